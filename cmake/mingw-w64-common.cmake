@@ -1,0 +1,11 @@
+# Shared part of the MinGW-w64 toolchain files; OV_MINGW_TRIPLE names the target.
+set(CMAKE_C_COMPILER ${OV_MINGW_TRIPLE}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${OV_MINGW_TRIPLE}-g++-posix)
+set(CMAKE_RC_COMPILER ${OV_MINGW_TRIPLE}-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/${OV_MINGW_TRIPLE})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# Static archives only: the programs and DLLs must not need MinGW DLLs at run time.
+set(CMAKE_FIND_LIBRARY_SUFFIXES .a)

@@ -1,0 +1,52 @@
+#include "pixels/InterleavedStore.h"
+
+namespace ov {
+
+static std::uint16_t ClampChannels(std::uint16_t channels) {
+  return channels > kMaxChannels ? kMaxChannels : channels;
+}
+
+InterleavedStore::InterleavedStore(std::uint16_t channels, std::int16_t depth, std::int32_t count)
+    : PixelStore(ClampChannels(channels), depth), plane(8, count) {
+  SyncPlaneDepth();
+}
+
+InterleavedStore::InterleavedStore(std::uint16_t channels, std::int16_t depth, std::int32_t count,
+                                   std::uint8_t* callerData)
+    : PixelStore(ClampChannels(channels), depth), plane(8, count, callerData) {
+  SyncPlaneDepth();
+}
+
+void InterleavedStore::SyncPlaneDepth() {
+  plane.SetDepth(static_cast<std::int16_t>(channelCount * bytesPerSample * 8));
+  pixelStep = static_cast<std::uint16_t>(channelCount * bytesPerSample);
+}
+
+std::int32_t InterleavedStore::PixelCount(std::uint16_t channel) const {
+  return channel < channelCount ? plane.pixelCount : 0;
+}
+
+void InterleavedStore::SetChannelCount(std::uint16_t count) {
+  if (count > kMaxChannels || count == channelCount) return;
+  Free();
+  channelCount = count;
+  SyncPlaneDepth();
+}
+
+void InterleavedStore::SetDepth(std::int16_t bits) {
+  if (BytesPerSampleForDepth(bits) != bytesPerSample) Free();
+  SetDepthFields(bits);
+  SyncPlaneDepth();
+}
+
+void InterleavedStore::SetPixelCount(std::uint16_t, std::int32_t count) {
+  if (count == plane.pixelCount) return;
+  Free();
+  plane.Resize(count);
+}
+
+std::uint8_t* InterleavedStore::ChannelData(std::uint16_t channel) const {
+  return plane.data ? plane.data + std::size_t{channel} * bytesPerSample : nullptr;
+}
+
+}  // namespace ov

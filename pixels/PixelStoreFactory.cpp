@@ -1,0 +1,43 @@
+#include "pixels/PixelStoreFactory.h"
+
+#include "pixels/InterleavedStore.h"
+#include "pixels/PlanarStore.h"
+
+namespace ov {
+
+static bool PixelCountFor(std::int64_t width, std::int64_t height, std::int32_t* count) {
+  const std::int64_t n = width * height;
+  if (width < 0 || height < 0 || n > INT32_MAX) return false;
+  *count = static_cast<std::int32_t>(n);
+  return true;
+}
+
+static PixelStore* NewStore(std::uint16_t channels, std::int16_t depthBits, std::int32_t count,
+                            std::int32_t planar) {
+  if (channels > kMaxChannels) return nullptr;
+  if (channels == 1) return new (std::nothrow) PlaneStore(depthBits, count);
+  if (planar) return new (std::nothrow) PlanarStore(channels, depthBits, count);
+  return new (std::nothrow) InterleavedStore(channels, depthBits, count);
+}
+
+PixelStore* NewPixelStore(std::uint16_t channels, std::int16_t depthBits, std::int32_t width,
+                          std::int32_t height, std::int32_t planar) {
+  std::int32_t count;
+  if (!PixelCountFor(width, height, &count)) return nullptr;
+  return NewStore(channels, depthBits, count, planar);
+}
+
+PixelStore* NewPixelStoreForRect(std::uint16_t channels, std::int16_t depthBits, const Rect& r,
+                                 std::int32_t planar) {
+  std::int32_t count;
+  if (!PixelCountFor(r.Width(), r.Height(), &count)) return nullptr;
+  return NewStore(channels, depthBits, count, planar);
+}
+
+PlaneStore* NewPlaneStoreForRect(std::int16_t depthBits, const Rect& r) {
+  std::int32_t count;
+  if (!PixelCountFor(r.Width(), r.Height(), &count)) return nullptr;
+  return new (std::nothrow) PlaneStore(depthBits, count);
+}
+
+}  // namespace ov

@@ -1,0 +1,94 @@
+#include "pixels/SampleMoves.h"
+
+namespace ov {
+namespace {
+
+template <std::size_t N>
+struct Unit {
+  static void Move(std::uint8_t* d, const std::uint8_t* s) { std::memcpy(d, s, N); }
+};
+
+// Square tiles keep both sides of a transposing copy within the cache.
+constexpr std::int32_t kTile = 32;
+
+template <std::size_t N>
+void MoveFixed(const LineWalk& s, const LineWalk& d, std::int32_t inner, std::int32_t outer) {
+  if (inner <= 0 || outer <= 0) return;
+  const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(N);
+  if (s.inner == n && d.inner == n) {
+    const std::size_t lineBytes = static_cast<std::size_t>(inner) * N;
+    if (s.line == static_cast<std::ptrdiff_t>(lineBytes) && d.line == s.line) {
+      std::memcpy(d.first, s.first, lineBytes * static_cast<std::size_t>(outer));
+      return;
+    }
+    const std::uint8_t* sp = s.first;
+    std::uint8_t* dp = d.first;
+    for (std::int32_t o = 0; o < outer; ++o, sp += s.line, dp += d.line) std::memcpy(dp, sp, lineBytes);
+    return;
+  }
+  const bool transposing = (s.inner != n && s.inner != -n) || (d.inner != n && d.inner != -n);
+  if (!transposing || inner <= kTile || outer <= kTile) {
+    const std::uint8_t* sp = s.first;
+    std::uint8_t* dp = d.first;
+    for (std::int32_t o = 0; o < outer; ++o, sp += s.line, dp += d.line) {
+      const std::uint8_t* a = sp;
+      std::uint8_t* b = dp;
+      for (std::int32_t i = 0; i < inner; ++i, a += s.inner, b += d.inner) Unit<N>::Move(b, a);
+    }
+    return;
+  }
+  for (std::int32_t o0 = 0; o0 < outer; o0 += kTile) {
+    const std::int32_t o1 = o0 + kTile < outer ? o0 + kTile : outer;
+    for (std::int32_t i0 = 0; i0 < inner; i0 += kTile) {
+      const std::int32_t i1 = i0 + kTile < inner ? i0 + kTile : inner;
+      const std::uint8_t* sp = s.first + o0 * s.line + i0 * s.inner;
+      std::uint8_t* dp = d.first + o0 * d.line + i0 * d.inner;
+      for (std::int32_t o = o0; o < o1; ++o, sp += s.line, dp += d.line) {
+        const std::uint8_t* a = sp;
+        std::uint8_t* b = dp;
+        for (std::int32_t i = i0; i < i1; ++i, a += s.inner, b += d.inner) Unit<N>::Move(b, a);
+      }
+    }
+  }
+}
+
+void MoveAnySize(std::size_t unitBytes, const LineWalk& s, const LineWalk& d, std::int32_t inner,
+                 std::int32_t outer) {
+  const std::uint8_t* sp = s.first;
+  std::uint8_t* dp = d.first;
+  for (std::int32_t o = 0; o < outer; ++o, sp += s.line, dp += d.line) {
+    const std::uint8_t* a = sp;
+    std::uint8_t* b = dp;
+    for (std::int32_t i = 0; i < inner; ++i, a += s.inner, b += d.inner) std::memcpy(b, a, unitBytes);
+  }
+}
+
+}  // namespace
+
+void MoveUnits(std::size_t unitBytes, const LineWalk& s, const LineWalk& d, std::int32_t inner,
+               std::int32_t outer) {
+  switch (unitBytes) {
+    case 1: return MoveFixed<1>(s, d, inner, outer);
+    case 2: return MoveFixed<2>(s, d, inner, outer);
+    case 3: return MoveFixed<3>(s, d, inner, outer);
+    case 4: return MoveFixed<4>(s, d, inner, outer);
+    case 6: return MoveFixed<6>(s, d, inner, outer);
+    case 8: return MoveFixed<8>(s, d, inner, outer);
+    case 12: return MoveFixed<12>(s, d, inner, outer);
+    case 16: return MoveFixed<16>(s, d, inner, outer);
+    default: return MoveAnySize(unitBytes, s, d, inner, outer);
+  }
+}
+
+bool ChannelsFormWholePixels(const PixelRegion& r, std::uint16_t n) {
+  if (n < 2 || !r.store) return false;
+  const std::size_t size = r.store->bytesPerSample;
+  if (r.pixelStep != n * size) return false;
+  const std::uint8_t* first = r.ChannelOrigin(0);
+  if (!first) return false;
+  for (std::uint16_t i = 1; i < n; ++i)
+    if (r.ChannelOrigin(i) != first + i * size) return false;
+  return true;
+}
+
+}  // namespace ov

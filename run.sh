@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# The project's two commands:
+#   ./run.sh test   set up, build the native, win64 and win32 builds (and the fuzz targets),
+#                   run every test (native under sanitizers, win64 under Wine); non-zero on failure
+#   ./run.sh demo   set up, build the native benchmarks and run them on the sample images
+set -euo pipefail
+cd "$(dirname "$0")"
+ROOT=$PWD
+JOBS=$(nproc 2>/dev/null || echo 2)
+
+PACKAGES=(
+  cmake ninja-build g++ make pkg-config
+  googletest libbenchmark-dev zlib1g-dev libstb-dev
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
+  g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix
+  libz-mingw-w64-dev
+  wine wine64 xvfb xauth
+  clang libclang-rt-14-dev
+)
+
+log() { printf '\n== %s\n' "$*"; }
+
+setup() {
+  local missing=()
+  for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    log "installing: ${missing[*]}"
+    local sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    $sudo apt-get update -qq
+    # Never wine32: the 32-bit loader cannot run here and the wine wrapper would prefer it.
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  fi
+}
+
+configure_and_build() {  # dir, cmake arguments...
+  local dir=$1; shift
+  cmake -S "$ROOT" -B "$ROOT/build/$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$ROOT/build/$dir" -j "$JOBS"
+}
+
+build_native() {
+  log "native build (tests under AddressSanitizer and UndefinedBehaviorSanitizer, benchmarks)"
+  configure_and_build native -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOV_SANITIZE=ON -DOV_BENCH=ON
+}
+build_win64() {
+  log "win64 build (MinGW-w64 x86_64)"
+  configure_and_build win64 -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake"
+}
+build_win32() {
+  log "win32 build (MinGW-w64 i686, compile and link only)"
+  configure_and_build win32 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOV_RUN_TESTS=OFF \
+    -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-i686.cmake"
+}
+build_fuzz() {
+  log "fuzz targets (clang, libFuzzer)"
+  configure_and_build fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOV_FUZZ=ON -DOV_TESTS=OFF \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+}
+
+run_native_tests() {
+  log "native tests"
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir "$ROOT/build/native" --output-on-failure -j "$JOBS"
+}
+
+run_win64_tests() {
+  log "win64 tests under Wine"
+  export WINEPREFIX="$ROOT/build/win64/wineprefix" WINEDEBUG=-all
+  [ -x /usr/lib/wine/wine64 ] && export WINELOADER=/usr/lib/wine/wine64
+  mkdir -p "$WINEPREFIX"
+  # One persistent server with detached streams: each test then starts in a fraction of a second.
+  wineserver -p </dev/null >/dev/null 2>&1 || true
+  "${WINELOADER:-wine}" cmd /c exit </dev/null >/dev/null 2>&1 || true
+  local status=0
+  ctest --test-dir "$ROOT/build/win64" --output-on-failure -j "$JOBS" </dev/null || status=$?
+  wineserver -k </dev/null >/dev/null 2>&1 || true
+  return $status
+}
+
+run_fuzz() {
+  log "fuzz targets, bounded time each"
+  ctest --test-dir "$ROOT/build/fuzz" --output-on-failure
+}
+
+run_benchmarks() {
+  log "benchmarks"
+  for program in "$ROOT"/build/native/bench/*; do
+    [ -x "$program" ] && [ -f "$program" ] || continue
+    log "$(basename "$program")"
+    "$program"
+  done
+}
+
+case "${1:-}" in
+  test)
+    setup
+    build_native
+    build_win64
+    build_win32
+    build_fuzz
+    failed=0
+    run_native_tests || failed=1
+    run_win64_tests || failed=1
+    run_fuzz || failed=1
+    [ $failed -eq 0 ] && log "all tests passed" || log "tests FAILED"
+    exit $failed
+    ;;
+  demo)
+    setup
+    build_native
+    run_benchmarks
+    ;;
+  *)
+    echo "usage: $0 test | demo" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,24 @@
+// Test helpers over the library allocator's failure hook.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "pixels/Allocator.h"
+
+namespace ov::testing {
+
+// Arms a failure of the k-th library allocation (1-based) for the life of the guard.
+class FailAllocation {
+ public:
+  explicit FailAllocation(std::uint64_t k) { allocation_control::FailAt(k); }
+  ~FailAllocation() { allocation_control::FailAt(0); }
+  bool Fired() const { return allocation_control::Fired(); }
+};
+
+// Runs attempt once normally (it must answer 0), then once with each of its library
+// allocations failing in turn. Each failing run must answer 1 (out of memory), and every
+// run must release all it allocated. Returns the number of allocations of a normal run.
+std::uint64_t ExpectEveryAllocationFailureHandled(const std::function<int()>& attempt);
+
+}  // namespace ov::testing
