@@ -1,0 +1,32 @@
+// Whole images in files: PNG and JPEG in, PNG out, as 8-bit gray, gray+alpha, RGB or RGBA
+// samples interleaved row by row, top row first.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ov {
+
+struct ImageFile {
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  std::int32_t channels = 0;  // 1 gray, 2 gray+alpha, 3 RGB, 4 RGBA
+  std::vector<std::uint8_t> samples;
+
+  std::uint8_t* Row(std::int32_t y) { return samples.data() + std::size_t(y) * width * channels; }
+  const std::uint8_t* Row(std::int32_t y) const { return samples.data() + std::size_t(y) * width * channels; }
+};
+
+// False when the file cannot be read or decoded; error then says why.
+bool ReadImageFile(const std::string& path, ImageFile* image, std::string* error);
+bool WritePngFile(const std::string& path, const ImageFile& image, std::string* error);
+
+// The image files named by args: files as given, folders expanded to their .png/.jpg/.jpeg
+// files in name order. With no args, the files of defaultFolder.
+std::vector<std::string> ListImageFiles(const std::vector<std::string>& args, const std::string& defaultFolder);
+
+// The file's name without folder and extension ("astronaut" for ".../astronaut.png").
+std::string ImageName(const std::string& path);
+
+}  // namespace ov
