@@ -1,6 +1,7 @@
 #include "pixels/BlockCopier.h"
 
 #include "pixels/SampleMoves.h"
+#include "pixels/SampleSizeFamily.h"
 
 namespace ov {
 namespace {
@@ -41,12 +42,7 @@ class BlockCopier final : public PixelOperation {
 
 PixelOperation* GetBlockCopier(std::uint32_t sampleSize) {
   static BlockCopier one(1), two(2), four(4);
-  switch (sampleSize & 0xFFFF) {
-    case 1: return &one;
-    case 2: return &two;
-    case 4: return &four;
-    default: return NullPixelOperation::Instance();
-  }
+  return PickBySampleSize<PixelOperation*>(sampleSize, &one, &two, &four, NullPixelOperation::Instance());
 }
 
 }  // namespace ov

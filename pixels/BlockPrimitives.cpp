@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "pixels/SampleMoves.h"
+#include "pixels/SampleSizeFamily.h"
 
 namespace ov {
 namespace {
@@ -71,12 +72,7 @@ const StridedCopier& GetStridedCopier(std::uint32_t sampleSize) {
   static const StridedCopierOf<std::uint16_t> two;
   static const StridedCopierOf<std::uint32_t> four;
   static const NullStridedCopier none;
-  switch (sampleSize & 0xFFFF) {
-    case 1: return one;
-    case 2: return two;
-    case 4: return four;
-    default: return none;
-  }
+  return *PickBySampleSize<const StridedCopier*>(sampleSize, &one, &two, &four, &none);
 }
 
 const StridedFiller& GetStridedFiller(std::uint32_t sampleSize) {
@@ -84,12 +80,7 @@ const StridedFiller& GetStridedFiller(std::uint32_t sampleSize) {
   static const StridedFillerOf<std::uint16_t> two;
   static const StridedFillerOf<std::uint32_t> four;
   static const NullStridedFiller none;
-  switch (sampleSize & 0xFFFF) {
-    case 1: return one;
-    case 2: return two;
-    case 4: return four;
-    default: return none;
-  }
+  return *PickBySampleSize<const StridedFiller*>(sampleSize, &one, &two, &four, &none);
 }
 
 const RegionFiller& GetRegionFiller(std::uint32_t sampleSize) {
@@ -97,12 +88,7 @@ const RegionFiller& GetRegionFiller(std::uint32_t sampleSize) {
   static const RegionFillerOf<std::uint16_t> two;
   static const RegionFillerOf<std::uint32_t> four;
   static const NullRegionFiller none;
-  switch (sampleSize & 0xFFFF) {
-    case 1: return one;
-    case 2: return two;
-    case 4: return four;
-    default: return none;
-  }
+  return *PickBySampleSize<const RegionFiller*>(sampleSize, &one, &two, &four, &none);
 }
 
 }  // namespace ov

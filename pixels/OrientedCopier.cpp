@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "pixels/SampleMoves.h"
+#include "pixels/SampleSizeFamily.h"
 
 namespace ov {
 namespace {
@@ -75,12 +76,7 @@ int OrientedCopier::RunFitted(const PixelRegion& source, std::int32_t o, const P
 const OrientedCopier& GetOrientedCopier(std::uint32_t sampleSize) {
   static const OrientedCopier one(1), two(2), four(4);
   static const NullOrientedCopier none;
-  switch (sampleSize & 0xFFFF) {
-    case 1: return one;
-    case 2: return two;
-    case 4: return four;
-    default: return none;
-  }
+  return *PickBySampleSize<const OrientedCopier*>(sampleSize, &one, &two, &four, &none);
 }
 
 }  // namespace ov
