@@ -1,0 +1,35 @@
+#include "codec/format/ByteStream.h"
+
+#include <cstring>
+
+namespace ov {
+
+void MoveStreamBytes(std::uint8_t* target, const std::uint8_t* source, std::uint32_t n) {
+  if (n == 0 || target == source) return;
+  if (n < 8 && (target + n <= source || source + n <= target)) {
+    // Tags and variable-length integers: a call costs more than the copy.
+    for (std::uint32_t i = 0; i < n; ++i) target[i] = source[i];
+    return;
+  }
+  std::memmove(target, source, n);
+}
+
+}  // namespace ov
+
+namespace ov {
+
+int ByteStream::ReadBuffer(const std::uint8_t* buffer, std::uint8_t* target, std::uint32_t* length) {
+  Seek(position);
+  const std::uint32_t available = Remaining();
+  const std::uint32_t n = *length < available ? *length : available;
+  MoveStreamBytes(target, buffer + position, n);
+  position += static_cast<std::int32_t>(n);
+  if (n < *length) {
+    *length = n;
+    error = kStreamEndOfData;
+    return kStreamEndOfData;
+  }
+  return kStreamOk;
+}
+
+}  // namespace ov
