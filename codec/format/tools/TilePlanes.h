@@ -1,0 +1,63 @@
+// Sample images cut into the coder's tiles, for the tests, the benchmark and the table
+// generator: 256 x 256 tiles, each padded to a multiple of 8 by repeating its last row and
+// column, RGB through the exact reversible colour transform (Y, U = G - R, V = G - B),
+// gray as it is, every plane as int16 samples.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/imagefile/ImageFile.h"
+
+namespace ov::tiles {
+
+constexpr std::int32_t kTileSide = 256;
+
+struct TilePlanes {
+  std::int32_t width = 0;   // the tile inside the image
+  std::int32_t height = 0;
+  std::int32_t paddedWidth = 0;
+  std::int32_t paddedHeight = 0;
+  // Plane-major: planes[c][y * paddedWidth + x].
+  std::vector<std::vector<std::int16_t>> planes;
+};
+
+inline std::int32_t TileCount(std::int32_t extent) { return (extent + kTileSide - 1) / kTileSide; }
+
+// Colour planes of one pixel: gray, or Y, U, V of the reversible transform.
+inline void PixelPlanes(const ImageFile& image, std::int32_t x, std::int32_t y, std::int16_t* out) {
+  const std::uint8_t* p = image.Row(y) + std::size_t(x) * image.channels;
+  if (image.channels < 3) {
+    out[0] = p[0];
+    return;
+  }
+  const std::int32_t r = p[0], g = p[1], b = p[2];
+  out[0] = static_cast<std::int16_t>((r + 2 * g + b + 3) >> 2);
+  out[1] = static_cast<std::int16_t>(g - r);
+  out[2] = static_cast<std::int16_t>(g - b);
+}
+
+inline std::int32_t PlaneCount(const ImageFile& image) { return image.channels < 3 ? 1 : 3; }
+
+inline TilePlanes CutTile(const ImageFile& image, std::int32_t tileX, std::int32_t tileY) {
+  TilePlanes t;
+  const std::int32_t left = tileX * kTileSide, top = tileY * kTileSide;
+  t.width = image.width - left < kTileSide ? image.width - left : kTileSide;
+  t.height = image.height - top < kTileSide ? image.height - top : kTileSide;
+  t.paddedWidth = (t.width + 7) / 8 * 8;
+  t.paddedHeight = (t.height + 7) / 8 * 8;
+  const std::int32_t n = PlaneCount(image);
+  t.planes.assign(n, std::vector<std::int16_t>(std::size_t(t.paddedWidth) * t.paddedHeight));
+  for (std::int32_t y = 0; y < t.paddedHeight; ++y) {
+    const std::int32_t sy = top + (y < t.height ? y : t.height - 1);
+    for (std::int32_t x = 0; x < t.paddedWidth; ++x) {
+      const std::int32_t sx = left + (x < t.width ? x : t.width - 1);
+      std::int16_t v[3];
+      PixelPlanes(image, sx, sy, v);
+      for (std::int32_t c = 0; c < n; ++c) t.planes[c][std::size_t(y) * t.paddedWidth + x] = v[c];
+    }
+  }
+  return t;
+}
+
+}  // namespace ov::tiles

@@ -1,0 +1,225 @@
+#include "codec/format/ZerotreeCoder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "codec/format/MemoryStream.h"
+#include "codec/format/SPLineTransform.h"
+#include "codec/format/WaveletTransform2D.h"
+#include "codec/format/tools/TilePlanes.h"
+#include "tests/codec/format/CoefficientPlanes.h"
+#include "tests/support/AllocationFailure.h"
+#include "platform/imagefile/ImageFile.h"
+
+namespace ov {
+namespace {
+
+using testing::CoefficientPlanes;
+using testing::PlaneStreams;
+using testing::RandomSamples;
+
+struct Coder {
+  Coder(std::uint32_t w = 256, std::uint32_t h = 256) {
+    coder.SetSize(w, h);
+    EXPECT_EQ(coder.Allocate(), 0);
+  }
+  ZerotreeCoder coder;
+};
+
+// Forward transform, encode, decode into fresh planes, inverse transform.
+struct RoundTrip {
+  RoundTrip(const CoefficientPlanes& source, std::uint32_t truncate = 0, std::uint32_t stop = 3)
+      : decoded(source.width, source.height, source.region.channelCount),
+        streams(source.region.channelCount) {
+    CoefficientPlanes work(source.width, source.height, source.region.channelCount);
+    for (int c = 0; c < source.region.channelCount; ++c) work.Load(c, source.Plane(c));
+    SPLineTransform line;
+    WaveletTransform2D wavelet(&line);
+    EXPECT_EQ(wavelet.Allocate(source.width, source.height), 0);
+    wavelet.ForwardAuto(work.region);
+    Coder coder(source.width, source.height);
+    coder.coder.truncate = truncate;
+    for (auto& s : coder.coder.stopPlane) s = stop;
+    encodeStatus = coder.coder.Encode(work.region, streams.get());
+    channels = coder.coder.channelCount;
+    for (int c = 0; c < channels; ++c) {
+      passCounts.push_back(coder.coder.passCount[c]);
+      passBytes.emplace_back(coder.coder.passBytes[c], coder.coder.passBytes[c] + kMaxPasses);
+    }
+    decodeStatus = coder.coder.Decode(streams.get(), decoded.region);
+    wavelet.InverseAuto(decoded.region);
+  }
+  int encodeStatus, decodeStatus, channels = 0;
+  CoefficientPlanes decoded;
+  PlaneStreams streams;
+  std::vector<std::uint32_t> passCounts;
+  std::vector<std::vector<std::uint32_t>> passBytes;
+};
+
+void ExpectSamePlanes(const CoefficientPlanes& a, const CoefficientPlanes& b, const std::string& what) {
+  for (int c = 0; c < a.region.channelCount; ++c) ASSERT_EQ(a.Plane(c), b.Plane(c)) << what << " channel " << c;
+}
+
+CoefficientPlanes Smooth(int w, int h, int amplitude, int offset) {
+  CoefficientPlanes p(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      p.Set(0, x, y, offset + static_cast<int>(amplitude * std::sin(x * 0.05) * std::cos(y * 0.03)));
+  return p;
+}
+
+TEST(ZerotreeCoder, LosslessRoundTripOverSizesAndDepths) {
+  struct Case {
+    int w, h, lo, hi;
+  };
+  const Case cases[] = {
+      {8, 8, 0, 255},     {16, 16, 0, 255},  {24, 64, -255, 255}, {64, 64, 0, 255},   {128, 128, -255, 255},
+      {256, 256, 0, 255}, {256, 256, 0, 4095}, {200, 48, 0, 255},  {256, 8, -255, 255}, {8, 256, 0, 4095},
+  };
+  for (const Case& k : cases) {
+    CoefficientPlanes random(k.w, k.h);
+    random.Load(0, RandomSamples(std::size_t(k.w) * k.h, k.lo, k.hi, k.w * 7 + k.h));
+    RoundTrip trip(random);
+    const std::string what = std::to_string(k.w) + "x" + std::to_string(k.h) + " " + std::to_string(k.hi);
+    EXPECT_EQ(trip.encodeStatus, 0) << what;
+    EXPECT_EQ(trip.decodeStatus, 0) << what;
+    ExpectSamePlanes(random, trip.decoded, what);
+  }
+}
+
+std::vector<ImageFile> SampleImages() {
+  std::vector<ImageFile> images;
+  for (const std::string& path : ListImageFiles({}, OV_TESTIMAGES_DIR)) {
+    ImageFile image;
+    std::string error;
+    if (ReadImageFile(path, &image, &error)) images.push_back(std::move(image));
+  }
+  return images;
+}
+
+// Every tile of every sample image, as 8-bit luma or gray, signed 9-bit chroma, and the
+// luma widened to 12 bits; both tail forms occur (the odd image sizes give shallow tiles).
+TEST(ZerotreeCoder, LosslessRoundTripOfEverySampleTile) {
+  const std::vector<ImageFile> images = SampleImages();
+  ASSERT_FALSE(images.empty());
+  int shallow = 0, deep = 0;
+  for (const ImageFile& image : images) {
+    for (int ty = 0; ty < tiles::TileCount(image.height); ++ty) {
+      for (int tx = 0; tx < tiles::TileCount(image.width); ++tx) {
+        const tiles::TilePlanes t = tiles::CutTile(image, tx, ty);
+        const int n = static_cast<int>(t.planes.size());
+        CoefficientPlanes planes(t.paddedWidth, t.paddedHeight, static_cast<std::uint16_t>(n + 1));
+        for (int c = 0; c < n; ++c) planes.Load(c, t.planes[c]);
+        std::vector<std::int16_t> deepPlane = t.planes[0];
+        for (std::size_t i = 0; i < deepPlane.size(); ++i)
+          deepPlane[i] = static_cast<std::int16_t>(deepPlane[i] * 16 + (i * 7 % 16));
+        planes.Load(n, deepPlane);
+        (WaveletTransform2D::AutoLevels(planes.region) < 4 ? shallow : deep)++;
+        for (std::uint32_t stop : {3u, 2u}) {
+          RoundTrip trip(planes, 0, stop);
+          ASSERT_EQ(trip.encodeStatus, 0);
+          ASSERT_EQ(trip.decodeStatus, 0);
+          ExpectSamePlanes(planes, trip.decoded, "tile " + std::to_string(tx) + "," + std::to_string(ty));
+        }
+      }
+    }
+  }
+  EXPECT_GT(shallow, 0);
+  EXPECT_GT(deep, 0);
+}
+
+// A smooth 12-bit tile has low-band bits above plane 15 while its trees stay low; and a
+// sharp 12-bit edge needs more passes than the pass table holds.
+TEST(ZerotreeCoder, DeepSamplesStayLosslessAndFoldExtraPasses) {
+  CoefficientPlanes smooth = Smooth(256, 256, 40, 4000);
+  RoundTrip smoothTrip(smooth);
+  EXPECT_EQ(smoothTrip.decodeStatus, 0);
+  ExpectSamePlanes(smooth, smoothTrip.decoded, "smooth 12-bit");
+
+  CoefficientPlanes edge(256, 256);
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x) edge.Set(0, x, y, (x < 100) != (y < 60) ? 4095 : 0);
+  RoundTrip edgeTrip(edge);
+  EXPECT_EQ(edgeTrip.decodeStatus, 0);
+  ExpectSamePlanes(edge, edgeTrip.decoded, "12-bit edge");
+  EXPECT_EQ(edgeTrip.passCounts[0], kMaxPasses);
+  std::uint32_t total = 0;
+  for (std::uint32_t b : edgeTrip.passBytes[0]) total += b;
+  EXPECT_EQ(total, static_cast<std::uint32_t>(edgeTrip.streams.owned[0]->size));
+}
+
+TEST(ZerotreeCoder, PassCountsAndAllZeroPlane) {
+  CoefficientPlanes zero(64, 64);
+  zero.Fill(0);
+  RoundTrip lossless(zero);
+  EXPECT_EQ(lossless.passCounts[0], 2u);  // pass 0 and the tail
+  // Header, one "no negative" bit: 17 bits.
+  EXPECT_EQ(lossless.passBytes[0][0], 3u);
+  RoundTrip truncated(zero, 1);
+  EXPECT_EQ(truncated.passCounts[0], 1u);
+  EXPECT_EQ(truncated.streams.owned[0]->size, 3);
+
+  CoefficientPlanes random(64, 64);
+  random.Load(0, RandomSamples(64 * 64, 0, 255, 5));
+  RoundTrip full(random), lossy(random, 1);
+  // Decoding the header again gives highTop: passes are 1 + (highTop - 3 + 1) + 1.
+  const std::uint8_t* bytes = full.streams.owned[0]->buffer;
+  const std::uint32_t highTop = bytes[1];
+  EXPECT_EQ(full.passCounts[0], 1 + (highTop - 3 + 1) + 1);
+  EXPECT_EQ(lossy.passCounts[0], full.passCounts[0] - 1);
+  std::uint32_t total = 0;
+  for (std::uint32_t j = 0; j < full.passCounts[0]; ++j) total += full.passBytes[0][j];
+  EXPECT_EQ(total, static_cast<std::uint32_t>(full.streams.owned[0]->size));
+}
+
+double SquaredError(const CoefficientPlanes& a, const CoefficientPlanes& b) {
+  double sum = 0;
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x) {
+      const double d = a.Get(0, x, y) - b.Get(0, x, y);
+      sum += d * d;
+    }
+  return sum;
+}
+
+// Every prefix that ends at a layer boundary decodes quietly to a coarser tile, and the
+// error never grows as the prefix grows; the "Visually Lossless" form decodes too.
+TEST(ZerotreeCoder, LayerPrefixesDecodeWithShrinkingError) {
+  const std::vector<ImageFile> images = SampleImages();
+  ASSERT_FALSE(images.empty());
+  for (const ImageFile& image : images) {
+    const tiles::TilePlanes t = tiles::CutTile(image, 0, 0);
+    CoefficientPlanes original(t.paddedWidth, t.paddedHeight);
+    original.Load(0, t.planes[0]);
+    RoundTrip trip(original);
+    ASSERT_EQ(trip.decodeStatus, 0);
+    const GrowableMemoryStream& coded = *trip.streams.owned[0];
+    SPLineTransform line;
+    WaveletTransform2D wavelet(&line);
+    ASSERT_EQ(wavelet.Allocate(t.paddedWidth, t.paddedHeight), 0);
+    Coder coder(t.paddedWidth, t.paddedHeight);
+    double previous = INFINITY;
+    std::uint32_t end = 0;
+    for (std::uint32_t j = 0; j < trip.passCounts[0]; ++j) {
+      end += trip.passBytes[0][j];
+      MemoryStream prefix(coded.buffer, static_cast<std::int32_t>(end));
+      ByteStream* streams[1] = {&prefix};
+      CoefficientPlanes out(t.paddedWidth, t.paddedHeight);
+      ASSERT_EQ(coder.coder.Decode(streams, out.region), 0);
+      wavelet.InverseAuto(out.region);
+      const double error = SquaredError(original, out);
+      EXPECT_LE(error, previous) << ImageName("x") << " layer " << j;
+      previous = error;
+    }
+    EXPECT_EQ(previous, 0.0);
+
+    RoundTrip lossy(original, 1);
+    EXPECT_EQ(lossy.decodeStatus, 0);
+    EXPECT_LT(SquaredError(original, lossy.decoded), 64.0 * original.width * original.height);
+  }
+}
+
+}  // namespace
+}  // namespace ov
