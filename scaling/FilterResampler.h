@@ -1,0 +1,81 @@
+// Resampling to any size by separable kernel filtering with floating-point weights:
+// first along the source rows into a transposed intermediate image (one row per target
+// column, one column per source row), then along its rows into the target's columns.
+#pragma once
+
+#include <cstdint>
+
+#include "pixels/PixelOperation.h"
+#include "pixels/PlaneStore.h"
+#include "scaling/FilterKernels.h"
+#include "scaling/ResampleSamples.h"
+
+namespace ov {
+
+// Sample is std::uint8_t, std::int16_t or std::int32_t; R, the type of weights, ratios
+// and intermediate samples, is float for 1-byte samples and double otherwise. Kernel is
+// one of FilterKernels.h. Heap objects: working memory is kept between runs and only
+// grows; the holder deletes the object (IsOwned answers 1).
+template <class Sample, class Kernel>
+class FilterResampler final : public PixelOperation {
+ public:
+  using R = ResampleReal<Sample>;
+
+  FilterResampler() = default;
+  ~FilterResampler() override;
+  FilterResampler(const FilterResampler&) = delete;
+  FilterResampler& operator=(const FilterResampler&) = delete;
+
+  // Channel i of the source into channel i of the target, at both regions' sizes. The
+  // source is read in image order at any pixel step; the target may be bottom-up and of
+  // any pixel step. Results are rounded once and clamped to the source store's range.
+  // An empty source writes the clamped 0 into every target sample; an empty target
+  // writes nothing. 0, or 1 when working memory runs out (nothing written then).
+  int Run(const PixelRegion& source, const PixelRegion& target) override;
+  // Pre-sizes the intermediate image for these rects.
+  int Setup(const Rect& sourceRect, const Rect& targetRect) override;
+  void Teardown() override;
+  // Both regions keep their sizes and are cut to their common channels.
+  int RunFitted(const PixelRegion& source, const PixelRegion& target) override;
+  int IsOwned() override { return 1; }
+  int NeedsSetup() override { return 1; }
+
+  static R FilterScale(R ratio) { return FilterScaleFor(ratio); }
+  static R SupportWidth(R ratio) { return Kernel::SupportWidth(ratio); }
+  // Kernel weights of taps lo..hi around frac, their normalising factor, and the range
+  // trimmed of zero weights at both ends (tap 0 always stays).
+  void ComputeWeights(std::int32_t& lo, std::int32_t& hi, R frac, R scale);
+  int PrepareIntermediate(const Rect& rect);
+  int PrepareWeights();
+
+  const R* WeightCentre() const { return weightCentre; }
+  R Norm() const { return norm; }
+
+ private:
+  void HorizontalPass(const PixelRegion& source, std::uint16_t channel);
+  void VerticalPass(const PixelRegion& targetChannel);
+  void FillEmpty(const PixelRegion& source, const PixelRegion& target) const;
+
+  std::int32_t intermediateCapacity = 0;
+  PlaneStore* intermediate = nullptr;
+  PixelRegion intermediateRegion;
+  std::int32_t weightCapacity = 0;
+  R* weights = nullptr;
+  R* weightCentre = nullptr;
+  std::int32_t weightReach = 0;
+  R norm = 0;
+  R ratioX = 0, ratioY = 0;
+  R scaleX = 0, scaleY = 0;
+  R sampleMax = 0, sampleMin = 0;
+  std::int32_t sourceWidth = 0, sourceHeight = 0;
+  std::int32_t targetWidth = 0, targetHeight = 0;
+};
+
+template <class Sample>
+using CubicResampler = FilterResampler<Sample, CubicKernel>;
+template <class Sample>
+using ShortCubicResampler = FilterResampler<Sample, ShortCubicKernel>;
+template <class Sample>
+using GaussianResampler = FilterResampler<Sample, GaussianKernel>;
+
+}  // namespace ov

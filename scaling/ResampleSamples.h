@@ -1,0 +1,90 @@
+// What every resampler needs to read and write samples: the sample type of each sample
+// size, loads and stores that tolerate any alignment, the clamping rule, and the rows of
+// one region channel in image order (bottom-up buffers and any pixel step honoured).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+#include "pixels/PixelRegion.h"
+
+namespace ov {
+
+template <class Sample>
+inline Sample LoadSample(const std::uint8_t* p) {
+  Sample v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+template <class Sample>
+inline void StoreSample(std::uint8_t* p, Sample v) {
+  std::memcpy(p, &v, sizeof v);
+}
+
+// The real type of the floating-point resamplers: single precision for 1-byte samples,
+// double precision for the wider ones.
+template <class Sample>
+using ResampleReal = typename std::conditional<sizeof(Sample) == 1, float, double>::type;
+
+// A value at or below the minimum gives the minimum, else one at or above the maximum
+// gives the maximum. A NaN (which only a degenerate weight set could produce) gives the
+// minimum rather than an undefined conversion.
+template <class T>
+inline T ClampToRange(T v, T lowest, T highest) {
+  if (!(v > lowest)) return lowest;
+  if (!(v < highest)) return highest;
+  return v;
+}
+
+// The sample range that clamping resamplers use: that of the region's store, or 0..0
+// for a region without a store.
+struct SampleRange {
+  std::int32_t minimum = 0;
+  std::int32_t maximum = 0;
+};
+
+inline SampleRange RangeOfRegion(const PixelRegion& r) {
+  SampleRange range;
+  if (r.store) {
+    range.minimum = r.store->MinSample();
+    range.maximum = r.store->MaxSample();
+  }
+  return range;
+}
+
+// Row y of one channel, counted from the image's top whatever the buffer's row order.
+struct ChannelRows {
+  std::uint8_t* first = nullptr;  // sample (0, 0); null when the channel has no data
+  std::ptrdiff_t rowStep = 0;     // bytes from row y to row y + 1 (negative bottom-up)
+  std::ptrdiff_t sampleStep = 0;  // bytes from column x to column x + 1
+
+  std::uint8_t* Row(std::int32_t y) const { return first + y * rowStep; }
+};
+
+inline ChannelRows RowsOfChannel(const PixelRegion& r, std::uint16_t channel) {
+  ChannelRows rows;
+  std::uint8_t* origin = r.ChannelOrigin(channel);
+  if (!origin) return rows;
+  const StrideWalker walk = r.MakeWalker();
+  rows.first = origin + walk.start;
+  rows.rowStep = walk.LineStride();
+  rows.sampleStep = walk.innerStep;
+  return rows;
+}
+
+// The region reduced to its channel i, keeping its layout.
+inline PixelRegion SingleChannel(const PixelRegion& r, std::uint16_t i) {
+  PixelRegion one = r;
+  one.channelCount = 1;
+  one.channels[0] = r.channels[i];
+  return one;
+}
+
+inline std::uint16_t CommonChannelCount(const PixelRegion& a, const PixelRegion& b) {
+  return a.channelCount < b.channelCount ? a.channelCount : b.channelCount;
+}
+
+}  // namespace ov

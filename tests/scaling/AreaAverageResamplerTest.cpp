@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+
+#include "scaling/ResamplerFactory.h"
+#include "tests/scaling/ResampleTestPlanes.h"
+
+namespace ov {
+namespace {
+
+using testing::Layout;
+using testing::TestImage;
+
+PixelOperation* AreaAverage(std::uint16_t bytes) { return CreateResampler(ResampleAreaAverage, bytes); }
+
+std::int16_t DepthFor(std::uint16_t bytes) { return bytes == 1 ? 8 : bytes == 2 ? -16 : -32; }
+
+// The exact mean by overlap of intervals: target box k covers [k W/w, (k+1) W/w) of the
+// source, so source column x weighs |[kW, (k+1)W) ∩ [xw, (x+1)w)| on the common grid.
+std::int64_t Overlap(std::int64_t k, std::int64_t from, std::int64_t x, std::int64_t to) {
+  const std::int64_t lo = std::max(k * from, x * to), hi = std::min((k + 1) * from, (x + 1) * to);
+  return hi > lo ? hi - lo : 0;
+}
+
+std::int64_t ReferenceMean(const TestImage& s, std::int32_t k, std::int32_t j, std::int32_t w, std::int32_t h) {
+  const std::int64_t W = s.Width(), H = s.Height();
+  std::int64_t sum = 0;
+  for (std::int32_t y = 0; y < H; ++y)
+    for (std::int32_t x = 0; x < W; ++x) sum += Overlap(j, H, y, h) * Overlap(k, W, x, w) * s.Get(x, y);
+  return sum / (W * H);
+}
+
+TEST(AreaAverageResampler, EqualsTheExactMeanOfEachTargetBox) {
+  struct Case { std::int32_t W, H, w, h; };
+  const Case cases[] = {{3, 3, 2, 2}, {17, 9, 5, 4}, {10, 10, 3, 7}, {7, 5, 7, 5}, {4, 6, 9, 11}, {1, 8, 1, 3},
+                        {12, 1, 5, 1}, {31, 29, 1, 1}};
+  for (std::uint16_t bytes : {std::uint16_t{1}, std::uint16_t{2}, std::uint16_t{4}}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << bytes << " bytes, " << c.W << "x" << c.H << " to " << c.w << "x" << c.h);
+      TestImage source(DepthFor(bytes), c.W, c.H), target(DepthFor(bytes), c.w, c.h);
+      if (bytes == 1) source.FillRandom(3, 0, 255);
+      if (bytes == 2) source.FillRandom(3, -32768, 32767);
+      // Large 4-byte values: the mean is formed in double precision and truncated.
+      if (bytes == 4) source.FillRandom(3, -2000000000, 2000000000);
+      ASSERT_EQ(AreaAverage(bytes)->Run(source.region, target.region), 0);
+      for (std::int32_t j = 0; j < c.h; ++j)
+        for (std::int32_t k = 0; k < c.w; ++k)
+          ASSERT_EQ(target.Get(k, j), ReferenceMean(source, k, j, c.w, c.h)) << "at " << k << "," << j;
+    }
+  }
+}
+
+TEST(AreaAverageResampler, ReducingThreeByThreeToTwoByTwoWeighsTheMiddleLineOnceForEachSide) {
+  TestImage source(8, 3, 3), target(8, 2, 2);
+  const std::int32_t s[3][3] = {{10, 200, 31}, {90, 7, 255}, {0, 128, 64}};
+  source.Fill([&](std::int32_t x, std::int32_t y) { return s[y][x]; });
+  ASSERT_EQ(AreaAverage(1)->RunFitted(source.region, target.region), 0);
+  EXPECT_EQ(target.Get(0, 0), (4 * 10 + 2 * 200 + 2 * 90 + 7) / 9);
+  EXPECT_EQ(target.Get(1, 0), (4 * 31 + 2 * 200 + 2 * 255 + 7) / 9);
+  EXPECT_EQ(target.Get(0, 1), (4 * 0 + 2 * 128 + 2 * 90 + 7) / 9);
+  EXPECT_EQ(target.Get(1, 1), (4 * 64 + 2 * 128 + 2 * 255 + 7) / 9);
+}
+
+TEST(AreaAverageResampler, NegativeMeansTruncateTowardZero) {
+  TestImage source(-16, 2, 1), target(-16, 1, 1);
+  source.Set(0, 0, -1);
+  source.Set(1, 0, -2);
+  ASSERT_EQ(AreaAverage(2)->Run(source.region, target.region), 0);
+  EXPECT_EQ(target.Get(0, 0), -1);
+}
+
+TEST(AreaAverageResampler, ALargeBrightImageAveragesWithoutOverflow) {
+  TestImage source(8, 4000, 3000), target(8, 1, 1);
+  source.region.Fill(255);
+  ASSERT_EQ(AreaAverage(1)->RunFitted(source.region, target.region), 0);
+  EXPECT_EQ(target.Get(0, 0), 255);
+}
+
+TEST(AreaAverageResampler, RunFittedNeverEnlargesAndLeavesTheRestOfTheTarget) {
+  TestImage source(8, 4, 4), target(8, 8, 2);
+  source.Fill([](std::int32_t x, std::int32_t y) { return 10 * y + x; });
+  target.region.Fill(99);
+  ASSERT_EQ(AreaAverage(1)->RunFitted(source.region, target.region), 0);
+  for (std::int32_t x = 0; x < 4; ++x) {
+    EXPECT_EQ(target.Get(x, 0), (2 * (0 + x) + 2 * (10 + x)) / 4);
+    EXPECT_EQ(target.Get(x, 1), (2 * (20 + x) + 2 * (30 + x)) / 4);
+  }
+  for (std::int32_t x = 4; x < 8; ++x) {
+    EXPECT_EQ(target.Get(x, 0), 99);
+    EXPECT_EQ(target.Get(x, 1), 99);
+  }
+}
+
+TEST(AreaAverageResampler, EmptySourceOrTargetWritesNothing) {
+  TestImage source(8, 5, 5), target(8, 3, 3);
+  target.region.Fill(42);
+  PixelRegion empty = source.region;
+  empty.rect = Rect(2, 2, 2, 5);  // no rows
+  EXPECT_EQ(AreaAverage(1)->Run(empty, target.region), 0);
+  for (std::int32_t v : target.Samples()) EXPECT_EQ(v, 42);
+  PixelRegion emptyTarget = target.region;
+  emptyTarget.rect = Rect(0, 0, 3, 0);
+  EXPECT_EQ(AreaAverage(1)->Run(source.region, emptyTarget), 0);
+}
+
+// The same picture gives the same result whether it sits in a plane, bottom-up or among
+// the samples of interleaved pixels, on either side.
+TEST(AreaAverageResampler, RowOrderAndPixelStepDoNotChangeTheResult) {
+  TestImage source(8, 13, 11), reference(8, 5, 4);
+  source.FillRandom(4, 0, 255);
+  ASSERT_EQ(AreaAverage(1)->Run(source.region, reference.region), 0);
+  for (Layout in : {Layout::BottomUp, Layout::Interleaved}) {
+    for (Layout out : {Layout::Plane, Layout::BottomUp, Layout::Interleaved}) {
+      TestImage s(8, 13, 11, in), t(8, 5, 4, out);
+      s.Fill([&](std::int32_t x, std::int32_t y) { return source.Get(x, y); });
+      ASSERT_EQ(AreaAverage(1)->Run(s.region, t.region), 0);
+      EXPECT_EQ(t.Samples(), reference.Samples());
+    }
+  }
+}
+
+TEST(AreaAverageResampler, RunFittedWritesTheChannelsBothRegionsShow) {
+  TestImage source(8, 4, 4, Layout::Interleaved, 3), target(8, 2, 2, Layout::Interleaved, 2);
+  for (int c = 0; c < 3; ++c) source.Fill([&](std::int32_t x, std::int32_t y) { return 40 * c + x + y; }, c);
+  // The target store has three samples per pixel; its region shows two.
+  PixelRegion third = target.region;
+  third.channelCount = 1;
+  third.channels[0] = 2;
+  third.Fill(7);
+  ASSERT_EQ(AreaAverage(1)->RunFitted(source.region, target.region), 0);
+  EXPECT_EQ(target.Get(0, 0, 0), 1);   // (0+1+1+2)/4
+  EXPECT_EQ(target.Get(1, 1, 1), 45);  // 40 + (4+5+5+6)/4
+  EXPECT_EQ(testing::GetSample(third, 0, 0, 0), 7);
+}
+
+}  // namespace
+}  // namespace ov

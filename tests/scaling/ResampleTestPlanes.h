@@ -1,0 +1,77 @@
+// Small owned images for the resampler tests: a plane (or an interleaved image, or a
+// bottom-up one) with its region, filled and read by the addressing rule.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <vector>
+
+#include "pixels/InterleavedStore.h"
+#include "pixels/PlaneStore.h"
+#include "scaling/PackedPasses.h"
+#include "tests/support/RegionAccess.h"
+
+namespace ov::testing {
+
+// Where an image's samples sit in memory; the resamplers must not care.
+enum class Layout { Plane, BottomUp, Interleaved };
+
+class TestImage {
+ public:
+  TestImage(std::int16_t depth, std::int32_t width, std::int32_t height, Layout layout = Layout::Plane,
+            std::uint16_t channels = 1)
+      : width_(width), height_(height) {
+    const std::int32_t count = width * height;
+    if (layout == Layout::Interleaved) {
+      // Three samples per pixel whatever the channels shown, so the pixel step differs
+      // from the sample size.
+      store_ = new (std::nothrow) InterleavedStore(3, depth, count);
+    } else {
+      store_ = new (std::nothrow) PlaneStore(depth, count);
+    }
+    if (store_->Allocate() != 0) std::abort();
+    store_->Fill(0);
+    const std::uint16_t shown = layout == Layout::Interleaved ? channels : 1;
+    region.Set(Rect(0, 0, height, width), store_, width * store_->pixelStep, height, shown, IdentityChannelList,
+               layout == Layout::BottomUp ? 1 : 0);
+  }
+  ~TestImage() { delete store_; }
+  TestImage(const TestImage&) = delete;
+  TestImage& operator=(const TestImage&) = delete;
+
+  std::int32_t Width() const { return width_; }
+  std::int32_t Height() const { return height_; }
+  std::int32_t Get(std::int32_t x, std::int32_t y, int channel = 0) const { return GetSample(region, channel, x, y); }
+  void Set(std::int32_t x, std::int32_t y, std::int32_t v, int channel = 0) { SetSample(region, channel, x, y, v); }
+  void Fill(const std::function<std::int32_t(std::int32_t x, std::int32_t y)>& f, int channel = 0) {
+    for (std::int32_t y = 0; y < height_; ++y)
+      for (std::int32_t x = 0; x < width_; ++x) Set(x, y, f(x, y), channel);
+  }
+  void FillRandom(std::uint32_t seed, std::int32_t lowest, std::int32_t highest, int channel = 0) {
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<std::int32_t> pick(lowest, highest);
+    Fill([&](std::int32_t, std::int32_t) { return pick(random); }, channel);
+  }
+  std::vector<std::int32_t> Samples(int channel = 0) const {
+    std::vector<std::int32_t> all;
+    for (std::int32_t y = 0; y < height_; ++y)
+      for (std::int32_t x = 0; x < width_; ++x) all.push_back(Get(x, y, channel));
+    return all;
+  }
+
+  PixelRegion region;
+
+ private:
+  PixelStore* store_ = nullptr;
+  std::int32_t width_, height_;
+};
+
+// Selects the fixed-point resamplers' passes for a scope.
+class ForcedPasses {
+ public:
+  explicit ForcedPasses(packed_pass_control::Mode mode) { packed_pass_control::Force(mode); }
+  ~ForcedPasses() { packed_pass_control::Force(packed_pass_control::Mode::Automatic); }
+};
+
+}  // namespace ov::testing
