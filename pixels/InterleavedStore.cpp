@@ -13,8 +13,11 @@ InterleavedStore::InterleavedStore(std::uint16_t channels, std::int16_t depth, s
 
 InterleavedStore::InterleavedStore(std::uint16_t channels, std::int16_t depth, std::int32_t count,
                                    std::uint8_t* callerData)
-    : PixelStore(ClampChannels(channels), depth), plane(8, count, callerData) {
+    : PixelStore(ClampChannels(channels), depth), plane(8, count) {
+  // The plane takes the whole pixel as its sample first: changing its sample size later
+  // would make it forget the caller's memory.
   SyncPlaneDepth();
+  plane.data = callerData;
 }
 
 void InterleavedStore::SyncPlaneDepth() {

@@ -72,6 +72,19 @@ TEST(PixelStore, InterleavedGeometry) {
   EXPECT_EQ(s.ChannelData(0), nullptr);
 }
 
+TEST(PixelStore, InterleavedViewOfCallerMemoryKeepsItsPointer) {
+  // A caller's buffer of whole pixels: the view must address it however wide a pixel is.
+  std::uint8_t buffer[4 * 6] = {};
+  const std::int16_t depths[] = {8, 16};
+  for (std::int16_t depth : depths) {
+    InterleavedStore view(3, depth, 4, buffer);
+    EXPECT_EQ(view.ChannelData(0), buffer);
+    EXPECT_EQ(view.ChannelData(2), buffer + 2 * view.bytesPerSample);
+    view.Free();
+    EXPECT_EQ(view.ChannelData(0), nullptr);  // forgotten, not released
+  }
+}
+
 TEST(PixelStore, PlaneAnswersForChannelZeroOnly) {
   PlaneStore p(8, 9);
   ASSERT_EQ(p.Allocate(), 0);
