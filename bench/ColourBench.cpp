@@ -1,5 +1,6 @@
 // The exact reversible colour transform between an interleaved 8-bit RGB image and planar
-// Yuv16, each way and there and back, against memcpy of the RGB image's bytes; 4096 x 4096.
+// Yuv16, each way and there and back, against memcpy of the RGB image's bytes (4096 x
+// 4096); and the time to build the inverse colour maps of a 256-colour palette.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -9,6 +10,7 @@
 
 #include "bench/RatioReporter.h"
 #include "pixels/InterleavedStore.h"
+#include "pixels/Palette.h"
 #include "pixels/PlanarStore.h"
 #include "pixels/StaticConverters.h"
 
@@ -84,6 +86,27 @@ void RoundTrip(benchmark::State& state) {
   Count(state);
 }
 
+// An 8 x 8 x 4 lattice of colours spread over the cube.
+void LoadLattice(ov::Palette& p) {
+  p.count = 256;
+  if (p.AllocateEntries()) std::abort();
+  for (std::uint32_t i = 0; i < 256; ++i)
+    p.entries[i] = ov::PaletteEntry((i & 7) * 36 + 2, ((i >> 3) & 7) * 36 + 5, (i >> 6) * 80 + 10);
+}
+
+template <int (ov::Palette::*Build)()>
+void BuildMap(benchmark::State& state) {
+  ov::Palette p;
+  LoadLattice(p);
+  for (auto _ : state) {
+    if ((p.*Build)() != 0) state.SkipWithError("no map");
+    benchmark::DoNotOptimize(p.rgbMap);
+    p.FreeMaps();
+  }
+}
+
+BENCHMARK(BuildMap<&ov::Palette::BuildRgbMap>)->Name("palette/rgb_map_256_colours")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BuildMap<&ov::Palette::BuildYuvMap>)->Name("palette/yuv_map_256_colours")->Unit(benchmark::kMicrosecond);
 BENCHMARK(Memcpy)->Name("rct/memcpy")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Forward)->Name("rct/rgb8_to_yuv16")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Inverse)->Name("rct/yuv16_to_rgb8")->Unit(benchmark::kMillisecond)->UseRealTime();

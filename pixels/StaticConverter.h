@@ -3,50 +3,12 @@
 // rule reads and writes them), then runs counted loops over raw pointers.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-#include <cstring>
 
+#include "pixels/ChannelWalk.h"
 #include "pixels/PixelConverter.h"
 
 namespace ov {
-
-template <class T>
-inline std::int32_t LoadSample(const std::uint8_t* p) {
-  T v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-template <class T>
-inline void StoreSample(std::uint8_t* p, std::int32_t v) {
-  const T t = static_cast<T>(v);
-  std::memcpy(p, &t, sizeof t);
-}
-
-// The first `count` channels of a region, walked in image order: every channel starts at
-// its own address and all advance by the same steps.
-template <std::uint16_t kCount>
-struct ChannelWalk {
-  std::uint8_t* first[kCount > 0 ? kCount : 1] = {};
-  std::ptrdiff_t step = 0;  // between neighbours in a row
-  std::ptrdiff_t skip = 0;  // from after a row's last sample to the next row's first
-
-  // False when the region lacks a channel (or its samples) or stores another sample size:
-  // the converter then writes nothing rather than touch memory it was not given.
-  bool Open(const PixelRegion& r, std::uint16_t sampleBytes, const std::uint16_t* channelIndex = nullptr) {
-    if (r.SampleSize() != sampleBytes || r.channelCount < kCount) return false;
-    const StrideWalker walk = r.MakeWalker();
-    for (std::uint16_t i = 0; i < kCount; ++i) {
-      std::uint8_t* origin = r.ChannelOrigin(channelIndex ? channelIndex[i] : i);
-      if (!origin) return false;
-      first[i] = origin + walk.start;
-    }
-    step = walk.innerStep;
-    skip = walk.outerSkip;
-    return true;
-  }
-};
 
 // Bases of the rules: the recorded formats and the sample types read and written.
 template <std::int32_t kFrom, std::int32_t kTo, class InType, class OutType>

@@ -1,0 +1,72 @@
+// Walking the first channels of a region together in image order (rows from the top,
+// each left to right) over raw memory: the loops of the converters and palette readers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "pixels/PixelRegion.h"
+
+namespace ov {
+
+template <class T>
+inline std::int32_t LoadSample(const std::uint8_t* p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+template <class T>
+inline void StoreSample(std::uint8_t* p, std::int32_t v) {
+  const T t = static_cast<T>(v);
+  std::memcpy(p, &t, sizeof t);
+}
+
+// The first `count` channels of a region, walked in image order: every channel starts at
+// its own address and all advance by the same steps.
+template <std::uint16_t kCount>
+struct ChannelWalk {
+  std::uint8_t* first[kCount > 0 ? kCount : 1] = {};
+  std::ptrdiff_t step = 0;  // between neighbours in a row
+  std::ptrdiff_t skip = 0;  // from after a row's last sample to the next row's first
+
+  // False when the region lacks a channel (or its samples) or stores another sample size:
+  // the converter then writes nothing rather than touch memory it was not given.
+  bool Open(const PixelRegion& r, std::uint16_t sampleBytes, const std::uint16_t* channelIndex = nullptr) {
+    if (r.SampleSize() != sampleBytes || r.channelCount < kCount) return false;
+    const StrideWalker walk = r.MakeWalker();
+    for (std::uint16_t i = 0; i < kCount; ++i) {
+      std::uint8_t* origin = r.ChannelOrigin(channelIndex ? channelIndex[i] : i);
+      if (!origin) return false;
+      first[i] = origin + walk.start;
+    }
+    step = walk.innerStep;
+    skip = walk.outerSkip;
+    return true;
+  }
+};
+
+// Calls visit(pointers) for every pixel of the region, the pointers addressing the first
+// kCount channels of that pixel; stops at the first nonzero answer and returns it. A
+// region lacking a channel or with another sample size is not visited (answer 0).
+template <std::uint16_t kCount, class Visit>
+int ForEachPixel(const PixelRegion& region, std::uint16_t sampleBytes, Visit&& visit,
+                 const std::uint16_t* channelIndex = nullptr) {
+  ChannelWalk<kCount> walk;
+  if (region.IsEmpty() || !walk.Open(region, sampleBytes, channelIndex)) return 0;
+  const std::int32_t w = region.Width(), h = region.Height();
+  std::ptrdiff_t offset = 0;
+  const std::uint8_t* at[kCount];
+  for (std::int32_t y = 0; y < h; ++y) {
+    for (std::int32_t x = 0; x < w; ++x) {
+      for (std::uint16_t c = 0; c < kCount; ++c) at[c] = walk.first[c] + offset;
+      if (const int status = visit(at)) return status;
+      offset += walk.step;
+    }
+    offset += walk.skip;
+  }
+  return 0;
+}
+
+}  // namespace ov
