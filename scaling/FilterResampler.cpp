@@ -1,6 +1,7 @@
 #include "scaling/FilterResampler.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "pixels/PixelStoreFactory.h"
 #include "scaling/FilterTaps.h"
@@ -18,15 +19,13 @@ void FilterResampler<Sample, Kernel>::Teardown() {
   intermediate = nullptr;
   intermediateCapacity = 0;
   intermediateRegion.ClearLayout();
-  Release(weights);
-  weights = nullptr;
+  plan.Free();
   weightCentre = nullptr;
-  weightCapacity = 0;
 }
 
 template <class Sample, class Kernel>
 int FilterResampler<Sample, Kernel>::Setup(const Rect& sourceRect, const Rect& targetRect) {
-  return PrepareIntermediate(Rect(0, 0, targetRect.Width(), sourceRect.Height()));
+  return PrepareIntermediate(Rect(0, 0, sourceRect.Height(), targetRect.Width()));
 }
 
 template <class Sample, class Kernel>
@@ -39,7 +38,7 @@ int FilterResampler<Sample, Kernel>::RunFitted(const PixelRegion& source, const 
 template <class Sample, class Kernel>
 int FilterResampler<Sample, Kernel>::PrepareIntermediate(const Rect& rect) {
   const std::int64_t area = std::int64_t{rect.Width()} * rect.Height();
-  // The intermediate's rows are addressed through a 32-bit row stride.
+  // Store sizes are 32-bit sample counts, and the rows are addressed by a 32-bit stride.
   if (area > INT32_MAX || std::int64_t{rect.Width()} * static_cast<std::int64_t>(sizeof(R)) > INT32_MAX) return 1;
   if (!intermediate) {
     intermediate = NewPlaneStoreForRect(static_cast<std::int16_t>(8 * sizeof(R)), rect);
@@ -60,22 +59,10 @@ int FilterResampler<Sample, Kernel>::PrepareIntermediate(const Rect& rect) {
 
 template <class Sample, class Kernel>
 int FilterResampler<Sample, Kernel>::PrepareWeights() {
-  const std::int32_t e = WeightReach(SupportWidth(ratioX), SupportWidth(ratioY));
-  if (e < 0) return 1;
-  const std::int32_t taps = 2 * e + 1;
-  if (weightCapacity < taps) {
-    Release(weights);
-    weights = nullptr;
-    weightCapacity = 0;
-  }
-  if (!weights) {
-    weights = AllocateArray<R>(static_cast<std::size_t>(taps));
-    if (!weights) return 1;
-    weightCapacity = taps;
-  }
-  weightReach = e;
-  weightCentre = weights + e;
-  return 0;
+  reachX = WeightReach(SupportWidth(ratioX), SupportWidth(ratioX));
+  reachY = WeightReach(SupportWidth(ratioY), SupportWidth(ratioY));
+  if (reachX < 0 || reachY < 0) return 1;
+  return plan.Reserve(targetWidth, 2 * reachX + 1, targetHeight, 2 * reachY + 1, true);
 }
 
 template <class Sample, class Kernel>
@@ -92,53 +79,70 @@ void FilterResampler<Sample, Kernel>::ComputeWeights(std::int32_t& lo, std::int3
 }
 
 template <class Sample, class Kernel>
-void FilterResampler<Sample, Kernel>::HorizontalPass(const PixelRegion& source, std::uint16_t channel) {
-  const ChannelRows rows = RowsOfChannel(source, channel);
+void FilterResampler<Sample, Kernel>::PlanLine(const typename Plan::Line& line, R ratio, R scale,
+                                               std::int32_t inputs, std::int32_t outputs, std::int32_t reach) {
+  const R support = SupportWidth(ratio);
+  R position = 0;
+  for (std::int32_t p = 0; p < outputs; ++p, position += ratio) {
+    R* row = line.Row(p);
+    weightCentre = row + reach;
+    FilterTaps<R> taps = LocateTaps(position, support, inputs - 1, reach);
+    ComputeWeights(taps.lo, taps.hi, taps.frac, scale);
+    TapSpan& span = line.spans[p];
+    span.first = span.window = taps.r + taps.lo;
+    span.count = taps.hi - taps.lo + 1;
+    span.windowCount = 0;
+    std::memmove(row, weightCentre + taps.lo, sizeof(R) * static_cast<std::size_t>(span.count));
+    line.norms[p] = norm;
+  }
+}
+
+template <class Sample, class Kernel>
+void FilterResampler<Sample, Kernel>::HorizontalPass(const ChannelRows& rows) {
   R* out = reinterpret_cast<R*>(intermediate->data);
-  const std::int32_t W = sourceWidth, H = sourceHeight;
-  const R support = SupportWidth(ratioX);
-  R x = 0;
-  for (std::int32_t j = 0; j < targetWidth; ++j, x += ratioX, out += H) {
-    FilterTaps<R> taps = LocateTaps(x, support, W - 1, weightReach);
-    ComputeWeights(taps.lo, taps.hi, taps.frac, scaleX);
-    const std::ptrdiff_t firstTap = (std::ptrdiff_t{taps.r} + taps.lo) * rows.sampleStep;
-    if (!rows.first) {
-      for (std::int32_t y = 0; y < H; ++y) out[y] = 0;
-      continue;
-    }
-    for (std::int32_t y = 0; y < H; ++y) {
-      const std::uint8_t* p = rows.Row(y) + firstTap;
+  for (std::int32_t y = 0; y < sourceHeight; ++y, out += targetWidth) {
+    const std::uint8_t* row = rows.Row(y);
+    for (std::int32_t j = 0; j < targetWidth; ++j) {
+      const TapSpan& span = plan.x.spans[j];
+      const R* weight = plan.x.Row(j);
+      const std::uint8_t* p = row + span.first * rows.sampleStep;
       double sum = 0;
-      for (std::int32_t t = taps.lo; t <= taps.hi; ++t, p += rows.sampleStep)
-        sum += static_cast<double>(weightCentre[t]) * static_cast<double>(LoadSample<Sample>(p));
-      out[y] = static_cast<R>(norm * sum);
+      for (std::int32_t t = 0; t < span.count; ++t, p += rows.sampleStep)
+        sum += static_cast<double>(weight[t]) * static_cast<double>(LoadSample<Sample>(p));
+      out[j] = static_cast<R>(plan.x.norms[j] * sum);
     }
   }
 }
 
 template <class Sample, class Kernel>
 void FilterResampler<Sample, Kernel>::VerticalPass(const PixelRegion& targetChannel) {
-  std::uint8_t* out = targetChannel.ChannelOrigin(0);
-  if (!out) return;
+  std::uint8_t* row = targetChannel.ChannelOrigin(0);
+  if (!row) return;
   const StrideWalker walk = targetChannel.MakeWalker();
-  out += walk.start;
+  row += walk.start;
   const R* columns = reinterpret_cast<const R*>(intermediate->data);
-  const std::int32_t H = sourceHeight;
-  const R support = SupportWidth(ratioY);
-  R y = 0;
-  for (std::int32_t i = 0; i < targetHeight; ++i, y += ratioY) {
-    FilterTaps<R> taps = LocateTaps(y, support, H - 1, weightReach);
-    ComputeWeights(taps.lo, taps.hi, taps.frac, scaleY);
-    const R* column = columns + taps.r + taps.lo;
-    for (std::int32_t j = 0; j < targetWidth; ++j, column += H) {
-      double sum = 0;
-      for (std::int32_t t = taps.lo; t <= taps.hi; ++t)
-        sum += static_cast<double>(weightCentre[t]) * static_cast<double>(column[t - taps.lo]);
-      const double value = ClampToRange<double>(std::floor(static_cast<double>(norm) * sum + 0.5), sampleMin, sampleMax);
-      StoreSample<Sample>(out, static_cast<Sample>(static_cast<std::int32_t>(value)));
-      out += walk.innerStep;
+  const std::ptrdiff_t stride = targetWidth;
+  // Columns in blocks, each summed over the taps in order, reading whole intermediate rows.
+  constexpr std::int32_t kBlock = 64;
+  double sums[kBlock];
+  for (std::int32_t i = 0; i < targetHeight; ++i, row += walk.LineStride()) {
+    const TapSpan& span = plan.y.spans[i];
+    const R* weight = plan.y.Row(i);
+    const double norm = plan.y.norms[i];
+    std::uint8_t* out = row;
+    for (std::int32_t j0 = 0; j0 < targetWidth; j0 += kBlock) {
+      const std::int32_t n = targetWidth - j0 < kBlock ? targetWidth - j0 : kBlock;
+      for (std::int32_t k = 0; k < n; ++k) sums[k] = 0;
+      const R* source = columns + span.first * stride + j0;
+      for (std::int32_t t = 0; t < span.count; ++t, source += stride) {
+        const double w = weight[t];
+        for (std::int32_t k = 0; k < n; ++k) sums[k] += w * static_cast<double>(source[k]);
+      }
+      for (std::int32_t k = 0; k < n; ++k, out += walk.innerStep) {
+        const double value = ClampToRange<double>(std::floor(norm * sums[k] + 0.5), sampleMin, sampleMax);
+        StoreSample<Sample>(out, static_cast<Sample>(static_cast<std::int32_t>(value)));
+      }
     }
-    out += walk.outerSkip;
   }
 }
 
@@ -178,17 +182,21 @@ int FilterResampler<Sample, Kernel>::Run(const PixelRegion& source, const PixelR
   scaleX = FilterScale(ratioX);
   scaleY = FilterScale(ratioY);
 
-  const Rect intermediateRect(0, 0, targetWidth, sourceHeight);
+  const Rect intermediateRect(0, 0, sourceHeight, targetWidth);
   int status = PrepareIntermediate(intermediateRect);
   if (status != 0) return status;
-  intermediateRegion.Set(intermediateRect, intermediate, sourceHeight * static_cast<std::int32_t>(sizeof(R)),
-                         targetWidth, 1, IdentityChannelList, 0);
+  intermediateRegion.Set(intermediateRect, intermediate, targetWidth * static_cast<std::int32_t>(sizeof(R)),
+                         sourceHeight, 1, IdentityChannelList, 0);
   status = PrepareWeights();
   if (status != 0) return status;
+  PlanLine(plan.x, ratioX, scaleX, sourceWidth, targetWidth, reachX);
+  PlanLine(plan.y, ratioY, scaleY, sourceHeight, targetHeight, reachY);
 
   const std::uint16_t n = CommonChannelCount(source, target);
   for (std::uint16_t c = 0; c < n; ++c) {
-    HorizontalPass(source, c);
+    const ChannelRows rows = RowsOfChannel(source, c);
+    if (!rows.first) continue;
+    HorizontalPass(rows);
     VerticalPass(SingleChannel(target, c));
   }
   return 0;

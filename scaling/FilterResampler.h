@@ -1,6 +1,7 @@
 // Resampling to any size by separable kernel filtering with floating-point weights:
-// first along the source rows into a transposed intermediate image (one row per target
-// column, one column per source row), then along its rows into the target's columns.
+// first along the source rows into an intermediate image of source height x target
+// width, then along its columns into the target. The weights of every target position
+// are computed once per run, rounding and clamping happen once, at the end.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include "pixels/PlaneStore.h"
 #include "scaling/FilterKernels.h"
 #include "scaling/ResampleSamples.h"
+#include "scaling/TapPlan.h"
 
 namespace ov {
 
@@ -42,27 +44,29 @@ class FilterResampler final : public PixelOperation {
 
   static R FilterScale(R ratio) { return FilterScaleFor(ratio); }
   static R SupportWidth(R ratio) { return Kernel::SupportWidth(ratio); }
-  // Kernel weights of taps lo..hi around frac, their normalising factor, and the range
-  // trimmed of zero weights at both ends (tap 0 always stays).
+  // Kernel weights of taps lo..hi around frac at weightCentre, their normalising factor
+  // in norm, and the range trimmed of zero weights at both ends (tap 0 always stays).
   void ComputeWeights(std::int32_t& lo, std::int32_t& hi, R frac, R scale);
+  // The intermediate image for rect: rect height source rows of rect width samples.
   int PrepareIntermediate(const Rect& rect);
+  // The tap plans of both directions for the current sizes and ratios.
   int PrepareWeights();
 
-  const R* WeightCentre() const { return weightCentre; }
-  R Norm() const { return norm; }
-
  private:
-  void HorizontalPass(const PixelRegion& source, std::uint16_t channel);
+  using Plan = TapPlan<R>;
+
+  void PlanLine(const typename Plan::Line& line, R ratio, R scale, std::int32_t inputs, std::int32_t outputs,
+                std::int32_t reach);
+  void HorizontalPass(const ChannelRows& rows);
   void VerticalPass(const PixelRegion& targetChannel);
   void FillEmpty(const PixelRegion& source, const PixelRegion& target) const;
 
   std::int32_t intermediateCapacity = 0;
   PlaneStore* intermediate = nullptr;
   PixelRegion intermediateRegion;
-  std::int32_t weightCapacity = 0;
-  R* weights = nullptr;
+  Plan plan;
+  std::int32_t reachX = 0, reachY = 0;
   R* weightCentre = nullptr;
-  std::int32_t weightReach = 0;
   R norm = 0;
   R ratioX = 0, ratioY = 0;
   R scaleX = 0, scaleY = 0;

@@ -52,6 +52,18 @@ inline FilterTaps<R> LocateTaps(R position, R support, std::int32_t last, std::i
   return TapsAt(r, frac, support, last, reach);
 }
 
+// Where the weights of one output position apply, in a plan of all positions of a line:
+// count taps on the inputs first, first + 1, ..., weighted by the position's weight row
+// from index first - window. When windowCount is not 0 the row holds windowCount weights
+// (a multiple of 4, zero where there is no tap) for the inputs window, window + 1, ...,
+// all inside the line, for the packed passes; otherwise window equals first.
+struct TapSpan {
+  std::int32_t first = 0;
+  std::int32_t count = 0;
+  std::int32_t window = 0;
+  std::int32_t windowCount = 0;
+};
+
 // The half-width of a weight table that holds every position's taps at both ratios:
 // the larger ceil(support), or -1 when that table would not fit 32-bit tap indices.
 template <class R>

@@ -45,14 +45,12 @@ void FixedFilterResampler<Sample, Kernel>::Teardown() {
   intermediate = nullptr;
   intermediateCapacity = 0;
   intermediateRegion.ClearLayout();
-  Release(weights);
-  weights = weightCentre = packedWeights = nullptr;
-  weightCapacity = 0;
+  plan.Free();
 }
 
 template <class Sample, class Kernel>
 int FixedFilterResampler<Sample, Kernel>::Setup(const Rect& sourceRect, const Rect& targetRect) {
-  return PrepareIntermediate(Rect(0, 0, targetRect.Width(), sourceRect.Height()));
+  return PrepareIntermediate(Rect(0, 0, sourceRect.Height(), targetRect.Width()));
 }
 
 template <class Sample, class Kernel>
@@ -65,7 +63,7 @@ int FixedFilterResampler<Sample, Kernel>::RunFitted(const PixelRegion& source, c
 template <class Sample, class Kernel>
 int FixedFilterResampler<Sample, Kernel>::PrepareIntermediate(const Rect& rect) {
   const std::int64_t area = std::int64_t{rect.Width()} * rect.Height();
-  // The intermediate's rows are addressed through a 32-bit row stride.
+  // Store sizes are 32-bit sample counts, and the rows are addressed by a 32-bit stride.
   if (area > INT32_MAX ||
       std::int64_t{rect.Width()} * static_cast<std::int64_t>(sizeof(Intermediate)) > INT32_MAX)
     return 1;
@@ -88,24 +86,59 @@ int FixedFilterResampler<Sample, Kernel>::PrepareIntermediate(const Rect& rect) 
 
 template <class Sample, class Kernel>
 int FixedFilterResampler<Sample, Kernel>::PrepareWeights() {
-  const std::int32_t e = WeightReach(SupportWidth(ratioX), SupportWidth(ratioY));
-  if (e < 0) return 1;
-  const std::int32_t taps = 2 * e + 1;
-  if (weightCapacity < taps) {
-    Release(weights);
-    weights = weightCentre = packedWeights = nullptr;
-    weightCapacity = 0;
+  reachX = WeightReach(SupportWidth(ratioX), SupportWidth(ratioX));
+  reachY = WeightReach(SupportWidth(ratioY), SupportWidth(ratioY));
+  if (reachX < 0 || reachY < 0) return 1;
+  // Rows hold the 2e + 1 taps of the kernel's reach, rounded up for the packed windows.
+  const std::int32_t strideX = (2 * reachX + 1 + 3) & ~3, strideY = (2 * reachY + 1 + 3) & ~3;
+  return plan.Reserve(targetWidth, strideX, targetHeight, strideY, false);
+}
+
+template <class Sample, class Kernel>
+void FixedFilterResampler<Sample, Kernel>::PlanLine(const Plan::Line& line, float ratio, float scale,
+                                                    std::int32_t inputs, std::int32_t outputs, std::int32_t reach,
+                                                    bool windows) {
+  const bool doubling = std::int64_t{outputs} == 2 * std::int64_t{inputs};
+  const float support = SupportWidth(ratio);
+  const std::int16_t one = static_cast<std::int16_t>(1 << fractionBits);
+  const std::int16_t eighth = static_cast<std::int16_t>(1 << (fractionBits - 3));
+  float position = 0;
+  for (std::int32_t p = 0; p < outputs; ++p, position += ratio) {
+    std::int16_t* row = line.Row(p);
+    std::int16_t* centre = row + reach;
+    FilterTaps<float> taps;
+    if (doubling && (p & 1) == 0) {
+      // Exact doubling, even outputs: frac 0, the one input sample itself.
+      taps = TapsAt<float>(p >> 1, 0.0f, 0.0f, inputs - 1, reach);
+      centre[0] = one;
+    } else if (doubling && (p >> 1) >= 1 && (p >> 1) + 2 <= inputs - 1) {
+      // Exact doubling, odd outputs inside: the cubic's weights at frac 0.5,
+      // (-a + 5 b + 5 c - d) / 8.
+      taps = TapsAt<float>(p >> 1, 0.5f, 2.0f, inputs - 1, reach);
+      centre[-1] = static_cast<std::int16_t>(-eighth);
+      centre[0] = centre[1] = static_cast<std::int16_t>(5 * eighth);
+      centre[2] = static_cast<std::int16_t>(-eighth);
+    } else {
+      taps = doubling ? TapsAt<float>(p >> 1, 0.5f, support, inputs - 1, reach)
+                      : LocateTaps(position, support, inputs - 1, reach);
+      ComputeFixedWeights<Kernel>(taps.lo, taps.hi, taps.frac, scale, fractionBits, centre);
+    }
+    TapSpan& span = line.spans[p];
+    span.first = taps.r + taps.lo;
+    span.count = taps.hi - taps.lo + 1;
+    const std::int32_t count4 = (span.count + 3) & ~3;
+    span.windowCount = windows && count4 <= inputs ? count4 : 0;
+    span.window = span.windowCount == 0 ? span.first
+                  : span.first > inputs - count4 ? inputs - count4
+                                                 : span.first;
+    const std::int32_t offset = span.first - span.window;
+    std::memmove(row + offset, centre + taps.lo, sizeof(std::int16_t) * static_cast<std::size_t>(span.count));
+    if (span.windowCount != 0) {
+      std::memset(row, 0, sizeof(std::int16_t) * static_cast<std::size_t>(offset));
+      std::memset(row + offset + span.count, 0,
+                  sizeof(std::int16_t) * static_cast<std::size_t>(span.windowCount - offset - span.count));
+    }
   }
-  if (!weights) {
-    // The table, then the packed layout of one tap set: at most taps rounded up to 4.
-    weights = AllocateArray<std::int16_t>(static_cast<std::size_t>(taps) * 2 + 4);
-    if (!weights) return 1;
-    weightCapacity = taps;
-  }
-  weightReach = e;
-  weightCentre = weights + e;
-  packedWeights = weights + weightCapacity;
-  return 0;
 }
 
 template <class Sample, class Kernel>
@@ -143,15 +176,15 @@ int FixedFilterResampler<Sample, Kernel>::Run(const PixelRegion& source, const P
   scaleX = FilterScale(ratioX);
   scaleY = FilterScale(ratioY);
 
-  const Rect intermediateRect(0, 0, targetWidth, sourceHeight);
+  const Rect intermediateRect(0, 0, sourceHeight, targetWidth);
   int status = PrepareIntermediate(intermediateRect);
   if (status != 0) return status;
-  intermediateRegion.Set(intermediateRect, intermediate,
-                         sourceHeight * static_cast<std::int32_t>(sizeof(Intermediate)), targetWidth, 1,
-                         IdentityChannelList, 0);
+  intermediateRegion.Set(intermediateRect, intermediate, targetWidth * static_cast<std::int32_t>(sizeof(Intermediate)),
+                         sourceHeight, 1, IdentityChannelList, 0);
   status = PrepareWeights();
   if (status != 0) return status;
-  columns = reinterpret_cast<Intermediate*>(intermediate->data);
+  PlanLine(plan.x, ratioX, scaleX, sourceWidth, targetWidth, reachX, sizeof(Sample) == 1);
+  PlanLine(plan.y, ratioY, scaleY, sourceHeight, targetHeight, reachY, false);
 
   const std::uint16_t n = CommonChannelCount(source, target);
   for (std::uint16_t c = 0; c < n; ++c) {
@@ -163,64 +196,11 @@ int FixedFilterResampler<Sample, Kernel>::Run(const PixelRegion& source, const P
   return 0;
 }
 
-// ---- shared pieces of the passes
-
-template <class Sample, class Kernel>
-void FixedFilterResampler<Sample, Kernel>::FilterColumn(const ChannelRows& rows, const FilterTaps<float>& taps,
-                                                        Intermediate* out) const {
-  const std::int32_t half = 1 << (fractionBits - 1);
-  const std::ptrdiff_t firstTap = (std::ptrdiff_t{taps.r} + taps.lo) * rows.sampleStep;
-  for (std::int32_t y = 0; y < sourceHeight; ++y) {
-    const std::uint8_t* p = rows.Row(y) + firstTap;
-    std::int32_t sum = 0;
-    for (std::int32_t t = taps.lo; t <= taps.hi; ++t, p += rows.sampleStep)
-      sum += std::int32_t{weightCentre[t]} * std::int32_t{LoadSample<Sample>(p)};
-    // The 1-byte classes keep the low 16 bits; results of 8-bit data lie well inside them.
-    out[y] = static_cast<Intermediate>((sum + half) >> fractionBits);
-  }
-}
-
-template <class Sample, class Kernel>
-void FixedFilterResampler<Sample, Kernel>::FilterRow(const FilterTaps<float>& taps, std::uint8_t* out,
-                                                     std::ptrdiff_t step) const {
-  const std::int32_t half = 1 << (fractionBits - 1);
-  const Intermediate* column = columns + taps.r + taps.lo;
-  for (std::int32_t j = 0; j < targetWidth; ++j, column += sourceHeight, out += step) {
-    std::int32_t sum = 0;
-    for (std::int32_t t = taps.lo; t <= taps.hi; ++t) sum += std::int32_t{weightCentre[t]} * column[t - taps.lo];
-    StoreSample<Sample>(out, Clamp((sum + half) >> fractionBits));
-  }
-}
-
-template <class Sample, class Kernel>
-std::int32_t FixedFilterResampler<Sample, Kernel>::LayOutPacked(const FilterTaps<float>& taps, std::int32_t length,
-                                                                std::int32_t* count4) const {
-  const std::int32_t n = taps.hi - taps.lo + 1;
-  const std::int32_t n4 = (n + 3) & ~3;
-  if (n4 > length) return -1;
-  // Windows of four from the first tap; near the end of the line they start earlier so
-  // that the last window ends on the line's last sample.
-  std::int32_t start = taps.r + taps.lo;
-  if (start > length - n4) start = length - n4;
-  std::memset(packedWeights, 0, sizeof(std::int16_t) * static_cast<std::size_t>(n4));
-  std::memcpy(packedWeights + (taps.r + taps.lo - start), weightCentre + taps.lo,
-              sizeof(std::int16_t) * static_cast<std::size_t>(n));
-  *count4 = n4;
-  return start;
-}
-
-template <class Sample, class Kernel>
-FilterTaps<float> FixedFilterResampler<Sample, Kernel>::DoublingTaps(std::int32_t m, std::int32_t last) const {
-  return TapsAt<float>(m, 0.5f, SupportWidth(0.5f), last, weightReach);
-}
-
-// ---- horizontal: source rows into the intermediate's rows (one per target column)
+// ---- horizontal: every source row into the intermediate row of the same number
 
 template <class Sample, class Kernel>
 void FixedFilterResampler<Sample, Kernel>::HorizontalPass(const ChannelRows& rows) {
-  if (std::int64_t{targetWidth} == 2 * std::int64_t{sourceWidth}) {
-    HorizontalDoubling(rows);
-  } else if (UsePackedPasses()) {
+  if (UsePackedPasses()) {
     HorizontalPassPacked(rows);
   } else {
     HorizontalPassPlain(rows);
@@ -229,13 +209,20 @@ void FixedFilterResampler<Sample, Kernel>::HorizontalPass(const ChannelRows& row
 
 template <class Sample, class Kernel>
 void FixedFilterResampler<Sample, Kernel>::HorizontalPassPlain(const ChannelRows& rows) {
-  const float support = SupportWidth(ratioX);
-  Intermediate* out = columns;
-  float x = 0;
-  for (std::int32_t j = 0; j < targetWidth; ++j, x += ratioX, out += sourceHeight) {
-    FilterTaps<float> taps = LocateTaps(x, support, sourceWidth - 1, weightReach);
-    ComputeWeights(taps.lo, taps.hi, taps.frac, scaleX);
-    FilterColumn(rows, taps, out);
+  const std::int32_t half = 1 << (fractionBits - 1);
+  Intermediate* out = reinterpret_cast<Intermediate*>(intermediate->data);
+  for (std::int32_t y = 0; y < sourceHeight; ++y, out += targetWidth) {
+    const std::uint8_t* row = rows.Row(y);
+    for (std::int32_t j = 0; j < targetWidth; ++j) {
+      const TapSpan& span = plan.x.spans[j];
+      const std::int16_t* weight = plan.x.Row(j) + (span.first - span.window);
+      const std::uint8_t* p = row + span.first * rows.sampleStep;
+      std::int32_t sum = 0;
+      for (std::int32_t t = 0; t < span.count; ++t, p += rows.sampleStep)
+        sum += std::int32_t{weight[t]} * std::int32_t{LoadSample<Sample>(p)};
+      // The 1-byte classes keep the low 16 bits; results of 8-bit data lie well inside them.
+      out[j] = static_cast<Intermediate>((sum + half) >> fractionBits);
+    }
   }
 }
 
@@ -243,78 +230,23 @@ template <class Sample, class Kernel>
 void FixedFilterResampler<Sample, Kernel>::HorizontalPassPacked(const ChannelRows& rows) {
   if constexpr (sizeof(Sample) != 1) {
     HorizontalPassPlain(rows);
-    return;
   } else {
     if (rows.sampleStep != 1) {
       HorizontalPassPlain(rows);
       return;
     }
-    HorizontalPassPackedBytes(rows);
+    Intermediate* out = reinterpret_cast<Intermediate*>(intermediate->data);
+    for (std::int32_t y = 0; y < sourceHeight; ++y, out += targetWidth)
+      PackedFilterRow(rows.Row(y), plan.x.spans, plan.x.weights, plan.x.stride, targetWidth, fractionBits, out);
   }
 }
 
-template <class Sample, class Kernel>
-void FixedFilterResampler<Sample, Kernel>::HorizontalPassPackedBytes(const ChannelRows& rows) {
-  const float support = SupportWidth(ratioX);
-  Intermediate* out = columns;
-  float x = 0;
-  for (std::int32_t j = 0; j < targetWidth; ++j, x += ratioX, out += sourceHeight) {
-    FilterTaps<float> taps = LocateTaps(x, support, sourceWidth - 1, weightReach);
-    ComputeWeights(taps.lo, taps.hi, taps.frac, scaleX);
-    if (taps.lo == taps.hi && weightCentre[taps.lo] == (1 << fractionBits)) {
-      // One full-weight tap: a copy.
-      const std::uint8_t* p = rows.first + taps.r + taps.lo;
-      for (std::int32_t y = 0; y < sourceHeight; ++y, p += rows.rowStep) out[y] = static_cast<Intermediate>(*p);
-      continue;
-    }
-    std::int32_t count4 = 0;
-    const std::int32_t start = LayOutPacked(taps, sourceWidth, &count4);
-    if (start < 0) {
-      FilterColumn(rows, taps, out);
-      continue;
-    }
-    PackedFilterRows(rows.first + start, rows.rowStep, sourceHeight, packedWeights, count4, fractionBits,
-                     reinterpret_cast<std::int16_t*>(out));
-  }
-}
-
-template <class Sample, class Kernel>
-void FixedFilterResampler<Sample, Kernel>::HorizontalDoubling(const ChannelRows& rows) {
-  const std::int32_t W = sourceWidth;
-  const std::ptrdiff_t step = rows.sampleStep;
-  Intermediate* out = columns;
-  for (std::int32_t j = 0; j < targetWidth; ++j, out += sourceHeight) {
-    const std::int32_t m = j >> 1;
-    if ((j & 1) == 0) {
-      // Frac 0: the one tap of weight 1.
-      const std::ptrdiff_t at = m * step;
-      for (std::int32_t y = 0; y < sourceHeight; ++y)
-        out[y] = static_cast<Intermediate>(LoadSample<Sample>(rows.Row(y) + at));
-    } else if (m >= 1 && m + 2 <= W - 1) {
-      // Frac 0.5 with all four taps inside: weights -512, 2560, 2560, -512.
-      const std::ptrdiff_t at = (m - 1) * step;
-      for (std::int32_t y = 0; y < sourceHeight; ++y) {
-        const std::uint8_t* p = rows.Row(y) + at;
-        const std::int32_t a = LoadSample<Sample>(p), b = LoadSample<Sample>(p + step);
-        const std::int32_t c = LoadSample<Sample>(p + 2 * step), d = LoadSample<Sample>(p + 3 * step);
-        out[y] = static_cast<Intermediate>((5 * (b + c) - a - d + 4) >> 3);
-      }
-    } else {
-      FilterTaps<float> taps = DoublingTaps(m, W - 1);
-      ComputeWeights(taps.lo, taps.hi, taps.frac, scaleX);
-      FilterColumn(rows, taps, out);
-    }
-  }
-}
-
-// ---- vertical: the intermediate's rows into the target's columns
+// ---- vertical: the intermediate's columns into the target's, row by target row
 
 template <class Sample, class Kernel>
 void FixedFilterResampler<Sample, Kernel>::VerticalPass(const PixelRegion& targetChannel) {
   if (!targetChannel.ChannelOrigin(0)) return;
-  if (std::int64_t{targetHeight} == 2 * std::int64_t{sourceHeight}) {
-    VerticalDoubling(targetChannel);
-  } else if (UsePackedPasses()) {
+  if (UsePackedPasses()) {
     VerticalPassPacked(targetChannel);
   } else {
     VerticalPassPlain(targetChannel);
@@ -323,14 +255,21 @@ void FixedFilterResampler<Sample, Kernel>::VerticalPass(const PixelRegion& targe
 
 template <class Sample, class Kernel>
 void FixedFilterResampler<Sample, Kernel>::VerticalPassPlain(const PixelRegion& targetChannel) {
+  const std::int32_t half = 1 << (fractionBits - 1);
   const StrideWalker walk = targetChannel.MakeWalker();
   std::uint8_t* row = targetChannel.ChannelOrigin(0) + walk.start;
-  const float support = SupportWidth(ratioY);
-  float y = 0;
-  for (std::int32_t i = 0; i < targetHeight; ++i, y += ratioY, row += walk.LineStride()) {
-    FilterTaps<float> taps = LocateTaps(y, support, sourceHeight - 1, weightReach);
-    ComputeWeights(taps.lo, taps.hi, taps.frac, scaleY);
-    FilterRow(taps, row, walk.innerStep);
+  const Intermediate* columns = reinterpret_cast<const Intermediate*>(intermediate->data);
+  const std::ptrdiff_t stride = targetWidth;
+  for (std::int32_t i = 0; i < targetHeight; ++i, row += walk.LineStride()) {
+    const TapSpan& span = plan.y.spans[i];
+    const std::int16_t* weight = plan.y.Row(i);
+    const Intermediate* first = columns + span.first * stride;
+    std::uint8_t* out = row;
+    for (std::int32_t j = 0; j < targetWidth; ++j, out += walk.innerStep) {
+      std::int32_t sum = 0;
+      for (std::int32_t t = 0; t < span.count; ++t) sum += std::int32_t{weight[t]} * first[t * stride + j];
+      StoreSample<Sample>(out, Clamp((sum + half) >> fractionBits));
+    }
   }
 }
 
@@ -339,63 +278,16 @@ void FixedFilterResampler<Sample, Kernel>::VerticalPassPacked(const PixelRegion&
   if constexpr (sizeof(Sample) != 1) {
     VerticalPassPlain(targetChannel);
   } else {
-    VerticalPassPackedBytes(targetChannel);
-  }
-}
-
-template <class Sample, class Kernel>
-void FixedFilterResampler<Sample, Kernel>::VerticalPassPackedBytes(const PixelRegion& targetChannel) {
-  const StrideWalker walk = targetChannel.MakeWalker();
-  std::uint8_t* row = targetChannel.ChannelOrigin(0) + walk.start;
-  // A 1-byte store's range lies inside 16 bits; the bounds keep the kernel's contract.
-  const std::int32_t lowest = sampleMin < -32768 ? -32768 : sampleMin;
-  const std::int32_t highest = sampleMax > 32767 ? 32767 : sampleMax;
-  const float support = SupportWidth(ratioY);
-  float y = 0;
-  for (std::int32_t i = 0; i < targetHeight; ++i, y += ratioY, row += walk.LineStride()) {
-    FilterTaps<float> taps = LocateTaps(y, support, sourceHeight - 1, weightReach);
-    ComputeWeights(taps.lo, taps.hi, taps.frac, scaleY);
-    if (taps.lo == taps.hi && weightCentre[taps.lo] == (1 << fractionBits)) {
-      // One full-weight tap: a clamped copy.
-      const Intermediate* column = columns + taps.r + taps.lo;
-      std::uint8_t* out = row;
-      for (std::int32_t j = 0; j < targetWidth; ++j, column += sourceHeight, out += walk.innerStep)
-        StoreSample<Sample>(out, Clamp(*column));
-      continue;
-    }
-    std::int32_t count4 = 0;
-    const std::int32_t start = LayOutPacked(taps, sourceHeight, &count4);
-    if (start < 0) {
-      FilterRow(taps, row, walk.innerStep);
-      continue;
-    }
-    PackedFilterLines(reinterpret_cast<const std::int16_t*>(columns) + start, sourceHeight, targetWidth,
-                      packedWeights, count4, fractionBits, lowest, highest, row, walk.innerStep);
-  }
-}
-
-template <class Sample, class Kernel>
-void FixedFilterResampler<Sample, Kernel>::VerticalDoubling(const PixelRegion& targetChannel) {
-  const StrideWalker walk = targetChannel.MakeWalker();
-  std::uint8_t* row = targetChannel.ChannelOrigin(0) + walk.start;
-  const std::int32_t H = sourceHeight;
-  for (std::int32_t i = 0; i < targetHeight; ++i, row += walk.LineStride()) {
-    const std::int32_t m = i >> 1;
-    std::uint8_t* out = row;
-    if ((i & 1) == 0) {
-      const Intermediate* column = columns + m;
-      for (std::int32_t j = 0; j < targetWidth; ++j, column += H, out += walk.innerStep)
-        StoreSample<Sample>(out, Clamp(*column));
-    } else if (m >= 1 && m + 2 <= H - 1) {
-      const Intermediate* column = columns + (m - 1);
-      for (std::int32_t j = 0; j < targetWidth; ++j, column += H, out += walk.innerStep) {
-        const std::int32_t a = column[0], b = column[1], c = column[2], d = column[3];
-        StoreSample<Sample>(out, Clamp((5 * (b + c) - a - d + 4) >> 3));
-      }
-    } else {
-      FilterTaps<float> taps = DoublingTaps(m, H - 1);
-      ComputeWeights(taps.lo, taps.hi, taps.frac, scaleY);
-      FilterRow(taps, row, walk.innerStep);
+    const StrideWalker walk = targetChannel.MakeWalker();
+    std::uint8_t* row = targetChannel.ChannelOrigin(0) + walk.start;
+    const Intermediate* columns = reinterpret_cast<const Intermediate*>(intermediate->data);
+    // A 1-byte store's range lies inside 16 bits; the bounds keep the kernel's contract.
+    const std::int32_t lowest = sampleMin < -32768 ? -32768 : sampleMin;
+    const std::int32_t highest = sampleMax > 32767 ? 32767 : sampleMax;
+    for (std::int32_t i = 0; i < targetHeight; ++i, row += walk.LineStride()) {
+      const TapSpan& span = plan.y.spans[i];
+      PackedFilterColumns(columns + std::ptrdiff_t{span.first} * targetWidth, targetWidth, span.count,
+                          plan.y.Row(i), targetWidth, fractionBits, lowest, highest, row, walk.innerStep);
     }
   }
 }

@@ -1,12 +1,13 @@
-// The inner loops of the packed passes of the 1-byte fixed-point resamplers: one tap set
-// applied to many lines at once with SSE2 multiply-add. A tap set is given as count4
-// weights (a multiple of 4) over count4 consecutive input samples, zero where the
-// position has no tap, so every window of four lies inside the line. Integer sums make
-// the results identical to the plain passes whatever the order of summation.
+// The inner loops of the packed passes of the 1-byte fixed-point resamplers: SSE2
+// multiply-add of 16-bit weights and samples into 32-bit sums, several outputs at once.
+// Integer sums make the results identical to the plain passes whatever the order of
+// summation; outputs that do not fit the packed layout are computed the plain way here.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+#include "scaling/FilterTaps.h"
 
 namespace ov {
 
@@ -16,16 +17,18 @@ constexpr bool kPackedKernelsBuilt = true;
 constexpr bool kPackedKernelsBuilt = false;
 #endif
 
-// Horizontal: for y in [0, rows): out[y] = the low 16 bits of
-// (sum over k of weights[k] * first[y * rowStep + k] + 2^(shift-1)) >> shift.
-void PackedFilterRows(const std::uint8_t* first, std::ptrdiff_t rowStep, std::int32_t rows,
-                      const std::int16_t* weights, std::int32_t count4, int shift, std::int16_t* out);
+// One row, horizontally: for j in [0, outputs), out[j] = the low 16 bits of
+// (sum over the taps of spans[j] of weight * row[input] + 2^(shift-1)) >> shift, the
+// weights taken from weights + j * stride as TapSpan describes. Outputs in runs of four
+// with the same window count go through the packed windows.
+void PackedFilterRow(const std::uint8_t* row, const TapSpan* spans, const std::int16_t* weights,
+                     std::int32_t stride, std::int32_t outputs, int shift, std::int16_t* out);
 
-// Vertical: for j in [0, lines): the byte at out + j * outStep becomes
-// (sum over k of weights[k] * first[j * lineStride + k] + 2^(shift-1)) >> shift,
+// One target row, vertically: for j in [0, columns), the byte at out + j * outStep becomes
+// (sum over t < taps of weights[t] * first[t * rowStride + j] + 2^(shift-1)) >> shift,
 // clamped to [lowest, highest] (a range inside -32768..32767).
-void PackedFilterLines(const std::int16_t* first, std::ptrdiff_t lineStride, std::int32_t lines,
-                       const std::int16_t* weights, std::int32_t count4, int shift, std::int32_t lowest,
-                       std::int32_t highest, std::uint8_t* out, std::ptrdiff_t outStep);
+void PackedFilterColumns(const std::int16_t* first, std::ptrdiff_t rowStride, std::int32_t taps,
+                         const std::int16_t* weights, std::int32_t columns, int shift, std::int32_t lowest,
+                         std::int32_t highest, std::uint8_t* out, std::ptrdiff_t outStep);
 
 }  // namespace ov

@@ -199,26 +199,30 @@ TEST(FixedFilterResampler, PackedAndPlainPassesAgreeBitForBit) {
   if (!CanRunPackedPasses()) GTEST_SKIP() << "no packed passes on this processor";
   const double ratios[] = {0.3, 0.5, 0.7, 0.75, 1.0, 1.33, 1.5, 1.9, 2.0, 3.0, 7.5};
   const std::int32_t shapes[][2] = {{37, 23}, {4, 4}, {1, 17}, {17, 1}, {3, 9}, {64, 5}};
+  const Layout layouts[] = {Layout::Plane, Layout::BottomUp, Layout::Interleaved};
   for (std::uint32_t method : {ResampleCubicFixed, ResampleShortCubicFixed}) {
     for (const auto& shape : shapes) {
-      TestImage source(8, shape[0], shape[1]);
-      source.FillRandom(14, 0, 255);
-      for (double ratio : ratios) {
-        const std::int32_t w = std::max(1, static_cast<std::int32_t>(std::lround(shape[0] * ratio)));
-        const std::int32_t h = std::max(1, static_cast<std::int32_t>(std::lround(shape[1] * ratio)));
-        for (Layout layout : {Layout::Plane, Layout::BottomUp, Layout::Interleaved}) {
-          SCOPED_TRACE(::testing::Message() << "method " << method << ", " << shape[0] << "x" << shape[1] << " to "
-                                            << w << "x" << h << ", layout " << static_cast<int>(layout));
-          TestImage plain(8, w, h, layout), packed(8, w, h, layout);
-          {
-            ForcedPasses passes(Mode::Plain);
-            ASSERT_EQ(Resample(method, 1, source, plain), 0);
+      for (Layout in : layouts) {
+        TestImage source(8, shape[0], shape[1], in);
+        source.FillRandom(14, 0, 255);
+        for (double ratio : ratios) {
+          const std::int32_t w = std::max(1, static_cast<std::int32_t>(std::lround(shape[0] * ratio)));
+          const std::int32_t h = std::max(1, static_cast<std::int32_t>(std::lround(shape[1] * ratio)));
+          for (Layout out : layouts) {
+            SCOPED_TRACE(::testing::Message() << "method " << method << ", " << shape[0] << "x" << shape[1] << " to "
+                                              << w << "x" << h << ", layouts " << static_cast<int>(in) << ", "
+                                              << static_cast<int>(out));
+            TestImage plain(8, w, h, out), packed(8, w, h, out);
+            {
+              ForcedPasses passes(Mode::Plain);
+              ASSERT_EQ(Resample(method, 1, source, plain), 0);
+            }
+            {
+              ForcedPasses passes(Mode::Packed);
+              ASSERT_EQ(Resample(method, 1, source, packed), 0);
+            }
+            ASSERT_EQ(packed.Samples(), plain.Samples());
           }
-          {
-            ForcedPasses passes(Mode::Packed);
-            ASSERT_EQ(Resample(method, 1, source, packed), 0);
-          }
-          ASSERT_EQ(packed.Samples(), plain.Samples());
         }
       }
     }

@@ -129,5 +129,32 @@ TEST(ResamplerFactory, EveryFailedAllocationOfAHeapResamplerIsReportedAndLeaksNo
   }
 }
 
+// Sizes whose working memory cannot be addressed are refused with 1 before anything is
+// read or written: the intermediate image beyond a store's 32-bit sample count, and a
+// weight table whose tap indices would not fit 32 bits.
+TEST(ResamplerFactory, WorkingMemoryBeyondWhatCanBeAddressedIsRefused) {
+  for (std::uint32_t method : {2u, 3u, 4u, 5u, 6u}) {
+    HeldOperation<PixelOperation> op(CreateResampler(method, 1));
+    EXPECT_EQ(op->Setup(Rect(0, 0, 100000, 10), Rect(0, 0, 10, 100000)), 1) << method;
+  }
+  // The regions lie over a few samples only: a refusal must come before any access.
+  TestImage tiny(8, 2, 2), target(8, 1, 1);
+  target.region.Fill(9);
+  PixelRegion huge = tiny.region;
+  huge.rect = Rect(0, 0, 100000, 100000);
+  PixelRegion wideTarget = target.region;
+  wideTarget.rect = Rect(0, 0, 1, 100000);
+  PixelRegion endless = tiny.region;
+  endless.rect = Rect(0, 0, 1, INT32_MAX);  // a reduction by 2^31: a reach of 2^32 taps
+  for (std::uint32_t method : {2u, 3u, 4u, 5u, 6u}) {
+    HeldOperation<PixelOperation> op(CreateResampler(method, 1));
+    EXPECT_EQ(op->Run(huge, wideTarget), 1) << method;
+    if (method != 4u && method != 5u) {  // the short cubics' reach stays 2 at every ratio
+      EXPECT_EQ(op->Run(endless, target.region), 1) << method;
+    }
+  }
+  EXPECT_EQ(target.Get(0, 0), 9);
+}
+
 }  // namespace
 }  // namespace ov
