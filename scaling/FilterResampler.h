@@ -44,16 +44,17 @@ class FilterResampler final : public PixelOperation {
 
   static R FilterScale(R ratio) { return FilterScaleFor(ratio); }
   static R SupportWidth(R ratio) { return Kernel::SupportWidth(ratio); }
-  // Kernel weights of taps lo..hi around frac at weightCentre, their normalising factor
-  // in norm, and the range trimmed of zero weights at both ends (tap 0 always stays).
-  void ComputeWeights(std::int32_t& lo, std::int32_t& hi, R frac, R scale);
   // The intermediate image for rect: rect height source rows of rect width samples.
   int PrepareIntermediate(const Rect& rect);
-  // The tap plans of both directions for the current sizes and ratios.
-  int PrepareWeights();
 
  private:
   using Plan = TapPlan<R>;
+
+  // Kernel weights of taps lo..hi around frac at weightCentre, their normalising factor
+  // in norm, and the range trimmed of zero weights at both ends (tap 0 always stays).
+  void ComputeWeights(std::int32_t& lo, std::int32_t& hi, R frac, R scale);
+  // The tap plans of both directions for the current sizes and ratios.
+  int PrepareWeights();
 
   void PlanLine(const typename Plan::Line& line, R ratio, R scale, std::int32_t inputs, std::int32_t outputs,
                 std::int32_t reach);

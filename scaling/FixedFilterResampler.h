@@ -56,11 +56,12 @@ class FixedFilterResampler final : public PixelOperation {
   static float SupportWidth(float ratio) { return Kernel::SupportWidth(ratio); }
   // The intermediate image for rect: rect height source rows of rect width samples.
   int PrepareIntermediate(const Rect& rect);
-  // The tap plans of both directions for the current sizes and ratios.
-  int PrepareWeights();
 
  private:
   using Plan = TapPlan<std::int16_t>;
+
+  // The tap plans of both directions for the current sizes and ratios.
+  int PrepareWeights();
 
   void PlanLine(const Plan::Line& line, float ratio, float scale, std::int32_t inputs, std::int32_t outputs,
                 std::int32_t reach, bool windows);
