@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "scaling/EdgeZoom.h"
+#include "tests/scaling/PlaneFixture.h"
+#include "tests/support/AllocationFailure.h"
+
+namespace ov::testing {
+namespace {
+
+constexpr std::int64_t kSentinel = 0x5A;
+
+template <class T>
+Plane Double(EdgeZoom<T>& engine, const Plane& source, std::int16_t depth, int* status = nullptr) {
+  StorePlane s(source, depth);
+  StorePlane t(2 * source.width, 2 * source.height, depth, kSentinel);
+  const int result = engine.Run(s.region, t.region);
+  if (status) *status = result;
+  return t.Read();
+}
+
+template <class T>
+Plane Double(const Plane& source, std::int16_t depth) {
+  EdgeZoom<T> engine(8);
+  return Double(engine, source, depth);
+}
+
+// Classifies the middle sample of a 5 x 5 block whose rows all repeat `row`, so the
+// column through it is flat.
+struct Classification {
+  int rowCode, columnCode, strength;
+};
+Classification ClassifyInRow(const std::vector<std::int64_t>& row) {
+  Plane p(5, 5);
+  for (std::int32_t r = 0; r < 5; ++r)
+    for (std::int32_t c = 0; c < 5; ++c) p.at(r, c) = row[c];
+  StorePlane s(p, 12);
+  EdgeZoom<std::int16_t> engine(8);
+  std::uint8_t direction = 0xFF, strength = 0xFF;
+  const std::int16_t* x = reinterpret_cast<const std::int16_t*>(SampleAddress(s.region, 0, 2, 2));
+  engine.ClassifyRow(x, &direction, &strength, s.region.rowStride, 1);
+  return Classification{direction >> 4, direction & 15, strength};
+}
+
+TEST(EdgeZoom, ClassifiesEdgesRampsAndPeaksAlongARow) {
+  struct Case {
+    const char* name;
+    std::vector<std::int64_t> row;
+    int rowCode, strength;
+  };
+  const Case cases[] = {
+      {"flat", {50, 50, 50, 50, 50}, 2, 0},
+      // t = 50, pattern 1101: a steep step on the right, weighted by 3: u = 600 >> 6 = 9.
+      {"left of a step", {0, 0, 0, 200, 200}, 0, 8},
+      {"right of a step", {0, 0, 200, 200, 200}, 1, 8},
+      {"lone peak", {0, 0, 200, 0, 0}, 4, 0},
+      {"ramp continuing beyond", {0, 50, 100, 150, 200}, 3, 0},
+      {"ramp confined to the neighbours", {50, 50, 100, 150, 150}, 5, 4},  // 2 x 100 >> 6 = 3
+      // Pattern 0011 (an edge on the left, weight 1): the gradient alone sets the strength.
+      {"gradient 384", {0, 100, 484, 484, 484}, 1, 8},  // u = 6, 9 capped to 8
+      {"gradient 320", {0, 100, 420, 420, 420}, 1, 7},  // u = 5
+      {"gradient 63", {0, 100, 163, 163, 163}, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Classification got = ClassifyInRow(c.row);
+    EXPECT_EQ(got.rowCode, c.rowCode);
+    EXPECT_EQ(got.columnCode, 2);
+    EXPECT_EQ(got.strength, c.strength);
+  }
+}
+
+TEST(EdgeZoom, ClassifiesTheColumnWithTheRowBelowAsNear) {
+  // A step between the rows 2 and 3, bright below: seen from row 2 the edge lies below
+  // (code 1), seen from row 3 above (code 0).
+  Plane p(5, 6);
+  for (std::int32_t r = 0; r < 6; ++r)
+    for (std::int32_t c = 0; c < 5; ++c) p.at(r, c) = r >= 3 ? 200 : 0;
+  StorePlane s(p, 8);
+  EdgeZoom<std::uint8_t> engine(8);
+  std::uint8_t direction[2], strength[2];
+  engine.ClassifyRow(s.region.ChannelOrigin(0) + 2 * s.region.rowStride + 2, &direction[0], &strength[0],
+                     s.region.rowStride, 1);
+  engine.ClassifyRow(s.region.ChannelOrigin(0) + 3 * s.region.rowStride + 2, &direction[1], &strength[1],
+                     s.region.rowStride, 1);
+  EXPECT_EQ(direction[0], (2 << 4) | 1);
+  EXPECT_EQ(direction[1], (2 << 4) | 0);
+  EXPECT_EQ(strength[0], 8);
+}
+
+TEST(EdgeZoom, StepEdgeStaysSharp) {
+  // Every row 0 0 0 0 200 200 200 200. The samples beside the step have strength 8 and
+  // take the diagonal estimate, pulled towards their own value within their neighbours'
+  // bounds: [0 4] left of the step and [196 200] right of it.
+  Plane p(8, 8);
+  for (std::int32_t r = 0; r < 8; ++r)
+    for (std::int32_t c = 0; c < 8; ++c) p.at(r, c) = c >= 4 ? 200 : 0;
+  const Plane got = Double<std::uint8_t>(p, 8);
+  const std::int64_t interior[] = {0, 0, 0, 0, 0, 0, 0, 4, 196, 200, 200, 200, 200, 200, 200, 200};
+  // The two-sample frame above and below is bilinear: the step gets its midpoint there.
+  const std::int64_t frame[] = {0, 0, 0, 0, 0, 0, 0, 100, 200, 200, 200, 200, 200, 200, 200, 200};
+  for (std::int32_t y = 0; y < 16; ++y) {
+    const std::int64_t* want = y < 4 || y >= 12 ? frame : interior;
+    for (std::int32_t x = 0; x < 16; ++x) ASSERT_EQ(got.at(y, x), want[x]) << y << ", " << x;
+  }
+}
+
+TEST(EdgeZoom, FlatAreaGivesTheSampleItself) {
+  const Plane got = Double<std::int16_t>(Plane(9, 7, 1234), 12);
+  for (std::int64_t v : got.v) ASSERT_EQ(v, 1234);
+}
+
+TEST(EdgeZoom, SmallSourcesAreReplicatedOrDoubledBilinearly) {
+  // One sample thin: every sample a 2 x 2 block.
+  const Plane thin = NoisePlane(1, 7, 0, 255, 1);
+  const Plane replicated = Double<std::uint8_t>(thin, 8);
+  for (std::int32_t y = 0; y < 14; ++y)
+    for (std::int32_t x = 0; x < 2; ++x) ASSERT_EQ(replicated.at(y, x), thin.at(y / 2, 0));
+
+  Plane five = NoisePlane(5, 5, 0, 255, 2);
+  five.at(0, 0) = 10, five.at(0, 1) = 13;
+  const Plane bilinear = Double<std::uint8_t>(five, 8);
+  EXPECT_EQ(bilinear.at(0, 1), 12);
+  for (std::int32_t y = 0; y < 10; ++y) EXPECT_EQ(bilinear.at(y, 9), bilinear.at(y, 8));
+  EXPECT_EQ(bilinear.at(9, 9), five.at(4, 4));
+  EXPECT_EQ(bilinear.v, ReferenceBilinearDouble(five).v);
+  EXPECT_EQ(Double<std::uint8_t>(NoisePlane(2, 40, 0, 255, 3), 8).v,
+            ReferenceBilinearDouble(NoisePlane(2, 40, 0, 255, 3)).v);
+}
+
+TEST(EdgeZoom, SixBySixClassifiesItsTwoByTwoInteriorAndFramesTheRest) {
+  const Plane p = PicturePlane(6, 6, 255, 4);
+  EdgeZoom<std::uint8_t> engine(8);
+  const Plane got = Double(engine, p, 8);
+  EXPECT_EQ(engine.mapCapacity, 4u);
+  const Plane bilinear = ReferenceBilinearDouble(p);
+  for (std::int32_t y = 0; y < 12; ++y) {
+    for (std::int32_t x = 0; x < 12; ++x) {
+      if (y < 4 || y >= 8 || x < 4 || x >= 8) {
+        ASSERT_EQ(got.at(y, x), bilinear.at(y, x)) << y << ", " << x;
+      }
+    }
+  }
+}
+
+TEST(EdgeZoom, WritesTheWholeTargetWithinTheSampleRange) {
+  struct Case {
+    const char* name;
+    Plane source;
+    std::int16_t depth;
+  };
+  const Case cases[] = {{"picture 8-bit", PicturePlane(41, 33, 255, 5), 8},
+                        {"noise 8-bit", NoisePlane(17, 23, 0, 255, 6), 8},
+                        {"picture 12-bit", PicturePlane(30, 30, 4095, 7), 12},
+                        {"noise signed 9-bit", NoisePlane(20, 18, -255, 255, 8), -9}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlaneStore range(c.depth);
+    const Plane got = range.bytesPerSample == 1 ? Double<std::uint8_t>(c.source, c.depth)
+                                                : Double<std::int16_t>(c.source, c.depth);
+    for (std::int64_t v : got.v) {
+      ASSERT_GE(v, range.MinSample());
+      ASSERT_LE(v, range.MaxSample());
+    }
+    // Rerun over a different sentinel: nothing of it may survive.
+    StorePlane s(c.source, c.depth), t(2 * c.source.width, 2 * c.source.height, c.depth, 0x33);
+    if (range.bytesPerSample == 1) {
+      EdgeZoom<std::uint8_t> engine(8);
+      ASSERT_EQ(engine.Run(s.region, t.region), 0);
+    } else {
+      EdgeZoom<std::int16_t> engine(8);
+      ASSERT_EQ(engine.Run(s.region, t.region), 0);
+    }
+    EXPECT_EQ(t.Read().v, got.v);
+  }
+}
+
+TEST(EdgeZoom, SignedNineBitSamplesClampToTheirRange) {
+  // A plateau at the top of the range falling gently to the bottom right: at its corner
+  // the sharpening stencil of the upper-left quarter overshoots to 257.
+  Plane p(12, 12);
+  for (std::int32_t r = 0; r < 12; ++r)
+    for (std::int32_t c = 0; c < 12; ++c) p.at(r, c) = 255 - 9 * std::max(0, r - 5) - 9 * std::max(0, c - 5);
+  const Plane clamped = Double<std::int16_t>(p, -9);
+  const Plane wider = Double<std::int16_t>(p, -16);
+  EXPECT_EQ(clamped.at(10, 10), 255);
+  EXPECT_EQ(wider.at(10, 10), 257);
+  EXPECT_EQ(*std::max_element(clamped.v.begin(), clamped.v.end()), 255);
+}
+
+TEST(EdgeZoom, MapsGrowOnlyAndAnEmptyInteriorNeedsNone) {
+  EdgeZoom<std::uint8_t> engine(8);
+  const std::uint64_t before = allocation_control::Count();
+  EXPECT_EQ(engine.Prepare(Rect(0, 0, 100, 3), Rect()), 0);
+  EXPECT_EQ(engine.mapCapacity, 0u);
+  EXPECT_EQ(allocation_control::Count(), before);
+  EXPECT_EQ(engine.Prepare(Rect(0, 0, 20, 30), Rect()), 0);
+  EXPECT_EQ(engine.mapCapacity, 26u * 16u);
+  EXPECT_EQ(engine.Prepare(Rect(0, 0, 10, 10), Rect()), 0);
+  EXPECT_EQ(engine.mapCapacity, 26u * 16u);
+  EXPECT_EQ(allocation_control::Count(), before + 2);
+  engine.Release();
+  EXPECT_EQ(engine.mapCapacity, 0u);
+  EXPECT_EQ(engine.directionMap, nullptr);
+}
+
+TEST(EdgeZoom, OutOfMemoryFailsBeforeWritingAnything) {
+  const Plane p = PicturePlane(20, 16, 255, 9);
+  StorePlane s(p, 8), t(40, 32, 8, kSentinel);
+  for (std::uint64_t k : {1, 2}) {
+    EdgeZoom<std::uint8_t> engine(8);
+    FailAllocation guard(k);
+    EXPECT_EQ(engine.Run(s.region, t.region), 1);
+    EXPECT_EQ(engine.mapCapacity, 0u);
+    EXPECT_EQ(engine.directionMap, nullptr);
+    EXPECT_EQ(engine.strengthMap, nullptr);
+  }
+  for (std::int64_t v : t.Read().v) ASSERT_EQ(v, kSentinel);
+  ExpectEveryAllocationFailureHandled([&] {
+    EdgeZoom<std::uint8_t> engine(8);
+    return engine.Run(s.region, t.region);
+  });
+}
+
+TEST(EdgeZoom, EmptySourceWritesNothing) {
+  StorePlane s(8, 8, 8), t(16, 16, 8, 9);
+  EdgeZoom<std::uint8_t> engine(8);
+  EXPECT_EQ(engine.Run(s.region.SubRegion(Rect(0, 0, 0, 8)), t.region), 0);
+  for (std::int64_t v : t.Read().v) ASSERT_EQ(v, 9);
+}
+
+}  // namespace
+}  // namespace ov::testing
