@@ -3,6 +3,8 @@
 #include <cstring>
 #include <new>
 
+#include "pixels/SampleSizeFamily.h"
+
 namespace ov {
 namespace {
 
@@ -49,15 +51,21 @@ class SampleBlockEdgeSmoother final : public BlockEdgeSmoother {
   std::int32_t sampleMax_ = 0;
 };
 
+template <class Smoother>
+BlockEdgeSmoother* New() {
+  return new (std::nothrow) Smoother();
+}
+
 }  // namespace
 
 BlockEdgeSmoother* CreateBlockEdgeSmoother(std::uint16_t bytesPerSample) {
-  switch (bytesPerSample) {
-    case 1: return new (std::nothrow) SampleBlockEdgeSmoother<std::uint8_t, std::int32_t>();
-    case 2: return new (std::nothrow) SampleBlockEdgeSmoother<std::int16_t, std::int32_t>();
-    case 4: return new (std::nothrow) SampleBlockEdgeSmoother<std::int32_t, std::int64_t>();
-    default: return new (std::nothrow) NullBlockEdgeSmoother();
-  }
+  using Make = BlockEdgeSmoother* (*)();
+  const Make make = PickBySampleSize<Make>(
+      bytesPerSample, [] { return New<SampleBlockEdgeSmoother<std::uint8_t, std::int32_t>>(); },
+      [] { return New<SampleBlockEdgeSmoother<std::int16_t, std::int32_t>>(); },
+      [] { return New<SampleBlockEdgeSmoother<std::int32_t, std::int64_t>>(); },
+      [] { return New<NullBlockEdgeSmoother>(); });
+  return make();
 }
 
 }  // namespace ov

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "pixels/SampleSizeFamily.h"
+
 namespace ov {
 namespace {
 
@@ -42,12 +44,7 @@ const LineSmoother& GetLineSmoother(std::uint16_t bytesPerSample) {
   static const SampleLineSmoother<std::int16_t, std::int32_t> two;
   static const SampleLineSmoother<std::int32_t, std::int64_t> four;
   static const NullLineSmoother none;
-  switch (bytesPerSample) {
-    case 1: return one;
-    case 2: return two;
-    case 4: return four;
-    default: return none;
-  }
+  return *PickBySampleSize<const LineSmoother*>(bytesPerSample, &one, &two, &four, &none);
 }
 
 }  // namespace ov
