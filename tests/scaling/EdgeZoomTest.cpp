@@ -178,6 +178,27 @@ TEST(EdgeZoom, WritesTheWholeTargetWithinTheSampleRange) {
   }
 }
 
+TEST(EdgeZoom, EverySmallSizeWritesItsWholeTarget) {
+  for (std::int32_t w = 1; w <= 12; ++w) {
+    for (std::int32_t h = 1; h <= 12; ++h) {
+      SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+      const Plane source = NoisePlane(w, h, 0, 255, static_cast<std::uint32_t>(w * 16 + h));
+      StorePlane s(source, 8), zeros(2 * w, 2 * h, 8, 0), ones(2 * w, 2 * h, 8, 255);
+      EdgeZoom<std::uint8_t> engine(8);
+      ASSERT_EQ(engine.Run(s.region, zeros.region), 0);
+      ASSERT_EQ(engine.Run(s.region, ones.region), 0);
+      EXPECT_EQ(zeros.Read().v, ones.Read().v) << "a target sample was left unwritten";
+      if (std::min(w, h) == 1) {
+        const Plane got = zeros.Read();
+        for (std::int32_t y = 0; y < 2 * h; ++y)
+          for (std::int32_t x = 0; x < 2 * w; ++x) ASSERT_EQ(got.at(y, x), source.at(y / 2, x / 2));
+      } else if (std::min(w, h) <= 5) {
+        EXPECT_EQ(zeros.Read().v, ReferenceBilinearDouble(source).v);
+      }
+    }
+  }
+}
+
 TEST(EdgeZoom, SignedNineBitSamplesClampToTheirRange) {
   // A plateau at the top of the range falling gently to the bottom right: at its corner
   // the sharpening stencil of the upper-left quarter overshoots to 257.

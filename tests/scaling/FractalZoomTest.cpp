@@ -81,6 +81,31 @@ TEST(FractalZoom, EachSizeRegimeDoublesAsItsRuleSays) {
   }
 }
 
+TEST(FractalZoom, EverySizeAroundTheRegimeBoundariesMatchesTheReference) {
+  const std::int32_t sides[] = {1, 2, 3, 8, 15, 16, 17, 18, 19, 20, 21, 24};
+  for (std::int32_t w : sides) {
+    for (std::int32_t h : sides) {
+      SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+      const Plane source = NoisePlane(w, h, 0, 255, static_cast<std::uint32_t>(w * 100 + h));
+      EXPECT_EQ(FirstDifference(Double<std::uint8_t>(source, 8, (w + h) % 2 == 1),
+                                ReferenceFractalDouble(source, 0, 255, (w + h) % 2 == 1)),
+                "");
+    }
+  }
+}
+
+TEST(FractalZoom, OneSampleThinSourcesAreReplicatedInImageOrder) {
+  // A bottom-up source and a top-down target: the top image row still lands on top.
+  const Plane column = NoisePlane(1, 9, 0, 255, 3);
+  StorePlane s(column, 8), t(2, 18, 8);
+  s.region.bottomUp = 1;
+  s.Load(column);
+  FractalZoom<std::uint8_t> engine(0);
+  ASSERT_EQ(engine.Run(s.region, t.region), 0);
+  for (std::int32_t y = 0; y < 18; ++y)
+    for (std::int32_t x = 0; x < 2; ++x) ASSERT_EQ(GetSample(t.region, 0, x, y), column.at(y / 2, 0)) << y;
+}
+
 TEST(FractalZoom, BilinearRuleRoundsHalfUpAndRepeatsTheLastRowAndColumn) {
   Plane source(2, 2);
   source.at(0, 0) = 1, source.at(0, 1) = 2, source.at(1, 0) = -1, source.at(1, 1) = -2;
