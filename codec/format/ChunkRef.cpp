@@ -1,0 +1,87 @@
+#include "codec/format/ChunkRef.h"
+
+#include <new>
+
+#include "codec/format/DeflateCodec.h"
+#include "codec/format/VarUInt.h"
+
+namespace ov {
+namespace {
+
+// zlib expands at most about 1032 to 1: a payload size beyond that is not backed by
+// the bytes of the chunk.
+constexpr std::uint64_t kMaxInflateRatio = 1032;
+constexpr std::uint64_t kInflateSlack = 64;
+
+}  // namespace
+
+void ChunkRef::Init() {
+  storedTag = 0;
+  length = plainSize = dataOffset = 0;
+  source = nullptr;
+  inflatedCopy = nullptr;
+}
+
+void ChunkRef::Release() {
+  delete inflatedCopy;
+  inflatedCopy = nullptr;
+}
+
+int ChunkRef::Open(std::uint8_t tag, std::uint32_t bodyLength, ByteStream& stream) {
+  Clear();
+  if (bodyLength > kVarUIntMax) return kFormatCorrupt;
+  storedTag = tag;
+  length = static_cast<std::int32_t>(bodyLength);
+  plainSize = length;
+  if (IsDeflated()) {
+    const std::int32_t start = stream.position;
+    const std::uint32_t declared = ReadVarUInt(stream);
+    if (stream.error != 0) return stream.error;
+    const std::int32_t sizeField = stream.position - start;
+    if (length < sizeField) return kFormatCorrupt;
+    length -= sizeField;
+    if (declared > kMaxInflateRatio * static_cast<std::uint64_t>(length) + kInflateSlack) return kFormatCorrupt;
+    plainSize = static_cast<std::int32_t>(declared);
+  }
+  dataOffset = stream.position;
+  source = &stream;
+  return kFormatOk;
+}
+
+int ChunkRef::GetData(ByteStream** stream, std::int32_t* offset) {
+  if (!IsDeflated()) {
+    *stream = source;
+    *offset = dataOffset;
+    return kFormatOk;
+  }
+  if (inflatedCopy == nullptr) {
+    if (source == nullptr) return kFormatCorrupt;
+    auto* copy = new (std::nothrow) MemoryStream();
+    if (copy == nullptr) return kFormatNoMemory;
+    int status = copy->Allocate(plainSize);
+    if (status == kFormatOk) {
+      source->Seek(dataOffset);
+      // Only the chunk's own bytes go to zlib, never the rest of the file.
+      status = InflateStream(*source, *copy, static_cast<std::uint32_t>(length));
+    }
+    if (status != kFormatOk) {
+      delete copy;
+      return status;
+    }
+    inflatedCopy = copy;
+  }
+  *stream = inflatedCopy;
+  *offset = 0;
+  return kFormatOk;
+}
+
+int ChunkRef::GetPayload(StreamWindow* window) {
+  ByteStream* stream = nullptr;
+  std::int32_t offset = 0;
+  const int status = GetData(&stream, &offset);
+  if (status != kFormatOk) return status;
+  window->Attach(stream, offset, plainSize);
+  return kFormatOk;
+}
+
+}  // namespace ov

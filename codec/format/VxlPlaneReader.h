@@ -1,0 +1,29 @@
+// The reader of an 'S' plane header: the one plane of a file that holds a single image
+// of a single tile with a single plane. A plane without a header is only its coded data,
+// read through its tile.
+#pragma once
+
+#include "codec/format/VxlLevelReader.h"
+
+namespace ov {
+
+class VxlPlaneReader : public VxlLevelReader {
+ public:
+  int Open(ByteStream* source, std::uint32_t offset) override;
+  std::uint32_t GetDataSize() override { return opened ? codedSize : 0; }
+
+  std::int32_t headerExpected = 0;
+  ImageFormat format;
+  std::int32_t paletteIndex = -1;
+  std::uint32_t width = 0, height = 0, paddedWidth = 0, paddedHeight = 0;
+  std::uint16_t method = 0;
+  std::uint32_t codedSize = 0;
+};
+
+// Width and padded width from the file: the pad is stored as the difference. Padded
+// sizes are multiples of 8 (the tile codecs work on them); anything else is corrupt.
+int ReadPaddedSize(ByteStream& source, std::uint32_t size, std::uint32_t* padded);
+// A coding method kept whole: a value beyond 16 bits is corrupt, never truncated.
+int ReadMethod(ByteStream& source, std::uint16_t* method);
+
+}  // namespace ov
