@@ -64,6 +64,10 @@ int ChunkRef::GetData(ByteStream** stream, std::int32_t* offset) {
       // Only the chunk's own bytes go to zlib, never the rest of the file.
       status = InflateStream(*source, *copy, static_cast<std::uint32_t>(length));
     }
+    // A stream that stops short although all its bytes are there is corrupt; one cut by
+    // the end of the data present is only incomplete.
+    const bool allThere = std::int64_t{dataOffset} + length <= source->size;
+    if (status == kFormatOk && allThere && copy->size < plainSize) status = kFormatCorrupt;
     if (status != kFormatOk) {
       delete copy;
       return status;

@@ -33,7 +33,9 @@ int VxlLevelReader::SetItemCount(std::uint32_t n) {
 int VxlLevelReader::CheckChildCount(std::uint64_t count) const {
   if (count == 0) return kFormatCorrupt;
   if (count < 2) return kFormatOk;
-  if (count * 2 > static_cast<std::uint64_t>(INT32_MAX)) return kFormatCorrupt;
+  // No stream of this format can hold that many children's tables.
+  if (static_cast<std::uint64_t>(stream->position) + count * 2 > static_cast<std::uint64_t>(INT32_MAX))
+    return kFormatCorrupt;
   return count * 2 > stream->Remaining() ? kFormatEndOfData : kFormatOk;
 }
 

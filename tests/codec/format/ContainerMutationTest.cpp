@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "codec/format/GrowableMemoryStream.h"
+#include "codec/format/MemoryStream.h"
+#include "codec/format/VxlFileFacade.h"
+#include "tests/codec/format/ContainerFixtures.h"
+
+namespace ov {
+namespace {
+
+using fixtures::Bytes;
+
+// Replaces `count` bytes at `at` by `with` (lengths may differ).
+Bytes Splice(Bytes b, std::size_t at, std::size_t count, const Bytes& with) {
+  b.erase(b.begin() + static_cast<std::ptrdiff_t>(at), b.begin() + static_cast<std::ptrdiff_t>(at + count));
+  b.insert(b.begin() + static_cast<std::ptrdiff_t>(at), with.begin(), with.end());
+  return b;
+}
+
+Bytes operator+(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// What a mutated file answers to the question a row asks.
+using Question = std::function<int(VxlFileFacade&)>;
+
+int OpenStatus(VxlFileFacade&) { return -1; }  // placeholder: the Open status itself
+
+int TileRect(VxlFileFacade& f, std::uint32_t tile) {
+  TileRecord r;
+  return f.GetTileRect(0, tile, &r);
+}
+
+struct Row {
+  const char* bound;
+  Bytes file;
+  int expected;
+  Question ask = OpenStatus;
+};
+
+// Offsets in the fixtures (see ContainerFixtures.cpp for the layouts):
+//  single-plane: 10 version tag, 11 its length, 12 version, 14 model, 18 width pad, 20 method,
+//                23 keyed chunk tag, 30 record length
+//  single-tile:  14 model, 15 extra count
+//  multi-tile:   21 progress chunk length, 22 pair count, 23..26 top x, 31..34 first dy,
+//                50 width, 52 tile width, 53 tile height, 54 tile count, 55 layer count,
+//                56 first quota, 68..79 byte counts, 80 image chunk count
+//  multi-image:  16 image count
+std::vector<Row> Rows() {
+  const Bytes s = fixtures::SinglePlane().expected;
+  const Bytes p = fixtures::SingleTile().expected;
+  const Bytes f = fixtures::MultiTile().expected;
+  const Bytes i = fixtures::MultiImage().expected;
+  const Bytes max30 = {0xFF, 0xFF, 0xFF, 0xFF};  // 2^30 - 1
+  auto progress = [](VxlFileFacade& facade) {
+    PointList table;
+    return facade.ReadProgressTable(&table);
+  };
+  auto keyed = [](VxlFileFacade& facade) {
+    GrowableMemoryStream sink;
+    return facade.ReadKeyedRecord(0, 0, sink);
+  };
+  auto version = [](VxlFileFacade& facade) {
+    FileInfoRecord info;
+    const int status = facade.GetFileInfo(&info);
+    return status != 0 ? status : static_cast<int>(info.version);
+  };
+  auto fraction = [](VxlFileFacade& facade) {
+    ImageInfoRecord info;
+    const int status = facade.GetImageInfo(0, &info);
+    return status != 0 ? status : info.fraction == 0.0f ? 0 : -2;
+  };
+  Bytes allLayersEmpty = f;
+  for (std::size_t at : {69, 70, 72, 73, 75, 76, 78, 79}) allLayersEmpty[at] = 0;
+  return {
+      {"signature letters", Splice(s, 1, 1, {'Y'}), 4},
+      {"signature tail", Splice(s, 6, 1, {0x88}), 4},
+      {"signature cut", Bytes(s.begin(), s.begin() + 3), 3},
+      {"layer-0 length beyond the file", Splice(s, 8, 1, {0x7F}), 0},
+      {"file chunk of an unknown kind", Splice(s, 10, 1, {'A'}), 4},
+      {"chunk count beyond the chunks", Splice(s, 9, 1, {0x7F}), 4},
+      {"palettes chunk in a plane header", Splice(s, 23, 1, {0x31}), 4},
+      {"palettes chunk in an image header", Splice(f, 80, 1, {0x01, 0x31, 0x00}), 4},
+      {"deflated chunk shorter than its size field", Splice(s, 10, 2, {0xC0, 0x00}), 4},
+      {"deflated chunk claiming more than its bytes can inflate to", Splice(s, 10, 3, {0xC0, 0x01, 0x7F}), 4},
+      {"deflated chunk with a corrupt zlib stream", Splice(s, 10, 3, {0xC0, 0x03, 0x01, 0x00, 0x00}), 4},
+      {"deflated chunk whose stream ends before its size", Splice(s, 10, 3, {0xC0, 0x01, 0x05}), 4},
+      {"version above 16 bits kept whole", Splice(s, 11, 2, {0x04, 0xC9, 0x00, 0x04, 0x00}), 0x10009, version},
+      {"colour model above 6", Splice(s, 14, 1, {7}), 4},
+      {"plane header for a three-plane model", Splice(s, 14, 1, {4}), 4},
+      {"padded size not a multiple of 8", Splice(s, 18, 1, {2}), 4},
+      {"coding method beyond 16 bits", Splice(s, 20, 1, {0xC0, 0x00, 0x04, 0x00}), 4},
+      {"extra data beyond the bytes present", Splice(s, 14, 1, {0, 0x7F}), 3},
+      {"extra sizes beyond any stream", Splice(p, 15, 1, Bytes{3} + max30 + max30 + max30), 4},
+      {"extra count above 24", Splice(p, 15, 1, {25}), 4},
+      {"tile without planes", Splice(p, 14, 2, {0, 0}), 4},
+      {"tile of 25 planes", Splice(p, 14, 2, Bytes{4, 22} + Bytes(22, 0)), 4},
+      {"'q' tile in an image without a nominal size", Splice(f, 52, 2, {0}), 4,
+       [](VxlFileFacade& facade) { return TileRect(facade, 0); }},
+      {"image without tiles", Splice(f, 54, 1, {0}), 4},
+      {"more tiles than the bytes present can describe", Splice(f, 54, 1, {0xBF, 0xFF}), 3},
+      {"tile count beyond any stream", Splice(f, 54, 1, max30), 4},
+      {"layer count 0 with several children", Splice(f, 55, 1, {0}), 4},
+      {"layer count above 16", Splice(f, 55, 1, {17}), 4},
+      {"quota 0", Splice(f, 56, 1, {0}), 4},
+      {"quota below 4", Splice(f, 56, 1, {3}), 4},
+      {"quota above 256", Splice(f, 56, 1, {0x81, 0x04}), 4},
+      {"byte counts beyond any stream", Splice(Splice(f, 72, 1, max30), 69, 1, max30), 4},
+      {"no declared data: fraction 0, not a division by zero", allLayersEmpty, 0, fraction},
+      {"tile leaving the image", Splice(f, 50, 1, {10}), 4, [](VxlFileFacade& facade) { return TileRect(facade, 1); }},
+      {"image list without images", Splice(i, 16, 1, {0}), 4},
+      {"more images than the bytes present can hold", Splice(i, 16, 1, {0xBF, 0xFF}), 3},
+      {"progress table without pairs", Splice(f, 22, 1, {0}), 4, progress},
+      {"progress table with a top x of 0", Splice(Splice(f, 23, 4, {0}), 21, 1, {0x12}), 4, progress},
+      {"progress table with more pairs than points exist", Splice(Splice(f, 22, 1, {0xC0, 0x00, 0x04, 0x00}), 21, 1, {0x18}), 4,
+       progress},
+      {"progress table with contradicting points", Splice(Splice(f, 31, 4, {0}), 21, 1, {0x12}), 52, progress},
+      {"keyed record longer than its payload", Splice(s, 30, 1, {0x10}), 4, keyed},
+  };
+}
+
+TEST(ContainerMutation, EveryBoundOfTheReaders) {
+  for (const Row& row : Rows()) {
+    SCOPED_TRACE(row.bound);
+    Bytes copy = row.file;
+    MemoryStream input(copy.data(), static_cast<std::int32_t>(copy.size()));
+    VxlFileFacade facade;
+    const int opened = facade.Open(&input);
+    const int answer = row.ask(facade);
+    EXPECT_EQ(answer == -1 ? opened : answer, row.expected);
+    if (answer != -1) EXPECT_EQ(opened, 0);
+  }
+}
+
+}  // namespace
+}  // namespace ov

@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "codec/format/GrowableMemoryStream.h"
+#include "codec/format/MemoryStream.h"
+#include "codec/format/VxlFileFacade.h"
+#include "tests/codec/format/ContainerFixtures.h"
+
+namespace ov {
+namespace {
+
+using fixtures::Bytes;
+
+Bytes Of(const GrowableMemoryStream& s) { return Bytes(s.buffer, s.buffer + s.size); }
+
+struct Opened {
+  explicit Opened(const Bytes& b) : bytes(b), input(bytes.data(), static_cast<std::int32_t>(bytes.size())) {
+    status = facade.Open(&input);
+  }
+  Bytes bytes;
+  MemoryStream input;
+  VxlFileFacade facade;
+  int status;
+};
+
+TEST(ContainerReader, FixturesOpenBackToTheirRecordsAndPlaneBytes) {
+  for (const fixtures::Fixture& f : fixtures::AllFixtures()) {
+    SCOPED_TRACE(f.name);
+    Opened o(f.expected);
+    ASSERT_EQ(o.status, 0);
+    ASSERT_TRUE(o.facade.IsOpen());
+    EXPECT_EQ(o.facade.GetDataSize(), f.expected.size());  // a complete file of this system
+    EXPECT_EQ(o.facade.GetAvailableBytes(), f.expected.size());
+    FileInfoRecord file;
+    ASSERT_EQ(o.facade.GetFileInfo(&file), 0);
+    ASSERT_EQ(file.imageCount, f.planes.size());
+    EXPECT_EQ(file.version, 9u);
+    for (std::uint32_t i = 0; i < file.imageCount; ++i) {
+      ImageInfoRecord info;
+      ASSERT_EQ(o.facade.GetImageInfo(static_cast<std::int32_t>(i), &info), 0);
+      ASSERT_EQ(info.tileCount, f.planes[i].size());
+      for (std::uint32_t t = 0; t < info.tileCount; ++t) {
+        TileRecord tile;
+        ASSERT_EQ(o.facade.GetTileRect(static_cast<std::int32_t>(i), t, &tile), 0);
+        ASSERT_EQ(tile.planeCount, f.planes[i][t].size());
+        for (std::uint16_t p = 0; p < tile.planeCount; ++p) {
+          GrowableMemoryStream sink;
+          ASSERT_EQ(o.facade.ReadPlaneData(static_cast<std::int32_t>(i), t, p, sink), 0);
+          EXPECT_EQ(Of(sink), f.planes[i][t][p]) << "image " << i << " tile " << t << " plane " << p;
+        }
+      }
+      std::uint32_t maxSizes[kMaxTilePlanes] = {};
+      ASSERT_EQ(o.facade.GetMaxPlaneSizes(static_cast<std::int32_t>(i), maxSizes), 0);
+      for (std::size_t p = 0; p < f.planes[i][0].size(); ++p) {
+        std::size_t largest = 0;
+        for (const auto& tile : f.planes[i]) largest = std::max(largest, tile[p].size());
+        EXPECT_EQ(maxSizes[p], largest) << "plane " << p;
+      }
+    }
+  }
+}
+
+TEST(ContainerReader, RecordsOfEachShape) {
+  {
+    Opened o(fixtures::SinglePlane().expected);
+    ImageInfoRecord info;
+    ASSERT_EQ(o.facade.GetImageInfo(0, &info), 0);
+    EXPECT_EQ(info.rect, Rect(0, 0, 3, 5));
+    EXPECT_EQ(info.format.model, ModelGray8);
+    EXPECT_EQ(info.paletteIndex, -1);
+    FileInfoRecord file;
+    ASSERT_EQ(o.facade.GetFileInfo(&file), 0);
+    EXPECT_EQ(file.rect, Rect(0, 0, 3, 5));
+    EXPECT_EQ(file.sequenceFlag, 0u);
+    TileRecord tile;
+    ASSERT_EQ(o.facade.GetTileRect(0, 0, &tile), 0);
+    EXPECT_EQ(tile.rect, Rect(0, 0, 3, 5));
+    EXPECT_EQ(tile.paddedWidth, 8u);
+    EXPECT_EQ(tile.paddedHeight, 8u);
+    EXPECT_EQ(tile.method, MethodZerotree);
+    EXPECT_EQ(o.facade.GetLayer0Length(), 34u);
+    // The 'S' header's keyed record is the image's.
+    std::uint32_t count = 0, key = 0, size = 0;
+    ASSERT_EQ(o.facade.GetKeyedRecordCount(0, &count), 0);
+    EXPECT_EQ(count, 1u);
+    ASSERT_EQ(o.facade.GetKeyedRecordList(0, 0, &key, &size), 0);
+    EXPECT_EQ(key, 0x41424344u);
+    EXPECT_EQ(size, 3u);
+    GrowableMemoryStream record;
+    ASSERT_EQ(o.facade.ReadKeyedRecord(0, 0, record), 0);
+    EXPECT_EQ(Of(record), (Bytes{1, 2, 3}));
+    ASSERT_EQ(o.facade.GetKeyedRecordCount(-1, &count), 0);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(o.facade.GetKeyedRecordList(-1, 0, &key, &size), 4);
+    EXPECT_FALSE(o.facade.HasProgressTable());
+  }
+  {
+    Opened o(fixtures::MultiTile().expected);
+    TileRecord tile;
+    const Rect rects[] = {Rect(0, 0, 8, 8), Rect(0, 8, 8, 12), Rect(8, 0, 12, 8), Rect(8, 8, 12, 12)};
+    for (std::uint32_t t = 0; t < 4; ++t) {
+      ASSERT_EQ(o.facade.GetTileRect(0, t, &tile), 0);
+      EXPECT_EQ(tile.rect, rects[t]) << t;
+      EXPECT_EQ(tile.paddedWidth, 8u);
+    }
+    std::uint32_t w = 0, h = 0;
+    ASSERT_EQ(o.facade.GetTileLayout(0, &w, &h), 0);
+    EXPECT_EQ(w, 8u);
+    EXPECT_EQ(h, 8u);
+    std::uint32_t key = 0, size = 0;
+    ASSERT_EQ(o.facade.GetKeyedRecordList(-1, 0, &key, &size), 0);
+    EXPECT_EQ(key, 0x6F763223u);
+    EXPECT_EQ(size, 2u);
+    ASSERT_TRUE(o.facade.HasProgressTable());
+    PointList table;
+    ASSERT_EQ(o.facade.ReadProgressTable(&table), 0);
+    ASSERT_EQ(table.count, 3u);
+    std::uint16_t x = 0, y = 0;
+    ASSERT_EQ(table.GetAt(1, &x, &y), 0);
+    EXPECT_EQ(x, 30000);
+    EXPECT_EQ(y, 20000);
+    ImageInfoRecord info;
+    ASSERT_EQ(o.facade.GetImageInfo(0, &info), 0);
+    EXPECT_FLOAT_EQ(info.fraction, (131.0f - 46.0f) / 22.0f);  // from the image's start, over its data
+  }
+  {
+    Opened o(fixtures::MultiImage().expected);
+    FileInfoRecord file;
+    ASSERT_EQ(o.facade.GetFileInfo(&file), 0);
+    EXPECT_EQ(file.rect, Rect(0, 0, 8, 16));
+    EXPECT_EQ(file.imageCount, 2u);
+    EXPECT_EQ(file.sequenceFlag, 1u);
+    EXPECT_EQ(file.sequenceValue, 7u);
+    ImageInfoRecord info;
+    ASSERT_EQ(o.facade.GetImageInfo(1, &info), 0);
+    EXPECT_EQ(info.rect, Rect(0, 8, 4, 16));
+    EXPECT_EQ(info.perImageValue, 5u);
+    TileRecord tile;
+    ASSERT_EQ(o.facade.GetTileRect(1, 0, &tile), 0);
+    EXPECT_EQ(tile.rect, Rect(0, 0, 4, 8));  // in the image's own coordinates
+    EXPECT_EQ(tile.method, MethodAdam7);
+    ASSERT_EQ(o.facade.GetImageInfo(0, &info), 0);
+    EXPECT_EQ(info.perImageValue, 3u);
+  }
+}
+
+TEST(ContainerReader, ImageRecordsOutliveTheNextOpen) {
+  Bytes bytes = fixtures::SingleTile().expected;
+  // Give the image extra data: a second fixture is not needed, only a record that owns it.
+  Opened o(bytes);
+  ImageInfoRecord info;
+  ASSERT_EQ(o.facade.GetImageInfo(0, &info), 0);
+  EXPECT_TRUE(info.format.extraData == nullptr || info.format.ownsData);
+  ASSERT_EQ(o.facade.Open(&o.input), 0);
+  EXPECT_EQ(info.format.model, ModelRgb);
+}
+
+TEST(ContainerReader, QueriesBeforeOpenAndOutOfRangeIndicesAreRefused) {
+  VxlFileFacade facade;
+  FileInfoRecord file;
+  EXPECT_EQ(facade.GetFileInfo(&file), 3);
+  EXPECT_FALSE(facade.IsOpen());
+  EXPECT_EQ(facade.GetLayer0Length(), 0u);
+  EXPECT_EQ(facade.GetDataSize(), 0u);
+
+  Opened o(fixtures::MultiTile().expected);
+  ImageInfoRecord info;
+  TileRecord tile;
+  GrowableMemoryStream sink;
+  std::uint32_t key = 0, size = 0;
+  EXPECT_EQ(o.facade.GetImageInfo(1, &info), 4);
+  EXPECT_EQ(o.facade.GetImageInfo(-1, &info), 4);
+  EXPECT_EQ(o.facade.GetTileRect(0, 4, &tile), 4);
+  EXPECT_EQ(o.facade.ReadPlaneData(0, 0, 1, sink), 4);
+  EXPECT_EQ(o.facade.ReadPlaneData(0, 9, 0, sink), 4);
+  EXPECT_EQ(o.facade.GetKeyedRecordList(-1, 1, &key, &size), 4);
+  // A good query still works afterwards.
+  EXPECT_EQ(o.facade.ReadPlaneData(0, 3, 0, sink), 0);
+  EXPECT_EQ(Of(sink), fixtures::MultiTile().planes[0][3][0]);
+}
+
+}  // namespace
+}  // namespace ov
