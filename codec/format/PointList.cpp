@@ -8,6 +8,8 @@ namespace ov {
 namespace {
 
 constexpr std::uint32_t kPointLimit = 0x10000;
+// Up to this many pairs the list itself is searched.
+constexpr std::uint32_t kShortTable = 64;
 
 // y = from + trunc(slope * distance), clamped to the 16-bit range before conversion.
 std::uint16_t Along(double from, double slope, double distance) {
@@ -148,8 +150,21 @@ int ReadPointList(ByteStream& payload, PointList* list) {
   const std::uint32_t topX = ReadVarUInt(payload);
   if (payload.error) return payload.error;
   if (static_cast<std::uint16_t>(topX) == 0) return 4;
-  // Points are checked against tables of every x and y value rather than against the
-  // list, so that a long table costs linear time; the list is then built in x order.
+  if (n <= kShortTable) {
+    int status = list->Insert(static_cast<std::uint16_t>(topX), 0xFFFF);
+    std::uint16_t x = static_cast<std::uint16_t>(topX), y = 0xFFFF;
+    for (std::uint32_t i = 0; i < n && status == 0; ++i) {
+      const std::uint32_t dx = ReadVarUInt(payload);
+      const std::uint32_t dy = ReadVarUInt(payload);
+      if (payload.error) return payload.error;
+      x = static_cast<std::uint16_t>(x - dx);
+      y = static_cast<std::uint16_t>(y - dy);
+      status = list->Insert(x, y);
+    }
+    return status;
+  }
+  // A long table is checked against tables of every x and y value rather than against
+  // the list, so that it costs linear time; the list is then built in x order.
   auto* yOfX = AllocateArray<std::uint32_t>(kPointLimit);
   auto* yUsed = AllocateArray<std::uint8_t>(kPointLimit);
   if (yOfX == nullptr || yUsed == nullptr) {
