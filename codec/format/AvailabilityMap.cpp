@@ -82,8 +82,13 @@ int AvailabilityMap::BytesNeededForScale(std::uint32_t* bytes) {
   if (int status = Prepare(&table, &hasTable, &wr, &hr)) return status;
   const std::int64_t l0 = file->GetLayer0Length();
   const std::int64_t d = file->GetDataSize();
-  if (!hasTable || d <= l0) {
+  if (!hasTable) {
     *bytes = static_cast<std::uint32_t>(d);
+    return kFormatOk;
+  }
+  // Nothing declared after layer 0 (a degenerate file): layer 0 is all there is to need.
+  if (d <= l0) {
+    *bytes = static_cast<std::uint32_t>(l0);
     return kFormatOk;
   }
   float s = wr > hr ? wr : hr;

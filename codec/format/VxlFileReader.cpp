@@ -69,12 +69,15 @@ int VxlFileReader::HandleChunk(std::uint8_t tag, std::uint32_t length, ByteStrea
   }
 }
 
-std::uint32_t VxlFileReader::GetDataSize() {
-  if (!opened) return 0;
-  const std::uint64_t below = imageList.GetDataSize();
-  if (below == 0) return 0;
-  const std::uint64_t total = below + layer0Length;
-  return total > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(total);
+int VxlFileReader::DataSize(std::uint32_t* out) {
+  *out = 0;
+  if (!opened) return kFormatOk;
+  std::uint32_t below = 0;
+  if (int status = imageList.DataSize(&below)) return status;
+  if (below == 0) return kFormatOk;
+  const std::uint64_t total = std::uint64_t{below} + layer0Length;
+  *out = total > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(total);
+  return kFormatOk;
 }
 
 int VxlFileReader::SelectImage(std::int32_t image) {

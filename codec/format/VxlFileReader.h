@@ -17,7 +17,7 @@ class VxlFileReader : public VxlLevelReader {
   int Open(ByteStream* source, std::uint32_t offset) override;
   int HandleChunk(std::uint8_t tag, std::uint32_t length, ByteStream& source) override;
   // The declared size of the whole file (0 while a header is missing).
-  std::uint32_t GetDataSize() override;
+  int DataSize(std::uint32_t* out) override;
   int SelectItem(std::int32_t, bool) override { return kFormatOk; }
   void Reset() override;
 

@@ -64,13 +64,15 @@ int VxlImageListReader::Open(ByteStream* source, std::uint32_t offset) {
   return kFormatOk;
 }
 
-std::uint32_t VxlImageListReader::GetDataSize() {
-  if (!opened) return 0;
+int VxlImageListReader::DataSize(std::uint32_t* out) {
+  *out = 0;
+  if (!opened) return kFormatOk;
   if (itemCount < 2) {
-    if (SelectItem(0, false) != kFormatOk) return 0;
-    return image.GetDataSize();
+    if (int status = SelectItem(0, false)) return status;
+    return image.DataSize(out);
   }
-  return directory->SumBytes(false);
+  *out = directory->SumBytes(false);
+  return kFormatOk;
 }
 
 }  // namespace ov

@@ -11,7 +11,7 @@ class VxlImageListReader : public VxlLevelReader {
  public:
   ~VxlImageListReader() override;
   int Open(ByteStream* source, std::uint32_t offset) override;
-  std::uint32_t GetDataSize() override;
+  int DataSize(std::uint32_t* out) override;
   void Reset() override;
   void GetFileInfo(FileInfoRecord* out) const { *out = info; }
 

@@ -41,8 +41,7 @@ int VxlImageReader::Open(ByteStream* source, std::uint32_t offset) {
     if (int status = info.format.OwnData()) return status;
     info.paletteIndex = tile.paletteIndex;
     info.perImageValue = 0;
-    SetFraction();
-    return kFormatOk;
+    return SetFraction();
   }
   ImageFormat format;
   if (int status = ReadImageFormat(format)) return status;
@@ -85,24 +84,28 @@ int VxlImageReader::Open(ByteStream* source, std::uint32_t offset) {
   if (int status = info.format.OwnData()) return status;
   info.paletteIndex = paletteIndex;
   info.perImageValue = perImageValue;
-  SetFraction();
-  return kFormatOk;
+  return SetFraction();
 }
 
-void VxlImageReader::SetFraction() {
-  const std::uint32_t dataSize = GetDataSize();
+int VxlImageReader::SetFraction() {
+  std::uint32_t dataSize = 0;
+  // A tile that is not there yet leaves the size unknown; running out of memory is a failure.
+  if (DataSize(&dataSize) == kFormatNoMemory) return kFormatNoMemory;
   const std::int64_t present = std::int64_t{stream->size} - startOffset;
   // No declared data: nothing to divide by.
   info.fraction = dataSize == 0 ? 0.0f : static_cast<float>(present) / static_cast<float>(dataSize);
+  return kFormatOk;
 }
 
-std::uint32_t VxlImageReader::GetDataSize() {
-  if (!opened) return 0;
+int VxlImageReader::DataSize(std::uint32_t* out) {
+  *out = 0;
+  if (!opened) return kFormatOk;
   if (itemCount < 2) {
-    if (SelectItem(0, false) != kFormatOk) return 0;
-    return tile.GetDataSize();
+    if (int status = SelectItem(0, false)) return status;
+    return tile.DataSize(out);
   }
-  return directory->SumBytes(false);
+  *out = directory->SumBytes(false);
+  return kFormatOk;
 }
 
 int VxlImageReader::BuildTileRects(std::uint32_t n) {

@@ -19,7 +19,7 @@ class VxlImageReader : public VxlLevelReader {
   ~VxlImageReader() override;
   int Open(ByteStream* source, std::uint32_t offset) override;
   int HandleChunk(std::uint8_t tag, std::uint32_t length, ByteStream& source) override;
-  std::uint32_t GetDataSize() override;
+  int DataSize(std::uint32_t* out) override;
   void Reset() override;
 
   // The record as read; its format shares the reader's extra data.
@@ -42,7 +42,7 @@ class VxlImageReader : public VxlLevelReader {
   std::uint32_t HeaderLimit() override { return tile.EstimateHeaderSize(info.format.PlaneCount()); }
 
  private:
-  void SetFraction();
+  int SetFraction();
 };
 
 }  // namespace ov

@@ -23,7 +23,12 @@ class VxlLevelReader {
   virtual std::uint32_t EstimateHeaderSize(std::uint32_t) const { return 0; }
   virtual int Open(ByteStream* source, std::uint32_t offset) = 0;
   virtual int HandleChunk(std::uint8_t tag, std::uint32_t length, ByteStream& source);
-  virtual std::uint32_t GetDataSize() = 0;
+  // The bytes the level's tables declare for its children's data (0 when unknown).
+  virtual int DataSize(std::uint32_t* out) = 0;
+  std::uint32_t GetDataSize() {
+    std::uint32_t size = 0;
+    return DataSize(&size) == kFormatOk ? size : 0;
+  }
   virtual int SetItemCount(std::uint32_t n);
   virtual int SelectItem(std::int32_t index, bool transient);
   virtual int ReadChunkList();

@@ -10,7 +10,10 @@ namespace ov {
 class VxlPlaneReader : public VxlLevelReader {
  public:
   int Open(ByteStream* source, std::uint32_t offset) override;
-  std::uint32_t GetDataSize() override { return opened ? codedSize : 0; }
+  int DataSize(std::uint32_t* out) override {
+    *out = opened ? codedSize : 0;
+    return kFormatOk;
+  }
 
   std::int32_t headerExpected = 0;
   ImageFormat format;

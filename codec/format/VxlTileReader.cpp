@@ -60,13 +60,15 @@ int VxlTileReader::OpenWithoutHeader() {
   return kFormatOk;
 }
 
-std::uint32_t VxlTileReader::GetDataSize() {
-  if (!opened) return 0;
+int VxlTileReader::DataSize(std::uint32_t* out) {
+  *out = 0;
+  if (!opened) return kFormatOk;
   if (itemCount < 2) {
-    if (SelectItem(0, false) != kFormatOk) return 0;
-    return plane.GetDataSize();
+    if (int status = SelectItem(0, false)) return status;
+    return plane.DataSize(out);
   }
-  return directory->SumBytes(true);
+  *out = directory->SumBytes(true);
+  return kFormatOk;
 }
 
 int VxlTileReader::GetPlaneSizes(std::uint32_t* out, std::uint32_t limit) {

@@ -12,7 +12,7 @@ class VxlTileReader : public VxlLevelReader {
   // Enough for a 'p' or 'q' header over n planes with up to 16 layers.
   std::uint32_t EstimateHeaderSize(std::uint32_t n) const override { return 120 * n + 21; }
   int Open(ByteStream* source, std::uint32_t offset) override;
-  std::uint32_t GetDataSize() override;
+  int DataSize(std::uint32_t* out) override;
 
   // Per plane, its bytes within the first `limit` bytes of the tile (0: all present).
   int GetPlaneSizes(std::uint32_t* out, std::uint32_t limit);

@@ -285,6 +285,12 @@ Bytes Write(const std::string& name) {
   return {};
 }
 
+Bytes WriteMultiTileWithTable(const std::vector<std::pair<std::uint16_t, std::uint16_t>>& points) {
+  FileSpec spec = MultiTileSpec();
+  spec.progress = points;
+  return WriteSpec(spec);
+}
+
 Bytes ReadFixtureFile(const std::string& name) {
   std::ifstream in(std::string(OV_SOURCE_DIR) + "/tests/codec/format/fixtures/" + name, std::ios::binary);
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

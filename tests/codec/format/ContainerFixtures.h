@@ -44,4 +44,8 @@ Bytes Write(const std::string& name);
 
 Bytes ReadFixtureFile(const std::string& name);
 
+// The multi-tile file with another progress table (none when empty): 22 bytes after its
+// layer 0 of 109.
+Bytes WriteMultiTileWithTable(const std::vector<std::pair<std::uint16_t, std::uint16_t>>& points);
+
 }  // namespace ov::fixtures

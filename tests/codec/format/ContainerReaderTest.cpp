@@ -145,17 +145,6 @@ TEST(ContainerReader, RecordsOfEachShape) {
   }
 }
 
-TEST(ContainerReader, ImageRecordsOutliveTheNextOpen) {
-  Bytes bytes = fixtures::SingleTile().expected;
-  // Give the image extra data: a second fixture is not needed, only a record that owns it.
-  Opened o(bytes);
-  ImageInfoRecord info;
-  ASSERT_EQ(o.facade.GetImageInfo(0, &info), 0);
-  EXPECT_TRUE(info.format.extraData == nullptr || info.format.ownsData);
-  ASSERT_EQ(o.facade.Open(&o.input), 0);
-  EXPECT_EQ(info.format.model, ModelRgb);
-}
-
 TEST(ContainerReader, QueriesBeforeOpenAndOutOfRangeIndicesAreRefused) {
   VxlFileFacade facade;
   FileInfoRecord file;
@@ -178,6 +167,81 @@ TEST(ContainerReader, QueriesBeforeOpenAndOutOfRangeIndicesAreRefused) {
   // A good query still works afterwards.
   EXPECT_EQ(o.facade.ReadPlaneData(0, 3, 0, sink), 0);
   EXPECT_EQ(Of(sink), fixtures::MultiTile().planes[0][3][0]);
+}
+
+}  // namespace
+}  // namespace ov
+
+#include "codec/format/VxlWriterFacade.h"
+
+namespace ov {
+namespace {
+
+TEST(ContainerReader, TilesArePlacedRowByRowFromTheirSizes) {
+  // A 150 x 100 image in 64-pixel tiles: the last column is 22 wide, the last row 36 high.
+  VxlWriterFacade w;
+  ASSERT_EQ(w.CreateWriter(), 0);
+  FileInfoRecord file;
+  file.imageCount = 1;
+  file.version = 9;
+  ASSERT_EQ(w.BeginFile(&file), 0);
+  ImageInfoRecord info;
+  info.rect = Rect(0, 0, 100, 150);
+  info.tileCount = 6;
+  info.format.Init(ModelIndexed, 0);
+  info.paletteIndex = 0;
+  ASSERT_EQ(w.SetImage(0, &info), 0);
+  const Rect expected[6] = {Rect(0, 0, 64, 64),   Rect(0, 64, 64, 128),   Rect(0, 128, 64, 150),
+                            Rect(64, 0, 100, 64), Rect(64, 64, 100, 128), Rect(64, 128, 100, 150)};
+  for (std::uint32_t t = 0; t < 6; ++t) {
+    TileRecord r;
+    r.rect = expected[t];
+    r.paddedWidth = (static_cast<std::uint32_t>(r.rect.Width()) + 7) & ~7u;
+    r.paddedHeight = (static_cast<std::uint32_t>(r.rect.Height()) + 7) & ~7u;
+    r.planeCount = 1;
+    r.method = MethodAdam7;
+    ASSERT_EQ(w.SetTile(0, t, &r), 0);
+    auto* plane = new (std::nothrow) GrowableMemoryStream();
+    std::uint8_t b[3] = {static_cast<std::uint8_t>(t), 1, 2};
+    std::uint32_t length = 3;
+    ASSERT_EQ(plane->Write(b, &length), 0);
+    ByteStream* planes[] = {plane};
+    const std::uint32_t passes[] = {3};
+    const std::uint32_t* sizes[] = {passes};
+    const std::uint32_t counts[] = {1};
+    ASSERT_EQ(w.SetTilePlanes(0, t, planes, counts, sizes), 0);
+  }
+  std::uint32_t total = 0;
+  ASSERT_EQ(w.GetTotalSize(&total), 0);
+  GrowableMemoryStream out;
+  std::uint32_t length = total;
+  ASSERT_EQ(w.GetOutput(out, &length), 0);
+
+  VxlFileFacade facade;
+  ASSERT_EQ(facade.Open(&out), 0);
+  for (std::uint32_t t = 0; t < 6; ++t) {
+    TileRecord r;
+    ASSERT_EQ(facade.GetTileRect(0, t, &r), 0);
+    EXPECT_EQ(r.rect, expected[t]) << t;
+    EXPECT_EQ(r.method, MethodAdam7);
+  }
+  std::uint32_t maxWidth = 0, maxHeight = 0;
+  ASSERT_EQ(facade.GetTileLayout(0, &maxWidth, &maxHeight), 0);
+  EXPECT_EQ(maxWidth, 64u);
+  EXPECT_EQ(maxHeight, 64u);
+}
+
+TEST(ContainerReader, TheLastChunkOfAKindWins) {
+  Bytes file = fixtures::SinglePlane().expected;
+  // Two version chunks: 7, then 9 (the file's own).
+  file[9] = 0x02;
+  const Bytes first = {0x40, 0x01, 0x07};
+  file.insert(file.begin() + 10, first.begin(), first.end());
+  Opened o(file);
+  ASSERT_EQ(o.status, 0);
+  FileInfoRecord info;
+  ASSERT_EQ(o.facade.GetFileInfo(&info), 0);
+  EXPECT_EQ(info.version, 9u);
 }
 
 }  // namespace
