@@ -3,6 +3,7 @@
 #include <new>
 
 #include "codec/format/StreamWindow.h"
+#include "codec/format/PaletteChunk.h"
 #include "codec/format/VarUInt.h"
 
 namespace ov {
@@ -52,6 +53,21 @@ int VxlFileFacade::GetMaxPlaneSizes(std::int32_t image, std::uint32_t* out) {
 int VxlFileFacade::ReadPlaneData(std::int32_t image, std::uint32_t tile, std::uint16_t plane, ByteStream& sink) {
   if (reader == nullptr) return kFormatEndOfData;
   return reader->ReadPlaneData(image, tile, plane, sink);
+}
+
+std::uint32_t VxlFileFacade::GetPaletteCount() {
+  if (reader == nullptr || !reader->palettes.IsPresent()) return 0;
+  StreamWindow payload;
+  if (reader->palettes.GetPayload(&payload) != kFormatOk) return 0;
+  const std::uint32_t count = ReadVarUInt(payload);
+  return payload.error ? 0 : count;
+}
+
+int VxlFileFacade::ReadPalette(std::uint32_t index, Palette* palette) {
+  if (reader == nullptr || !reader->palettes.IsPresent() || palette == nullptr) return kFormatCorrupt;
+  StreamWindow payload;
+  if (int status = reader->palettes.GetPayload(&payload)) return status;
+  return payload.ParseResult(ReadPaletteAt(payload, index, palette));
 }
 
 int VxlFileFacade::ReadProgressTable(PointList* list) {

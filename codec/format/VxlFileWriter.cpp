@@ -4,7 +4,9 @@
 #include "codec/format/CountingStream.h"
 #include "codec/format/GrowableMemoryStream.h"
 #include "codec/format/MemoryStream.h"
+#include "codec/format/PaletteChunk.h"
 #include "codec/format/VarUInt.h"
+#include "pixels/Palette.h"
 
 namespace ov {
 
@@ -168,6 +170,25 @@ int VxlFileWriter::AddKeyedRecord(std::int32_t image, std::uint32_t key, ByteStr
     return kFormatCorrupt;
   }
   return list->Image(static_cast<std::uint32_t>(image)).AddKeyedRecord(key, stream);
+}
+
+int VxlFileWriter::AddPalettes(std::uint32_t count, Palette* palettes) {
+  int status = count == 0 || palettes == nullptr ? kFormatCorrupt : kFormatOk;
+  CountingStream counter;
+  if (status == kFormatOk) status = WritePalettes(count, palettes, counter);
+  GrowableMemoryStream* payload = nullptr;
+  if (status == kFormatOk) {
+    payload = new (std::nothrow) GrowableMemoryStream();
+    if (payload == nullptr) status = kFormatNoMemory;
+  }
+  if (status == kFormatOk) status = payload->Allocate(counter.size);
+  if (status == kFormatOk) status = WritePalettes(count, palettes, *payload);
+  delete[] palettes;  // with every palette's entries and maps
+  if (status != kFormatOk) {
+    delete payload;
+    return status;
+  }
+  return AddChunk(ChunkPalettes, payload);
 }
 
 int VxlFileWriter::SetProgressTable(PointList* list) {

@@ -7,6 +7,8 @@
 
 namespace ov {
 
+class Palette;
+
 class VxlFileWriter : public VxlNodeWriter {
  public:
   int Layer0Size(std::uint32_t* out) override;
@@ -26,6 +28,9 @@ class VxlFileWriter : public VxlNodeWriter {
                     const std::uint32_t* passCounts, const std::uint32_t* const* passSizes);
   int SetPlaneData(std::uint32_t image, std::uint32_t tile, std::uint32_t plane, ByteStream* stream,
                    std::uint32_t passCount, const std::uint32_t* passSizes);
+  // The palettes chunk: the array (made with new[]) is the writer's and is deleted in
+  // every case.
+  int AddPalettes(std::uint32_t count, Palette* palettes);
   // A keyed record of image `image`, or of the file for -1; the stream is the writer's.
   int AddKeyedRecord(std::int32_t image, std::uint32_t key, ByteStream* stream);
   // The progress-table chunk; the list is the writer's and is deleted in every case.

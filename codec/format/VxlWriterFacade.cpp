@@ -1,5 +1,7 @@
 #include "codec/format/VxlWriterFacade.h"
 
+#include "pixels/Palette.h"
+
 namespace ov {
 
 int VxlWriterFacade::CreateWriter() {
@@ -33,6 +35,14 @@ int VxlWriterFacade::SetTilePlanes(std::uint32_t image, std::uint32_t tile, Byte
                                    const std::uint32_t* passCounts, const std::uint32_t* const* passSizes) {
   if (writer == nullptr) return kFormatCorrupt;
   return writer->SetTilePlanes(image, tile, streams, passCounts, passSizes);
+}
+
+int VxlWriterFacade::AddPalettes(std::uint32_t count, Palette* palettes) {
+  if (writer == nullptr) {
+    delete[] palettes;
+    return kFormatCorrupt;
+  }
+  return writer->AddPalettes(count, palettes);
 }
 
 int VxlWriterFacade::AddKeyedRecord(std::int32_t image, std::uint32_t key, ByteStream* stream) {

@@ -19,6 +19,7 @@ class VxlWriterFacade : public LibraryAllocated {
   int SetTile(std::uint32_t image, std::uint32_t tile, const TileRecord* record);
   int SetTilePlanes(std::uint32_t image, std::uint32_t tile, ByteStream* const* streams,
                     const std::uint32_t* passCounts, const std::uint32_t* const* passSizes);
+  int AddPalettes(std::uint32_t count, Palette* palettes);
   int AddKeyedRecord(std::int32_t image, std::uint32_t key, ByteStream* stream);
   int SetProgressTable(PointList* list);
   int GetTotalSize(std::uint32_t* out);

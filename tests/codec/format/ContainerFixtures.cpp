@@ -9,6 +9,7 @@
 #include "codec/format/GrowableMemoryStream.h"
 #include "codec/format/MemoryStream.h"
 #include "codec/format/VxlWriterFacade.h"
+#include "pixels/Palette.h"
 
 namespace ov::fixtures {
 namespace {
@@ -56,8 +57,14 @@ struct ImageSpec {
   std::vector<std::pair<std::uint32_t, Bytes>> records;
 };
 
+struct PaletteSpec {
+  Bytes rgb;  // three bytes per entry
+  std::int16_t transparent;
+};
+
 struct FileSpec {
   std::uint32_t sequenceFlag = 0, sequenceValue = 0;
+  std::vector<PaletteSpec> palettes;
   std::vector<ImageSpec> images;
   std::vector<std::pair<std::uint32_t, Bytes>> records;
   std::vector<std::pair<std::uint16_t, std::uint16_t>> progress;
@@ -72,6 +79,18 @@ Bytes WriteSpec(const FileSpec& spec) {
   file.sequenceFlag = spec.sequenceFlag;
   file.sequenceValue = spec.sequenceValue;
   EXPECT_EQ(w.BeginFile(&file), 0);
+  if (!spec.palettes.empty()) {
+    auto* palettes = new (std::nothrow) Palette[spec.palettes.size()];
+    for (std::size_t i = 0; i < spec.palettes.size(); ++i) {
+      const PaletteSpec& ps = spec.palettes[i];
+      palettes[i].count = static_cast<std::uint16_t>(ps.rgb.size() / 3);
+      palettes[i].transparentIndex = ps.transparent;
+      EXPECT_EQ(palettes[i].AllocateEntries(), 0);
+      for (std::uint16_t e = 0; e < palettes[i].count; ++e)
+        palettes[i].entries[e] = PaletteEntry(ps.rgb[3 * e], ps.rgb[3 * e + 1], ps.rgb[3 * e + 2]);
+    }
+    EXPECT_EQ(w.AddPalettes(static_cast<std::uint32_t>(spec.palettes.size()), palettes), 0);
+  }
   for (const auto& r : spec.records) EXPECT_EQ(w.AddKeyedRecord(-1, r.first, StreamOf(r.second)), 0);
   for (std::uint32_t i = 0; i < spec.images.size(); ++i) {
     const ImageSpec& im = spec.images[i];
@@ -174,6 +193,18 @@ FileSpec MultiImageSpec() {
   return f;
 }
 
+// ---- indexed 'S' with palettes ----
+const PlaneSpec kIndexedPlane{{0x78, 0x9C, 0x01}, {3}};
+
+FileSpec IndexedSpec() {
+  FileSpec f;
+  f.palettes = {{{1, 2, 3, 4, 5, 6}, -1}, {{255, 128, 0}, 0}};
+  f.images.push_back({Rect(0, 0, 2, 2), 3, 1, 0, {{Rect(0, 0, 2, 2), 8, 8, 0x1001, {kIndexedPlane}}}, {}});
+  f.records.push_back({0x41424344, {0x5A}});
+  f.progress = {{0, 0}, {65535, 65535}};
+  return f;
+}
+
 }  // namespace
 
 Fixture SinglePlane() {
@@ -187,6 +218,7 @@ Fixture SinglePlane() {
                     // the image's keyed record: 1 chunk 'p' of 9 bytes: 1 record, key, 3 bytes
                     {0x01, 0x70, 0x09, 0x01, 0x44, 0x43, 0x42, 0x41, 0x03, 0x01, 0x02, 0x03},
                     kSPlane.data});
+  f.chunkListEnd = 13;
   f.headersEnd = 34;
   f.planes = {{{kSPlane.data}}};
   return f;
@@ -211,6 +243,7 @@ Fixture SingleTile() {
                     Slice(p0, 30, 49), Slice(p1, 15, 29), Slice(p2, 15, 29),
                     Slice(p0, 49, 68), Slice(p1, 29, 43), Slice(p2, 29, 43),
                     Slice(p0, 68, 70), Slice(p1, 43, 45), Slice(p2, 43, 45)});
+  f.chunkListEnd = 13;
   f.headersEnd = 42;
   f.planes = {{{p0, p1, p2}}};
   return f;
@@ -245,6 +278,7 @@ Fixture MultiTile() {
                     Slice(kFPlanes[3].data, 0, 1),
                     Slice(kFPlanes[0].data, 3, 8), Slice(kFPlanes[1].data, 2, 4), Slice(kFPlanes[2].data, 2, 8),
                     Slice(kFPlanes[3].data, 1, 2)});
+  f.chunkListEnd = 46;
   f.headersEnd = 81;
   f.planes = {{{kFPlanes[0].data}, {kFPlanes[1].data}, {kFPlanes[2].data}, {kFPlanes[3].data}}};
   return f;
@@ -269,18 +303,41 @@ Fixture MultiImage() {
                     {0x70, 0x08, 0x04, 0x00, 0x04, 0x81, 0x40, 0x00, 0x03},
                     // layer 2: the planes
                     kIPlanes[0].data, kIPlanes[1].data});
+  f.chunkListEnd = 13;
   f.headersEnd = 34;
   f.planes = {{{kIPlanes[0].data}}, {{kIPlanes[1].data}}};
   return f;
 }
 
-std::vector<Fixture> AllFixtures() { return {SinglePlane(), SingleTile(), MultiTile(), MultiImage()}; }
+Fixture Indexed() {
+  Fixture f;
+  f.name = "indexed.vxl";
+  f.expected = Cat({kSignature,
+                    {0x40},  // layer-0 length 64
+                    {0x04},  // keyed records, progress table, palettes, version
+                    {0x70, 0x07, 0x01, 0x44, 0x43, 0x42, 0x41, 0x01, 0x5A},
+                    // one pair below the top x 65535: (65535, 65535) down to (0, 0)
+                    {0x50, 0x0D, 0x01, 0xFF, 0xFF, 0x03, 0x00, 0xFF, 0xFF, 0x03, 0x00, 0xFF, 0xFF, 0x03, 0x00},
+                    // 2 palettes: 2 entries, none transparent; 1 entry, entry 0 transparent
+                    {0x31, 0x0E, 0x02, 0x01, 0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x00, 0x01, 0xFF, 0x80, 0x00},
+                    {0x40, 0x01, 0x09},
+                    // 'S', indexed, palette 1 (stored + 1), 2 x 2 padded to 8 x 8, method 0x1001, 3 bytes
+                    {0x53, 0x03, 0x02, 0x02, 0x02, 0x06, 0x06, 0x81, 0x40, 0x03, 0x00},
+                    kIndexedPlane.data});
+  f.chunkListEnd = 53;
+  f.headersEnd = 64;
+  f.planes = {{{kIndexedPlane.data}}};
+  return f;
+}
+
+std::vector<Fixture> AllFixtures() { return {SinglePlane(), SingleTile(), MultiTile(), MultiImage(), Indexed()}; }
 
 Bytes Write(const std::string& name) {
   if (name == "single-plane.vxl") return WriteSpec(SinglePlaneSpec());
   if (name == "single-tile.vxl") return WriteSpec(SingleTileSpec());
   if (name == "multi-tile.vxl") return WriteSpec(MultiTileSpec());
   if (name == "multi-image.vxl") return WriteSpec(MultiImageSpec());
+  if (name == "indexed.vxl") return WriteSpec(IndexedSpec());
   ADD_FAILURE() << "no fixture " << name;
   return {};
 }

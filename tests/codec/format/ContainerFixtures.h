@@ -19,6 +19,8 @@ struct PlaneSpec {
 struct Fixture {
   std::string name;  // also the file name under tests/codec/format/fixtures/
   Bytes expected;    // the hand-computed bytes
+  // Where the file's chunk list ends.
+  std::size_t chunkListEnd;
   // Where the top node's own header ends: from here on the file opens with status 0.
   std::size_t headersEnd;
   // Per image, per tile, per plane: the coded bytes the reader must give back.
@@ -36,6 +38,10 @@ Fixture SingleTile();
 Fixture MultiTile();
 // Two images ('I' header, sequence values), each one tile with one single-pass plane.
 Fixture MultiImage();
+
+// A 2 x 2 indexed image in an 'S' header using the second of two palettes, with a file
+// keyed record and a progress table: all four kinds of file chunk.
+Fixture Indexed();
 
 std::vector<Fixture> AllFixtures();
 

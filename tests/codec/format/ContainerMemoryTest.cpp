@@ -7,6 +7,7 @@
 #include "codec/format/VxlFileFacade.h"
 #include "codec/format/VxlWriterFacade.h"
 #include "tests/codec/format/ContainerFixtures.h"
+#include "pixels/Palette.h"
 #include "tests/support/AllocationFailure.h"
 
 namespace ov {
@@ -28,8 +29,8 @@ ByteStream* Stream(std::uint32_t n, std::uint8_t fill) {
   return s;
 }
 
-// Two images (one of four tiles, one of one), keyed records of both kinds, a deflatable
-// record, a progress table, read out in pieces: every allocation of the writer in play.
+// Two images (one of four tiles, one of one), palettes, keyed records of both kinds, a
+// deflatable record, a progress table, read out in pieces: every allocation of the writer in play.
 int WriteFile() {
   VxlWriterFacade w;
   if (int s = w.CreateWriter()) return s;
@@ -37,6 +38,17 @@ int WriteFile() {
   file.imageCount = 2;
   file.version = 9;
   if (int s = w.BeginFile(&file)) return s;
+  auto* palettes = new (std::nothrow) Palette[2];
+  if (palettes == nullptr) return 1;
+  for (int i = 0; i < 2; ++i) {
+    palettes[i].count = static_cast<std::uint16_t>(100 + i);
+    if (int s = palettes[i].AllocateEntries()) {
+      delete[] palettes;
+      return s;
+    }
+    for (int e = 0; e < 100 + i; ++e) palettes[i].entries[e] = PaletteEntry(e, e, i);
+  }
+  if (int s = w.AddPalettes(2, palettes)) return s;
   ByteStream* record = Stream(300, 0);
   if (record == nullptr) return 1;
   if (int s = w.AddKeyedRecord(-1, 7, record)) return s;

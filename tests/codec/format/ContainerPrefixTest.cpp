@@ -15,14 +15,11 @@ bool IsPrefix(const Bytes& part, const Bytes& whole) {
   return part.size() <= whole.size() && std::equal(part.begin(), part.end(), whole.begin());
 }
 
-// Where the file chunk list ends in each fixture (all have a one-byte layer-0 length).
-std::size_t ChunkListEnd(const fixtures::Fixture& f) { return f.name == "multi-tile.vxl" ? 46 : 13; }
-
 // Every prefix of a file: the statuses of a file cut short, and every question answered
 // with 0 or "more data needed", plane bytes always a prefix of the real ones.
 TEST(ContainerPrefix, EveryPrefixOfEveryFixture) {
   for (const fixtures::Fixture& f : fixtures::AllFixtures()) {
-    const std::size_t listEnd = ChunkListEnd(f);
+    const std::size_t listEnd = f.chunkListEnd;
     for (std::size_t n = 0; n <= f.expected.size(); ++n) {
       SCOPED_TRACE(f.name + " cut at " + std::to_string(n));
       // A fresh copy of exactly n bytes: the sanitizer sees any read past the cut.

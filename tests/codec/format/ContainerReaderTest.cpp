@@ -246,3 +246,104 @@ TEST(ContainerReader, TheLastChunkOfAKindWins) {
 
 }  // namespace
 }  // namespace ov
+
+#include "pixels/Palette.h"
+
+namespace ov {
+namespace {
+
+TEST(ContainerReader, PalettesReadBackFixedAndTheSecondSkipsTheFirstExactly) {
+  Opened o(fixtures::Indexed().expected);
+  ASSERT_EQ(o.status, 0);
+  EXPECT_EQ(o.facade.GetPaletteCount(), 2u);
+  Palette p;
+  ASSERT_EQ(o.facade.ReadPalette(1, &p), 0);
+  ASSERT_EQ(p.count, 1);
+  EXPECT_EQ(p.transparentIndex, 0);
+  EXPECT_EQ(p.entries[0], PaletteEntry(255, 128, 0, EntryFixed));
+  ASSERT_EQ(o.facade.ReadPalette(0, &p), 0);
+  ASSERT_EQ(p.count, 2);
+  EXPECT_EQ(p.transparentIndex, -1);
+  EXPECT_EQ(p.entries[1], PaletteEntry(4, 5, 6));
+  EXPECT_EQ(o.facade.ReadPalette(2, &p), 4);
+  ImageInfoRecord info;
+  ASSERT_EQ(o.facade.GetImageInfo(0, &info), 0);
+  EXPECT_EQ(info.paletteIndex, 1);
+  EXPECT_EQ(info.format.model, ModelIndexed);
+
+  Opened plain(fixtures::SinglePlane().expected);
+  EXPECT_EQ(plain.facade.GetPaletteCount(), 0u);
+  EXPECT_EQ(plain.facade.ReadPalette(0, &p), 4);
+}
+
+TEST(ContainerReader, AFullPaletteAndATransparentIndexBeyondItsEntries) {
+  VxlWriterFacade w;
+  ASSERT_EQ(w.CreateWriter(), 0);
+  FileInfoRecord file;
+  file.imageCount = 1;
+  file.version = 9;
+  ASSERT_EQ(w.BeginFile(&file), 0);
+  auto* palettes = new (std::nothrow) Palette[2];
+  palettes[0].count = 256;
+  palettes[0].transparentIndex = 255;
+  ASSERT_EQ(palettes[0].AllocateEntries(), 0);
+  for (std::uint32_t e = 0; e < 256; ++e) palettes[0].entries[e] = PaletteEntry(e, 255 - e, e / 2, EntryFree);
+  palettes[1].count = 3;
+  palettes[1].transparentIndex = 40;  // carried along by the writer, refused as none by the reader
+  ASSERT_EQ(palettes[1].AllocateEntries(), 0);
+  for (std::uint32_t e = 0; e < 3; ++e) palettes[1].entries[e] = PaletteEntry(e, e, e);
+  ASSERT_EQ(w.AddPalettes(2, palettes), 0);
+  ImageInfoRecord info;
+  info.rect = Rect(0, 0, 8, 8);
+  info.tileCount = 1;
+  info.format.Init(ModelIndexed, 0);
+  info.paletteIndex = 0;
+  ASSERT_EQ(w.SetImage(0, &info), 0);
+  TileRecord r;
+  r.rect = Rect(0, 0, 8, 8);
+  r.paddedWidth = r.paddedHeight = 8;
+  r.planeCount = 1;
+  r.method = MethodAdam7;
+  ASSERT_EQ(w.SetTile(0, 0, &r), 0);
+  auto* plane = new (std::nothrow) GrowableMemoryStream();
+  std::uint8_t b = 7;
+  std::uint32_t one = 1;
+  ASSERT_EQ(plane->Write(&b, &one), 0);
+  ByteStream* planes[] = {plane};
+  const std::uint32_t passes[] = {1};
+  const std::uint32_t* sizes[] = {passes};
+  ASSERT_EQ(w.SetTilePlanes(0, 0, planes, &one, sizes), 0);
+  std::uint32_t total = 0;
+  ASSERT_EQ(w.GetTotalSize(&total), 0);
+  GrowableMemoryStream out;
+  ASSERT_EQ(w.GetOutput(out, &total), 0);
+
+  VxlFileFacade facade;
+  ASSERT_EQ(facade.Open(&out), 0);
+  Palette p;
+  ASSERT_EQ(facade.ReadPalette(0, &p), 0);
+  ASSERT_EQ(p.count, 256);
+  EXPECT_EQ(p.transparentIndex, 255);
+  EXPECT_EQ(p.entries[200], PaletteEntry(200, 55, 100, EntryFixed));  // the flag is not stored
+  ASSERT_EQ(facade.ReadPalette(1, &p), 0);
+  EXPECT_EQ(p.count, 3);
+  EXPECT_EQ(p.transparentIndex, -1);
+}
+
+TEST(ContainerWriterPalettes, PalettesThatCannotBeStoredAreRefusedAndStillFreed) {
+  VxlWriterFacade w;
+  ASSERT_EQ(w.CreateWriter(), 0);
+  FileInfoRecord file;
+  file.imageCount = 1;
+  file.version = 9;
+  ASSERT_EQ(w.BeginFile(&file), 0);
+  auto* empty = new (std::nothrow) Palette[1];  // no entries
+  EXPECT_EQ(w.AddPalettes(1, empty), 4);
+  auto* big = new (std::nothrow) Palette[1];
+  big->count = 257;
+  ASSERT_EQ(big->AllocateEntries(), 0);
+  EXPECT_EQ(w.AddPalettes(1, big), 4);  // the leak checker sees both arrays freed
+}
+
+}  // namespace
+}  // namespace ov
