@@ -131,7 +131,9 @@ TEST(ContainerMutation, EveryBoundOfTheReaders) {
     const int opened = facade.Open(&input);
     const int answer = row.ask(facade);
     EXPECT_EQ(answer == -1 ? opened : answer, row.expected);
-    if (answer != -1) EXPECT_EQ(opened, 0);
+    if (answer != -1) {
+      EXPECT_EQ(opened, 0);
+    }
   }
 }
 
