@@ -10,6 +10,7 @@
 #include "codec/format/MemoryStream.h"
 #include "pixels/PlanarStore.h"
 #include "tests/codec/format/CoefficientPlanes.h"
+#include "tests/support/AllocationFailure.h"
 #include "tests/support/RegionAccess.h"
 
 namespace ov {
@@ -159,6 +160,20 @@ TEST(Adam7PlaneCodec, EmptyAndCorruptStreams) {
   PlaneStreams bigStreams(1);
   ASSERT_EQ(codec.Encode(big.region, bigStreams.get()), 0);
   EXPECT_EQ(codec.Decode(bigStreams.get(), small.region), 2);
+}
+
+TEST(Adam7PlaneCodec, EveryAllocationFailureIsReported) {
+  BytePlanes in(24, 16), out(24, 16);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 24; ++x) SetSample(in.region, 0, x, y, x ^ y);
+  PlaneStreams streams(1);
+  ::ov::testing::ExpectEveryAllocationFailureHandled([&] {
+    Adam7PlaneCodec codec;
+    std::int32_t status = codec.Encode(in.region, streams.get());
+    if (status == 0) status = codec.Decode(streams.get(), out.region);
+    streams.owned[0]->Free();
+    return static_cast<int>(status);
+  });
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "codec/format/ContextCodeTables.h"
 #include "codec/format/MemoryStream.h"
 #include "codec/format/SPLineTransform.h"
 #include "codec/format/WaveletTransform2D.h"
@@ -219,6 +220,99 @@ TEST(ZerotreeCoder, LayerPrefixesDecodeWithShrinkingError) {
     EXPECT_EQ(lossy.decodeStatus, 0);
     EXPECT_LT(SquaredError(original, lossy.decoded), 64.0 * original.width * original.height);
   }
+}
+
+// Bits for a hand-made plane stream.
+struct StreamBuilder {
+  StreamBuilder() { bits.Attach(&out, 1); }
+  StreamBuilder& Put(std::uint16_t n, std::uint32_t v) {
+    bits.PutBits(n, v);
+    return *this;
+  }
+  GrowableMemoryStream& Done() {
+    bits.Flush();
+    return out;
+  }
+  GrowableMemoryStream out;
+  BitStream bits;
+};
+
+int DecodeBytes(ZerotreeCoder& coder, ByteStream& stream, int w, int h) {
+  CoefficientPlanes out(w, h);
+  ByteStream* streams[1] = {&stream};
+  return coder.Decode(streams, out.region);
+}
+
+// Corrupt planes are refused with status 4 and never reach outside the plane.
+TEST(ZerotreeCoder, CorruptPlanesAreRefused) {
+  Coder coder(64, 64);  // 64 x 64: 4 levels, 48 roots
+  // Top planes beyond what an int16 magnitude of any band can reach.
+  EXPECT_EQ(DecodeBytes(coder.coder, StreamBuilder().Put(8, 23).Put(8, 0).Put(8, 0).Done(), 64, 64), 4);
+  EXPECT_EQ(DecodeBytes(coder.coder, StreamBuilder().Put(8, 0).Put(8, 200).Put(8, 0).Done(), 64, 64), 4);
+  // A pass without a flagged root that still names a position.
+  HuffmanCodec code0;
+  ASSERT_EQ(code0.Init(kContextMaxCodeLength[0], kContextCodeCounts[0], kContextSymbolsInOrder[0]), 0);
+  StreamBuilder noRoot;
+  noRoot.Put(8, 0).Put(8, 5).Put(1, 0).Put(24, 0).Put(24, 0);
+  code0.bits = &noRoot.bits;
+  code0.Encode(1);
+  EXPECT_EQ(DecodeBytes(coder.coder, noRoot.Done(), 64, 64), 4);
+  // A position deeper than the trees (depth 5 with 4 levels), after a flagged first root.
+  StreamBuilder deep;
+  deep.Put(8, 0).Put(8, 5).Put(1, 0).Put(1, 1).Put(23, 0).Put(24, 0);
+  code0.bits = &deep.bits;
+  code0.Encode(172);
+  EXPECT_EQ(DecodeBytes(coder.coder, deep.Done(), 64, 64), 4);
+  // A region larger than the allocation.
+  GrowableMemoryStream empty;
+  EXPECT_EQ(DecodeBytes(coder.coder, empty, 128, 64), 4);
+  CoefficientPlanes big(64, 128);
+  ByteStream* streams[1] = {&empty};
+  EXPECT_EQ(coder.coder.Encode(big.region, streams), 4);
+  // An empty stream is a plane of zeros, not an error.
+  EXPECT_EQ(DecodeBytes(coder.coder, empty, 64, 64), 0);
+
+  // Random damage to a real plane: any answer but a crash or a read outside the plane.
+  CoefficientPlanes random(64, 64);
+  random.Load(0, RandomSamples(64 * 64, 0, 255, 9));
+  RoundTrip trip(random);
+  const GrowableMemoryStream& coded = *trip.streams.owned[0];
+  std::mt19937 rng(11);
+  for (int k = 0; k < 300; ++k) {
+    std::vector<std::uint8_t> bytes(coded.buffer, coded.buffer + coded.size);
+    for (int flips = 0; flips < 1 + k % 4; ++flips) bytes[rng() % bytes.size()] ^= static_cast<std::uint8_t>(1 << (rng() % 8));
+    MemoryStream damaged(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+    const int status = DecodeBytes(coder.coder, damaged, 64, 64);
+    EXPECT_TRUE(status == 0 || status == 4 || status == 60) << status;
+  }
+}
+
+// Planes whose sides are below 8 or no multiple of 8 have no trees; they still round-trip.
+TEST(ZerotreeCoder, SmallAndOddPlanes) {
+  for (auto [w, h] : {std::pair<int, int>{1, 1}, {5, 3}, {7, 16}, {6, 10}, {12, 20}, {40, 24}, {9, 9}}) {
+    CoefficientPlanes plane(w, h);
+    plane.Load(0, RandomSamples(std::size_t(w) * h, -255, 255, w * 100 + h));
+    RoundTrip trip(plane);
+    EXPECT_EQ(trip.decodeStatus, 0);
+    ExpectSamePlanes(plane, trip.decoded, std::to_string(w) + "x" + std::to_string(h));
+  }
+}
+
+TEST(ZerotreeCoder, EveryAllocationFailureIsReported) {
+  CoefficientPlanes plane(32, 32);
+  plane.Load(0, RandomSamples(32 * 32, 0, 255, 4));
+  PlaneStreams streams(1);
+  CoefficientPlanes out(32, 32);
+  testing::ExpectEveryAllocationFailureHandled([&] {
+    ZerotreeCoder coder;
+    coder.SetSize(32, 32);
+    std::int32_t status = coder.Allocate();
+    if (status) return static_cast<int>(status);
+    status = coder.Encode(plane.region, streams.get());
+    if (status == 0) status = coder.Decode(streams.get(), out.region);
+    streams.owned[0]->Free();
+    return static_cast<int>(status);
+  });
 }
 
 }  // namespace
