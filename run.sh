@@ -16,6 +16,7 @@ PACKAGES=(
   libz-mingw-w64-dev
   wine wine64 xvfb xauth
   clang libclang-rt-14-dev
+  libopenjp2-tools
 )
 
 log() { printf '\n== %s\n' "$*"; }
@@ -113,6 +114,8 @@ case "${1:-}" in
     setup
     build_native
     run_benchmarks
+    log "lossless coding against OpenJPEG"
+    "$ROOT/bench/codec/CompareOpenJpeg.sh"
     ;;
   *)
     echo "usage: $0 test | demo" >&2

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Lossless size and speed of our coefficient coding against OpenJPEG's lossless output
+# (opj_compress and opj_decompress at their default settings), measured in one run on the
+# same images. Our figures come from build/native/bench/codec (plane bytes before the
+# container, in-memory coding); OpenJPEG's from whole runs of its tools on PGM/PPM copies
+# (the smallest of three runs, so its times include reading and writing those files).
+#   bench/codec/CompareOpenJpeg.sh [images or folders]
+set -euo pipefail
+ROOT=$(cd "$(dirname "$0")/../.." && pwd)
+BENCH="$ROOT/build/native/bench/codec"
+command -v opj_compress >/dev/null || { echo "opj_compress missing (package libopenjp2-tools)" >&2; exit 1; }
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+
+"$BENCH" --pnm "$WORK" "$@" > "$WORK/ours.csv"
+
+best_seconds() {  # command...: the smallest wall time of three runs
+  local best=""
+  for _ in 1 2 3; do
+    local t0 t1
+    t0=$(date +%s%N)
+    "$@" >/dev/null 2>&1
+    t1=$(date +%s%N)
+    local ns=$((t1 - t0))
+    if [ -z "$best" ] || [ "$ns" -lt "$best" ]; then best=$ns; fi
+  done
+  awk -v ns="$best" 'BEGIN { printf "%.6f", ns / 1e9 }'
+}
+
+printf '%-10s %9s %9s %8s %10s %10s %8s %10s %10s %8s\n' image ours_bpp opj_bpp size encode opj_enc enc_x decode opj_dec dec_x
+tail -n +2 "$WORK/ours.csv" | while IFS=, read -r name width height bpp encode decode; do
+  source=$(ls "$WORK/$name".p?m)
+  enc=$(best_seconds opj_compress -i "$source" -o "$WORK/$name.j2k")
+  dec=$(best_seconds opj_decompress -i "$WORK/$name.j2k" -o "$WORK/$name.out.${source##*.}")
+  bytes=$(stat -c %s "$WORK/$name.j2k")
+  awk -v n="$name" -v w="$width" -v h="$height" -v bpp="$bpp" -v e="$encode" -v d="$decode" \
+      -v bytes="$bytes" -v enc="$enc" -v dec="$dec" 'BEGIN {
+    mpx = w * h / 1e6; obpp = bytes * 8 / (w * h); oe = mpx / enc; od = mpx / dec
+    printf "%-10s %9.4f %9.4f %7.3fx %10.2f %10.2f %7.2fx %10.2f %10.2f %7.2fx\n",
+           n, bpp, obpp, bpp / obpp, e, oe, e / oe, d, od, d / od }'
+done
+echo "size: our bytes / OpenJPEG's; speeds in megapixels per second; enc_x, dec_x: our speed / OpenJPEG's"
