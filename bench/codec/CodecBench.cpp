@@ -23,6 +23,7 @@
 #include "codec/format/ZerotreeCoder.h"
 #include "codec/format/tools/TilePlanes.h"
 #include "pixels/PlanarStore.h"
+#include "pixels/SampleArithmetic.h"
 
 namespace {
 
@@ -144,11 +145,10 @@ int main(int argc, char** argv) {
               if (out.size() == 1) {
                 p[0] = static_cast<std::uint8_t>(out[0][i]);
               } else {
-                const std::int32_t Y = out[0][i], U = out[1][i], V = out[2][i];
-                const std::int32_t g = (U + 4 * Y + V) >> 2;
-                p[0] = static_cast<std::uint8_t>(g - U);
-                p[1] = static_cast<std::uint8_t>(g);
-                p[2] = static_cast<std::uint8_t>(g - V);
+                const ov::RgbSample rgb = ov::InverseColorTransform(out[0][i], out[1][i], out[2][i]);
+                p[0] = static_cast<std::uint8_t>(rgb.r);
+                p[1] = static_cast<std::uint8_t>(rgb.g);
+                p[2] = static_cast<std::uint8_t>(rgb.b);
               }
             }
           }

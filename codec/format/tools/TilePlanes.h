@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "pixels/SampleArithmetic.h"
 #include "platform/imagefile/ImageFile.h"
 
 namespace ov::tiles {
@@ -31,10 +32,10 @@ inline void PixelPlanes(const ImageFile& image, std::int32_t x, std::int32_t y, 
     out[0] = p[0];
     return;
   }
-  const std::int32_t r = p[0], g = p[1], b = p[2];
-  out[0] = static_cast<std::int16_t>((r + 2 * g + b + 3) >> 2);
-  out[1] = static_cast<std::int16_t>(g - r);
-  out[2] = static_cast<std::int16_t>(g - b);
+  const YuvSample yuv = ForwardColorTransform(p[0], p[1], p[2]);
+  out[0] = static_cast<std::int16_t>(yuv.y);
+  out[1] = static_cast<std::int16_t>(yuv.u);
+  out[2] = static_cast<std::int16_t>(yuv.v);
 }
 
 inline std::int32_t PlaneCount(const ImageFile& image) { return image.channels < 3 ? 1 : 3; }
