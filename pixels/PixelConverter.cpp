@@ -9,7 +9,7 @@ int PixelConverter::RunFitted(const PixelRegion& source, const PixelRegion& targ
              PixelRegion::Resized(target, w, h, target.channelCount));
 }
 
-void PixelConverter::SetWorkBuffers(const PixelRegion*, const PixelRegion*, const PixelRegion*) {}
+int PixelConverter::SetWorkBuffers(const PixelRegion*, const PixelRegion*, const PixelRegion*) { return 0; }
 
 int PixelConverter::SetPalettes(Palette*, Palette*) { return 0; }
 

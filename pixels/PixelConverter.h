@@ -19,8 +19,8 @@ class PixelConverter : public PixelOperation {
   // Trims both regions to the common width and height at their top-left corners; each
   // keeps its own channel count, since converters read and write different numbers.
   int RunFitted(const PixelRegion& source, const PixelRegion& target) override;
-  // The three error regions of the next rect (dithering kinds); ignored here.
-  virtual void SetWorkBuffers(const PixelRegion* errorRow, const PixelRegion* errorColumn,
+  // The three error regions of the next rect (dithering kinds); ignored here. Returns 0.
+  virtual int SetWorkBuffers(const PixelRegion* errorRow, const PixelRegion* errorColumn,
                               const PixelRegion* workingRow);
   // Palettes of the source and target (palette kinds); ignored here.
   virtual int SetPalettes(Palette* sourcePalette, Palette* targetPalette);

@@ -265,7 +265,7 @@ TEST(StaticConverters, NullConverterAndTheSharedSlots) {
   EXPECT_EQ(null->NeedsSetup(), 0);
   // Palettes and error rows are accepted and ignored by every shared converter.
   PixelRegion rows[3];
-  CopySamples8::Shared()->SetWorkBuffers(&rows[0], &rows[1], &rows[2]);
+  EXPECT_EQ(CopySamples8::Shared()->SetWorkBuffers(&rows[0], &rows[1], &rows[2]), 0);
   EXPECT_EQ(CopySamples8::Shared()->SetPalettes(nullptr, nullptr), 0);
   EXPECT_EQ(null->SetPalettes(nullptr, nullptr), 0);
   EXPECT_EQ(ConvertRgb8ToYuv16::Shared(), ConvertRgb8ToYuv16::Shared());
