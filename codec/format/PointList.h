@@ -35,8 +35,6 @@ class PointList : public LibraryAllocated {
   std::uint32_t count = 0;
   PointNode* head = nullptr;  // ascending x; no two nodes share an x or a y
 
- private:
-  friend int ReadPointList(ByteStream& payload, PointList* list);
 };
 
 // The table's chunk payload: pair count, top x (whose y is 0xFFFF), then the points below

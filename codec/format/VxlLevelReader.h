@@ -63,7 +63,4 @@ class VxlLevelReader {
   int ReadTag(std::uint8_t* tag);
 };
 
-// The stream's end-of-data or other error after a series of reads, else 0.
-inline int StreamStatus(const ByteStream& s) { return s.error; }
-
 }  // namespace ov

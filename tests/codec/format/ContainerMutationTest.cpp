@@ -5,6 +5,7 @@
 #include "codec/format/GrowableMemoryStream.h"
 #include "codec/format/MemoryStream.h"
 #include "codec/format/VxlFileFacade.h"
+#include "pixels/Palette.h"
 #include "tests/codec/format/ContainerFixtures.h"
 
 namespace ov {
@@ -119,6 +120,24 @@ std::vector<Row> Rows() {
        progress},
       {"progress table with contradicting points", Splice(Splice(f, 31, 4, {0}), 21, 1, {0x12}), 52, progress},
       {"keyed record longer than its payload", Splice(s, 30, 1, {0x10}), 4, keyed},
+      // Indices that come from the caller rather than the file.
+      {"image index beyond the file", i, 4, [](VxlFileFacade& facade) {
+         ImageInfoRecord info;
+         return facade.GetImageInfo(2, &info);
+       }},
+      {"tile index beyond the image", f, 4, [](VxlFileFacade& facade) { return TileRect(facade, 4); }},
+      {"plane index beyond the tile", p, 4, [](VxlFileFacade& facade) {
+         GrowableMemoryStream sink;
+         return facade.ReadPlaneData(0, 0, 3, sink);
+       }},
+      {"palette index beyond the chunk", fixtures::Indexed().expected, 4, [](VxlFileFacade& facade) {
+         Palette palette;
+         return facade.ReadPalette(2, &palette);
+       }},
+      {"keyed record number beyond the chunk", s, 4, [](VxlFileFacade& facade) {
+         GrowableMemoryStream sink;
+         return facade.ReadKeyedRecord(0, 1, sink);
+       }},
   };
 }
 

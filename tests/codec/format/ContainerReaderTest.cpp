@@ -145,6 +145,19 @@ TEST(ContainerReader, RecordsOfEachShape) {
   }
 }
 
+TEST(ContainerReader, ProbeTellsAShortStartFromAForeignOne) {
+  const Bytes sig = {'V', 'X', 'L', 'G', 0x0D, 0x0A, 0x89, 0x0A, 0x00};
+  const struct { std::size_t n; std::uint8_t change; int status; } cases[] = {
+      {0, 0, 3}, {3, 0, 3}, {4, 0, 3}, {7, 0, 3}, {8, 0, 0}, {9, 0, 0}, {9, 'x', 4}, {5, 'x', 4}};
+  for (const auto& c : cases) {
+    Bytes b(sig.begin(), sig.begin() + static_cast<std::ptrdiff_t>(c.n));
+    if (c.change && c.n > 2) b[2] = c.change;
+    MemoryStream s(b.data(), static_cast<std::int32_t>(b.size()));
+    s.position = static_cast<std::int32_t>(b.size());
+    EXPECT_EQ(ProbeVxlgSignature(s), c.status) << c.n;
+  }
+}
+
 TEST(ContainerReader, QueriesBeforeOpenAndOutOfRangeIndicesAreRefused) {
   VxlFileFacade facade;
   FileInfoRecord file;
