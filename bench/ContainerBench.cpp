@@ -1,6 +1,6 @@
 // Extracting every plane of every tile of an 8192 x 8192 RGB file in 256 x 256 tiles
 // (synthetic zerotree-like plane data, 9 passes per plane), through the reader's run
-// index against the specified multiplexer walk. Time is reported per megabyte of plane
+// index against the multiplexer's reference walk. Time is reported per megabyte of plane
 // data, and as a ratio to the walk.
 #include <benchmark/benchmark.h>
 
@@ -115,7 +115,7 @@ void RunIndex(benchmark::State& state) {
 }
 
 // A walk of the level's interleaved bytes for every tile, then of the tile's for every
-// plane, exactly as the multiplexer is specified.
+// plane, with the multiplexer's reference walk.
 std::unique_ptr<StreamMux> Walker(const ItemDirectory& d) {
   std::unique_ptr<StreamMux> mux(new (std::nothrow) StreamMux(static_cast<std::int32_t>(d.itemCount),
                                                              static_cast<std::uint16_t>(d.layerCount)));
@@ -129,7 +129,7 @@ std::unique_ptr<StreamMux> Walker(const ItemDirectory& d) {
   return mux;
 }
 
-void SpecifiedWalk(benchmark::State& state) {
+void ReferenceWalk(benchmark::State& state) {
   File& f = Shared();
   MemoryStream input(f.bytes.data(), static_cast<std::int32_t>(f.bytes.size()));
   VxlFileFacade facade;
@@ -151,9 +151,9 @@ void SpecifiedWalk(benchmark::State& state) {
   Report(state);
 }
 
-BENCHMARK(SpecifiedWalk)->Name("ContainerExtract/specified_walk")->Unit(benchmark::kMillisecond);
+BENCHMARK(ReferenceWalk)->Name("ContainerExtract/reference_walk")->Unit(benchmark::kMillisecond);
 BENCHMARK(RunIndex)->Name("ContainerExtract/run_index")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) { return ov::bench::RunWithRatios(argc, argv, "specified_walk"); }
+int main(int argc, char** argv) { return ov::bench::RunWithRatios(argc, argv, "reference_walk"); }

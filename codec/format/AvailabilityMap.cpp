@@ -24,13 +24,11 @@ int AvailabilityMap::Prepare(PointList* table, bool* hasTable, float* wr, float*
   if (outputRect.IsEmpty()) return kFormatEmptyOutput;
   *hasTable = file->HasProgressTable();
   if (!*hasTable) return kFormatOk;
-  Rect image = fileRect;
-  if (!sequenceFlag) {
-    ImageInfoRecord info;
-    info.Clear();
-    if (int status = file->GetImageInfo(imageIndex, &info)) return status;
-    image = info.rect;
-  }
+  ImageInfoRecord info;
+  info.Clear();
+  if (int status = file->GetImageInfo(imageIndex, &info)) return status;
+  // The frames of a sequence are shown on the file's canvas.
+  const Rect image = sequenceFlag ? fileRect : info.rect;
   // An image without area has no scale to compare with: it counts as fully reachable.
   if (image.Width() == 0 || image.Height() == 0) {
     *hasTable = false;

@@ -41,59 +41,59 @@ ByteStream* StreamOf(const Bytes& b) {
   return s;
 }
 
-struct TileSpec {
+struct TileInput {
   Rect rect;
   std::uint32_t paddedWidth, paddedHeight;
   std::uint16_t method;
-  std::vector<PlaneSpec> planes;
+  std::vector<PlaneInput> planes;
 };
 
-struct ImageSpec {
+struct ImageInput {
   Rect rect;
   std::uint8_t model;
   std::int32_t palette;
   std::uint32_t perImageValue;
-  std::vector<TileSpec> tiles;
+  std::vector<TileInput> tiles;
   std::vector<std::pair<std::uint32_t, Bytes>> records;
 };
 
-struct PaletteSpec {
+struct PaletteInput {
   Bytes rgb;  // three bytes per entry
   std::int16_t transparent;
 };
 
-struct FileSpec {
+struct FileInput {
   std::uint32_t sequenceFlag = 0, sequenceValue = 0;
-  std::vector<PaletteSpec> palettes;
-  std::vector<ImageSpec> images;
+  std::vector<PaletteInput> palettes;
+  std::vector<ImageInput> images;
   std::vector<std::pair<std::uint32_t, Bytes>> records;
   std::vector<std::pair<std::uint16_t, std::uint16_t>> progress;
 };
 
-Bytes WriteSpec(const FileSpec& spec) {
+Bytes WriteInput(const FileInput& input) {
   VxlWriterFacade w;
   EXPECT_EQ(w.CreateWriter(), 0);
   FileInfoRecord file;
-  file.imageCount = static_cast<std::uint32_t>(spec.images.size());
+  file.imageCount = static_cast<std::uint32_t>(input.images.size());
   file.version = 9;
-  file.sequenceFlag = spec.sequenceFlag;
-  file.sequenceValue = spec.sequenceValue;
+  file.sequenceFlag = input.sequenceFlag;
+  file.sequenceValue = input.sequenceValue;
   EXPECT_EQ(w.BeginFile(&file), 0);
-  if (!spec.palettes.empty()) {
-    auto* palettes = new (std::nothrow) Palette[spec.palettes.size()];
-    for (std::size_t i = 0; i < spec.palettes.size(); ++i) {
-      const PaletteSpec& ps = spec.palettes[i];
-      palettes[i].count = static_cast<std::uint16_t>(ps.rgb.size() / 3);
-      palettes[i].transparentIndex = ps.transparent;
+  if (!input.palettes.empty()) {
+    auto* palettes = new (std::nothrow) Palette[input.palettes.size()];
+    for (std::size_t i = 0; i < input.palettes.size(); ++i) {
+      const PaletteInput& pal = input.palettes[i];
+      palettes[i].count = static_cast<std::uint16_t>(pal.rgb.size() / 3);
+      palettes[i].transparentIndex = pal.transparent;
       EXPECT_EQ(palettes[i].AllocateEntries(), 0);
       for (std::uint16_t e = 0; e < palettes[i].count; ++e)
-        palettes[i].entries[e] = PaletteEntry(ps.rgb[3 * e], ps.rgb[3 * e + 1], ps.rgb[3 * e + 2]);
+        palettes[i].entries[e] = PaletteEntry(pal.rgb[3 * e], pal.rgb[3 * e + 1], pal.rgb[3 * e + 2]);
     }
-    EXPECT_EQ(w.AddPalettes(static_cast<std::uint32_t>(spec.palettes.size()), palettes), 0);
+    EXPECT_EQ(w.AddPalettes(static_cast<std::uint32_t>(input.palettes.size()), palettes), 0);
   }
-  for (const auto& r : spec.records) EXPECT_EQ(w.AddKeyedRecord(-1, r.first, StreamOf(r.second)), 0);
-  for (std::uint32_t i = 0; i < spec.images.size(); ++i) {
-    const ImageSpec& im = spec.images[i];
+  for (const auto& r : input.records) EXPECT_EQ(w.AddKeyedRecord(-1, r.first, StreamOf(r.second)), 0);
+  for (std::uint32_t i = 0; i < input.images.size(); ++i) {
+    const ImageInput& im = input.images[i];
     ImageInfoRecord info;
     info.rect = im.rect;
     info.tileCount = static_cast<std::uint32_t>(im.tiles.size());
@@ -103,7 +103,7 @@ Bytes WriteSpec(const FileSpec& spec) {
     EXPECT_EQ(w.SetImage(i, &info), 0);
     for (const auto& r : im.records) EXPECT_EQ(w.AddKeyedRecord(static_cast<std::int32_t>(i), r.first, StreamOf(r.second)), 0);
     for (std::uint32_t t = 0; t < im.tiles.size(); ++t) {
-      const TileSpec& ts = im.tiles[t];
+      const TileInput& ts = im.tiles[t];
       TileRecord tr;
       tr.rect = ts.rect;
       tr.paddedWidth = ts.paddedWidth;
@@ -114,7 +114,7 @@ Bytes WriteSpec(const FileSpec& spec) {
       std::vector<ByteStream*> streams;
       std::vector<std::uint32_t> counts;
       std::vector<const std::uint32_t*> sizes;
-      for (const PlaneSpec& p : ts.planes) {
+      for (const PlaneInput& p : ts.planes) {
         streams.push_back(StreamOf(p.data));
         counts.push_back(static_cast<std::uint32_t>(p.passes.size()));
         sizes.push_back(p.passes.data());
@@ -125,9 +125,9 @@ Bytes WriteSpec(const FileSpec& spec) {
   std::uint32_t total = 0, layers = 0;
   EXPECT_EQ(w.GetTotalSize(&total), 0);
   EXPECT_EQ(w.GetLayerCount(&layers), 0);
-  if (!spec.progress.empty()) {
+  if (!input.progress.empty()) {
     auto* list = new (std::nothrow) PointList();
-    for (const auto& p : spec.progress) EXPECT_EQ(list->Insert(p.first, p.second), 0);
+    for (const auto& p : input.progress) EXPECT_EQ(list->Insert(p.first, p.second), 0);
     EXPECT_EQ(w.SetProgressTable(list), 0);
   }
   // Read out in pieces, as the engine does.
@@ -144,32 +144,32 @@ Bytes WriteSpec(const FileSpec& spec) {
 }
 
 // ---- 'S': one plane ----
-const PlaneSpec kSPlane{{0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5}, {2, 4}};
+const PlaneInput kSPlane{{0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5}, {2, 4}};
 
-FileSpec SinglePlaneSpec() {
-  FileSpec f;
+FileInput SinglePlaneInput() {
+  FileInput f;
   f.images.push_back({Rect(0, 0, 3, 5), 1, -1, 0, {{Rect(0, 0, 3, 5), 8, 8, 1, {kSPlane}}}, {{0x41424344, {1, 2, 3}}}});
   return f;
 }
 
 // ---- 'P': one tile, three planes ----
-PlaneSpec PPlane(int p) {
+PlaneInput PPlane(int p) {
   if (p == 0) return {Run(0x00, 70), {10, 20, 40}};
   return {Run(p == 1 ? 0x80 : 0xC0, 45), {5, 10, 30}};
 }
 
-FileSpec SingleTileSpec() {
-  FileSpec f;
+FileInput SingleTileInput() {
+  FileInput f;
   f.images.push_back({Rect(0, 0, 8, 8), 4, -1, 0, {{Rect(0, 0, 8, 8), 8, 8, 1, {PPlane(0), PPlane(1), PPlane(2)}}}, {}});
   return f;
 }
 
 // ---- 'F': four tiles ----
-const PlaneSpec kFPlanes[4] = {
+const PlaneInput kFPlanes[4] = {
     {Run(0x10, 8), {3, 5}}, {Run(0x20, 4), {2, 2}}, {Run(0x30, 8), {2, 6}}, {Run(0x40, 2), {1, 1}}};
 
-FileSpec MultiTileSpec() {
-  FileSpec f;
+FileInput MultiTileInput() {
+  FileInput f;
   f.images.push_back({Rect(0, 0, 12, 12), 1, -1, 0,
                       {{Rect(0, 0, 8, 8), 8, 8, 1, {kFPlanes[0]}},
                        {Rect(0, 8, 8, 12), 8, 8, 1, {kFPlanes[1]}},
@@ -182,10 +182,10 @@ FileSpec MultiTileSpec() {
 }
 
 // ---- 'I': two images ----
-const PlaneSpec kIPlanes[2] = {{Run(0x50, 5), {5}}, {Run(0x60, 3), {3}}};
+const PlaneInput kIPlanes[2] = {{Run(0x50, 5), {5}}, {Run(0x60, 3), {3}}};
 
-FileSpec MultiImageSpec() {
-  FileSpec f;
+FileInput MultiImageInput() {
+  FileInput f;
   f.sequenceFlag = 1;
   f.sequenceValue = 7;
   f.images.push_back({Rect(0, 0, 8, 8), 1, -1, 3, {{Rect(0, 0, 8, 8), 8, 8, 0x1001, {kIPlanes[0]}}}, {}});
@@ -194,10 +194,10 @@ FileSpec MultiImageSpec() {
 }
 
 // ---- indexed 'S' with palettes ----
-const PlaneSpec kIndexedPlane{{0x78, 0x9C, 0x01}, {3}};
+const PlaneInput kIndexedPlane{{0x78, 0x9C, 0x01}, {3}};
 
-FileSpec IndexedSpec() {
-  FileSpec f;
+FileInput IndexedInput() {
+  FileInput f;
   f.palettes = {{{1, 2, 3, 4, 5, 6}, -1}, {{255, 128, 0}, 0}};
   f.images.push_back({Rect(0, 0, 2, 2), 3, 1, 0, {{Rect(0, 0, 2, 2), 8, 8, 0x1001, {kIndexedPlane}}}, {}});
   f.records.push_back({0x41424344, {0x5A}});
@@ -333,19 +333,19 @@ Fixture Indexed() {
 std::vector<Fixture> AllFixtures() { return {SinglePlane(), SingleTile(), MultiTile(), MultiImage(), Indexed()}; }
 
 Bytes Write(const std::string& name) {
-  if (name == "single-plane.vxl") return WriteSpec(SinglePlaneSpec());
-  if (name == "single-tile.vxl") return WriteSpec(SingleTileSpec());
-  if (name == "multi-tile.vxl") return WriteSpec(MultiTileSpec());
-  if (name == "multi-image.vxl") return WriteSpec(MultiImageSpec());
-  if (name == "indexed.vxl") return WriteSpec(IndexedSpec());
+  if (name == "single-plane.vxl") return WriteInput(SinglePlaneInput());
+  if (name == "single-tile.vxl") return WriteInput(SingleTileInput());
+  if (name == "multi-tile.vxl") return WriteInput(MultiTileInput());
+  if (name == "multi-image.vxl") return WriteInput(MultiImageInput());
+  if (name == "indexed.vxl") return WriteInput(IndexedInput());
   ADD_FAILURE() << "no fixture " << name;
   return {};
 }
 
 Bytes WriteMultiTileWithTable(const std::vector<std::pair<std::uint16_t, std::uint16_t>>& points) {
-  FileSpec spec = MultiTileSpec();
-  spec.progress = points;
-  return WriteSpec(spec);
+  FileInput input = MultiTileInput();
+  input.progress = points;
+  return WriteInput(input);
 }
 
 Bytes ReadFixtureFile(const std::string& name) {

@@ -11,7 +11,7 @@ namespace ov::fixtures {
 
 using Bytes = std::vector<std::uint8_t>;
 
-struct PlaneSpec {
+struct PlaneInput {
   Bytes data;
   std::vector<std::uint32_t> passes;
 };

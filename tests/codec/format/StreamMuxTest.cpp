@@ -196,9 +196,9 @@ TEST(StreamMux, AShortChildStreamStopsTheWriterInsteadOfLooping) {
   EXPECT_EQ(mux.WriteAll(sink), 3);
 }
 
-// The run index must give exactly what the specified walk gives, for every child and
+// The run index must give exactly what the reference walk gives, for every child and
 // every prefix, over random tables with uneven, empty and oversized children.
-TEST(StreamMux, RunIndexEqualsTheSpecifiedWalkOnEveryPrefix) {
+TEST(StreamMux, RunIndexEqualsTheReferenceWalkOnEveryPrefix) {
   std::mt19937 rng(12345);
   for (int trial = 0; trial < 120; ++trial) {
     const int n = 1 + static_cast<int>(rng() % 7);
