@@ -33,6 +33,7 @@ int VxlImageReader::Open(ByteStream* source, std::uint32_t offset) {
     tile.planeMerged = 1;
     tile.nominalWidth = tile.nominalHeight = 0;
     tile.format.Clear();  // only 'P' or 'S' can stand here: they bring their own format
+    tile.expectedPlanes = 0;
     if (int status = SelectItem(0, false)) return status;
     opened = 1;
     info.rect = Rect(0, 0, static_cast<std::int32_t>(tile.height), static_cast<std::int32_t>(tile.width));
@@ -76,6 +77,7 @@ int VxlImageReader::Open(ByteStream* source, std::uint32_t offset) {
   tile.chunkDelegate = nullptr;
   tile.planeMerged = 0;
   tile.format.Init(format.model, format.extraCount);  // fixes the plane count of 'p' and 'q'
+  tile.expectedPlanes = planes;
   // Coordinates stay below 2^30 each, so their sums fit.
   info.rect = Rect(static_cast<std::int32_t>(y), static_cast<std::int32_t>(x),
                    static_cast<std::int32_t>(std::int64_t{y} + height), static_cast<std::int32_t>(std::int64_t{x} + width));
@@ -179,7 +181,7 @@ int VxlImageReader::GetMaxPlaneSizes(std::uint32_t* out) {
   if (present == nullptr) return kFormatNoMemory;
   int status = directory->AvailableSizes(present, 0);
   for (std::uint32_t p = 0; p < planes; ++p) out[p] = 0;
-  std::uint32_t sizes[kMaxTilePlanes];
+  std::uint32_t sizes[kMaxTilePlanes] = {};
   for (std::uint32_t t = 0; t < itemCount && status == kFormatOk; ++t) {
     status = SelectItem(static_cast<std::int32_t>(t), true);
     if (status == kFormatOk) status = tile.GetPlaneSizes(sizes, present[t]);

@@ -17,6 +17,8 @@ int VxlTileReader::Open(ByteStream* source, std::uint32_t offset) {
   // A tile's planes are coded and shown together: one at least, 24 at most.
   const std::uint32_t planes = format.PlaneCount();
   if (planes == 0 || planes > kMaxTilePlanes) return kFormatCorrupt;
+  // Callers size their per-plane tables by the image: a tile may not differ from it.
+  if (expectedPlanes != 0 && planes != expectedPlanes) return kFormatCorrupt;
   if (int status = SetItemCount(planes)) return status;
   if (tag == LevelTile) paletteIndex = static_cast<std::int32_t>(ReadVarUInt(*stream)) - 1;
   if (tag == LevelTileRepeat) {
@@ -48,6 +50,7 @@ int VxlTileReader::OpenWithoutHeader() {
   plane.chunkDelegate = chunkDelegate;
   plane.headerExpected = 1;
   if (int status = SelectItem(0, false)) return status;
+  if (expectedPlanes > 1) return kFormatCorrupt;  // an 'S' plane stands for one plane only
   format.Assign(plane.format);
   if (int status = format.OwnData()) return status;
   paletteIndex = plane.paletteIndex;

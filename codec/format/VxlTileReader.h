@@ -26,6 +26,8 @@ class VxlTileReader : public VxlLevelReader {
   std::uint32_t width = 0, height = 0, paddedWidth = 0, paddedHeight = 0;
   std::uint16_t method = 0;
   std::uint32_t nominalWidth = 0, nominalHeight = 0;
+  // Under an image header: the image's plane count, which every tile must have (0: any).
+  std::uint32_t expectedPlanes = 0;
 
  protected:
   VxlLevelReader* Child() override { return &plane; }

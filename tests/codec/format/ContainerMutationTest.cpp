@@ -111,6 +111,12 @@ std::vector<Row> Rows() {
       {"quota above 256", Splice(f, 56, 1, {0x81, 0x04}), 4},
       {"byte counts beyond any stream", Splice(Splice(f, 72, 1, max30), 69, 1, max30), 4},
       {"no declared data: fraction 0, not a division by zero", allLayersEmpty, 0, fraction},
+      {"tile of another plane count than its image",
+       Bytes{'V', 'X', 'L', 'G', 0x0D, 0x0A, 0x89, 0x0A, 0x1A, 0x00,
+             0x46, 0x01, 0x00, 0x00, 0x08, 0x08, 0x00, 0x01, 0x00, 0x14, 0x00,  // gray 'F', one tile of 20 bytes
+             0x50, 0x04, 0x00, 0x00, 0x08, 0x08, 0x00, 0x00, 0x01,              // an RGB 'P' tile
+             0x01, 0x04, 0x04, 0x04, 0x01, 0x01, 0x01, 0x00, 0xA0, 0xB0, 0xC0},
+       4, [](VxlFileFacade& facade) { return TileRect(facade, 0); }},
       {"tile leaving the image", Splice(f, 50, 1, {10}), 4, [](VxlFileFacade& facade) { return TileRect(facade, 1); }},
       {"image list without images", Splice(i, 16, 1, {0}), 4},
       {"more images than the bytes present can hold", Splice(i, 16, 1, {0xBF, 0xFF}), 3},
