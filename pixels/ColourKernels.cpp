@@ -8,6 +8,13 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #define OV_SSE2_KERNELS 1
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <tmmintrin.h>
+// Byte shuffles move pixels between the interleaved and planar orders in a third of the
+// steps; compiled for SSSE3 and used when the processor has it.
+#define OV_SSSE3_KERNELS 1
+#define OV_SSSE3_TARGET __attribute__((target("ssse3")))
+#endif
 #endif
 
 namespace ov {
@@ -65,9 +72,37 @@ inline void StoreU(std::uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_ca
 
 // Sums in 16-bit lanes keep the low 16 bits of the 32-bit values exact, more than the low
 // 9 bits after the shift that the clamps look at.
-std::int32_t ForwardBlocks(const std::uint8_t* rgb, std::uint8_t* y, std::uint8_t* u, std::uint8_t* v,
-                           std::int32_t count) {
+inline void ForwardPlanes(__m128i r, __m128i g, __m128i b, std::uint8_t* y, std::uint8_t* u, std::uint8_t* v) {
   const __m128i zero = _mm_setzero_si128(), three = _mm_set1_epi16(3);
+  for (int half = 0; half < 2; ++half) {
+    const __m128i r16 = half ? _mm_unpackhi_epi8(r, zero) : _mm_unpacklo_epi8(r, zero);
+    const __m128i g16 = half ? _mm_unpackhi_epi8(g, zero) : _mm_unpacklo_epi8(g, zero);
+    const __m128i b16 = half ? _mm_unpackhi_epi8(b, zero) : _mm_unpacklo_epi8(b, zero);
+    const __m128i sum = _mm_add_epi16(_mm_add_epi16(r16, _mm_add_epi16(g16, g16)), _mm_add_epi16(b16, three));
+    StoreU(y + 16 * half, _mm_srli_epi16(sum, 2));
+    StoreU(u + 16 * half, _mm_sub_epi16(g16, r16));
+    StoreU(v + 16 * half, _mm_sub_epi16(g16, b16));
+  }
+}
+
+// 16 pixels of Y, U, V to R, G, B bytes, each channel in one register.
+inline void InversePlanes(const std::uint8_t* y, const std::uint8_t* u, const std::uint8_t* v, __m128i* r,
+                          __m128i* g, __m128i* b) {
+  __m128i r16[2], g16[2], b16[2];
+  for (int half = 0; half < 2; ++half) {
+    const __m128i y16 = LoadU(y + 16 * half), u16 = LoadU(u + 16 * half), v16 = LoadU(v + 16 * half);
+    const __m128i sum = _mm_add_epi16(_mm_add_epi16(u16, _mm_slli_epi16(y16, 2)), v16);
+    g16[half] = ClampToByte16(_mm_srai_epi16(sum, 2));
+    r16[half] = IntoByteWindow16(_mm_sub_epi16(g16[half], u16));
+    b16[half] = IntoByteWindow16(_mm_sub_epi16(g16[half], v16));
+  }
+  *r = _mm_packus_epi16(r16[0], r16[1]);
+  *g = _mm_packus_epi16(g16[0], g16[1]);
+  *b = _mm_packus_epi16(b16[0], b16[1]);
+}
+
+std::int32_t ForwardBlocksSse2(const std::uint8_t* rgb, std::uint8_t* y, std::uint8_t* u, std::uint8_t* v,
+                               std::int32_t count) {
   std::int32_t i = 0;
   for (; i + 16 <= count; i += 16, rgb += 48, y += 32, u += 32, v += 32) {
     __m128i r = LoadU(rgb), g = LoadU(rgb + 16), b = LoadU(rgb + 32);
@@ -75,33 +110,17 @@ std::int32_t ForwardBlocks(const std::uint8_t* rgb, std::uint8_t* y, std::uint8_
     Riffle(r, g, b);
     Riffle(r, g, b);
     Riffle(r, g, b);
-    for (int half = 0; half < 2; ++half) {
-      const __m128i r16 = half ? _mm_unpackhi_epi8(r, zero) : _mm_unpacklo_epi8(r, zero);
-      const __m128i g16 = half ? _mm_unpackhi_epi8(g, zero) : _mm_unpacklo_epi8(g, zero);
-      const __m128i b16 = half ? _mm_unpackhi_epi8(b, zero) : _mm_unpacklo_epi8(b, zero);
-      const __m128i sum = _mm_add_epi16(_mm_add_epi16(r16, _mm_add_epi16(g16, g16)), _mm_add_epi16(b16, three));
-      StoreU(y + 16 * half, _mm_srli_epi16(sum, 2));
-      StoreU(u + 16 * half, _mm_sub_epi16(g16, r16));
-      StoreU(v + 16 * half, _mm_sub_epi16(g16, b16));
-    }
+    ForwardPlanes(r, g, b, y, u, v);
   }
   return i;
 }
 
-std::int32_t InverseBlocks(const std::uint8_t* y, const std::uint8_t* u, const std::uint8_t* v, std::uint8_t* rgb,
-                           std::int32_t count) {
+std::int32_t InverseBlocksSse2(const std::uint8_t* y, const std::uint8_t* u, const std::uint8_t* v,
+                               std::uint8_t* rgb, std::int32_t count) {
   std::int32_t i = 0;
   for (; i + 16 <= count; i += 16, rgb += 48, y += 32, u += 32, v += 32) {
-    __m128i r16[2], g16[2], b16[2];
-    for (int half = 0; half < 2; ++half) {
-      const __m128i y16 = LoadU(y + 16 * half), u16 = LoadU(u + 16 * half), v16 = LoadU(v + 16 * half);
-      const __m128i sum = _mm_add_epi16(_mm_add_epi16(u16, _mm_slli_epi16(y16, 2)), v16);
-      g16[half] = ClampToByte16(_mm_srai_epi16(sum, 2));
-      r16[half] = IntoByteWindow16(_mm_sub_epi16(g16[half], u16));
-      b16[half] = IntoByteWindow16(_mm_sub_epi16(g16[half], v16));
-    }
-    __m128i r = _mm_packus_epi16(r16[0], r16[1]), g = _mm_packus_epi16(g16[0], g16[1]),
-            b = _mm_packus_epi16(b16[0], b16[1]);
+    __m128i r, g, b;
+    InversePlanes(y, u, v, &r, &g, &b);
     Unriffle(r, g, b);
     Unriffle(r, g, b);
     Unriffle(r, g, b);
@@ -113,23 +132,103 @@ std::int32_t InverseBlocks(const std::uint8_t* y, const std::uint8_t* u, const s
   return i;
 }
 
+#if OV_SSSE3_KERNELS
+
+// Selectors of byte shuffles: out[k] = in[mask[k]], nothing where the mask byte is -1.
+// Splitting takes channel c of pixel i from byte 3i + c of the three input registers;
+// joining puts it back.
+struct ShuffleMasks {
+  std::int8_t split[3][3][16];  // [channel][input register][lane]
+  std::int8_t join[3][3][16];   // [output register][channel][lane]
+};
+
+constexpr ShuffleMasks MakeShuffleMasks() {
+  ShuffleMasks m{};
+  for (int a = 0; a < 3; ++a)
+    for (int b = 0; b < 3; ++b)
+      for (int k = 0; k < 16; ++k) m.split[a][b][k] = m.join[a][b][k] = -1;
+  for (int i = 0; i < 16; ++i)
+    for (int c = 0; c < 3; ++c) {
+      const int at = 3 * i + c;
+      m.split[c][at / 16][i] = static_cast<std::int8_t>(at % 16);
+      m.join[at / 16][c][at % 16] = static_cast<std::int8_t>(i);
+    }
+  return m;
+}
+
+constexpr ShuffleMasks kShuffleMasks = MakeShuffleMasks();
+
+OV_SSSE3_TARGET inline __m128i Gather3(__m128i a, __m128i b, __m128i c, const std::int8_t (*masks)[16]) {
+  return _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, LoadU(reinterpret_cast<const std::uint8_t*>(masks[0]))),
+                                   _mm_shuffle_epi8(b, LoadU(reinterpret_cast<const std::uint8_t*>(masks[1])))),
+                      _mm_shuffle_epi8(c, LoadU(reinterpret_cast<const std::uint8_t*>(masks[2]))));
+}
+
+OV_SSSE3_TARGET std::int32_t ForwardBlocksSsse3(const std::uint8_t* rgb, std::uint8_t* y, std::uint8_t* u,
+                                                std::uint8_t* v, std::int32_t count) {
+  std::int32_t i = 0;
+  for (; i + 16 <= count; i += 16, rgb += 48, y += 32, u += 32, v += 32) {
+    const __m128i a = LoadU(rgb), b = LoadU(rgb + 16), c = LoadU(rgb + 32);
+    ForwardPlanes(Gather3(a, b, c, kShuffleMasks.split[0]), Gather3(a, b, c, kShuffleMasks.split[1]),
+                  Gather3(a, b, c, kShuffleMasks.split[2]), y, u, v);
+  }
+  return i;
+}
+
+OV_SSSE3_TARGET std::int32_t InverseBlocksSsse3(const std::uint8_t* y, const std::uint8_t* u, const std::uint8_t* v,
+                                                std::uint8_t* rgb, std::int32_t count) {
+  std::int32_t i = 0;
+  for (; i + 16 <= count; i += 16, rgb += 48, y += 32, u += 32, v += 32) {
+    __m128i r, g, b;
+    InversePlanes(y, u, v, &r, &g, &b);
+    StoreU(rgb, Gather3(r, g, b, kShuffleMasks.join[0]));
+    StoreU(rgb + 16, Gather3(r, g, b, kShuffleMasks.join[1]));
+    StoreU(rgb + 32, Gather3(r, g, b, kShuffleMasks.join[2]));
+  }
+  return i;
+}
+
+bool ProcessorHasSsse3() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("ssse3");
+}
+
 #endif
 
-bool ReadVectorChoice() {
-#if OV_SSE2_KERNELS
+#endif
+
+ColourKernelLevel ReadKernelLevel() {
   const char* plain = std::getenv("OV_PLAIN_KERNELS");
-  return !(plain && *plain && *plain != '0');
+  if (plain && *plain && *plain != '0') return ColourKernelLevel::kPlain;
+#if OV_SSSE3_KERNELS
+  if (ProcessorHasSsse3()) return ColourKernelLevel::kSsse3;
+#endif
+#if OV_SSE2_KERNELS
+  return ColourKernelLevel::kSse2;
 #else
-  return false;
+  return ColourKernelLevel::kPlain;
 #endif
 }
 
 // Decided once, like a processor check.
-const bool kUseVectors = ReadVectorChoice();
+const ColourKernelLevel kLevel = ReadKernelLevel();
 
 }  // namespace
 
-bool VectorColourKernelsInUse() { return kUseVectors; }
+ColourKernelLevel ColourKernelLevelInUse() { return kLevel; }
+
+bool ColourKernelLevelAvailable(ColourKernelLevel level) {
+  switch (level) {
+    case ColourKernelLevel::kPlain: return true;
+#if OV_SSE2_KERNELS
+    case ColourKernelLevel::kSse2: return true;
+#endif
+#if OV_SSSE3_KERNELS
+    case ColourKernelLevel::kSsse3: return ProcessorHasSsse3();
+#endif
+    default: return false;
+  }
+}
 
 void ForwardTransformRowPlain(const std::uint8_t* rgb, std::uint8_t* y, std::uint8_t* u, std::uint8_t* v,
                               std::int32_t count) {
@@ -151,22 +250,38 @@ void InverseTransformRowPlain(const std::uint8_t* y, const std::uint8_t* u, cons
   }
 }
 
-void ForwardTransformRow(const std::uint8_t* rgb, std::uint8_t* y, std::uint8_t* u, std::uint8_t* v,
-                         std::int32_t count) {
+void ForwardTransformRowAt(ColourKernelLevel level, const std::uint8_t* rgb, std::uint8_t* y, std::uint8_t* u,
+                           std::uint8_t* v, std::int32_t count) {
   std::int32_t done = 0;
+#if OV_SSSE3_KERNELS
+  if (level == ColourKernelLevel::kSsse3) done = ForwardBlocksSsse3(rgb, y, u, v, count);
+#endif
 #if OV_SSE2_KERNELS
-  if (kUseVectors) done = ForwardBlocks(rgb, y, u, v, count);
+  if (level == ColourKernelLevel::kSse2) done = ForwardBlocksSse2(rgb, y, u, v, count);
 #endif
   ForwardTransformRowPlain(rgb + 3 * done, y + 2 * done, u + 2 * done, v + 2 * done, count - done);
 }
 
-void InverseTransformRow(const std::uint8_t* y, const std::uint8_t* u, const std::uint8_t* v, std::uint8_t* rgb,
-                         std::int32_t count) {
+void InverseTransformRowAt(ColourKernelLevel level, const std::uint8_t* y, const std::uint8_t* u,
+                           const std::uint8_t* v, std::uint8_t* rgb, std::int32_t count) {
   std::int32_t done = 0;
+#if OV_SSSE3_KERNELS
+  if (level == ColourKernelLevel::kSsse3) done = InverseBlocksSsse3(y, u, v, rgb, count);
+#endif
 #if OV_SSE2_KERNELS
-  if (kUseVectors) done = InverseBlocks(y, u, v, rgb, count);
+  if (level == ColourKernelLevel::kSse2) done = InverseBlocksSse2(y, u, v, rgb, count);
 #endif
   InverseTransformRowPlain(y + 2 * done, u + 2 * done, v + 2 * done, rgb + 3 * done, count - done);
+}
+
+void ForwardTransformRow(const std::uint8_t* rgb, std::uint8_t* y, std::uint8_t* u, std::uint8_t* v,
+                         std::int32_t count) {
+  ForwardTransformRowAt(kLevel, rgb, y, u, v, count);
+}
+
+void InverseTransformRow(const std::uint8_t* y, const std::uint8_t* u, const std::uint8_t* v, std::uint8_t* rgb,
+                         std::int32_t count) {
+  InverseTransformRowAt(kLevel, y, u, v, rgb, count);
 }
 
 }  // namespace ov

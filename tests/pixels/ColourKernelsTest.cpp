@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -9,29 +10,41 @@
 namespace ov {
 namespace {
 
-// The dispatching kernels (vector blocks plus a plain tail) against the plain ones, on
-// every count up to a few blocks and at every byte offset, with 16-bit inputs anywhere in
-// their range so that the clamps wrap as the tables do.
+// Every vector version this processor can run.
+std::vector<ColourKernelLevel> VectorLevels() {
+  std::vector<ColourKernelLevel> levels;
+  for (ColourKernelLevel level : {ColourKernelLevel::kSse2, ColourKernelLevel::kSsse3})
+    if (ColourKernelLevelAvailable(level)) levels.push_back(level);
+  return levels;
+}
+
+// Each vector version (blocks plus a plain tail) against the plain rows, on every count up
+// to a few blocks and at every byte offset, with 16-bit inputs anywhere in their range so
+// that the clamps wrap as the tables do.
 TEST(ColourKernels, VectorAndPlainRowsGiveTheSameBytes) {
   std::mt19937 random(11);
   std::vector<std::uint8_t> rgb(3 * 80 + 16), planes(3 * (2 * 80 + 16));
   for (auto& b : rgb) b = static_cast<std::uint8_t>(random());
   for (auto& b : planes) b = static_cast<std::uint8_t>(random());
-  for (int count = 0; count <= 70; ++count)
-    for (int offset = 0; offset < 3; ++offset) {
-      SCOPED_TRACE(::testing::Message() << "count " << count << " offset " << offset);
-      const std::uint8_t* source = rgb.data() + offset;
-      std::vector<std::uint8_t> fast(3 * 2 * 80 + 8, 0xEE), plain = fast;
-      ForwardTransformRow(source, &fast[offset], &fast[offset + 160], &fast[offset + 320], count);
-      ForwardTransformRowPlain(source, &plain[offset], &plain[offset + 160], &plain[offset + 320], count);
-      ASSERT_EQ(fast, plain);
+  for (ColourKernelLevel level : VectorLevels()) {
+    for (int count = 0; count <= 70; ++count) {
+      for (int offset = 0; offset < 3; ++offset) {
+        SCOPED_TRACE(::testing::Message() << "level " << static_cast<int>(level) << " count " << count
+                                          << " offset " << offset);
+        const std::uint8_t* source = rgb.data() + offset;
+        std::vector<std::uint8_t> fast(3 * 2 * 80 + 8, 0xEE), plain = fast;
+        ForwardTransformRowAt(level, source, &fast[offset], &fast[offset + 160], &fast[offset + 320], count);
+        ForwardTransformRowPlain(source, &plain[offset], &plain[offset + 160], &plain[offset + 320], count);
+        ASSERT_EQ(fast, plain);
 
-      const std::uint8_t* y = planes.data() + offset;
-      std::vector<std::uint8_t> fastRgb(3 * 80 + 8, 0xEE), plainRgb = fastRgb;
-      InverseTransformRow(y, y + 176, y + 352, &fastRgb[offset], count);
-      InverseTransformRowPlain(y, y + 176, y + 352, &plainRgb[offset], count);
-      ASSERT_EQ(fastRgb, plainRgb);
+        const std::uint8_t* y = planes.data() + offset;
+        std::vector<std::uint8_t> fastRgb(3 * 80 + 8, 0xEE), plainRgb = fastRgb;
+        InverseTransformRowAt(level, y, y + 176, y + 352, &fastRgb[offset], count);
+        InverseTransformRowPlain(y, y + 176, y + 352, &plainRgb[offset], count);
+        ASSERT_EQ(fastRgb, plainRgb);
+      }
     }
+  }
 }
 
 TEST(ColourKernels, EveryClampResidueOfTheInverse) {
@@ -46,9 +59,20 @@ TEST(ColourKernels, EveryClampResidueOfTheInverse) {
       std::memcpy(&u[2 * i], &b, 2);
       std::memcpy(&v[2 * i], &c, 2);
     }
-    InverseTransformRow(y.data(), u.data(), v.data(), fast.data(), 65536);
     InverseTransformRowPlain(y.data(), u.data(), v.data(), plain.data(), 65536);
-    ASSERT_EQ(fast, plain) << "pass " << pass;
+    for (ColourKernelLevel level : VectorLevels()) {
+      InverseTransformRowAt(level, y.data(), u.data(), v.data(), fast.data(), 65536);
+      ASSERT_EQ(fast, plain) << "pass " << pass << " level " << static_cast<int>(level);
+    }
+  }
+}
+
+TEST(ColourKernels, TheEnvironmentCanForceThePlainRows) {
+  const char* plain = std::getenv("OV_PLAIN_KERNELS");
+  if (plain && *plain == '1') {
+    EXPECT_EQ(ColourKernelLevelInUse(), ColourKernelLevel::kPlain);
+  } else {
+    EXPECT_TRUE(ColourKernelLevelAvailable(ColourKernelLevelInUse()));
   }
 }
 
