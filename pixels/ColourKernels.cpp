@@ -252,6 +252,7 @@ void InverseTransformRowPlain(const std::uint8_t* y, const std::uint8_t* u, cons
 
 void ForwardTransformRowAt(ColourKernelLevel level, const std::uint8_t* rgb, std::uint8_t* y, std::uint8_t* u,
                            std::uint8_t* v, std::int32_t count) {
+  static_cast<void>(level);  // builds without vector versions have only the plain rows
   std::int32_t done = 0;
 #if OV_SSSE3_KERNELS
   if (level == ColourKernelLevel::kSsse3) done = ForwardBlocksSsse3(rgb, y, u, v, count);
@@ -264,6 +265,7 @@ void ForwardTransformRowAt(ColourKernelLevel level, const std::uint8_t* rgb, std
 
 void InverseTransformRowAt(ColourKernelLevel level, const std::uint8_t* y, const std::uint8_t* u,
                            const std::uint8_t* v, std::uint8_t* rgb, std::int32_t count) {
+  static_cast<void>(level);
   std::int32_t done = 0;
 #if OV_SSSE3_KERNELS
   if (level == ColourKernelLevel::kSsse3) done = InverseBlocksSsse3(y, u, v, rgb, count);
