@@ -48,8 +48,10 @@ void InterleavedStore::SetPixelCount(std::uint16_t, std::int32_t count) {
   plane.Resize(count);
 }
 
+// A channel the pixels do not have has no data: its address would lie in the next pixel,
+// and past the buffer's end in the last one.
 std::uint8_t* InterleavedStore::ChannelData(std::uint16_t channel) const {
-  return plane.data ? plane.data + std::size_t{channel} * bytesPerSample : nullptr;
+  return plane.data && channel < channelCount ? plane.data + std::size_t{channel} * bytesPerSample : nullptr;
 }
 
 }  // namespace ov

@@ -80,6 +80,7 @@ TEST(PixelStore, InterleavedViewOfCallerMemoryKeepsItsPointer) {
     InterleavedStore view(3, depth, 4, buffer);
     EXPECT_EQ(view.ChannelData(0), buffer);
     EXPECT_EQ(view.ChannelData(2), buffer + 2 * view.bytesPerSample);
+    EXPECT_EQ(view.ChannelData(3), nullptr);  // no fourth sample in these pixels
     view.Free();
     EXPECT_EQ(view.ChannelData(0), nullptr);  // forgotten, not released
   }

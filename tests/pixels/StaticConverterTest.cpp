@@ -235,6 +235,13 @@ TEST(StaticConverters, RegionsThatLackWhatTheConverterUsesAreLeftUntouched) {
   EXPECT_EQ(yuv.UntouchedSamples(), yuv.BufferSamples());
   EXPECT_EQ(CopySamples8::Shared()->Run(wide.region, rgb.region), 0);
   EXPECT_EQ(rgb.UntouchedSamples(), rgb.BufferSamples());
+  // A region that lists a channel its interleaved pixels do not have.
+  ConverterCanvas pairs(2, 8, 2, 2, true);
+  PixelRegion claimsThree = pairs.region;
+  claimsThree.channelCount = 3;
+  claimsThree.channels[2] = 2;
+  EXPECT_EQ(ConvertYuv16ToRgb8::Shared()->Run(yuv.region, claimsThree), 0);
+  EXPECT_EQ(pairs.UntouchedSamples(), pairs.BufferSamples());
   // A store without samples, and a region without a store.
   PlanarStore empty(3, 8, 4);
   PixelRegion unallocated, storeless;
