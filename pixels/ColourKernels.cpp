@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "pixels/ProcessorFeatures.h"
 #include "pixels/SampleArithmetic.h"
 
 #if defined(__SSE2__)
@@ -188,20 +189,14 @@ OV_SSSE3_TARGET std::int32_t InverseBlocksSsse3(const std::uint8_t* y, const std
   return i;
 }
 
-bool ProcessorHasSsse3() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("ssse3");
-}
-
 #endif
 
 #endif
 
 ColourKernelLevel ReadKernelLevel() {
-  const char* plain = std::getenv("OV_PLAIN_KERNELS");
-  if (plain && *plain && *plain != '0') return ColourKernelLevel::kPlain;
+  if (PlainPathsRequested()) return ColourKernelLevel::kPlain;
 #if OV_SSSE3_KERNELS
-  if (ProcessorHasSsse3()) return ColourKernelLevel::kSsse3;
+  if (ProcessorHasSSSE3()) return ColourKernelLevel::kSsse3;
 #endif
 #if OV_SSE2_KERNELS
   return ColourKernelLevel::kSse2;
@@ -224,7 +219,7 @@ bool ColourKernelLevelAvailable(ColourKernelLevel level) {
     case ColourKernelLevel::kSse2: return true;
 #endif
 #if OV_SSSE3_KERNELS
-    case ColourKernelLevel::kSsse3: return ProcessorHasSsse3();
+    case ColourKernelLevel::kSsse3: return ProcessorHasSSSE3();
 #endif
     default: return false;
   }

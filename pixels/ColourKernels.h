@@ -3,7 +3,7 @@
 // path for the layouts the codec engine uses most. Vector versions (SSE2, and SSSE3 when
 // the processor has it) run where the build targets x86; the plain version is always
 // built, gives the same bytes, and is forced by setting the environment variable
-// OV_PLAIN_KERNELS.
+// OV_PLAIN_PASSES.
 #pragma once
 
 #include <cstdint>

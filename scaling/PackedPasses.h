@@ -6,10 +6,6 @@
 
 namespace ov {
 
-// Whether the processor executes SSE2: always on x86_64, probed with CPUID on 32-bit x86
-// (once per process), never elsewhere.
-bool HasSSE2();
-
 // Whether this build has the packed passes and the processor executes them.
 bool CanRunPackedPasses();
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "pixels/ColourKernels.h"
+#include "pixels/ProcessorFeatures.h"
 
 namespace ov {
 namespace {
@@ -68,8 +69,7 @@ TEST(ColourKernels, EveryClampResidueOfTheInverse) {
 }
 
 TEST(ColourKernels, TheEnvironmentCanForceThePlainRows) {
-  const char* plain = std::getenv("OV_PLAIN_KERNELS");
-  if (plain && *plain == '1') {
+  if (PlainPathsRequested()) {
     EXPECT_EQ(ColourKernelLevelInUse(), ColourKernelLevel::kPlain);
   } else {
     EXPECT_TRUE(ColourKernelLevelAvailable(ColourKernelLevelInUse()));

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "pixels/ProcessorFeatures.h"
 #include "scaling/PackedPasses.h"
 
 namespace ov {
@@ -22,7 +23,7 @@ void SetVariable(const char* value) {
 
 TEST(PackedPasses, X86ProcessorsOfSixtyFourBitsAlwaysHaveThem) {
 #if defined(__x86_64__) || defined(_M_X64)
-  EXPECT_TRUE(HasSSE2());
+  EXPECT_TRUE(ProcessorHasSSE2());
   EXPECT_TRUE(CanRunPackedPasses());
 #endif
 }
