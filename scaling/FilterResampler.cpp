@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "pixels/PixelStoreFactory.h"
 #include "scaling/FilterTaps.h"
 
 namespace ov {
@@ -15,9 +14,7 @@ FilterResampler<Sample, Kernel>::~FilterResampler() {
 
 template <class Sample, class Kernel>
 void FilterResampler<Sample, Kernel>::Teardown() {
-  delete intermediate;
-  intermediate = nullptr;
-  intermediateCapacity = 0;
+  intermediate.Free();
   intermediateRegion.ClearLayout();
   plan.Free();
   weightCentre = nullptr;
@@ -37,24 +34,9 @@ int FilterResampler<Sample, Kernel>::RunFitted(const PixelRegion& source, const 
 
 template <class Sample, class Kernel>
 int FilterResampler<Sample, Kernel>::PrepareIntermediate(const Rect& rect) {
-  const std::int64_t area = std::int64_t{rect.Width()} * rect.Height();
-  // Store sizes are 32-bit sample counts, and the rows are addressed by a 32-bit stride.
-  if (area > INT32_MAX || std::int64_t{rect.Width()} * static_cast<std::int64_t>(sizeof(R)) > INT32_MAX) return 1;
-  if (!intermediate) {
-    intermediate = NewPlaneStoreForRect(static_cast<std::int16_t>(8 * sizeof(R)), rect);
-    if (!intermediate) return 1;
-    intermediateCapacity = 0;
-  }
-  if (area > intermediateCapacity) {
-    intermediate->Resize(static_cast<std::int32_t>(area));
-    const int status = intermediate->Allocate();
-    if (status != 0) {
-      intermediateCapacity = 0;
-      return status;
-    }
-    intermediateCapacity = static_cast<std::int32_t>(area);
-  }
-  return 0;
+  // The rows are addressed by a 32-bit stride.
+  if (std::int64_t{rect.Width()} * static_cast<std::int64_t>(sizeof(R)) > INT32_MAX) return 1;
+  return intermediate.Reserve(rect);
 }
 
 template <class Sample, class Kernel>
@@ -99,7 +81,7 @@ void FilterResampler<Sample, Kernel>::PlanLine(const typename Plan::Line& line, 
 
 template <class Sample, class Kernel>
 void FilterResampler<Sample, Kernel>::HorizontalPass(const ChannelRows& rows) {
-  R* out = reinterpret_cast<R*>(intermediate->data);
+  R* out = reinterpret_cast<R*>(intermediate.data);
   for (std::int32_t y = 0; y < sourceHeight; ++y, out += targetWidth) {
     const std::uint8_t* row = rows.Row(y);
     for (std::int32_t j = 0; j < targetWidth; ++j) {
@@ -120,7 +102,7 @@ void FilterResampler<Sample, Kernel>::VerticalPass(const PixelRegion& targetChan
   if (!row) return;
   const StrideWalker walk = targetChannel.MakeWalker();
   row += walk.start;
-  const R* columns = reinterpret_cast<const R*>(intermediate->data);
+  const R* columns = reinterpret_cast<const R*>(intermediate.data);
   const std::ptrdiff_t stride = targetWidth;
   // Columns in blocks, each summed over the taps in order, reading whole intermediate rows.
   constexpr std::int32_t kBlock = 64;
@@ -185,7 +167,7 @@ int FilterResampler<Sample, Kernel>::Run(const PixelRegion& source, const PixelR
   const Rect intermediateRect(0, 0, sourceHeight, targetWidth);
   int status = PrepareIntermediate(intermediateRect);
   if (status != 0) return status;
-  intermediateRegion.Set(intermediateRect, intermediate, targetWidth * static_cast<std::int32_t>(sizeof(R)),
+  intermediateRegion.Set(intermediateRect, &intermediate, targetWidth * static_cast<std::int32_t>(sizeof(R)),
                          sourceHeight, 1, IdentityChannelList, 0);
   status = PrepareWeights();
   if (status != 0) return status;

@@ -62,8 +62,8 @@ class FilterResampler final : public PixelOperation {
   void VerticalPass(const PixelRegion& targetChannel);
   void FillEmpty(const PixelRegion& source, const PixelRegion& target) const;
 
-  std::int32_t intermediateCapacity = 0;
-  PlaneStore* intermediate = nullptr;
+  // Source height rows of target width samples of R; grows only.
+  GrowablePlaneStore intermediate{static_cast<std::int16_t>(8 * sizeof(R))};
   PixelRegion intermediateRegion;
   Plan plan;
   std::int32_t reachX = 0, reachY = 0;

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "pixels/PixelStoreFactory.h"
 #include "scaling/PackedFilterKernels.h"
 #include "scaling/PackedPasses.h"
 
@@ -41,9 +40,7 @@ FixedFilterResampler<Sample, Kernel>::~FixedFilterResampler() {
 
 template <class Sample, class Kernel>
 void FixedFilterResampler<Sample, Kernel>::Teardown() {
-  delete intermediate;
-  intermediate = nullptr;
-  intermediateCapacity = 0;
+  intermediate.Free();
   intermediateRegion.ClearLayout();
   plan.Free();
 }
@@ -62,26 +59,9 @@ int FixedFilterResampler<Sample, Kernel>::RunFitted(const PixelRegion& source, c
 
 template <class Sample, class Kernel>
 int FixedFilterResampler<Sample, Kernel>::PrepareIntermediate(const Rect& rect) {
-  const std::int64_t area = std::int64_t{rect.Width()} * rect.Height();
-  // Store sizes are 32-bit sample counts, and the rows are addressed by a 32-bit stride.
-  if (area > INT32_MAX ||
-      std::int64_t{rect.Width()} * static_cast<std::int64_t>(sizeof(Intermediate)) > INT32_MAX)
-    return 1;
-  if (!intermediate) {
-    intermediate = NewPlaneStoreForRect(static_cast<std::int16_t>(8 * sizeof(Intermediate)), rect);
-    if (!intermediate) return 1;
-    intermediateCapacity = 0;
-  }
-  if (area > intermediateCapacity) {
-    intermediate->Resize(static_cast<std::int32_t>(area));
-    const int status = intermediate->Allocate();
-    if (status != 0) {
-      intermediateCapacity = 0;
-      return status;
-    }
-    intermediateCapacity = static_cast<std::int32_t>(area);
-  }
-  return 0;
+  // The rows are addressed by a 32-bit stride.
+  if (std::int64_t{rect.Width()} * static_cast<std::int64_t>(sizeof(Intermediate)) > INT32_MAX) return 1;
+  return intermediate.Reserve(rect);
 }
 
 template <class Sample, class Kernel>
@@ -179,7 +159,7 @@ int FixedFilterResampler<Sample, Kernel>::Run(const PixelRegion& source, const P
   const Rect intermediateRect(0, 0, sourceHeight, targetWidth);
   int status = PrepareIntermediate(intermediateRect);
   if (status != 0) return status;
-  intermediateRegion.Set(intermediateRect, intermediate, targetWidth * static_cast<std::int32_t>(sizeof(Intermediate)),
+  intermediateRegion.Set(intermediateRect, &intermediate, targetWidth * static_cast<std::int32_t>(sizeof(Intermediate)),
                          sourceHeight, 1, IdentityChannelList, 0);
   status = PrepareWeights();
   if (status != 0) return status;
@@ -210,7 +190,7 @@ void FixedFilterResampler<Sample, Kernel>::HorizontalPass(const ChannelRows& row
 template <class Sample, class Kernel>
 void FixedFilterResampler<Sample, Kernel>::HorizontalPassPlain(const ChannelRows& rows) {
   const std::int32_t half = 1 << (fractionBits - 1);
-  Intermediate* out = reinterpret_cast<Intermediate*>(intermediate->data);
+  Intermediate* out = reinterpret_cast<Intermediate*>(intermediate.data);
   for (std::int32_t y = 0; y < sourceHeight; ++y, out += targetWidth) {
     const std::uint8_t* row = rows.Row(y);
     for (std::int32_t j = 0; j < targetWidth; ++j) {
@@ -235,7 +215,7 @@ void FixedFilterResampler<Sample, Kernel>::HorizontalPassPacked(const ChannelRow
       HorizontalPassPlain(rows);
       return;
     }
-    Intermediate* out = reinterpret_cast<Intermediate*>(intermediate->data);
+    Intermediate* out = reinterpret_cast<Intermediate*>(intermediate.data);
     for (std::int32_t y = 0; y < sourceHeight; ++y, out += targetWidth)
       PackedFilterRow(rows.Row(y), plan.x.spans, plan.x.weights, plan.x.stride, targetWidth, fractionBits, out);
   }
@@ -258,7 +238,7 @@ void FixedFilterResampler<Sample, Kernel>::VerticalPassPlain(const PixelRegion& 
   const std::int32_t half = 1 << (fractionBits - 1);
   const StrideWalker walk = targetChannel.MakeWalker();
   std::uint8_t* row = targetChannel.ChannelOrigin(0) + walk.start;
-  const Intermediate* columns = reinterpret_cast<const Intermediate*>(intermediate->data);
+  const Intermediate* columns = reinterpret_cast<const Intermediate*>(intermediate.data);
   const std::ptrdiff_t stride = targetWidth;
   for (std::int32_t i = 0; i < targetHeight; ++i, row += walk.LineStride()) {
     const TapSpan& span = plan.y.spans[i];
@@ -280,7 +260,7 @@ void FixedFilterResampler<Sample, Kernel>::VerticalPassPacked(const PixelRegion&
   } else {
     const StrideWalker walk = targetChannel.MakeWalker();
     std::uint8_t* row = targetChannel.ChannelOrigin(0) + walk.start;
-    const Intermediate* columns = reinterpret_cast<const Intermediate*>(intermediate->data);
+    const Intermediate* columns = reinterpret_cast<const Intermediate*>(intermediate.data);
     // A 1-byte store's range lies inside 16 bits; the bounds keep the kernel's contract.
     const std::int32_t lowest = sampleMin < -32768 ? -32768 : sampleMin;
     const std::int32_t highest = sampleMax > 32767 ? 32767 : sampleMax;

@@ -76,8 +76,8 @@ class FixedFilterResampler final : public PixelOperation {
   }
   void FillEmpty(const PixelRegion& source, const PixelRegion& target) const;
 
-  std::int32_t intermediateCapacity = 0;
-  PlaneStore* intermediate = nullptr;
+  // Source height rows of target width Intermediate samples; grows only.
+  GrowablePlaneStore intermediate{static_cast<std::int16_t>(8 * sizeof(Intermediate))};
   PixelRegion intermediateRegion;
   Plan plan;
   std::int32_t reachX = 0, reachY = 0;

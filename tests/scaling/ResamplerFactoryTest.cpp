@@ -124,7 +124,7 @@ TEST(ResamplerFactory, EveryFailedAllocationOfAHeapResamplerIsReportedAndLeaksNo
         }
         return op->RunFitted(source.region, target.region);
       });
-      EXPECT_GE(allocations, 3u);  // the object, the intermediate store and its samples, the weights
+      EXPECT_GE(allocations, 3u);  // the object, the intermediate samples, the weights
     }
   }
 }
