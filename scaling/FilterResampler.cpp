@@ -15,7 +15,6 @@ FilterResampler<Sample, Kernel>::~FilterResampler() {
 template <class Sample, class Kernel>
 void FilterResampler<Sample, Kernel>::Teardown() {
   intermediate.Free();
-  intermediateRegion.ClearLayout();
   plan.Free();
   weightCentre = nullptr;
 }
@@ -164,11 +163,8 @@ int FilterResampler<Sample, Kernel>::Run(const PixelRegion& source, const PixelR
   scaleX = FilterScale(ratioX);
   scaleY = FilterScale(ratioY);
 
-  const Rect intermediateRect(0, 0, sourceHeight, targetWidth);
-  int status = PrepareIntermediate(intermediateRect);
+  int status = PrepareIntermediate(Rect(0, 0, sourceHeight, targetWidth));
   if (status != 0) return status;
-  intermediateRegion.Set(intermediateRect, &intermediate, targetWidth * static_cast<std::int32_t>(sizeof(R)),
-                         sourceHeight, 1, IdentityChannelList, 0);
   status = PrepareWeights();
   if (status != 0) return status;
   PlanLine(plan.x, ratioX, scaleX, sourceWidth, targetWidth, reachX);

@@ -64,7 +64,6 @@ class FilterResampler final : public PixelOperation {
 
   // Source height rows of target width samples of R; grows only.
   GrowablePlaneStore intermediate{static_cast<std::int16_t>(8 * sizeof(R))};
-  PixelRegion intermediateRegion;
   Plan plan;
   std::int32_t reachX = 0, reachY = 0;
   R* weightCentre = nullptr;

@@ -41,7 +41,6 @@ FixedFilterResampler<Sample, Kernel>::~FixedFilterResampler() {
 template <class Sample, class Kernel>
 void FixedFilterResampler<Sample, Kernel>::Teardown() {
   intermediate.Free();
-  intermediateRegion.ClearLayout();
   plan.Free();
 }
 
@@ -156,11 +155,8 @@ int FixedFilterResampler<Sample, Kernel>::Run(const PixelRegion& source, const P
   scaleX = FilterScale(ratioX);
   scaleY = FilterScale(ratioY);
 
-  const Rect intermediateRect(0, 0, sourceHeight, targetWidth);
-  int status = PrepareIntermediate(intermediateRect);
+  int status = PrepareIntermediate(Rect(0, 0, sourceHeight, targetWidth));
   if (status != 0) return status;
-  intermediateRegion.Set(intermediateRect, &intermediate, targetWidth * static_cast<std::int32_t>(sizeof(Intermediate)),
-                         sourceHeight, 1, IdentityChannelList, 0);
   status = PrepareWeights();
   if (status != 0) return status;
   PlanLine(plan.x, ratioX, scaleX, sourceWidth, targetWidth, reachX, sizeof(Sample) == 1);

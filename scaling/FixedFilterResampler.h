@@ -78,7 +78,6 @@ class FixedFilterResampler final : public PixelOperation {
 
   // Source height rows of target width Intermediate samples; grows only.
   GrowablePlaneStore intermediate{static_cast<std::int16_t>(8 * sizeof(Intermediate))};
-  PixelRegion intermediateRegion;
   Plan plan;
   std::int32_t reachX = 0, reachY = 0;
   std::int32_t fractionBits = 12;
