@@ -128,21 +128,6 @@ void FilterResampler<Sample, Kernel>::VerticalPass(const PixelRegion& targetChan
 }
 
 template <class Sample, class Kernel>
-void FilterResampler<Sample, Kernel>::FillEmpty(const PixelRegion& source, const PixelRegion& target) const {
-  const double value = ClampToRange<double>(0, sampleMin, sampleMax);
-  const Sample sample = static_cast<Sample>(static_cast<std::int32_t>(value));
-  const std::uint16_t n = CommonChannelCount(source, target);
-  for (std::uint16_t c = 0; c < n; ++c) {
-    std::uint8_t* out = target.ChannelOrigin(c);
-    if (!out) continue;
-    const StrideWalker walk = target.MakeWalker();
-    out += walk.start;
-    for (std::int32_t i = 0; i < walk.outerCount; ++i, out += walk.outerSkip)
-      for (std::int32_t j = 0; j < walk.innerCount; ++j, out += walk.innerStep) StoreSample<Sample>(out, sample);
-  }
-}
-
-template <class Sample, class Kernel>
 int FilterResampler<Sample, Kernel>::Run(const PixelRegion& source, const PixelRegion& target) {
   sourceWidth = source.Width();
   sourceHeight = source.Height();
@@ -154,7 +139,8 @@ int FilterResampler<Sample, Kernel>::Run(const PixelRegion& source, const PixelR
   sampleMin = static_cast<R>(range.minimum);
   sampleMax = static_cast<R>(range.maximum);
   if (sourceWidth == 0 || sourceHeight == 0) {
-    FillEmpty(source, target);
+    const double value = ClampToRange<double>(0, sampleMin, sampleMax);
+    FillFromEmptySource<Sample>(source, target, static_cast<std::int32_t>(value));
     return 0;
   }
 

@@ -60,7 +60,6 @@ class FilterResampler final : public PixelOperation {
                 std::int32_t reach);
   void HorizontalPass(const ChannelRows& rows);
   void VerticalPass(const PixelRegion& targetChannel);
-  void FillEmpty(const PixelRegion& source, const PixelRegion& target) const;
 
   // Source height rows of target width samples of R; grows only.
   GrowablePlaneStore intermediate{static_cast<std::int16_t>(8 * sizeof(R))};

@@ -121,20 +121,6 @@ void FixedFilterResampler<Sample, Kernel>::PlanLine(const Plan::Line& line, floa
 }
 
 template <class Sample, class Kernel>
-void FixedFilterResampler<Sample, Kernel>::FillEmpty(const PixelRegion& source, const PixelRegion& target) const {
-  const Sample sample = Clamp(0);
-  const std::uint16_t n = CommonChannelCount(source, target);
-  for (std::uint16_t c = 0; c < n; ++c) {
-    std::uint8_t* out = target.ChannelOrigin(c);
-    if (!out) continue;
-    const StrideWalker walk = target.MakeWalker();
-    out += walk.start;
-    for (std::int32_t i = 0; i < walk.outerCount; ++i, out += walk.outerSkip)
-      for (std::int32_t j = 0; j < walk.innerCount; ++j, out += walk.innerStep) StoreSample<Sample>(out, sample);
-  }
-}
-
-template <class Sample, class Kernel>
 int FixedFilterResampler<Sample, Kernel>::Run(const PixelRegion& source, const PixelRegion& target) {
   sourceWidth = source.Width();
   sourceHeight = source.Height();
@@ -146,7 +132,7 @@ int FixedFilterResampler<Sample, Kernel>::Run(const PixelRegion& source, const P
   sampleMin = range.minimum;
   sampleMax = range.maximum;
   if (sourceWidth == 0 || sourceHeight == 0) {
-    FillEmpty(source, target);
+    FillFromEmptySource<Sample>(source, target, Clamp(0));
     return 0;
   }
 

@@ -74,7 +74,6 @@ class FixedFilterResampler final : public PixelOperation {
   Sample Clamp(std::int32_t v) const {
     return static_cast<Sample>(v <= sampleMin ? sampleMin : v >= sampleMax ? sampleMax : v);
   }
-  void FillEmpty(const PixelRegion& source, const PixelRegion& target) const;
 
   // Source height rows of target width Intermediate samples; grows only.
   GrowablePlaneStore intermediate{static_cast<std::int16_t>(8 * sizeof(Intermediate))};

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "pixels/BlockPrimitives.h"
 #include "pixels/PixelRegion.h"
 
 namespace ov {
@@ -85,6 +86,14 @@ inline PixelRegion SingleChannel(const PixelRegion& r, std::uint16_t i) {
 
 inline std::uint16_t CommonChannelCount(const PixelRegion& a, const PixelRegion& b) {
   return a.channelCount < b.channelCount ? a.channelCount : b.channelCount;
+}
+
+// What a resampler of Sample writes for an empty source: value in every target sample of
+// the channels both regions show.
+template <class Sample>
+inline void FillFromEmptySource(const PixelRegion& source, const PixelRegion& target, std::int32_t value) {
+  GetRegionFiller(sizeof(Sample))
+      .Fill(value, PixelRegion::Resized(target, target.Width(), target.Height(), CommonChannelCount(source, target)));
 }
 
 }  // namespace ov
