@@ -57,7 +57,7 @@ int BilinearResampler<Sample>::Run(const PixelRegion& source, const PixelRegion&
           const R c2 = static_cast<R>(LoadSample<Sample>(lower + at));
           value = finish((1 - fy) * a + fy * c2);
         } else {
-          value = LoadSample<Sample>(upper + at);
+          value = static_cast<Sample>(LoadSample<Sample>(upper + at));
         }
         StoreSample<Sample>(out, value);
         out += walk.innerStep;

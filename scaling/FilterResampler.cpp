@@ -121,7 +121,7 @@ void FilterResampler<Sample, Kernel>::VerticalPass(const PixelRegion& targetChan
       }
       for (std::int32_t k = 0; k < n; ++k, out += walk.innerStep) {
         const double value = ClampToRange<double>(std::floor(norm * sums[k] + 0.5), sampleMin, sampleMax);
-        StoreSample<Sample>(out, static_cast<Sample>(static_cast<std::int32_t>(value)));
+        StoreSample<Sample>(out, static_cast<std::int32_t>(value));
       }
     }
   }

@@ -1,29 +1,18 @@
-// What every resampler needs to read and write samples: the sample type of each sample
-// size, loads and stores that tolerate any alignment, the clamping rule, and the rows of
-// one region channel in image order (bottom-up buffers and any pixel step honoured).
+// What every resampler needs to read and write samples: the real type of each sample size,
+// loads and stores that tolerate any alignment (the pixel library's), the clamping rule,
+// and the rows of one region channel in image order (bottom-up buffers and any pixel step
+// honoured).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <type_traits>
 
 #include "pixels/BlockPrimitives.h"
+#include "pixels/ChannelWalk.h"
 #include "pixels/PixelRegion.h"
 
 namespace ov {
-
-template <class Sample>
-inline Sample LoadSample(const std::uint8_t* p) {
-  Sample v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-template <class Sample>
-inline void StoreSample(std::uint8_t* p, Sample v) {
-  std::memcpy(p, &v, sizeof v);
-}
 
 // The real type of the floating-point resamplers: single precision for 1-byte samples,
 // double precision for the wider ones.
