@@ -1,10 +1,9 @@
 #include "scaling/BorderFill.h"
 
-#include <cstddef>
-
 #include "pixels/BlockPrimitives.h"
 #include "pixels/OrientedCopier.h"
 #include "scaling/LineSmoother.h"
+#include "scaling/ResampleSamples.h"
 
 namespace ov {
 namespace {
@@ -70,15 +69,13 @@ class ExtendSmoothed final : public BorderFill {
     if (!ImageExtent(&width, &height, region)) return 0;
     const std::int32_t W = region.Width(), H = region.Height();
     const LineSmoother& smoother = GetLineSmoother(region.SampleSize());
-    // Image row 0 is the top row also in a bottom-up buffer.
-    const std::ptrdiff_t rowStep = region.bottomUp ? -std::ptrdiff_t{region.rowStride} : region.rowStride;
-    const std::ptrdiff_t topRow = region.bottomUp ? std::ptrdiff_t{H - 1} * region.rowStride : 0;
     for (std::uint16_t ch = 0; ch < region.channelCount; ++ch) {
-      std::uint8_t* origin = region.ChannelOrigin(ch);
-      if (!origin) continue;
-      auto at = [&](std::int32_t x, std::int32_t y) { return origin + topRow + y * rowStep + std::ptrdiff_t{x} * region.pixelStep; };
+      // Image row 0 is the top row also in a bottom-up buffer.
+      const ChannelRows rows = RowsOfChannel(region, ch);
+      if (!rows.first) continue;
+      auto at = [&rows](std::int32_t x, std::int32_t y) { return rows.Row(y) + x * rows.sampleStep; };
       for (std::int32_t x = width; x < W; ++x)
-        smoother.Run(at(x - 1, 0), at(x, 0), height, static_cast<std::int32_t>(rowStep));
+        smoother.Run(at(x - 1, 0), at(x, 0), height, static_cast<std::int32_t>(rows.rowStep));
       for (std::int32_t y = height; y < H; ++y) smoother.Run(at(0, y - 1), at(0, y), W, region.pixelStep);
     }
     return 0;
