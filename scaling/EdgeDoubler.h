@@ -4,29 +4,15 @@
 
 #include <cstdint>
 
-#include "scaling/DoublingScaler.h"
 #include "scaling/EdgeZoom.h"
+#include "scaling/EngineDoubler.h"
 
 namespace ov {
 
 template <class T>
-class EdgeDoubler final : public DoublingScaler {
+class EdgeDoubler final : public EngineDoubler<EdgeZoom, T> {
  public:
-  EdgeDoubler() : DoublingScaler(static_cast<std::int16_t>(8 * sizeof(T))), engine(8) {}
-  ~EdgeDoubler() override { Teardown(); }
-
-  int Setup(const Rect& sourceRect, const Rect& targetRect) override {
-    if (int status = engine.Prepare(HalfOf(targetRect), targetRect)) return status;
-    return DoublingScaler::Setup(sourceRect, targetRect);
-  }
-  void Teardown() override {
-    engine.Release();
-    scratch.Free();
-  }
-  int NeedsSetup() override { return 1; }
-  int DoubleLevel(const PixelRegion& input, const PixelRegion& output) override { return engine.Run(input, output); }
-
-  EdgeZoom<T> engine;
+  EdgeDoubler() : EngineDoubler<EdgeZoom, T>(std::uint8_t{8}) {}
 };
 
 }  // namespace ov
