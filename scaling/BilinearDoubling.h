@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "pixels/PixelRegion.h"
+
 namespace ov {
 
 // Rows of a sample buffer walked from a first row with a byte stride (negative strides
@@ -18,6 +20,12 @@ struct SampleRows {
 
   T* Row(std::int32_t r) const { return reinterpret_cast<T*>(origin + r * stride); }
 };
+
+// Rows of a region's channel 0 in memory order from its origin.
+template <class T>
+SampleRows<T> MemoryRows(const PixelRegion& r) {
+  return SampleRows<T>{r.ChannelOrigin(0), r.rowStride};
+}
 
 // Doubles the source samples of rows [rowFrom, rowTo) and columns [colFrom, colTo) of a
 // width x height source: sample (r, c) fills target rows 2r, 2r + 1 and columns 2c, 2c + 1.
@@ -39,6 +47,17 @@ void DoubleBilinear(const SampleRows<T>& source, const SampleRows<T>& target, st
       t1[2 * c + 1] = static_cast<T>((s + sr + sd + sdr + 2) >> 2);
     }
   }
+}
+
+// Doubles the frame `band` samples deep around a width x height source: the top and bottom
+// rows whole, then the left and right columns between them.
+template <class T>
+void DoubleBilinearFrame(const SampleRows<T>& source, const SampleRows<T>& target, std::int32_t width,
+                         std::int32_t height, std::int32_t band) {
+  DoubleBilinear(source, target, width, height, 0, band, 0, width);
+  DoubleBilinear(source, target, width, height, height - band, height, 0, width);
+  DoubleBilinear(source, target, width, height, band, height - band, 0, band);
+  DoubleBilinear(source, target, width, height, band, height - band, width - band, width);
 }
 
 // Every source sample written to its whole 2 x 2 target cell.

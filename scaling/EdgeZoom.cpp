@@ -135,11 +135,6 @@ Quarters DiagonalEstimate(const Neighbours& n, std::uint8_t h, std::uint8_t v, s
   return Quarters{tl, tr, bl, br};
 }
 
-template <class T>
-SampleRows<T> MemoryRows(const PixelRegion& r) {
-  return SampleRows<T>{r.ChannelOrigin(0), r.rowStride};
-}
-
 }  // namespace
 
 template <class T>
@@ -193,10 +188,7 @@ int EdgeZoom<T>::Run(const PixelRegion& source, const PixelRegion& target) {
   }
   if (int status = Prepare(source.rect, target.rect)) return status;
   // The two-sample frame has too few neighbours to classify: it is doubled bilinearly.
-  DoubleBilinear(s, t, W, H, 0, 2, 0, W);
-  DoubleBilinear(s, t, W, H, H - 2, H, 0, W);
-  DoubleBilinear(s, t, W, H, 2, H - 2, 0, 2);
-  DoubleBilinear(s, t, W, H, 2, H - 2, W - 2, W);
+  DoubleBilinearFrame(s, t, W, H, 2);
   ClassifyEdges(source);
   Interpolate(source, target);
   return 0;

@@ -10,12 +10,6 @@
 namespace ov {
 namespace {
 
-// Rows of a region's channel 0 in memory order from its origin.
-template <class T>
-SampleRows<T> MemoryRows(const PixelRegion& r) {
-  return SampleRows<T>{r.ChannelOrigin(0), r.rowStride};
-}
-
 // Rows of a region's channel 0 in image order (top row first, also in a bottom-up buffer).
 template <class T>
 SampleRows<T> ImageRows(const PixelRegion& r) {
@@ -204,12 +198,7 @@ int FractalZoom<T>::BuildTables(std::int32_t min, std::int32_t max) {
 
 template <class T>
 void FractalZoom<T>::EnlargeBorder(const PixelRegion& source, const PixelRegion& target, std::int32_t band) {
-  const std::int32_t W = source.Width(), H = source.Height();
-  const SampleRows<T> s = MemoryRows<T>(source), t = MemoryRows<T>(target);
-  DoubleBilinear(s, t, W, H, 0, band, 0, W);
-  DoubleBilinear(s, t, W, H, H - band, H, 0, W);
-  DoubleBilinear(s, t, W, H, band, H - band, 0, band);
-  DoubleBilinear(s, t, W, H, band, H - band, W - band, W);
+  DoubleBilinearFrame(MemoryRows<T>(source), MemoryRows<T>(target), source.Width(), source.Height(), band);
 }
 
 template <class T>
