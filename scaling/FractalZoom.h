@@ -110,6 +110,9 @@ class FractalZoom {
  private:
   bool WideRange() const { return maxSample - minSample >= 4096; }
   void FreeTables();
+  // MatchAll with the square table of the current range; both matching passes start here.
+  template <bool kActivity>
+  int MatchWithSquareTable(const MatchInput<T>& in, const std::uint16_t* activity);
   template <class Cost, bool kActivity>
   void MatchAll(const MatchInput<T>& in, const Cost* square, const std::uint16_t* activity);
   // The region to read the source through: source itself, or its clamped copy.

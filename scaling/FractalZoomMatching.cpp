@@ -185,27 +185,26 @@ void FractalZoom<T>::MatchAll(const MatchInput<T>& in, const Cost* square, const
 }
 
 template <class T>
-int FractalZoom<T>::MatchBlocks(const MatchInput<T>& in) {
+template <bool kActivity>
+int FractalZoom<T>::MatchWithSquareTable(const MatchInput<T>& in, const std::uint16_t* activity) {
   if (!hasTables || in.width < 8 || in.height < 8) return 0;
   const std::ptrdiff_t half = std::ptrdiff_t{1} << (tableBits + 1);
   if (wideSquareTable) {
-    MatchAll<std::int64_t, false>(in, wideSquareTable + half, nullptr);
+    MatchAll<std::int64_t, kActivity>(in, wideSquareTable + half, activity);
   } else {
-    MatchAll<std::int32_t, false>(in, squareTable + half, nullptr);
+    MatchAll<std::int32_t, kActivity>(in, squareTable + half, activity);
   }
   return 0;
 }
 
 template <class T>
+int FractalZoom<T>::MatchBlocks(const MatchInput<T>& in) {
+  return MatchWithSquareTable<false>(in, nullptr);
+}
+
+template <class T>
 int FractalZoom<T>::MatchBlocksWithActivity(const MatchInput<T>& in, const std::uint16_t* activity) {
-  if (!hasTables || in.width < 8 || in.height < 8) return 0;
-  const std::ptrdiff_t half = std::ptrdiff_t{1} << (tableBits + 1);
-  if (wideSquareTable) {
-    MatchAll<std::int64_t, true>(in, wideSquareTable + half, activity);
-  } else {
-    MatchAll<std::int32_t, true>(in, squareTable + half, activity);
-  }
-  return 0;
+  return MatchWithSquareTable<true>(in, activity);
 }
 
 template <class T>
