@@ -47,8 +47,8 @@ void TwoStepFractalScaler::Teardown() {
 }
 
 int TwoStepFractalScaler::ScaleLevels(const PixelRegion& source, const PixelRegion& target, std::int16_t levels) {
+  // Setup first tears down whatever an earlier setup left.
   if (!doubler || !resampler) {
-    Teardown();
     if (int status = Setup(source.rect, target.rect)) return status;
   }
   const std::int32_t W = target.Width(), H = target.Height();
