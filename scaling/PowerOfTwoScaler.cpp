@@ -2,10 +2,12 @@
 
 #include <cmath>
 
+#include "scaling/ResampleSamples.h"
+
 namespace ov {
 
 int PowerOfTwoScaler::RunFitted(const PixelRegion& source, const PixelRegion& target) {
-  const std::uint16_t channels = source.channelCount < target.channelCount ? source.channelCount : target.channelCount;
+  const std::uint16_t channels = CommonChannelCount(source, target);
   const std::int32_t sw = source.Width(), sh = source.Height(), tw = target.Width(), th = target.Height();
   const std::int32_t w = sw < tw ? sw : tw, h = sh < th ? sh : th;
   if (w == 0 || h == 0) return 0;
