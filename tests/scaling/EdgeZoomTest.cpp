@@ -11,17 +11,6 @@
 namespace ov::testing {
 namespace {
 
-constexpr std::int64_t kSentinel = 0x5A;
-
-template <class T>
-Plane Double(EdgeZoom<T>& engine, const Plane& source, std::int16_t depth, int* status = nullptr) {
-  StorePlane s(source, depth);
-  StorePlane t(2 * source.width, 2 * source.height, depth, kSentinel);
-  const int result = engine.Run(s.region, t.region);
-  if (status) *status = result;
-  return t.Read();
-}
-
 template <class T>
 Plane Double(const Plane& source, std::int16_t depth) {
   EdgeZoom<T> engine(8);
@@ -230,7 +219,7 @@ TEST(EdgeZoom, MapsGrowOnlyAndAnEmptyInteriorNeedsNone) {
 
 TEST(EdgeZoom, OutOfMemoryFailsBeforeWritingAnything) {
   const Plane p = PicturePlane(20, 16, 255, 9);
-  StorePlane s(p, 8), t(40, 32, 8, kSentinel);
+  StorePlane s(p, 8), t(40, 32, 8, kUnwritten);
   for (std::uint64_t k : {1, 2}) {
     EdgeZoom<std::uint8_t> engine(8);
     FailAllocation guard(k);
@@ -239,7 +228,7 @@ TEST(EdgeZoom, OutOfMemoryFailsBeforeWritingAnything) {
     EXPECT_EQ(engine.directionMap, nullptr);
     EXPECT_EQ(engine.strengthMap, nullptr);
   }
-  for (std::int64_t v : t.Read().v) ASSERT_EQ(v, kSentinel);
+  for (std::int64_t v : t.Read().v) ASSERT_EQ(v, kUnwritten);
   ExpectEveryAllocationFailureHandled([&] {
     EdgeZoom<std::uint8_t> engine(8);
     return engine.Run(s.region, t.region);

@@ -11,16 +11,7 @@
 namespace ov::testing {
 namespace {
 
-// One doubling through an engine of sample type T over a store of the given depth.
-template <class T>
-Plane Double(FractalZoom<T>& engine, const Plane& source, std::int16_t depth, int* status = nullptr) {
-  StorePlane s(source, depth);
-  StorePlane t(2 * source.width, 2 * source.height, depth, 0x5A);
-  const int result = engine.Run(s.region, t.region);
-  if (status) *status = result;
-  return t.Read();
-}
-
+// One doubling through a new engine of sample type T over a store of the given depth.
 template <class T>
 Plane Double(const Plane& source, std::int16_t depth, bool activity = false) {
   FractalZoom<T> engine(activity);
@@ -323,7 +314,7 @@ TEST(FractalZoom, EveryAllocationFailureIsReportedAndNothingLeaks) {
 TEST(FractalZoom, OutOfMemoryAfterTheTablesLeavesOnlyTheBilinearFrame) {
   const Plane s = PicturePlane(32, 32, 255, 51);
   FractalZoom<std::uint8_t> engine(0);
-  StorePlane source(s, 8), target(64, 64, 8, 0x5A);
+  StorePlane source(s, 8), target(64, 64, 8, kUnwritten);
   {
     FailAllocation guard(4);  // after the three tables: the mean plane
     EXPECT_EQ(engine.Run(source.region, target.region), 1);
@@ -334,7 +325,7 @@ TEST(FractalZoom, OutOfMemoryAfterTheTablesLeavesOnlyTheBilinearFrame) {
   for (std::int32_t y = 0; y < 64; ++y) {
     for (std::int32_t x = 0; x < 64; ++x) {
       const bool frame = y < 8 || y >= 56 || x < 8 || x >= 56;
-      ASSERT_EQ(got.at(y, x), frame ? bilinear.at(y, x) : 0x5A) << y << ", " << x;
+      ASSERT_EQ(got.at(y, x), frame ? bilinear.at(y, x) : kUnwritten) << y << ", " << x;
     }
   }
 }

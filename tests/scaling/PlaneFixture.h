@@ -1,5 +1,6 @@
-// A single-channel store with a region over it, loaded from and read back into a
-// Plane of plain integers, for the doubling engines' tests.
+// For the doubling engines' tests: a single-channel store with a region over it, loaded
+// from and read back into a Plane of plain integers; one doubling by an engine over such
+// stores; test pictures.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +35,19 @@ struct StorePlane {
     return p;
   }
 };
+
+// What the target of a doubling holds before the engine runs, so unwritten samples show.
+constexpr std::int32_t kUnwritten = 0x5A;
+
+// One doubling by a doubling engine (channel 0 of source into twice its size) over stores
+// of the given depth.
+template <class Engine>
+Plane Double(Engine& engine, const Plane& source, std::int16_t depth) {
+  StorePlane s(source, depth);
+  StorePlane t(2 * source.width, 2 * source.height, depth, kUnwritten);
+  engine.Run(s.region, t.region);
+  return t.Read();
+}
 
 // Uniform noise in [lo, hi].
 inline Plane NoisePlane(std::int32_t w, std::int32_t h, std::int64_t lo, std::int64_t hi, std::uint32_t seed) {
