@@ -9,12 +9,11 @@
 namespace ov {
 namespace {
 
+using testing::DepthFor;
 using testing::Layout;
 using testing::TestImage;
 
 PixelOperation* AreaAverage(std::uint16_t bytes) { return CreateResampler(ResampleAreaAverage, bytes); }
-
-std::int16_t DepthFor(std::uint16_t bytes) { return bytes == 1 ? 8 : bytes == 2 ? -16 : -32; }
 
 // The exact mean by overlap of intervals: target box k covers [k W/w, (k+1) W/w) of the
 // source, so source column x weighs |[kW, (k+1)W) ∩ [xw, (x+1)w)| on the common grid.
@@ -107,17 +106,11 @@ TEST(AreaAverageResampler, EmptySourceOrTargetWritesNothing) {
 // The same picture gives the same result whether it sits in a plane, bottom-up or among
 // the samples of interleaved pixels, on either side.
 TEST(AreaAverageResampler, RowOrderAndPixelStepDoNotChangeTheResult) {
-  TestImage source(8, 13, 11), reference(8, 5, 4);
+  TestImage source(8, 13, 11);
   source.FillRandom(4, 0, 255);
-  ASSERT_EQ(AreaAverage(1)->Run(source.region, reference.region), 0);
-  for (Layout in : {Layout::BottomUp, Layout::Interleaved}) {
-    for (Layout out : {Layout::Plane, Layout::BottomUp, Layout::Interleaved}) {
-      TestImage s(8, 13, 11, in), t(8, 5, 4, out);
-      s.Fill([&](std::int32_t x, std::int32_t y) { return source.Get(x, y); });
-      ASSERT_EQ(AreaAverage(1)->Run(s.region, t.region), 0);
-      EXPECT_EQ(t.Samples(), reference.Samples());
-    }
-  }
+  testing::ExpectEveryLayoutGivesTheSameSamples(
+      [](const TestImage& s, const TestImage& t) { return AreaAverage(1)->Run(s.region, t.region); }, source, 5, 4,
+      {Layout::BottomUp, Layout::Interleaved}, {Layout::Plane, Layout::BottomUp, Layout::Interleaved});
 }
 
 TEST(AreaAverageResampler, RunFittedWritesTheChannelsBothRegionsShow) {

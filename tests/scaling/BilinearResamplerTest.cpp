@@ -68,17 +68,12 @@ TEST(BilinearResampler, ClampsBlendsToTheSignedRangeButCopiesTheLastCornerAsItIs
 
 // Bottom-up buffers and interleaved pixels are read and written in image order.
 TEST(BilinearResampler, RowOrderAndPixelStepDoNotChangeTheResult) {
-  TestImage source(8, 7, 5), reference(8, 11, 9);
+  TestImage source(8, 7, 5);
   source.FillRandom(6, 0, 255);
-  ASSERT_EQ(Bilinear(1)->Run(source.region, reference.region), 0);
-  for (Layout in : {Layout::Plane, Layout::BottomUp, Layout::Interleaved}) {
-    for (Layout out : {Layout::Plane, Layout::BottomUp, Layout::Interleaved}) {
-      TestImage s(8, 7, 5, in), t(8, 11, 9, out);
-      s.Fill([&](std::int32_t x, std::int32_t y) { return source.Get(x, y); });
-      ASSERT_EQ(Bilinear(1)->Run(s.region, t.region), 0);
-      EXPECT_EQ(t.Samples(), reference.Samples());
-    }
-  }
+  const auto all = {Layout::Plane, Layout::BottomUp, Layout::Interleaved};
+  testing::ExpectEveryLayoutGivesTheSameSamples(
+      [](const TestImage& s, const TestImage& t) { return Bilinear(1)->Run(s.region, t.region); }, source, 11, 9, all,
+      all);
 }
 
 TEST(BilinearResampler, RunFittedWritesTheCommonChannelsWithinTheSourceSize) {

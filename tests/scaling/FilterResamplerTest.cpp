@@ -12,15 +12,10 @@
 namespace ov {
 namespace {
 
+using testing::DepthFor;
 using testing::Layout;
+using testing::Resample;
 using testing::TestImage;
-
-int Resample(std::uint32_t method, std::uint16_t bytes, const TestImage& source, const TestImage& target) {
-  HeldOperation<PixelOperation> op(CreateResampler(method, bytes));
-  if (!op) return 1;
-  const int status = op->Setup(source.region.rect, target.region.rect);
-  return status != 0 ? status : op->RunFitted(source.region, target.region);
-}
 
 double CubicK(double x) {
   x = std::fabs(x);
@@ -127,7 +122,7 @@ TEST(FilterResampler, OvershootAtASharpEdgeIsClampedToTheRange) {
 
 TEST(FilterResampler, SameSizeCopiesWithTheCubicsButNotWithTheGaussian) {
   for (std::uint16_t bytes : {std::uint16_t{1}, std::uint16_t{2}, std::uint16_t{4}}) {
-    const std::int16_t depth = bytes == 1 ? 8 : bytes == 2 ? -16 : -32;
+    const std::int16_t depth = DepthFor(bytes);
     TestImage source(depth, 9, 7);
     source.FillRandom(8, bytes == 1 ? 0 : -30000, bytes == 1 ? 255 : 30000);
     for (std::uint32_t method : {ResampleCubic, ResampleShortCubic}) {
@@ -202,17 +197,11 @@ TEST(FilterResampler, PositionsDriftingPastTheLastSampleUseIt) {
 }
 
 TEST(FilterResampler, ABottomUpOrInterleavedTargetGetsTheSamePicture) {
-  TestImage source(8, 10, 7), reference(8, 14, 5);
+  TestImage source(8, 10, 7);
   source.FillRandom(9, 0, 255);
-  ASSERT_EQ(Resample(ResampleCubic, 1, source, reference), 0);
-  for (Layout in : {Layout::Plane, Layout::BottomUp, Layout::Interleaved}) {
-    for (Layout out : {Layout::BottomUp, Layout::Interleaved}) {
-      TestImage s(8, 10, 7, in), t(8, 14, 5, out);
-      s.Fill([&](std::int32_t x, std::int32_t y) { return source.Get(x, y); });
-      ASSERT_EQ(Resample(ResampleCubic, 1, s, t), 0);
-      EXPECT_EQ(t.Samples(), reference.Samples());
-    }
-  }
+  testing::ExpectEveryLayoutGivesTheSameSamples(
+      [](const TestImage& s, const TestImage& t) { return Resample(ResampleCubic, 1, s, t); }, source, 14, 5,
+      {Layout::Plane, Layout::BottomUp, Layout::Interleaved}, {Layout::BottomUp, Layout::Interleaved});
 }
 
 TEST(FilterResampler, ASmallerJobReusesTheWorkingMemoryOfALargerOne) {

@@ -16,18 +16,8 @@ namespace {
 using packed_pass_control::Mode;
 using testing::ForcedPasses;
 using testing::Layout;
+using testing::Resample;
 using testing::TestImage;
-
-int Resample(std::uint32_t method, std::uint16_t bytes, const PixelRegion& source, const PixelRegion& target) {
-  HeldOperation<PixelOperation> op(CreateResampler(method, bytes));
-  if (!op) return 1;
-  const int status = op->Setup(source.rect, target.rect);
-  return status != 0 ? status : op->RunFitted(source, target);
-}
-
-int Resample(std::uint32_t method, std::uint16_t bytes, const TestImage& source, const TestImage& target) {
-  return Resample(method, bytes, source.region, target.region);
-}
 
 // The passes this machine can run: plain always, packed where the processor has them.
 std::vector<Mode> AvailableModes() {

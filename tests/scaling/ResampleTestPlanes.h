@@ -1,15 +1,21 @@
 // Small owned images for the resampler tests: a plane (or an interleaved image, or a
-// bottom-up one) with its region, filled and read by the addressing rule.
+// bottom-up one) with its region, filled and read by the addressing rule; and the ways
+// the tests run resamplers over them.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <random>
 #include <vector>
 
 #include "pixels/InterleavedStore.h"
+#include "pixels/PixelOperation.h"
 #include "pixels/PlaneStore.h"
 #include "scaling/PackedPasses.h"
+#include "scaling/ResamplerFactory.h"
 #include "tests/support/RegionAccess.h"
 
 namespace ov::testing {
@@ -66,6 +72,37 @@ class TestImage {
   PixelStore* store_ = nullptr;
   std::int32_t width_, height_;
 };
+
+// The depth the tests give each sample size: unsigned 8 bits, signed 16 and 32 bits.
+inline std::int16_t DepthFor(std::uint16_t bytes) { return bytes == 1 ? 8 : bytes == 2 ? -16 : -32; }
+
+// A resampler from the factory, run by the holder protocol: Setup, then RunFitted.
+inline int Resample(std::uint32_t method, std::uint16_t bytes, const TestImage& source, const TestImage& target) {
+  HeldOperation<PixelOperation> op(CreateResampler(method, bytes));
+  if (!op) return 1;
+  const int status = op->Setup(source.region.rect, target.region.rect);
+  return status != 0 ? status : op->RunFitted(source.region, target.region);
+}
+
+// The picture of source (a plane) resampled by run from each of sourceLayouts onto a
+// w x h target in each of targetLayouts gives the samples of the plane-to-plane run.
+inline void ExpectEveryLayoutGivesTheSameSamples(const std::function<int(const TestImage&, const TestImage&)>& run,
+                                                 const TestImage& source, std::int32_t w, std::int32_t h,
+                                                 std::initializer_list<Layout> sourceLayouts,
+                                                 std::initializer_list<Layout> targetLayouts) {
+  const std::int16_t depth = source.region.store->depthBits;
+  TestImage reference(depth, w, h);
+  ASSERT_EQ(run(source, reference), 0);
+  for (Layout in : sourceLayouts) {
+    for (Layout out : targetLayouts) {
+      SCOPED_TRACE(::testing::Message() << "layouts " << static_cast<int>(in) << ", " << static_cast<int>(out));
+      TestImage s(depth, source.Width(), source.Height(), in), t(depth, w, h, out);
+      s.Fill([&](std::int32_t x, std::int32_t y) { return source.Get(x, y); });
+      ASSERT_EQ(run(s, t), 0);
+      EXPECT_EQ(t.Samples(), reference.Samples());
+    }
+  }
+}
 
 // Selects the fixed-point resamplers' passes for a scope.
 class ForcedPasses {
