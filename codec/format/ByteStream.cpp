@@ -14,9 +14,12 @@ void MoveStreamBytes(std::uint8_t* target, const std::uint8_t* source, std::uint
   std::memmove(target, source, n);
 }
 
-}  // namespace ov
-
-namespace ov {
+int WriteWholeStream(ByteStream& sink, ByteStream& source) {
+  source.position = 0;
+  std::uint32_t length = static_cast<std::uint32_t>(source.size);
+  const int status = sink.ReadFrom(source, &length);
+  return status != kStreamOk ? status : sink.error;
+}
 
 int ByteStream::ReadBuffer(const std::uint8_t* buffer, std::uint8_t* target, std::uint32_t* length) {
   Seek(position);

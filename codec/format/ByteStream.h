@@ -62,4 +62,8 @@ class ByteStream : public LibraryAllocated {
 // Copies n bytes between stream buffers (which may be one and the same buffer).
 void MoveStreamBytes(std::uint8_t* target, const std::uint8_t* source, std::uint32_t n);
 
+// Appends every byte of source, from its start, to sink: the status of the copy, else the
+// sink's sticky error (so that a failure recorded earlier in a series still shows).
+int WriteWholeStream(ByteStream& sink, ByteStream& source);
+
 }  // namespace ov

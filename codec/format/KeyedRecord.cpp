@@ -9,10 +9,7 @@ int KeyedRecord::Write(ByteStream& sink) {
   WriteU32(sink, key);
   WriteVarUInt(sink, static_cast<std::uint32_t>(data->size));
   if (sink.error) return sink.error;
-  data->position = 0;
-  std::uint32_t length = static_cast<std::uint32_t>(data->size);
-  const int status = sink.ReadFrom(*data, &length);
-  return status != kFormatOk ? status : sink.error;
+  return WriteWholeStream(sink, *data);
 }
 
 void DeleteKeyedRecordList(KeyedRecord* head) {

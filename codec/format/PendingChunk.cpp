@@ -51,10 +51,7 @@ int PendingChunk::Write(ByteStream& sink) {
     WriteVarUInt(sink, n);
     if (sink.error) return sink.error;
   }
-  body->position = 0;
-  std::uint32_t length = static_cast<std::uint32_t>(body->size);
-  const int status = sink.ReadFrom(*body, &length);
-  return status != kFormatOk ? status : sink.error;
+  return WriteWholeStream(sink, *body);
 }
 
 }  // namespace ov

@@ -81,10 +81,7 @@ int VxlPlaneWriter::WriteHeader(ByteStream& sink) {
 
 int VxlPlaneWriter::WriteTo(ByteStream& sink) {
   if (data == nullptr) return kFormatCorrupt;
-  data->position = 0;
-  std::uint32_t length = static_cast<std::uint32_t>(data->size);
-  const int status = sink.ReadFrom(*data, &length);
-  return status != kFormatOk ? status : sink.error;
+  return WriteWholeStream(sink, *data);
 }
 
 // ---- tile ----

@@ -117,12 +117,7 @@ int VxlNodeWriter::WriteTo(ByteStream& sink) {
   }
   if (childCount == 1) {
     VxlNodeWriter& child = *children[0];
-    if (child.flattened != nullptr) {
-      child.flattened->position = 0;
-      std::uint32_t length = static_cast<std::uint32_t>(child.flattened->size);
-      const int status = sink.ReadFrom(*child.flattened, &length);
-      return status != kFormatOk ? status : sink.error;
-    }
+    if (child.flattened != nullptr) return WriteWholeStream(sink, *child.flattened);
     if (int status = child.WriteHeader(sink)) return status;
     return child.WriteTo(sink);
   }
