@@ -1,5 +1,6 @@
 #include "codec/format/Adam7PlaneCodec.h"
 
+#include "codec/format/ChannelLayout.h"
 #include "codec/format/DeflateCodec.h"
 #include "codec/format/MemoryStream.h"
 
@@ -11,26 +12,9 @@ const Adam7Pass kAdam7Passes[8] = {
 
 namespace {
 
-// Byte addressing of one channel of a region of 8-bit samples, in image rows.
-struct ByteChannel {
-  std::uint8_t* first = nullptr;
-  std::ptrdiff_t rowDistance = 0;
-  std::ptrdiff_t pixelStep = 0;
-
-  bool Set(const PixelRegion& region, std::uint16_t channel) {
-    std::uint8_t* origin = region.ChannelOrigin(channel);
-    if (!origin) return false;
-    first = origin + region.MakeWalker().start;
-    rowDistance = region.bottomUp ? -std::ptrdiff_t{region.rowStride} : region.rowStride;
-    pixelStep = region.pixelStep;
-    return true;
-  }
-  std::uint8_t& At(std::uint32_t x, std::uint32_t y) const { return first[x * pixelStep + y * rowDistance]; }
-};
-
 // Repeats the known samples over the blocks the interlace left open: the grid of passes
 // 0 to p up to the block of the last sample placed, the grid of passes 0 to p - 1 after it.
-void FillGaps(const ByteChannel& ch, std::uint32_t width, std::uint32_t height, std::uint32_t p,
+void FillGaps(const ChannelLayout& ch, std::uint32_t width, std::uint32_t height, std::uint32_t p,
               std::uint32_t lastX, std::uint32_t lastY) {
   std::uint32_t bw = kAdam7Passes[p + 1].xStep, bh = kAdam7Passes[p + 1].yStep;
   const std::uint32_t coarseW = kAdam7Passes[p].xStep, coarseH = kAdam7Passes[p].yStep;
@@ -38,9 +22,9 @@ void FillGaps(const ByteChannel& ch, std::uint32_t width, std::uint32_t height, 
   std::uint32_t x = 0, y = 0;
   while (y < height) {
     while (x < width) {
-      const std::uint8_t v = ch.At(x, y);
+      const std::uint8_t v = *ch.At(x, y);
       for (std::uint32_t by = y; by < y + bh && by < height; ++by)
-        for (std::uint32_t bx = x; bx < x + bw && bx < width; ++bx) ch.At(bx, by) = v;
+        for (std::uint32_t bx = x; bx < x + bw && bx < width; ++bx) *ch.At(bx, by) = v;
       if (fine && x == lastX && y == lastY) {
         // From the next point on, the walk follows the grid of the passes before p,
         // stepping back onto it where the next point lies between its lines.
@@ -77,11 +61,11 @@ std::int32_t Adam7PlaneCodec::Encode(const PixelRegion& region, ByteStream** str
   MemoryStream buffer;
   if (buffer.Allocate(static_cast<std::int32_t>(count)) != 0) return 1;
   for (std::uint16_t c = 0; c < region.channelCount; ++c) {
-    ByteChannel ch;
+    ChannelLayout ch;
     if (!streams[c] || !ch.Set(region, c)) return 4;
     std::uint8_t* out = buffer.buffer;
     ForEachAdam7Sample(width, height, [&](std::uint32_t, std::uint32_t x, std::uint32_t y) {
-      *out++ = ch.At(x, y);
+      *out++ = *ch.At(x, y);
       return true;
     });
     buffer.size = static_cast<std::int32_t>(count);
@@ -106,7 +90,7 @@ std::int32_t Adam7PlaneCodec::Decode(ByteStream** streams, const PixelRegion& re
   MemoryStream buffer;
   if (buffer.Allocate(static_cast<std::int32_t>(count)) != 0) return 1;
   for (std::uint16_t c = 0; c < region.channelCount; ++c) {
-    ByteChannel ch;
+    ChannelLayout ch;
     if (!streams[c] || !ch.Set(region, c)) return 4;
     buffer.Empty();
     streams[c]->Seek(0);
@@ -118,7 +102,7 @@ std::int32_t Adam7PlaneCodec::Decode(ByteStream** streams, const PixelRegion& re
     const std::uint8_t* in = buffer.buffer;
     std::uint32_t placed = 0, lastPass = 0, lastX = 0, lastY = 0;
     ForEachAdam7Sample(width, height, [&](std::uint32_t p, std::uint32_t x, std::uint32_t y) {
-      ch.At(x, y) = in[placed++];
+      *ch.At(x, y) = in[placed++];
       lastPass = p;
       lastX = x;
       lastY = y;

@@ -1,29 +1,13 @@
 #include "codec/format/WaveletTransform2D.h"
 
+#include "codec/format/ChannelLayout.h"
+
 namespace ov {
 
 namespace {
 
-// Where image row 0 of a channel starts and how far apart rows and pixels lie, whatever
-// the buffer's row order.
-struct ChannelLayout {
-  std::uint8_t* first = nullptr;
-  std::ptrdiff_t rowDistance = 0;
-  std::ptrdiff_t pixelStep = 0;
-};
-
-bool LayoutOf(const PixelRegion& region, std::uint16_t channel, ChannelLayout* out) {
-  std::uint8_t* origin = region.ChannelOrigin(channel);
-  if (!origin) return false;
-  const StrideWalker walk = region.MakeWalker();
-  out->first = origin + walk.start;
-  out->pixelStep = region.pixelStep;
-  out->rowDistance = region.bottomUp ? -std::ptrdiff_t{region.rowStride} : region.rowStride;
-  return true;
-}
-
 inline std::int16_t* At(const ChannelLayout& c, std::int32_t x, std::int32_t y) {
-  return reinterpret_cast<std::int16_t*>(c.first + x * c.pixelStep + y * c.rowDistance);
+  return reinterpret_cast<std::int16_t*>(c.At(x, y));
 }
 
 }  // namespace
@@ -55,7 +39,7 @@ void WaveletTransform2D::Forward(std::uint16_t levels, const PixelRegion& region
   if (!line_ || region.SampleSize() != sizeof(std::int16_t) || region.IsEmpty()) return;
   for (std::uint16_t c = 0; c < region.channelCount; ++c) {
     ChannelLayout layout;
-    if (!LayoutOf(region, c, &layout)) continue;
+    if (!layout.Set(region, c)) continue;
     std::int32_t w = region.Width(), h = region.Height();
     for (std::uint16_t k = 0; k < levels; ++k) {
       for (std::int32_t x = 0; x < w; ++x)
@@ -72,7 +56,7 @@ void WaveletTransform2D::Inverse(std::uint16_t levels, const PixelRegion& region
   if (!line_ || levels == 0 || region.SampleSize() != sizeof(std::int16_t) || region.IsEmpty()) return;
   for (std::uint16_t c = 0; c < region.channelCount; ++c) {
     ChannelLayout layout;
-    if (!LayoutOf(region, c, &layout)) continue;
+    if (!layout.Set(region, c)) continue;
     const int shift = levels - 1 < 31 ? levels - 1 : 31;
     std::int32_t w = region.Width() >> shift, h = region.Height() >> shift;
     for (std::uint16_t k = 0; k < levels; ++k) {

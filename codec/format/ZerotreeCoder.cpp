@@ -1,10 +1,10 @@
 #include "codec/format/ZerotreeCoder.h"
 
-#include <cstring>
-
 #include "codec/format/ByteStream.h"
+#include "codec/format/ChannelLayout.h"
 #include "codec/format/MortonTables.h"
 #include "codec/format/WaveletTransform2D.h"
+#include "pixels/ChannelWalk.h"
 
 namespace ov {
 
@@ -30,30 +30,6 @@ inline std::uint32_t PlaneMask(std::uint32_t p, std::uint32_t shift) {
 }
 
 }  // namespace
-
-// Image-order access to one channel of a region of int16 samples.
-struct ZerotreeCoder::ChannelView {
-  std::uint8_t* first = nullptr;
-  std::ptrdiff_t rowDistance = 0;
-  std::ptrdiff_t pixelStep = 0;
-
-  bool Set(const PixelRegion& region, std::uint16_t channel) {
-    std::uint8_t* origin = region.ChannelOrigin(channel);
-    if (!origin) return false;
-    first = origin + region.MakeWalker().start;
-    rowDistance = region.bottomUp ? -std::ptrdiff_t{region.rowStride} : region.rowStride;
-    pixelStep = region.pixelStep;
-    return true;
-  }
-  std::int16_t Get(std::uint32_t x, std::uint32_t y) const {
-    std::int16_t v;
-    std::memcpy(&v, first + x * pixelStep + y * rowDistance, sizeof v);
-    return v;
-  }
-  void Put(std::uint32_t x, std::uint32_t y, std::int16_t v) const {
-    std::memcpy(first + x * pixelStep + y * rowDistance, &v, sizeof v);
-  }
-};
 
 ZerotreeCoder::ZerotreeCoder() {
   for (std::uint32_t& s : stopPlane) s = 3;
@@ -205,7 +181,7 @@ std::int32_t ZerotreeCoder::Encode(const PixelRegion& region, ByteStream** strea
   if (status) return status;
   for (std::uint16_t c = 0; c < region.channelCount; ++c) {
     passCount[c] = 0;
-    ChannelView view;
+    ChannelLayout view;
     if (!streams[c] || !view.Set(region, c)) return 4;
     currentChannel = c;
     status = EncodePlane(view, streams[c], c);
@@ -233,12 +209,12 @@ void ZerotreeCoder::ComputeDescendantMaxima() {
   }
 }
 
-std::int32_t ZerotreeCoder::EncodePlane(const ChannelView& view, ByteStream* stream, std::uint16_t c) {
+std::int32_t ZerotreeCoder::EncodePlane(const ChannelLayout& view, ByteStream* stream, std::uint16_t c) {
   const std::uint32_t W = width, H = height;
   for (std::uint32_t y = 0; y < H; ++y) {
     Coefficient* row = coefficients + y * W;
     for (std::uint32_t x = 0; x < W; ++x) {
-      const std::int32_t s = view.Get(x, y);
+      const std::int32_t s = LoadSample<std::int16_t>(view.At(x, y));
       row[x].magnitude = static_cast<std::uint16_t>(s < 0 ? -s : s);
       row[x].sign = s < 0 ? 1 : 0;
     }
@@ -371,7 +347,7 @@ std::int32_t ZerotreeCoder::Decode(ByteStream** streams, const PixelRegion& regi
                                      static_cast<std::uint32_t>(region.Height()));
   if (status) return status;
   for (std::uint16_t c = 0; c < region.channelCount; ++c) {
-    ChannelView view;
+    ChannelLayout view;
     if (!streams[c] || !view.Set(region, c)) return 4;
     currentChannel = c;
     status = DecodePlane(view, streams[c], c);
@@ -380,7 +356,7 @@ std::int32_t ZerotreeCoder::Decode(ByteStream** streams, const PixelRegion& regi
   return 0;
 }
 
-std::int32_t ZerotreeCoder::DecodePlane(const ChannelView& view, ByteStream* stream, std::uint16_t c) {
+std::int32_t ZerotreeCoder::DecodePlane(const ChannelLayout& view, ByteStream* stream, std::uint16_t c) {
   const std::uint32_t W = width, H = height;
   const std::uint32_t cw = coarseWidth, ch = coarseHeight;
   for (std::uint32_t i = 0, n = W * H; i < n; ++i) {
@@ -449,7 +425,7 @@ std::int32_t ZerotreeCoder::DecodePlane(const ChannelView& view, ByteStream* str
     const Coefficient* row = coefficients + y * W;
     for (std::uint32_t x = 0; x < W; ++x) {
       const std::int32_t m = row[x].magnitude;
-      view.Put(x, y, static_cast<std::int16_t>(row[x].sign ? -m : m));
+      StoreSample<std::int16_t>(view.At(x, y), row[x].sign ? -m : m);
     }
   }
   const std::int32_t flushed = sc.Flush();

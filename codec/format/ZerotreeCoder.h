@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "codec/format/ChannelLayout.h"
 #include "codec/format/PlaneCodec.h"
 #include "codec/format/SymbolCoder.h"
 
@@ -58,8 +59,6 @@ class ZerotreeCoder : public PlaneCodec {
   std::uint16_t currentChannel = 0;
 
  private:
-  struct ChannelView;
-
   std::int32_t CheckRegion(const PixelRegion& region) const;
   std::int32_t PreparePlane(std::uint32_t w, std::uint32_t h);
   void FillShifts();
@@ -74,10 +73,10 @@ class ZerotreeCoder : public PlaneCodec {
   std::uint32_t SiblingPattern(const PositionRecord& q) const;
   void RecordPass(std::uint16_t c, std::uint32_t pass, std::uint32_t bytes);
 
-  std::int32_t EncodePlane(const ChannelView& view, ByteStream* stream, std::uint16_t c);
+  std::int32_t EncodePlane(const ChannelLayout& view, ByteStream* stream, std::uint16_t c);
   void ComputeDescendantMaxima();
   void CodeTree(std::uint32_t x, std::uint32_t y, const PositionRecord& q);
-  std::int32_t DecodePlane(const ChannelView& view, ByteStream* stream, std::uint16_t c);
+  std::int32_t DecodePlane(const ChannelLayout& view, ByteStream* stream, std::uint16_t c);
   std::int32_t DecodePass(std::uint32_t p, std::uint32_t* refined);
   void CompleteInterruptedPass(std::uint32_t p, std::uint32_t refined);
 
