@@ -64,15 +64,4 @@ int VxlImageListReader::Open(ByteStream* source, std::uint32_t offset) {
   return kFormatOk;
 }
 
-int VxlImageListReader::DataSize(std::uint32_t* out) {
-  *out = 0;
-  if (!opened) return kFormatOk;
-  if (itemCount < 2) {
-    if (int status = SelectItem(0, false)) return status;
-    return image.DataSize(out);
-  }
-  *out = directory->SumBytes(false);
-  return kFormatOk;
-}
-
 }  // namespace ov

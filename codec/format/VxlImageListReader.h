@@ -11,7 +11,7 @@ class VxlImageListReader : public VxlLevelReader {
  public:
   ~VxlImageListReader() override;
   int Open(ByteStream* source, std::uint32_t offset) override;
-  int DataSize(std::uint32_t* out) override;
+  int DataSize(std::uint32_t* out) override { return ChildrenDataSize(out, false); }
   void Reset() override;
   void GetFileInfo(FileInfoRecord* out) const { *out = info; }
 

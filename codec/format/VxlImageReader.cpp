@@ -99,17 +99,6 @@ int VxlImageReader::SetFraction() {
   return kFormatOk;
 }
 
-int VxlImageReader::DataSize(std::uint32_t* out) {
-  *out = 0;
-  if (!opened) return kFormatOk;
-  if (itemCount < 2) {
-    if (int status = SelectItem(0, false)) return status;
-    return tile.DataSize(out);
-  }
-  *out = directory->SumBytes(false);
-  return kFormatOk;
-}
-
 int VxlImageReader::BuildTileRects(std::uint32_t n) {
   if (!opened) return kFormatEndOfData;
   if (n > itemCount) return kFormatCorrupt;

@@ -19,7 +19,7 @@ class VxlImageReader : public VxlLevelReader {
   ~VxlImageReader() override;
   int Open(ByteStream* source, std::uint32_t offset) override;
   int HandleChunk(std::uint8_t tag, std::uint32_t length, ByteStream& source) override;
-  int DataSize(std::uint32_t* out) override;
+  int DataSize(std::uint32_t* out) override { return ChildrenDataSize(out, false); }
   void Reset() override;
 
   // The record as read; its format shares the reader's extra data.

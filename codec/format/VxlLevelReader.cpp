@@ -30,6 +30,17 @@ int VxlLevelReader::SetItemCount(std::uint32_t n) {
   return kFormatOk;
 }
 
+int VxlLevelReader::ChildrenDataSize(std::uint32_t* out, bool includeLayer0) {
+  *out = 0;
+  if (!opened) return kFormatOk;
+  if (itemCount < 2) {
+    if (int status = SelectItem(0, false)) return status;
+    return Child()->DataSize(out);
+  }
+  *out = directory->SumBytes(includeLayer0);
+  return kFormatOk;
+}
+
 int VxlLevelReader::CheckChildCount(std::uint64_t count) const {
   if (count == 0) return kFormatCorrupt;
   if (count < 2) return kFormatOk;

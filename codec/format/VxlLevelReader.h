@@ -56,6 +56,9 @@ class VxlLevelReader {
   virtual std::uint32_t HeaderLimit() { return Child() != nullptr ? Child()->EstimateHeaderSize(0) : 0; }
   // Called before a child is opened, for anything the child must know first.
   virtual void PrepareChild(std::uint32_t) {}
+  // The data size of a level with children: its only child's own, or with several the
+  // sum of their layer tables, with or without their headers' layer 0.
+  int ChildrenDataSize(std::uint32_t* out, bool includeLayer0);
   // Refuses a child count that the bytes present cannot hold tables for: every child of
   // a level with several children takes at least two bytes of tables.
   int CheckChildCount(std::uint64_t count) const;

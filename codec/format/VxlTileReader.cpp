@@ -63,17 +63,6 @@ int VxlTileReader::OpenWithoutHeader() {
   return kFormatOk;
 }
 
-int VxlTileReader::DataSize(std::uint32_t* out) {
-  *out = 0;
-  if (!opened) return kFormatOk;
-  if (itemCount < 2) {
-    if (int status = SelectItem(0, false)) return status;
-    return plane.DataSize(out);
-  }
-  *out = directory->SumBytes(true);
-  return kFormatOk;
-}
-
 int VxlTileReader::GetPlaneSizes(std::uint32_t* out, std::uint32_t limit) {
   if (!opened) return kFormatEndOfData;
   if (SinglePlaneFile()) {

@@ -12,7 +12,8 @@ class VxlTileReader : public VxlLevelReader {
   // Enough for a 'p' or 'q' header over n planes with up to 16 layers.
   std::uint32_t EstimateHeaderSize(std::uint32_t n) const override { return 120 * n + 21; }
   int Open(ByteStream* source, std::uint32_t offset) override;
-  int DataSize(std::uint32_t* out) override;
+  // Planes have no headers: their layer 0 is coded data and counts.
+  int DataSize(std::uint32_t* out) override { return ChildrenDataSize(out, true); }
 
   // Per plane, its bytes within the first `limit` bytes of the tile (0: all present).
   int GetPlaneSizes(std::uint32_t* out, std::uint32_t limit);
