@@ -146,17 +146,6 @@ void VxlImageWriter::SetNominalTileSize() {
   }
 }
 
-int VxlImageWriter::Layer0Size(std::uint32_t* out) {
-  std::uint32_t header = 0;
-  if (int status = HeaderSize(&header)) return status;
-  if (header == 0) return childCount > 0 ? children[0]->Layer0Size(out) : kFormatCorrupt;
-  std::uint64_t sum = header;
-  for (std::uint32_t i = 0; i < childCount; ++i) sum += children[i]->layerSizes != nullptr ? children[i]->layerSizes[0] : 0;
-  if (int status = CheckStreamSize(sum)) return status;
-  *out = static_cast<std::uint32_t>(sum);
-  return kFormatOk;
-}
-
 int VxlImageWriter::WriteHeader(ByteStream& sink) {
   if (singleImage && childCount == 1) {
     // The tile carries the image's format, palette and keyed records.
@@ -185,17 +174,6 @@ int VxlImageWriter::WriteHeader(ByteStream& sink) {
 }
 
 // ---- image list ----
-
-int VxlImageListWriter::Layer0Size(std::uint32_t* out) {
-  std::uint32_t header = 0;
-  if (int status = HeaderSize(&header)) return status;
-  if (header == 0) return childCount > 0 ? children[0]->Layer0Size(out) : kFormatCorrupt;
-  std::uint64_t sum = header;
-  for (std::uint32_t i = 0; i < childCount; ++i) sum += children[i]->layerSizes != nullptr ? children[i]->layerSizes[0] : 0;
-  if (int status = CheckStreamSize(sum)) return status;
-  *out = static_cast<std::uint32_t>(sum);
-  return kFormatOk;
-}
 
 int VxlImageListWriter::WriteHeader(ByteStream& sink) {
   if (childCount < 2) return kFormatOk;

@@ -45,7 +45,7 @@ class VxlTileWriter : public VxlNodeWriter {
 
 class VxlImageWriter : public VxlNodeWriter {
  public:
-  int Layer0Size(std::uint32_t* out) override;
+  int Layer0Size(std::uint32_t* out) override { return Layer0WithChildren(out); }
   int WriteHeader(ByteStream& sink) override;
   VxlNodeWriter* NewChild() override { return new (std::nothrow) VxlTileWriter(); }
   VxlTileWriter& Tile(std::uint32_t i) { return *static_cast<VxlTileWriter*>(children[i]); }
@@ -61,7 +61,7 @@ class VxlImageWriter : public VxlNodeWriter {
 
 class VxlImageListWriter : public VxlNodeWriter {
  public:
-  int Layer0Size(std::uint32_t* out) override;
+  int Layer0Size(std::uint32_t* out) override { return Layer0WithChildren(out); }
   int WriteHeader(ByteStream& sink) override;
   VxlNodeWriter* NewChild() override { return new (std::nothrow) VxlImageWriter(); }
   VxlImageWriter& Image(std::uint32_t i) { return *static_cast<VxlImageWriter*>(children[i]); }

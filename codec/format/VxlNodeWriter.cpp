@@ -62,6 +62,17 @@ int VxlNodeWriter::HeaderSize(std::uint32_t* out) {
   return status;
 }
 
+int VxlNodeWriter::Layer0WithChildren(std::uint32_t* out) {
+  std::uint32_t header = 0;
+  if (int status = HeaderSize(&header)) return status;
+  if (header == 0) return childCount > 0 ? children[0]->Layer0Size(out) : kFormatCorrupt;
+  std::uint64_t sum = header;
+  for (std::uint32_t i = 0; i < childCount; ++i) sum += children[i]->layerSizes != nullptr ? children[i]->layerSizes[0] : 0;
+  if (int status = CheckStreamSize(sum)) return status;
+  *out = static_cast<std::uint32_t>(sum);
+  return kFormatOk;
+}
+
 int VxlNodeWriter::TotalSize(std::uint64_t* out) {
   if (flattened != nullptr) {
     *out = static_cast<std::uint64_t>(flattened->size);

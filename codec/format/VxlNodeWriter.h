@@ -57,6 +57,9 @@ class VxlNodeWriter : public LibraryAllocated {
   StreamMux* schedule = nullptr;       // owned: the interleaving of the children
 
  protected:
+  // Layer 0 of a node whose children follow its header: the header and every child's
+  // layer 0, or without a header the first child's layer 0.
+  int Layer0WithChildren(std::uint32_t* out);
   void DeleteChildren();
   void DeleteChunksAndRecords();
 
