@@ -3,6 +3,7 @@
 #include "codec/format/VarUInt.h"
 
 namespace ov {
+namespace {
 
 int ReadPaddedSize(ByteStream& source, std::uint32_t size, std::uint32_t* padded) {
   const std::uint64_t pad = ReadVarUInt(source);
@@ -11,6 +12,17 @@ int ReadPaddedSize(ByteStream& source, std::uint32_t size, std::uint32_t* padded
   if (total % 8 != 0 || total > static_cast<std::uint64_t>(INT32_MAX)) return kFormatCorrupt;
   *padded = static_cast<std::uint32_t>(total);
   return kFormatOk;
+}
+
+}  // namespace
+
+int ReadTileSizes(ByteStream& source, std::uint32_t* width, std::uint32_t* height, std::uint32_t* paddedWidth,
+                  std::uint32_t* paddedHeight) {
+  *width = ReadVarUInt(source);
+  *height = ReadVarUInt(source);
+  if (source.error) return source.error;
+  if (int status = ReadPaddedSize(source, *width, paddedWidth)) return status;
+  return ReadPaddedSize(source, *height, paddedHeight);
 }
 
 int ReadMethod(ByteStream& source, std::uint16_t* method) {
@@ -40,11 +52,7 @@ int VxlPlaneReader::Open(ByteStream* source, std::uint32_t offset) {
     if (int status = format.ReadData(&extraSize, *stream)) return status;
   }
   paletteIndex = static_cast<std::int32_t>(ReadVarUInt(*stream)) - 1;
-  width = ReadVarUInt(*stream);
-  height = ReadVarUInt(*stream);
-  if (stream->error) return stream->error;
-  if (int status = ReadPaddedSize(*stream, width, &paddedWidth)) return status;
-  if (int status = ReadPaddedSize(*stream, height, &paddedHeight)) return status;
+  if (int status = ReadTileSizes(*stream, &width, &height, &paddedWidth, &paddedHeight)) return status;
   if (int status = ReadMethod(*stream, &method)) return status;
   codedSize = ReadVarUInt(*stream);
   if (stream->error) return stream->error;

@@ -23,9 +23,11 @@ class VxlPlaneReader : public VxlLevelReader {
   std::uint32_t codedSize = 0;
 };
 
-// Width and padded width from the file: the pad is stored as the difference. Padded
-// sizes are multiples of 8 (the tile codecs work on them); anything else is corrupt.
-int ReadPaddedSize(ByteStream& source, std::uint32_t size, std::uint32_t* padded);
+// Width, height, then the padded width and height, whose pads are stored as the
+// differences. Padded sizes are multiples of 8 (the tile codecs work on them); anything
+// else is corrupt.
+int ReadTileSizes(ByteStream& source, std::uint32_t* width, std::uint32_t* height, std::uint32_t* paddedWidth,
+                  std::uint32_t* paddedHeight);
 // A coding method kept whole: a value beyond 16 bits is corrupt, never truncated.
 int ReadMethod(ByteStream& source, std::uint16_t* method);
 

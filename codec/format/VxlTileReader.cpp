@@ -26,12 +26,8 @@ int VxlTileReader::Open(ByteStream* source, std::uint32_t offset) {
     if (nominalWidth == 0 || nominalHeight == 0) return kFormatCorrupt;
     width = paddedWidth = nominalWidth;
     height = paddedHeight = nominalHeight;
-  } else {
-    width = ReadVarUInt(*stream);
-    height = ReadVarUInt(*stream);
-    if (stream->error) return stream->error;
-    if (int status = ReadPaddedSize(*stream, width, &paddedWidth)) return status;
-    if (int status = ReadPaddedSize(*stream, height, &paddedHeight)) return status;
+  } else if (int status = ReadTileSizes(*stream, &width, &height, &paddedWidth, &paddedHeight)) {
+    return status;
   }
   if (int status = ReadMethod(*stream, &method)) return status;
   if (int status = directory->ReadTables(*stream)) return status;
