@@ -18,13 +18,19 @@ int ReadSignaturePart(ByteStream& stream, const std::uint8_t* expected) {
   return kFormatOk;
 }
 
+// In two halves, so that a foreign start is told apart from a short one as soon as the
+// letters are there.
+int ReadSignature(ByteStream& stream) {
+  if (int status = ReadSignaturePart(stream, kVxlgSignature)) return status;
+  return ReadSignaturePart(stream, kVxlgSignature + 4);
+}
+
 }  // namespace
 
 int ProbeVxlgSignature(ByteStream& stream) {
   stream.position = 0;
   stream.error = 0;
-  if (int status = ReadSignaturePart(stream, kVxlgSignature)) return status;
-  return ReadSignaturePart(stream, kVxlgSignature + 4);
+  return ReadSignature(stream);
 }
 
 void VxlFileReader::Reset() {
@@ -39,8 +45,7 @@ void VxlFileReader::Reset() {
 int VxlFileReader::Open(ByteStream* source, std::uint32_t offset) {
   BeginOpen(source, offset);
   imageList.opened = 0;
-  if (int status = ReadSignaturePart(*stream, kVxlgSignature)) return status;
-  if (int status = ReadSignaturePart(*stream, kVxlgSignature + 4)) return status;
+  if (int status = ReadSignature(*stream)) return status;
   const std::uint32_t length = ReadVarUInt(*stream);
   if (stream->error) return kFormatOk;  // too short to say anything yet: not opened
   layer0Length = length;
