@@ -33,6 +33,7 @@ TEST(ContainerWriter, ProducesTheHandComputedFiles) {
 #include "codec/format/MemoryStream.h"
 #include "codec/format/VarUInt.h"
 #include "codec/format/VxlFileFacade.h"
+#include "codec/format/VxlFileWriter.h"
 #include "codec/format/VxlWriterFacade.h"
 
 namespace ov {
@@ -301,6 +302,62 @@ TEST(ContainerWriter, ExtraChannelDataTravelsAndOutlivesTheReader) {
   ASSERT_NE(data, nullptr);
   EXPECT_EQ(Bytes(data->buffer, data->buffer + data->size), Bytes(extra, extra + 5));
   read.format.FreeData();
+}
+
+// The planes of a tile handed over one by one: the same checks as all at once, and the
+// same file.
+TEST(ContainerWriter, PlanesHandedOverOneByOneGiveTheSameFile) {
+  auto begin = [](VxlFileWriter& w) {
+    FileInfoRecord file;
+    file.imageCount = 1;
+    file.version = 9;
+    EXPECT_EQ(w.BeginFile(file), 0);
+    ImageInfoRecord info;
+    info.rect = Rect(0, 0, 8, 8);
+    info.tileCount = 1;
+    info.format.Init(ModelRgb, 0);
+    info.paletteIndex = -1;
+    EXPECT_EQ(w.SetImage(0, info), 0);
+    TileRecord r;
+    r.rect = Rect(0, 0, 8, 8);
+    r.paddedWidth = r.paddedHeight = 8;
+    r.planeCount = 3;
+    r.method = MethodZerotree;
+    EXPECT_EQ(w.SetTile(0, 0, r), 0);
+  };
+  const std::uint32_t passes[3][2] = {{4, 6}, {2, 3}, {1, 9}};
+  VxlFileWriter together;
+  begin(together);
+  ByteStream* streams[3];
+  const std::uint32_t* sizes[3];
+  const std::uint32_t counts[3] = {2, 2, 2};
+  for (int p = 0; p < 3; ++p) {
+    streams[p] = StreamOf(passes[p][0] + passes[p][1], static_cast<std::uint8_t>(p * 50));
+    sizes[p] = passes[p];
+  }
+  ASSERT_EQ(together.SetTilePlanes(0, 0, streams, counts, sizes), 0);
+
+  VxlFileWriter apart;
+  begin(apart);
+  std::unique_ptr<ByteStream> spare(StreamOf(10));
+  const std::uint32_t ten[17] = {10};
+  EXPECT_EQ(apart.SetPlaneData(0, 0, 3, spare.get(), 1, ten), 4);       // no such plane
+  EXPECT_EQ(apart.SetPlaneData(0, 1, 0, spare.get(), 1, ten), 4);       // no such tile
+  EXPECT_EQ(apart.SetPlaneData(0, 0, 0, nullptr, 1, ten), 4);           // no stream
+  EXPECT_EQ(apart.SetPlaneData(0, 0, 0, spare.get(), 17, ten), 4);      // more passes than layers
+  EXPECT_EQ(apart.SetPlaneData(0, 0, 0, spare.get(), 2, passes[1]), 4);  // passes of 5 bytes in all
+  for (std::uint32_t p = 0; p < 3; ++p)
+    ASSERT_EQ(apart.SetPlaneData(0, 0, p, StreamOf(passes[p][0] + passes[p][1], static_cast<std::uint8_t>(p * 50)), 2,
+                                 passes[p]),
+              0);
+  EXPECT_EQ(apart.SetPlaneData(0, 0, 1, spare.get(), 1, ten), 4);       // that plane has its data
+  ByteStream* a = nullptr;
+  ByteStream* b = nullptr;
+  ASSERT_EQ(together.GetOutput(&a), 0);
+  ASSERT_EQ(apart.GetOutput(&b), 0);
+  const auto& x = static_cast<const GrowableMemoryStream&>(*a);
+  const auto& y = static_cast<const GrowableMemoryStream&>(*b);
+  EXPECT_EQ(Bytes(x.buffer, x.buffer + x.size), Bytes(y.buffer, y.buffer + y.size));
 }
 
 }  // namespace
