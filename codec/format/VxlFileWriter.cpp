@@ -9,6 +9,24 @@
 #include "pixels/Palette.h"
 
 namespace ov {
+namespace {
+
+// The writer's copy of a plane's pass sizes. They must fit the multiplexer's layers and
+// account for the stream exactly, or bytes would be lost or invented: 4 otherwise.
+int CopyPassSizes(const ByteStream* stream, std::uint32_t passCount, const std::uint32_t* passSizes,
+                  std::uint32_t** out) {
+  if (stream == nullptr || passCount > kMaxMuxLayers) return kFormatCorrupt;
+  std::uint64_t sum = 0;
+  for (std::uint32_t j = 0; j < passCount; ++j) sum += passSizes[j];
+  if (sum != static_cast<std::uint64_t>(stream->size)) return kFormatCorrupt;
+  auto* sizes = AllocateArray<std::uint32_t>(passCount > 0 ? passCount : 1);
+  if (sizes == nullptr) return kFormatNoMemory;
+  for (std::uint32_t j = 0; j < passCount; ++j) sizes[j] = passSizes[j];
+  *out = sizes;
+  return kFormatOk;
+}
+
+}  // namespace
 
 int VxlFileWriter::Layer0Size(std::uint32_t* out) {
   CountingStream counter;
@@ -114,25 +132,8 @@ int VxlFileWriter::SetTilePlanes(std::uint32_t image, std::uint32_t tile, ByteSt
   // Check and copy everything first, so that a failure takes no stream.
   std::uint32_t* sizes[kMaxTilePlanes] = {};
   int status = kFormatOk;
-  for (std::uint32_t p = 0; p < planes && status == kFormatOk; ++p) {
-    if (streams[p] == nullptr || passCounts[p] > kMaxMuxLayers) {
-      status = kFormatCorrupt;
-      break;
-    }
-    std::uint64_t sum = 0;
-    for (std::uint32_t j = 0; j < passCounts[p]; ++j) sum += passSizes[p][j];
-    // The passes must account for the stream exactly, or bytes would be lost or invented.
-    if (sum != static_cast<std::uint64_t>(streams[p]->size)) {
-      status = kFormatCorrupt;
-      break;
-    }
-    sizes[p] = AllocateArray<std::uint32_t>(passCounts[p] > 0 ? passCounts[p] : 1);
-    if (sizes[p] == nullptr) {
-      status = kFormatNoMemory;
-      break;
-    }
-    for (std::uint32_t j = 0; j < passCounts[p]; ++j) sizes[p][j] = passSizes[p][j];
-  }
+  for (std::uint32_t p = 0; p < planes && status == kFormatOk; ++p)
+    status = CopyPassSizes(streams[p], passCounts[p], passSizes[p], &sizes[p]);
   if (status != kFormatOk) {
     for (std::uint32_t* s : sizes) Release(s);
     return status;
@@ -148,16 +149,11 @@ int VxlFileWriter::SetPlaneData(std::uint32_t image, std::uint32_t tile, std::ui
   VxlImageWriter* imageNode = nullptr;
   VxlTileWriter* tileNode = nullptr;
   if (int status = FindTile(image, tile, &imageNode, &tileNode)) return status;
-  if (plane >= tileNode->childCount || tileNode->planesSet || stream == nullptr || passCount > kMaxMuxLayers)
-    return kFormatCorrupt;
+  if (plane >= tileNode->childCount || tileNode->planesSet) return kFormatCorrupt;
   VxlPlaneWriter& node = tileNode->Plane(plane);
   if (node.data != nullptr) return kFormatCorrupt;
-  std::uint64_t sum = 0;
-  for (std::uint32_t j = 0; j < passCount; ++j) sum += passSizes[j];
-  if (sum != static_cast<std::uint64_t>(stream->size)) return kFormatCorrupt;
-  auto* sizes = AllocateArray<std::uint32_t>(passCount > 0 ? passCount : 1);
-  if (sizes == nullptr) return kFormatNoMemory;
-  for (std::uint32_t j = 0; j < passCount; ++j) sizes[j] = passSizes[j];
+  std::uint32_t* sizes = nullptr;
+  if (int status = CopyPassSizes(stream, passCount, passSizes, &sizes)) return status;
   node.SetData(stream, passCount, sizes, tileNode->fullHeader && tileNode->childCount == 1);
   return kFormatOk;
 }
