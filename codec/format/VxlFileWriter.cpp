@@ -169,42 +169,23 @@ int VxlFileWriter::AddKeyedRecord(std::int32_t image, std::uint32_t key, ByteStr
 }
 
 int VxlFileWriter::AddPalettes(std::uint32_t count, Palette* palettes) {
-  int status = count == 0 || palettes == nullptr ? kFormatCorrupt : kFormatOk;
-  CountingStream counter;
-  if (status == kFormatOk) status = WritePalettes(count, palettes, counter);
   GrowableMemoryStream* payload = nullptr;
-  if (status == kFormatOk) {
-    payload = new (std::nothrow) GrowableMemoryStream();
-    if (payload == nullptr) status = kFormatNoMemory;
-  }
-  if (status == kFormatOk) status = payload->Allocate(counter.size);
-  if (status == kFormatOk) status = WritePalettes(count, palettes, *payload);
+  const int status =
+      count == 0 || palettes == nullptr
+          ? kFormatCorrupt
+          : WriteMeasuredPayload([&](ByteStream& sink) { return WritePalettes(count, palettes, sink); }, &payload);
   delete[] palettes;  // with every palette's entries and maps
-  if (status != kFormatOk) {
-    delete payload;
-    return status;
-  }
+  if (status != kFormatOk) return status;
   return AddChunk(ChunkPalettes, payload);
 }
 
 int VxlFileWriter::SetProgressTable(PointList* list) {
   if (list == nullptr) return kFormatCorrupt;
-  int status = kFormatOk;
-  CountingStream counter;
-  status = WritePointList(*list, counter);
   GrowableMemoryStream* payload = nullptr;
-  if (status == kFormatOk) {
-    payload = new (std::nothrow) GrowableMemoryStream();
-    if (payload == nullptr) status = kFormatNoMemory;
-  }
-  if (status == kFormatOk) status = payload->Allocate(counter.size);
-  if (status == kFormatOk) status = WritePointList(*list, *payload);
+  const int status = WriteMeasuredPayload([list](ByteStream& sink) { return WritePointList(*list, sink); }, &payload);
   list->Clear();
   delete list;
-  if (status != kFormatOk) {
-    delete payload;
-    return status;
-  }
+  if (status != kFormatOk) return status;
   return AddChunk(ChunkProgressTable, payload);
 }
 

@@ -237,23 +237,16 @@ int VxlNodeWriter::FlushKeyedRecords() {
   if (!keyedDirty_) return kFormatOk;
   // The payload is built from every record so far, so records added after a measurement
   // still reach the file.
-  CountingStream counter;
-  WriteVarUInt(counter, keyedCount);
-  for (KeyedRecord* r = keyedRecords; r != nullptr; r = r->next)
-    if (int status = r->Write(counter)) return status;
-  if (counter.error) return counter.error;
-  auto* payload = new (std::nothrow) GrowableMemoryStream();
-  if (payload == nullptr) return kFormatNoMemory;
-  int status = payload->Allocate(counter.size);
-  if (status == kFormatOk) {
-    WriteVarUInt(*payload, keyedCount);
-    for (KeyedRecord* r = keyedRecords; r != nullptr && status == kFormatOk; r = r->next) status = r->Write(*payload);
-    if (status == kFormatOk) status = payload->error;
-  }
-  if (status != kFormatOk) {
-    delete payload;
-    return status;
-  }
+  GrowableMemoryStream* payload = nullptr;
+  const int status = WriteMeasuredPayload(
+      [this](ByteStream& sink) {
+        WriteVarUInt(sink, keyedCount);
+        for (KeyedRecord* r = keyedRecords; r != nullptr; r = r->next)
+          if (int written = r->Write(sink)) return written;
+        return static_cast<int>(sink.error);
+      },
+      &payload);
+  if (status != kFormatOk) return status;
   if (keyedChunk_ != nullptr) {
     // Replace the chunk's payload (its deflated form goes with the old one).
     PendingChunk* old = keyedChunk_;

@@ -6,7 +6,11 @@
 
 #include <cstdint>
 
+#include <new>
+
 #include "codec/format/ByteStream.h"
+#include "codec/format/CountingStream.h"
+#include "codec/format/GrowableMemoryStream.h"
 #include "codec/format/KeyedRecord.h"
 #include "codec/format/PendingChunk.h"
 #include "codec/format/StreamMux.h"
@@ -71,5 +75,23 @@ class VxlNodeWriter : public LibraryAllocated {
 
 // A u64 size as a stream size: more than a stream can hold is reported as no memory.
 int CheckStreamSize(std::uint64_t size);
+
+// A chunk payload made by write (ByteStream&) -> status, which runs twice: into a counting
+// stream to measure it, then into a stream allocated with exactly that size.
+template <class Write>
+int WriteMeasuredPayload(Write&& write, GrowableMemoryStream** out) {
+  CountingStream counter;
+  if (int status = write(counter)) return status;
+  auto* payload = new (std::nothrow) GrowableMemoryStream();
+  if (payload == nullptr) return kFormatNoMemory;
+  int status = payload->Allocate(counter.size);
+  if (status == kFormatOk) status = write(*payload);
+  if (status != kFormatOk) {
+    delete payload;
+    return status;
+  }
+  *out = payload;
+  return kFormatOk;
+}
 
 }  // namespace ov
