@@ -247,30 +247,23 @@ int VxlNodeWriter::FlushKeyedRecords() {
       },
       &payload);
   if (status != kFormatOk) return status;
+  auto* chunk = new (std::nothrow) PendingChunk(ChunkKeyedRecords, payload);
+  if (chunk == nullptr) {
+    delete payload;
+    return kFormatNoMemory;
+  }
+  // The chunk stands first in the list; an earlier one is replaced (its deflated form
+  // goes with it).
   if (keyedChunk_ != nullptr) {
-    // Replace the chunk's payload (its deflated form goes with the old one).
-    PendingChunk* old = keyedChunk_;
-    auto* fresh = new (std::nothrow) PendingChunk(ChunkKeyedRecords, payload);
-    if (fresh == nullptr) {
-      delete payload;
-      return kFormatNoMemory;
-    }
-    fresh->next = old->next;
-    chunks = fresh;
-    old->next = nullptr;
-    delete old;
-    keyedChunk_ = fresh;
+    chunk->next = keyedChunk_->next;
+    keyedChunk_->next = nullptr;
+    delete keyedChunk_;
   } else {
-    auto* chunk = new (std::nothrow) PendingChunk(ChunkKeyedRecords, payload);
-    if (chunk == nullptr) {
-      delete payload;
-      return kFormatNoMemory;
-    }
     chunk->next = chunks;
-    chunks = chunk;
-    keyedChunk_ = chunk;
     ++chunkCount;
   }
+  chunks = chunk;
+  keyedChunk_ = chunk;
   keyedDirty_ = false;
   return kFormatOk;
 }
