@@ -17,8 +17,7 @@ ItemDirectory::~ItemDirectory() {
 int ItemDirectory::ReadTables(ByteStream& source) {
   const std::uint32_t layers = ReadVarUInt(source);
   if (source.error) return source.error;
-  if (itemCount >= 2 && (layers == 0 || layers > kMaxMuxLayers)) return kFormatCorrupt;
-  if (layers > kMaxMuxLayers) return kFormatCorrupt;
+  if (layers > kMaxMuxLayers || (layers == 0 && itemCount >= 2)) return kFormatCorrupt;
   if (layers == 0) {
     // One child: its total follows, read and not needed further.
     ReadVarUInt(source);
