@@ -97,8 +97,7 @@ int MuxRunIndex::Build(const StreamMux& mux, std::uint64_t available) {
     if (runs_ == nullptr) status = kFormatNoMemory;
   }
   if (status == kFormatOk) {
-    for (std::size_t i = 0; i < n; ++i) left[i] = 0;
-    // Reuse `left` for the fill cursors only after the simulation: it needs its own copy.
+    // The second run files each run at its child's cursor.
     auto* cursor = AllocateArray<std::uint64_t>(n);
     if (cursor == nullptr) {
       status = kFormatNoMemory;
