@@ -50,8 +50,7 @@ std::int32_t BitStream::Flush() {
     if (pad) PutBits(pad, 0);
     WriteWholeBytes();
   } else {
-    const std::int64_t back = std::int64_t{s->position} - bitCount / 8;
-    s->position = static_cast<std::int32_t>(back < 0 ? 0 : back > s->size ? s->size : back);
+    s->Seek(std::int64_t{s->position} - bitCount / 8);
   }
   stream = nullptr;
   bitBuffer = 0;
