@@ -301,9 +301,7 @@ std::int32_t ZerotreeCoder::EncodePlane(const ChannelLayout& view, ByteStream* s
   threshold = upperBound >> 1;
 
   if (!truncate) {
-    const std::int32_t status =
-        levels < 4 ? EncodeLevelTail(highTop >= stop ? static_cast<std::int32_t>(stop) - 1 : static_cast<std::int32_t>(highTop))
-                    : CodeBlockTail(stop, true);
+    const std::int32_t status = CodeTail(highTop, stop, true);
     if (status) {
       sc.Flush();
       return status;
@@ -418,8 +416,7 @@ std::int32_t ZerotreeCoder::DecodePlane(const ChannelLayout& view, ByteStream* s
     threshold = upperBound >> 1;
   }
   if (status == 0 && !interrupted)
-    status = levels < 4 ? DecodeLevelTail(highTop >= stop ? static_cast<std::int32_t>(stop) - 1 : static_cast<std::int32_t>(highTop))
-                    : CodeBlockTail(stop, false);
+    status = CodeTail(highTop, stop, false);
 
   for (std::uint32_t y = 0; y < H; ++y) {
     const Coefficient* row = coefficients + y * W;

@@ -81,6 +81,7 @@ class ZerotreeCoder : public PlaneCodec {
   void CompleteInterruptedPass(std::uint32_t p, std::uint32_t refined);
 
   // The lossless tail (ZerotreeTail.cpp).
+  std::int32_t CodeTail(std::uint32_t highTop, std::uint32_t stop, bool writing);
   std::int32_t EncodeLevelTail(std::int32_t p);
   std::int32_t DecodeLevelTail(std::int32_t p);
   template <class Visit>

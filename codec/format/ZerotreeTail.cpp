@@ -31,6 +31,14 @@ void ZerotreeCoder::ScanTailLevel(std::uint32_t e, Visit visit) const {
   }
 }
 
+std::int32_t ZerotreeCoder::CodeTail(std::uint32_t highTop, std::uint32_t stop, bool writing) {
+  if (levels >= 4) return CodeBlockTail(stop, writing);
+  // The level tail starts below the last plane the passes coded (the stop plane), or at
+  // the trees' top plane when that lies below the stop plane and no pass ran.
+  const std::int32_t p = highTop >= stop ? static_cast<std::int32_t>(stop) - 1 : static_cast<std::int32_t>(highTop);
+  return writing ? EncodeLevelTail(p) : DecodeLevelTail(p);
+}
+
 std::int32_t ZerotreeCoder::EncodeLevelTail(std::int32_t p) {
   SymbolCoder& sc = *symbols;
   if (p < 0) return sc.Status();
