@@ -14,6 +14,11 @@ inline std::uint32_t Bring(std::uint32_t index, std::uint32_t from, std::uint32_
   return index;
 }
 
+// The low bits of a block's four values, the first value's in the top bit.
+inline std::uint32_t LowBits(const std::uint32_t values[4]) {
+  return (values[0] & 1) << 3 | (values[1] & 1) << 2 | (values[2] & 1) << 1 | (values[3] & 1);
+}
+
 inline std::uint32_t BitLength(std::uint32_t v) {
   std::uint32_t n = 0;
   while (v) {
@@ -311,13 +316,13 @@ std::int32_t SymbolCoder::PutBlock(const std::uint32_t values[4], const std::uin
   prev.index = index;
   const std::uint32_t r = depth - (blockBase - 1);
   if (r == 0) {
-    bits.PutBits(4, (values[0] & 1) << 3 | (values[1] & 1) << 2 | (values[2] & 1) << 1 | (values[3] & 1));
+    bits.PutBits(4, LowBits(values));
   } else {
     const std::uint32_t high = r == 1 ? 0 : 1;
     std::uint32_t symbol = 0;
     for (std::uint32_t k = 0; k < 4; ++k) symbol |= ((values[k] >> high) & 3) << (2 * k);
     blockCode.Encode(static_cast<std::uint8_t>(symbol));
-    if (high) bits.PutBits(4, (values[0] & 1) << 3 | (values[1] & 1) << 2 | (values[2] & 1) << 1 | (values[3] & 1));
+    if (high) bits.PutBits(4, LowBits(values));
   }
   for (std::uint32_t k = 0; k < 4; ++k)
     if (flags[k] && values[k] != 0) bits.PutBit(static_cast<std::int32_t>(signs[k]));
