@@ -49,6 +49,13 @@ void FillGaps(const ChannelLayout& ch, std::uint32_t width, std::uint32_t height
   }
 }
 
+// The buffer of one plane's width x height bytes in interlace order: 0, or 1 when memory
+// runs out.
+int AllocatePlaneBuffer(std::uint32_t width, std::uint32_t height, MemoryStream& buffer, std::size_t* count) {
+  if (!CheckedMultiply(width, height, count) || *count > 0x7FFFFFFFu) return 1;
+  return buffer.Allocate(static_cast<std::int32_t>(*count)) != 0 ? 1 : 0;
+}
+
 }  // namespace
 
 std::int32_t Adam7PlaneCodec::Encode(const PixelRegion& region, ByteStream** streams) {
@@ -57,9 +64,8 @@ std::int32_t Adam7PlaneCodec::Encode(const PixelRegion& region, ByteStream** str
   const std::uint32_t width = static_cast<std::uint32_t>(region.Width());
   const std::uint32_t height = static_cast<std::uint32_t>(region.Height());
   std::size_t count = 0;
-  if (!CheckedMultiply(width, height, &count) || count > 0x7FFFFFFFu) return 1;
   MemoryStream buffer;
-  if (buffer.Allocate(static_cast<std::int32_t>(count)) != 0) return 1;
+  if (AllocatePlaneBuffer(width, height, buffer, &count)) return 1;
   for (std::uint16_t c = 0; c < region.channelCount; ++c) {
     ChannelLayout ch;
     if (!streams[c] || !ch.Set(region, c)) return 4;
@@ -86,9 +92,8 @@ std::int32_t Adam7PlaneCodec::Decode(ByteStream** streams, const PixelRegion& re
   const std::uint32_t height = static_cast<std::uint32_t>(region.Height());
   region.Fill(0);
   std::size_t count = 0;
-  if (!CheckedMultiply(width, height, &count) || count > 0x7FFFFFFFu) return 1;
   MemoryStream buffer;
-  if (buffer.Allocate(static_cast<std::int32_t>(count)) != 0) return 1;
+  if (AllocatePlaneBuffer(width, height, buffer, &count)) return 1;
   for (std::uint16_t c = 0; c < region.channelCount; ++c) {
     ChannelLayout ch;
     if (!streams[c] || !ch.Set(region, c)) return 4;
