@@ -22,7 +22,6 @@
 #include "codec/format/WaveletTransform2D.h"
 #include "codec/format/ZerotreeCoder.h"
 #include "codec/format/tools/TilePlanes.h"
-#include "pixels/PlanarStore.h"
 #include "pixels/SampleArithmetic.h"
 
 namespace {
@@ -32,19 +31,6 @@ using Clock = std::chrono::steady_clock;
 struct Tile {
   ov::tiles::TilePlanes planes;
   std::vector<std::vector<std::uint8_t>> coded;
-};
-
-// Planes of a tile as a region over int16 buffers.
-struct PlaneRegion {
-  explicit PlaneRegion(std::vector<std::vector<std::int16_t>>& planes, std::int32_t w, std::int32_t h) {
-    for (auto& p : planes) pointers.push_back(reinterpret_cast<std::uint8_t*>(p.data()));
-    store.reset(new (std::nothrow) ov::PlanarStore(static_cast<std::uint16_t>(planes.size()), -16, w * h, pointers.data()));
-    region.Set(ov::Rect(0, 0, h, w), store.get(), w * 2, h, static_cast<std::uint16_t>(planes.size()),
-               ov::IdentityChannelList, 0);
-  }
-  std::vector<std::uint8_t*> pointers;
-  std::unique_ptr<ov::PlanarStore> store;
-  ov::PixelRegion region;
 };
 
 bool WritePnm(const std::string& path, const ov::ImageFile& image) {
@@ -103,7 +89,7 @@ int main(int argc, char** argv) {
           Tile tile;
           tile.planes = ov::tiles::CutTile(image, tx, ty);
           std::vector<std::vector<std::int16_t>> work = tile.planes.planes;
-          PlaneRegion planes(work, tile.planes.paddedWidth, tile.planes.paddedHeight);
+          ov::tiles::PlaneRegion planes(work, tile.planes.paddedWidth, tile.planes.paddedHeight);
           wavelet.ForwardAuto(planes.region);
           std::vector<std::unique_ptr<ov::GrowableMemoryStream>> streams;
           std::vector<ov::ByteStream*> pointers;
@@ -127,7 +113,7 @@ int main(int argc, char** argv) {
           Tile& tile = tiles[k];
           const std::int32_t pw = tile.planes.paddedWidth, ph = tile.planes.paddedHeight;
           std::vector<std::vector<std::int16_t>> out(tile.coded.size(), std::vector<std::int16_t>(std::size_t(pw) * ph));
-          PlaneRegion planes(out, pw, ph);
+          ov::tiles::PlaneRegion planes(out, pw, ph);
           std::vector<std::unique_ptr<ov::MemoryStream>> streams;
           std::vector<ov::ByteStream*> pointers;
           for (auto& bytes : tile.coded) {
@@ -138,9 +124,9 @@ int main(int argc, char** argv) {
           if (coder.Decode(pointers.data(), planes.region) != 0) return 1;
           wavelet.InverseAuto(planes.region);
           for (int y = 0; y < tile.planes.height; ++y) {
-            std::uint8_t* row = pixels.data() + (std::size_t(ty) * 256 + y) * image.width * image.channels;
+            std::uint8_t* row = pixels.data() + (std::size_t(ty) * ov::tiles::kTileSide + y) * image.width * image.channels;
             for (int x = 0; x < tile.planes.width; ++x) {
-              std::uint8_t* p = row + (std::size_t(tx) * 256 + x) * image.channels;
+              std::uint8_t* p = row + (std::size_t(tx) * ov::tiles::kTileSide + x) * image.channels;
               const std::size_t i = std::size_t(y) * pw + x;
               if (out.size() == 1) {
                 p[0] = static_cast<std::uint8_t>(out[0][i]);

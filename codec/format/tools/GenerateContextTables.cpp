@@ -24,7 +24,6 @@
 #include "codec/format/WaveletTransform2D.h"
 #include "codec/format/ZerotreeCoder.h"
 #include "codec/format/tools/TilePlanes.h"
-#include "pixels/PlanarStore.h"
 
 namespace {
 
@@ -177,16 +176,12 @@ void CountImage(const ov::ImageFile& image, ov::ZerotreeCoder& coder, Counts& co
     for (int tx = 0; tx < ov::tiles::TileCount(image.width); ++tx) {
       const ov::tiles::TilePlanes t = ov::tiles::CutTile(image, tx, ty);
       for (const std::vector<std::int16_t>& samples : t.planes) {
-        std::vector<std::int16_t> plane = samples;
-        std::uint8_t* data = reinterpret_cast<std::uint8_t*>(plane.data());
-        ov::PlanarStore store(1, -16, t.paddedWidth * t.paddedHeight, &data);
-        ov::PixelRegion region;
-        region.Set(ov::Rect(0, 0, t.paddedHeight, t.paddedWidth), &store, t.paddedWidth * 2, t.paddedHeight, 1,
-                   ov::IdentityChannelList, 0);
-        wavelet.ForwardAuto(region);
+        std::vector<std::vector<std::int16_t>> plane = {samples};
+        ov::tiles::PlaneRegion planes(plane, t.paddedWidth, t.paddedHeight);
+        wavelet.ForwardAuto(planes.region);
         ov::GrowableMemoryStream out;
         ov::ByteStream* streams[1] = {&out};
-        coder.Encode(region, streams);
+        coder.Encode(planes.region, streams);
       }
     }
   }

@@ -1,12 +1,16 @@
 // Sample images cut into the coder's tiles, for the tests, the benchmark and the table
 // generator: 256 x 256 tiles, each padded to a multiple of 8 by repeating its last row and
 // column, RGB through the exact reversible colour transform (Y, U = G - R, V = G - B),
-// gray as it is, every plane as int16 samples.
+// gray as it is, every plane as int16 samples; and a region over such planes for the coder.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <vector>
 
+#include "pixels/PixelRegion.h"
+#include "pixels/PlanarStore.h"
 #include "pixels/SampleArithmetic.h"
 #include "platform/imagefile/ImageFile.h"
 
@@ -60,5 +64,18 @@ inline TilePlanes CutTile(const ImageFile& image, std::int32_t tileX, std::int32
   }
   return t;
 }
+
+// Planes of one size (w x h int16 samples each, kept by the caller) as a top-down region.
+struct PlaneRegion {
+  PlaneRegion(std::vector<std::vector<std::int16_t>>& planes, std::int32_t w, std::int32_t h) {
+    for (auto& p : planes) pointers.push_back(reinterpret_cast<std::uint8_t*>(p.data()));
+    store.reset(new (std::nothrow) PlanarStore(static_cast<std::uint16_t>(planes.size()), -16, w * h, pointers.data()));
+    region.Set(Rect(0, 0, h, w), store.get(), w * 2, h, static_cast<std::uint16_t>(planes.size()), IdentityChannelList,
+               0);
+  }
+  std::vector<std::uint8_t*> pointers;
+  std::unique_ptr<PlanarStore> store;
+  PixelRegion region;
+};
 
 }  // namespace ov::tiles
