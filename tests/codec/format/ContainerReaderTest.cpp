@@ -5,12 +5,16 @@
 #include "codec/format/GrowableMemoryStream.h"
 #include "codec/format/MemoryStream.h"
 #include "codec/format/VxlFileFacade.h"
+#include "codec/format/VxlWriterFacade.h"
+#include "pixels/Palette.h"
 #include "tests/codec/format/ContainerFixtures.h"
+#include "tests/codec/format/OneImageWriter.h"
 
 namespace ov {
 namespace {
 
 using fixtures::Bytes;
+using testing::OneImageWriter;
 
 Bytes Of(const GrowableMemoryStream& s) { return Bytes(s.buffer, s.buffer + s.size); }
 
@@ -182,64 +186,27 @@ TEST(ContainerReader, QueriesBeforeOpenAndOutOfRangeIndicesAreRefused) {
   EXPECT_EQ(Of(sink), fixtures::MultiTile().planes[0][3][0]);
 }
 
-}  // namespace
-}  // namespace ov
-
-#include "codec/format/VxlWriterFacade.h"
-
-namespace ov {
-namespace {
-
 TEST(ContainerReader, TilesArePlacedRowByRowFromTheirSizes) {
   // A 150 x 100 image in 64-pixel tiles: the last column is 22 wide, the last row 36 high.
-  VxlWriterFacade w;
-  ASSERT_EQ(w.CreateWriter(), 0);
-  FileInfoRecord file;
-  file.imageCount = 1;
-  file.version = 9;
-  ASSERT_EQ(w.BeginFile(&file), 0);
-  ImageInfoRecord info;
-  info.rect = Rect(0, 0, 100, 150);
-  info.tileCount = 6;
-  info.format.Init(ModelIndexed, 0);
-  info.paletteIndex = 0;
-  ASSERT_EQ(w.SetImage(0, &info), 0);
+  OneImageWriter w(6, Rect(0, 0, 100, 150), ModelIndexed, 0, MethodAdam7);
   const Rect expected[6] = {Rect(0, 0, 64, 64),   Rect(0, 64, 64, 128),   Rect(0, 128, 64, 150),
                             Rect(64, 0, 100, 64), Rect(64, 64, 100, 128), Rect(64, 128, 100, 150)};
   for (std::uint32_t t = 0; t < 6; ++t) {
-    TileRecord r;
-    r.rect = expected[t];
-    r.paddedWidth = (static_cast<std::uint32_t>(r.rect.Width()) + 7) & ~7u;
-    r.paddedHeight = (static_cast<std::uint32_t>(r.rect.Height()) + 7) & ~7u;
-    r.planeCount = 1;
-    r.method = MethodAdam7;
-    ASSERT_EQ(w.SetTile(0, t, &r), 0);
-    auto* plane = new (std::nothrow) GrowableMemoryStream();
-    std::uint8_t b[3] = {static_cast<std::uint8_t>(t), 1, 2};
-    std::uint32_t length = 3;
-    ASSERT_EQ(plane->Write(b, &length), 0);
-    ByteStream* planes[] = {plane};
-    const std::uint32_t passes[] = {3};
-    const std::uint32_t* sizes[] = {passes};
-    const std::uint32_t counts[] = {1};
-    ASSERT_EQ(w.SetTilePlanes(0, t, planes, counts, sizes), 0);
+    const std::uint32_t pw = (static_cast<std::uint32_t>(expected[t].Width()) + 7) & ~7u;
+    const std::uint32_t ph = (static_cast<std::uint32_t>(expected[t].Height()) + 7) & ~7u;
+    ASSERT_EQ(w.Tile(t, expected[t], pw, ph, {3}), 0);
   }
-  std::uint32_t total = 0;
-  ASSERT_EQ(w.GetTotalSize(&total), 0);
-  GrowableMemoryStream out;
-  std::uint32_t length = total;
-  ASSERT_EQ(w.GetOutput(out, &length), 0);
 
-  VxlFileFacade facade;
-  ASSERT_EQ(facade.Open(&out), 0);
+  Opened o(w.Output());
+  ASSERT_EQ(o.status, 0);
   for (std::uint32_t t = 0; t < 6; ++t) {
     TileRecord r;
-    ASSERT_EQ(facade.GetTileRect(0, t, &r), 0);
+    ASSERT_EQ(o.facade.GetTileRect(0, t, &r), 0);
     EXPECT_EQ(r.rect, expected[t]) << t;
     EXPECT_EQ(r.method, MethodAdam7);
   }
   std::uint32_t maxWidth = 0, maxHeight = 0;
-  ASSERT_EQ(facade.GetTileLayout(0, &maxWidth, &maxHeight), 0);
+  ASSERT_EQ(o.facade.GetTileLayout(0, &maxWidth, &maxHeight), 0);
   EXPECT_EQ(maxWidth, 64u);
   EXPECT_EQ(maxHeight, 64u);
 }
@@ -256,14 +223,6 @@ TEST(ContainerReader, TheLastChunkOfAKindWins) {
   ASSERT_EQ(o.facade.GetFileInfo(&info), 0);
   EXPECT_EQ(info.version, 9u);
 }
-
-}  // namespace
-}  // namespace ov
-
-#include "pixels/Palette.h"
-
-namespace ov {
-namespace {
 
 TEST(ContainerReader, PalettesReadBackFixedAndTheSecondSkipsTheFirstExactly) {
   Opened o(fixtures::Indexed().expected);
@@ -290,12 +249,7 @@ TEST(ContainerReader, PalettesReadBackFixedAndTheSecondSkipsTheFirstExactly) {
 }
 
 TEST(ContainerReader, AFullPaletteAndATransparentIndexBeyondItsEntries) {
-  VxlWriterFacade w;
-  ASSERT_EQ(w.CreateWriter(), 0);
-  FileInfoRecord file;
-  file.imageCount = 1;
-  file.version = 9;
-  ASSERT_EQ(w.BeginFile(&file), 0);
+  OneImageWriter w(1, Rect(0, 0, 8, 8), ModelIndexed, 0, MethodAdam7);
   auto* palettes = new (std::nothrow) Palette[2];
   palettes[0].count = 256;
   palettes[0].transparentIndex = 255;
@@ -305,57 +259,29 @@ TEST(ContainerReader, AFullPaletteAndATransparentIndexBeyondItsEntries) {
   palettes[1].transparentIndex = 40;  // carried along by the writer, refused as none by the reader
   ASSERT_EQ(palettes[1].AllocateEntries(), 0);
   for (std::uint32_t e = 0; e < 3; ++e) palettes[1].entries[e] = PaletteEntry(e, e, e);
-  ASSERT_EQ(w.AddPalettes(2, palettes), 0);
-  ImageInfoRecord info;
-  info.rect = Rect(0, 0, 8, 8);
-  info.tileCount = 1;
-  info.format.Init(ModelIndexed, 0);
-  info.paletteIndex = 0;
-  ASSERT_EQ(w.SetImage(0, &info), 0);
-  TileRecord r;
-  r.rect = Rect(0, 0, 8, 8);
-  r.paddedWidth = r.paddedHeight = 8;
-  r.planeCount = 1;
-  r.method = MethodAdam7;
-  ASSERT_EQ(w.SetTile(0, 0, &r), 0);
-  auto* plane = new (std::nothrow) GrowableMemoryStream();
-  std::uint8_t b = 7;
-  std::uint32_t one = 1;
-  ASSERT_EQ(plane->Write(&b, &one), 0);
-  ByteStream* planes[] = {plane};
-  const std::uint32_t passes[] = {1};
-  const std::uint32_t* sizes[] = {passes};
-  ASSERT_EQ(w.SetTilePlanes(0, 0, planes, &one, sizes), 0);
-  std::uint32_t total = 0;
-  ASSERT_EQ(w.GetTotalSize(&total), 0);
-  GrowableMemoryStream out;
-  ASSERT_EQ(w.GetOutput(out, &total), 0);
+  ASSERT_EQ(w.w.AddPalettes(2, palettes), 0);
+  ASSERT_EQ(w.Tile(0, Rect(0, 0, 8, 8), 8, 8, {1}), 0);
 
-  VxlFileFacade facade;
-  ASSERT_EQ(facade.Open(&out), 0);
+  Opened o(w.Output());
+  ASSERT_EQ(o.status, 0);
   Palette p;
-  ASSERT_EQ(facade.ReadPalette(0, &p), 0);
+  ASSERT_EQ(o.facade.ReadPalette(0, &p), 0);
   ASSERT_EQ(p.count, 256);
   EXPECT_EQ(p.transparentIndex, 255);
   EXPECT_EQ(p.entries[200], PaletteEntry(200, 55, 100, EntryFixed));  // the flag is not stored
-  ASSERT_EQ(facade.ReadPalette(1, &p), 0);
+  ASSERT_EQ(o.facade.ReadPalette(1, &p), 0);
   EXPECT_EQ(p.count, 3);
   EXPECT_EQ(p.transparentIndex, -1);
 }
 
 TEST(ContainerWriterPalettes, PalettesThatCannotBeStoredAreRefusedAndStillFreed) {
-  VxlWriterFacade w;
-  ASSERT_EQ(w.CreateWriter(), 0);
-  FileInfoRecord file;
-  file.imageCount = 1;
-  file.version = 9;
-  ASSERT_EQ(w.BeginFile(&file), 0);
+  OneImageWriter w(1, Rect(0, 0, 8, 8), ModelIndexed, 0, MethodAdam7);
   auto* empty = new (std::nothrow) Palette[1];  // no entries
-  EXPECT_EQ(w.AddPalettes(1, empty), 4);
+  EXPECT_EQ(w.w.AddPalettes(1, empty), 4);
   auto* big = new (std::nothrow) Palette[1];
   big->count = 257;
   ASSERT_EQ(big->AllocateEntries(), 0);
-  EXPECT_EQ(w.AddPalettes(1, big), 4);  // the leak checker sees both arrays freed
+  EXPECT_EQ(w.w.AddPalettes(1, big), 4);  // the leak checker sees both arrays freed
 }
 
 }  // namespace

@@ -1,9 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <new>
+
+#include "codec/format/GrowableMemoryStream.h"
+#include "codec/format/MemoryStream.h"
+#include "codec/format/VarUInt.h"
+#include "codec/format/VxlFileFacade.h"
+#include "codec/format/VxlFileWriter.h"
+#include "codec/format/VxlWriterFacade.h"
 #include "tests/codec/format/ContainerFixtures.h"
+#include "tests/codec/format/OneImageWriter.h"
 
 namespace ov {
 namespace {
+
+using fixtures::Bytes;
+using testing::OneImageWriter;
+using testing::StreamOf;
 
 std::string Hex(const fixtures::Bytes& b) {
   std::string s;
@@ -23,87 +37,8 @@ TEST(ContainerWriter, ProducesTheHandComputedFiles) {
   }
 }
 
-}  // namespace
-}  // namespace ov
-
-#include <memory>
-#include <new>
-
-#include "codec/format/GrowableMemoryStream.h"
-#include "codec/format/MemoryStream.h"
-#include "codec/format/VarUInt.h"
-#include "codec/format/VxlFileFacade.h"
-#include "codec/format/VxlFileWriter.h"
-#include "codec/format/VxlWriterFacade.h"
-
-namespace ov {
-namespace {
-
-using fixtures::Bytes;
-
-ByteStream* StreamOf(std::size_t n, std::uint8_t first = 0) {
-  auto* s = new (std::nothrow) GrowableMemoryStream();
-  for (std::size_t i = 0; i < n; ++i) {
-    std::uint8_t b = static_cast<std::uint8_t>(first + i);
-    std::uint32_t one = 1;
-    s->Write(&b, &one);
-  }
-  return s;
-}
-
-// A one-image writer ready for its tiles.
-struct Writer {
-  explicit Writer(std::uint32_t tiles, Rect rect = Rect(0, 0, 8, 8), std::uint8_t model = ModelGray8) {
-    EXPECT_EQ(w.CreateWriter(), 0);
-    FileInfoRecord file;
-    file.imageCount = 1;
-    file.version = 9;
-    EXPECT_EQ(w.BeginFile(&file), 0);
-    ImageInfoRecord info;
-    info.rect = rect;
-    info.tileCount = tiles;
-    info.format.Init(model, 0);
-    info.paletteIndex = -1;
-    EXPECT_EQ(w.SetImage(0, &info), 0);
-  }
-  int Tile(std::uint32_t t, Rect rect, std::uint32_t pw, std::uint32_t ph, std::vector<std::uint32_t> passes,
-           std::uint16_t planes = 1) {
-    TileRecord r;
-    r.rect = rect;
-    r.paddedWidth = pw;
-    r.paddedHeight = ph;
-    r.planeCount = planes;
-    r.method = MethodZerotree;
-    if (int status = w.SetTile(0, t, &r)) return status;
-    std::uint32_t total = 0;
-    for (std::uint32_t p : passes) total += p;
-    std::vector<ByteStream*> streams;
-    std::vector<std::uint32_t> counts;
-    std::vector<const std::uint32_t*> sizes;
-    for (std::uint16_t p = 0; p < planes; ++p) {
-      streams.push_back(StreamOf(total, static_cast<std::uint8_t>(p * 50)));
-      counts.push_back(static_cast<std::uint32_t>(passes.size()));
-      sizes.push_back(passes.data());
-    }
-    const int status = w.SetTilePlanes(0, t, streams.data(), counts.data(), sizes.data());
-    if (status != 0)
-      for (ByteStream* s : streams) delete s;  // nothing was taken
-    return status;
-  }
-  Bytes Output() {
-    std::uint32_t total = 0;
-    EXPECT_EQ(w.GetTotalSize(&total), 0);
-    GrowableMemoryStream sink;
-    std::uint32_t length = total + 10;
-    EXPECT_EQ(w.GetOutput(sink, &length), 0);
-    EXPECT_EQ(length, total);
-    return Bytes(sink.buffer, sink.buffer + sink.size);
-  }
-  VxlWriterFacade w;
-};
-
 TEST(ContainerWriter, OutputComesInPiecesUntilNothingIsLeft) {
-  Writer w(1);
+  OneImageWriter w(1);
   ASSERT_EQ(w.Tile(0, Rect(0, 0, 8, 8), 8, 8, {2476}), 0);
   std::uint32_t total = 0;
   ASSERT_EQ(w.w.GetTotalSize(&total), 0);
@@ -124,7 +59,7 @@ TEST(ContainerWriter, OutputComesInPiecesUntilNothingIsLeft) {
 TEST(ContainerWriter, LayerZeroLengthEndsWhereTheDataBeginsAtEveryVarUIntBoundary) {
   for (std::uint32_t base : {100u, 0x3FD0u}) {
     for (std::uint32_t extra = 0; extra < 48; ++extra) {
-      Writer w(1);
+      OneImageWriter w(1);
       ASSERT_EQ(w.w.AddKeyedRecord(0, 0x31323334, StreamOf(base + extra)), 0);
       ASSERT_EQ(w.Tile(0, Rect(0, 0, 8, 8), 8, 8, {5, 7}), 0);
       Bytes file = w.Output();
@@ -141,7 +76,7 @@ TEST(ContainerWriter, LayerZeroLengthEndsWhereTheDataBeginsAtEveryVarUIntBoundar
 }
 
 TEST(ContainerWriter, APaddedFirstTileMakesEveryTileCarryItsSize) {
-  Writer w(2, Rect(0, 0, 8, 12));
+  OneImageWriter w(2, Rect(0, 0, 8, 12));
   ASSERT_EQ(w.Tile(0, Rect(0, 0, 8, 4), 8, 8, {3}), 0);   // padded: no nominal size
   ASSERT_EQ(w.Tile(1, Rect(0, 4, 8, 12), 8, 8, {3}), 0);  // unpadded, yet 'p'
   Bytes file = w.Output();
@@ -157,7 +92,7 @@ TEST(ContainerWriter, APaddedFirstTileMakesEveryTileCarryItsSize) {
 }
 
 TEST(ContainerWriter, LayerCountAndFractionsOfATile) {
-  Writer w(1, Rect(0, 0, 8, 8), ModelRgb);
+  OneImageWriter w(1, Rect(0, 0, 8, 8), ModelRgb);
   ASSERT_EQ(w.Tile(0, Rect(0, 0, 8, 8), 8, 8, {10, 20, 40}, 3), 0);
   std::uint32_t total = 0, layers = 0;
   ASSERT_EQ(w.w.GetTotalSize(&total), 0);
@@ -171,7 +106,7 @@ TEST(ContainerWriter, LayerCountAndFractionsOfATile) {
 }
 
 TEST(ContainerWriter, RefusesWhatNoReaderCouldReadBack) {
-  Writer w(2, Rect(0, 0, 8, 16));
+  OneImageWriter w(2, Rect(0, 0, 8, 16));
   EXPECT_EQ(w.Tile(0, Rect(0, 0, 8, 8), 12, 8, {3}), 4);       // padded not a multiple of 8
   EXPECT_EQ(w.Tile(0, Rect(0, 0, 8, 16), 8, 8, {3}), 4);       // padded below the size
   EXPECT_EQ(w.Tile(0, Rect(0, 0, 8, 8), 8, 8, {3}, 2), 4);     // gray has one plane
@@ -229,7 +164,7 @@ TEST(ContainerWriter, RefusesWhatNoReaderCouldReadBack) {
 }
 
 TEST(ContainerWriter, KeyedRecordsAddedLateStillReachTheFile) {
-  Writer w(1);
+  OneImageWriter w(1);
   ASSERT_EQ(w.Tile(0, Rect(0, 0, 8, 8), 8, 8, {4}), 0);
   ASSERT_EQ(w.w.AddKeyedRecord(-1, 1, StreamOf(2)), 0);
   std::uint32_t total = 0;
@@ -249,12 +184,6 @@ TEST(ContainerWriter, KeyedRecordsAddedLateStillReachTheFile) {
 }
 
 TEST(ContainerWriter, ExtraChannelDataTravelsAndOutlivesTheReader) {
-  VxlWriterFacade w;
-  ASSERT_EQ(w.CreateWriter(), 0);
-  FileInfoRecord file;
-  file.imageCount = 1;
-  file.version = 9;
-  ASSERT_EQ(w.BeginFile(&file), 0);
   ImageInfoRecord info;
   info.rect = Rect(0, 0, 8, 16);
   info.tileCount = 2;
@@ -266,7 +195,7 @@ TEST(ContainerWriter, ExtraChannelDataTravelsAndOutlivesTheReader) {
     const std::uint32_t sizes[] = {5};
     ASSERT_EQ(info.format.ReadData(sizes, source), 0);
   }
-  ASSERT_EQ(w.SetImage(0, &info), 0);
+  OneImageWriter w(info);
   info.format.FreeData();  // the writer keeps its own copy
   for (std::uint32_t t = 0; t < 2; ++t) {
     TileRecord r;
@@ -274,22 +203,17 @@ TEST(ContainerWriter, ExtraChannelDataTravelsAndOutlivesTheReader) {
     r.paddedWidth = r.paddedHeight = 8;
     r.planeCount = 2;
     r.method = MethodZerotree;
-    ASSERT_EQ(w.SetTile(0, t, &r), 0);
+    ASSERT_EQ(w.w.SetTile(0, t, &r), 0);
     ByteStream* planes[] = {StreamOf(6), StreamOf(2)};
     const std::uint32_t a[] = {2, 4}, b[] = {1, 1};
     const std::uint32_t* sizes[] = {a, b};
     const std::uint32_t counts[] = {2, 2};
-    ASSERT_EQ(w.SetTilePlanes(0, t, planes, counts, sizes), 0);
+    ASSERT_EQ(w.w.SetTilePlanes(0, t, planes, counts, sizes), 0);
   }
-  std::uint32_t total = 0;
-  ASSERT_EQ(w.GetTotalSize(&total), 0);
-  GrowableMemoryStream out;
-  std::uint32_t length = total;
-  ASSERT_EQ(w.GetOutput(out, &length), 0);
 
   ImageInfoRecord read;
   {
-    Bytes bytes(out.buffer, out.buffer + out.size);
+    Bytes bytes = w.Output();
     MemoryStream in(bytes.data(), static_cast<std::int32_t>(bytes.size()));
     VxlFileFacade facade;
     ASSERT_EQ(facade.Open(&in), 0);
