@@ -63,9 +63,10 @@ int VxlImageReader::Open(ByteStream* source, std::uint32_t offset) {
     tileHeight = ReadVarUInt(*stream);
     if (stream->error) return stream->error;
   }
-  // Without a nominal size no tile may use 'q' (a stale size must not stand in).
-  tile.nominalWidth = tileWidth != 0 ? tileWidth : 0;
-  tile.nominalHeight = tileWidth != 0 ? tileHeight : 0;
+  // Without a nominal size (width 0, and then no height was read) no tile may use 'q': a
+  // stale size must not stand in.
+  tile.nominalWidth = tileWidth;
+  tile.nominalHeight = tileHeight;
   const std::uint32_t tileCount = ReadVarUInt(*stream);
   if (stream->error) return stream->error;
   if (int status = CheckChildCount(tileCount)) return status;
