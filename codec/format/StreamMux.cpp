@@ -34,7 +34,7 @@ void MuxChannel::Resize(std::uint16_t a, std::uint16_t s) {
 int StreamMux::Allocate() {
   Free();
   if (itemCount <= 0) return kFormatCorrupt;
-  channels = static_cast<MuxChannel*>(AllocateArray<MuxChannel>(static_cast<std::size_t>(itemCount)));
+  channels = AllocateArray<MuxChannel>(static_cast<std::size_t>(itemCount));
   if (channels == nullptr) return kFormatNoMemory;
   for (std::int32_t i = 0; i < itemCount; ++i) {
     new (&channels[i]) MuxChannel();
