@@ -112,9 +112,7 @@ int StreamMux::WriteAll(ByteStream& sink) {
     while (remainingInLayer > 0) {
       std::uint32_t movedThisCycle = 0;
       for (std::int32_t i = 0; i < itemCount && remainingInLayer > 0; ++i) {
-        MuxLayer& l = channels[i].layers[k];
-        const std::uint32_t m = l.quota < l.bytesRemaining ? l.quota : l.bytesRemaining;
-        l.bytesRemaining -= m;
+        const std::uint32_t m = channels[i].layers[k].TakePiece();
         if (m == 0) continue;
         std::uint32_t copied = m;
         const int status = channels[i].stream ? sink.ReadFrom(*channels[i].stream, &copied) : kFormatEndOfData;
@@ -150,9 +148,7 @@ int StreamMux::Split(ByteStream* const* outputs) {
     while (sum > 0) {
       std::uint64_t movedThisCycle = 0;
       for (std::int32_t i = 0; i < itemCount && sum > 0; ++i) {
-        MuxLayer& l = channels[i].layers[k];
-        const std::uint32_t m = l.quota < l.bytesRemaining ? l.quota : l.bytesRemaining;
-        l.bytesRemaining -= m;
+        const std::uint32_t m = channels[i].layers[k].TakePiece();
         if (m == 0) continue;
         std::uint32_t copied = m;
         const int status = outputs[i]->ReadFrom(*source, &copied);
@@ -216,9 +212,7 @@ int StreamMux::ExtractChannel(std::int32_t a, ByteStream& sink, std::uint32_t li
     while (sum > 0) {
       std::uint64_t movedThisCycle = 0;
       for (std::int32_t i = 0; i < itemCount && sum > 0; ++i) {
-        MuxLayer& l = channels[i].layers[k];
-        const std::uint32_t m = l.quota < l.bytesRemaining ? l.quota : l.bytesRemaining;
-        l.bytesRemaining -= m;
+        const std::uint32_t m = channels[i].layers[k].TakePiece();
         if (m == 0) continue;
         if (i == a) {
           skip(pendingSkip);

@@ -18,6 +18,13 @@ constexpr std::uint32_t kMaxQuota = 256;
 struct MuxLayer {
   std::uint32_t bytesRemaining = 0;  // the child's bytes of this layer not yet moved
   std::uint32_t quota = 0;           // the most the child gives this layer in one cycle
+
+  // The child's piece of the next cycle, taken from its count: the quota, or what is left.
+  std::uint32_t TakePiece() {
+    const std::uint32_t m = quota < bytesRemaining ? quota : bytesRemaining;
+    bytesRemaining -= m;
+    return m;
+  }
 };
 
 struct MuxChannel {
