@@ -21,6 +21,12 @@ int WriteWholeStream(ByteStream& sink, ByteStream& source) {
   return status != kStreamOk ? status : sink.error;
 }
 
+std::uint8_t* ByteStream::NewBuffer(std::int32_t n) {
+  void* block = n >= 0 ? ov::Allocate(static_cast<std::size_t>(n)) : nullptr;
+  if (block == nullptr) error = kStreamNoMemory;
+  return static_cast<std::uint8_t*>(block);
+}
+
 int ByteStream::ReadBuffer(const std::uint8_t* buffer, std::uint8_t* target, std::uint32_t* length) {
   Seek(position);
   const std::uint32_t available = Remaining();

@@ -57,6 +57,13 @@ class ByteStream : public LibraryAllocated {
 
   // The shared read of the buffer-backed streams: up to *length bytes from the cursor.
   int ReadBuffer(const std::uint8_t* buffer, std::uint8_t* target, std::uint32_t* length);
+  // A buffer of n bytes for Allocate: null, with error 1, when memory runs out or n < 0.
+  std::uint8_t* NewBuffer(std::int32_t n);
+  // Free room after the cursor in a buffer of `capacity` bytes.
+  std::uint32_t RoomIn(std::uint32_t capacity) const {
+    const std::uint32_t at = position > 0 ? static_cast<std::uint32_t>(position) : 0;
+    return capacity > at ? capacity - at : 0;
+  }
 };
 
 // Copies n bytes between stream buffers (which may be one and the same buffer).

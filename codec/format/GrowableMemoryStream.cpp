@@ -6,12 +6,8 @@ GrowableMemoryStream::~GrowableMemoryStream() { Free(); }
 
 int GrowableMemoryStream::Allocate(std::int32_t n) {
   Free();
-  void* block = n >= 0 ? ov::Allocate(static_cast<std::size_t>(n)) : nullptr;
-  if (block == nullptr) {
-    error = kStreamNoMemory;
-    return kStreamNoMemory;
-  }
-  buffer = static_cast<std::uint8_t*>(block);
+  buffer = NewBuffer(n);
+  if (buffer == nullptr) return kStreamNoMemory;
   capacity = n;
   return kStreamOk;
 }

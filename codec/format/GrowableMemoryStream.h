@@ -31,11 +31,7 @@ class GrowableMemoryStream : public ByteStream {
   std::int32_t capacity = 0;
 
  private:
-  std::uint32_t Room() const {
-    const std::uint32_t at = position > 0 ? static_cast<std::uint32_t>(position) : 0;
-    const std::uint32_t cap = static_cast<std::uint32_t>(capacity);
-    return cap > at ? cap - at : 0;
-  }
+  std::uint32_t Room() const { return RoomIn(static_cast<std::uint32_t>(capacity)); }
 };
 
 }  // namespace ov

@@ -30,12 +30,7 @@ class MemoryStream : public ByteStream {
 
  private:
   std::uint32_t WritableCapacity() const { return readOnly_ ? 0 : static_cast<std::uint32_t>(capacity); }
-  // Free room after the cursor.
-  std::uint32_t Room() const {
-    const std::uint32_t cap = WritableCapacity();
-    const std::uint32_t at = position > 0 ? static_cast<std::uint32_t>(position) : 0;
-    return cap > at ? cap - at : 0;
-  }
+  std::uint32_t Room() const { return RoomIn(WritableCapacity()); }
   bool readOnly_ = false;
 };
 
