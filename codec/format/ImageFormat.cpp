@@ -54,19 +54,12 @@ int ImageFormat::WriteData(ByteStream& sink) const {
   return length < sum ? kFormatEndOfData : sink.error;
 }
 
-int ImageFormat::ReadData(const std::uint32_t* sizes, ByteStream& source) {
-  FreeData();
-  for (std::uint8_t i = 0; i < extraCount && i < kMaxExtraChannels; ++i) extraSizes[i] = sizes[i];
-  const std::uint64_t sum = DataSize();
-  if (sum > static_cast<std::uint64_t>(INT32_MAX)) return kFormatCorrupt;
-  if (sum > source.Remaining()) return kFormatEndOfData;
+template <class Fill>
+int ImageFormat::TakeOwnedCopy(std::int32_t n, Fill&& fill) {
   auto* copy = new (std::nothrow) MemoryStream();
   if (copy == nullptr) return kFormatNoMemory;
-  int status = copy->Allocate(static_cast<std::int32_t>(sum));
-  if (status == kFormatOk) {
-    std::uint32_t length = static_cast<std::uint32_t>(sum);
-    status = copy->ReadFrom(source, &length);
-  }
+  int status = copy->Allocate(n);
+  if (status == kFormatOk) status = fill(*copy);
   if (status != kFormatOk) {
     delete copy;
     return status;
@@ -76,20 +69,22 @@ int ImageFormat::ReadData(const std::uint32_t* sizes, ByteStream& source) {
   return kFormatOk;
 }
 
+int ImageFormat::ReadData(const std::uint32_t* sizes, ByteStream& source) {
+  FreeData();
+  for (std::uint8_t i = 0; i < extraCount && i < kMaxExtraChannels; ++i) extraSizes[i] = sizes[i];
+  const std::uint64_t sum = DataSize();
+  if (sum > static_cast<std::uint64_t>(INT32_MAX)) return kFormatCorrupt;
+  if (sum > source.Remaining()) return kFormatEndOfData;
+  return TakeOwnedCopy(static_cast<std::int32_t>(sum), [&](MemoryStream& copy) {
+    std::uint32_t length = static_cast<std::uint32_t>(sum);
+    return copy.ReadFrom(source, &length);
+  });
+}
+
 int ImageFormat::OwnData() {
   if (extraData == nullptr || ownsData) return kFormatOk;
-  auto* copy = new (std::nothrow) MemoryStream();
-  if (copy == nullptr) return kFormatNoMemory;
   const std::int32_t n = extraData->size > 0 ? extraData->size : 0;
-  int status = copy->Allocate(n);
-  if (status == kFormatOk) status = copy->LoadAll(*extraData);
-  if (status != kFormatOk) {
-    delete copy;
-    return status;
-  }
-  extraData = copy;
-  ownsData = 1;
-  return kFormatOk;
+  return TakeOwnedCopy(n, [this](MemoryStream& copy) { return copy.LoadAll(*extraData); });
 }
 
 int ColorModelToPixelFormat(int model) {

@@ -41,6 +41,12 @@ struct ImageFormat {
 
   std::uint64_t DataSize() const;
   std::uint32_t PlaneCount() const { return ColorPlaneCount(model) + extraCount; }
+
+ private:
+  // Makes a stream of n bytes, filled by fill (MemoryStream&) -> status, the record's own
+  // data in place of any shared data; nothing changes on failure.
+  template <class Fill>
+  int TakeOwnedCopy(std::int32_t n, Fill&& fill);
 };
 
 // The internal pixel format that a colour model stands for; other values pass unchanged.
