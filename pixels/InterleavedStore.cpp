@@ -2,18 +2,14 @@
 
 namespace ov {
 
-static std::uint16_t ClampChannels(std::uint16_t channels) {
-  return channels > kMaxChannels ? kMaxChannels : channels;
-}
-
 InterleavedStore::InterleavedStore(std::uint16_t channels, std::int16_t depth, std::int32_t count)
-    : PixelStore(ClampChannels(channels), depth), plane(8, count) {
+    : PixelStore(channels, depth), plane(8, count) {
   SyncPlaneDepth();
 }
 
 InterleavedStore::InterleavedStore(std::uint16_t channels, std::int16_t depth, std::int32_t count,
                                    std::uint8_t* callerData)
-    : PixelStore(ClampChannels(channels), depth), plane(8, count) {
+    : PixelStore(channels, depth), plane(8, count) {
   // The plane takes the whole pixel as its sample first: changing its sample size later
   // would make it forget the caller's memory.
   SyncPlaneDepth();
@@ -37,8 +33,7 @@ void InterleavedStore::SetChannelCount(std::uint16_t count) {
 }
 
 void InterleavedStore::SetDepth(std::int16_t bits) {
-  if (BytesPerSampleForDepth(bits) != bytesPerSample) Free();
-  SetDepthFields(bits);
+  PixelStore::SetDepth(bits);
   SyncPlaneDepth();
 }
 

@@ -15,8 +15,14 @@ bool SampleBytes(std::int64_t count, std::size_t sampleSize, std::size_t* bytes)
          static_cast<std::uint64_t>(count) <= SIZE_MAX;
 }
 
-PixelStore::PixelStore(std::uint16_t channels, std::int16_t depth) : channelCount(channels) {
+PixelStore::PixelStore(std::uint16_t channels, std::int16_t depth)
+    : channelCount(channels > kMaxChannels ? kMaxChannels : channels) {
   SetDepthFields(depth);
+}
+
+void PixelStore::SetDepth(std::int16_t bits) {
+  if (BytesPerSampleForDepth(bits) != bytesPerSample) Free();
+  SetDepthFields(bits);
 }
 
 void PixelStore::SetDepthFields(std::int16_t bits) {

@@ -19,7 +19,9 @@ class PixelStore : public LibraryAllocated {
 
   virtual std::int32_t PixelCount(std::uint16_t channel) const = 0;
   virtual void SetChannelCount(std::uint16_t count) = 0;
-  virtual void SetDepth(std::int16_t bits) = 0;
+  // Frees owned data first when the sample size changes; a depth of the same size only
+  // relabels the samples.
+  virtual void SetDepth(std::int16_t bits);
   virtual void SetPixelCount(std::uint16_t channel, std::int32_t count) = 0;
   virtual void Resize(std::int32_t count) = 0;
   // 0 on success, 1 when memory runs out or the byte size cannot be represented.
@@ -39,6 +41,7 @@ class PixelStore : public LibraryAllocated {
   std::uint16_t pixelStep = 1;
 
  protected:
+  // Channel counts above kMaxChannels are clamped to it.
   PixelStore(std::uint16_t channels, std::int16_t depth);
   PixelStore(const PixelStore&) = default;
   PixelStore& operator=(const PixelStore&) = default;

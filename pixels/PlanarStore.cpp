@@ -2,18 +2,14 @@
 
 namespace ov {
 
-static std::uint16_t ClampChannels(std::uint16_t channels) {
-  return channels > kMaxChannels ? kMaxChannels : channels;
-}
-
 PlanarStore::PlanarStore(std::uint16_t channels, std::int16_t depth, std::int32_t count)
-    : PixelStore(ClampChannels(channels), depth) {
+    : PixelStore(channels, depth) {
   for (std::uint16_t i = 0; i < channelCount; ++i) pixelCounts[i] = count;
 }
 
 PlanarStore::PlanarStore(std::uint16_t channels, std::int16_t depth, std::int32_t count,
                          std::uint8_t* const* callerData)
-    : PixelStore(ClampChannels(channels), depth) {
+    : PixelStore(channels, depth) {
   for (std::uint16_t i = 0; i < channelCount; ++i) {
     pixelCounts[i] = count;
     channelData[i] = callerData[i];
@@ -48,11 +44,6 @@ void PlanarStore::SetChannelCount(std::uint16_t count) {
   if (count > kMaxChannels || count == channelCount) return;
   Free();
   channelCount = count;
-}
-
-void PlanarStore::SetDepth(std::int16_t bits) {
-  if (BytesPerSampleForDepth(bits) != bytesPerSample) Free();
-  SetDepthFields(bits);
 }
 
 void PlanarStore::SetPixelCount(std::uint16_t channel, std::int32_t count) {

@@ -17,7 +17,6 @@ class PlanarStore : public PixelStore {
   std::int32_t PixelCount(std::uint16_t channel) const override;
   // Counts above the fixed channel capacity are refused (the store keeps its count).
   void SetChannelCount(std::uint16_t count) override;
-  void SetDepth(std::int16_t bits) override;
   // Channel indexes beyond the fixed capacity are ignored.
   void SetPixelCount(std::uint16_t channel, std::int32_t count) override;
   void Resize(std::int32_t count) override;

@@ -26,11 +26,6 @@ PlaneStore& PlaneStore::operator=(const PlaneStore& other) {
 
 std::int32_t PlaneStore::PixelCount(std::uint16_t channel) const { return channel == 0 ? pixelCount : 0; }
 
-void PlaneStore::SetDepth(std::int16_t bits) {
-  if (BytesPerSampleForDepth(bits) != bytesPerSample) Free();
-  SetDepthFields(bits);
-}
-
 void PlaneStore::SetPixelCount(std::uint16_t, std::int32_t count) {
   if (count == pixelCount) return;
   Free();

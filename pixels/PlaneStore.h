@@ -19,7 +19,6 @@ class PlaneStore : public PixelStore {
 
   std::int32_t PixelCount(std::uint16_t channel) const override;
   void SetChannelCount(std::uint16_t) override {}
-  void SetDepth(std::int16_t bits) override;
   void SetPixelCount(std::uint16_t channel, std::int32_t count) override;
   void Resize(std::int32_t count) override { SetPixelCount(0, count); }
   int Allocate() override;
