@@ -2,20 +2,15 @@
 // Yuv16, 5-5-5 or Rgb8 pixels, or from the source palette of indexed pixels.
 #pragma once
 
-#include "pixels/QuantizerTree.h"
+#include "pixels/TreePaletteBuilder.h"
 
 namespace ov {
 
-class ColorPaletteBuilder : public PaletteBuilder {
+class ColorPaletteBuilder : public TreePaletteBuilder<ColorTreeTraits> {
  public:
   // sourceFormat 9 (Yuv8), 10 (Yuv16), 12 (indexed), 14 (5-5-5) or 16 (Rgb8).
-  explicit ColorPaletteBuilder(std::int32_t format) { sourceFormat = format; }
+  explicit ColorPaletteBuilder(std::int32_t format) : TreePaletteBuilder(format) {}
   int AddPixels(const PixelRegion& region) override;
-  void SetMaxColors(std::uint16_t n) override;
-  void Reset() override;
-  int EmitPalette(Palette* palette) override;
-
-  QuantizerTree<ColorTreeTraits> tree;
 
  protected:
   // Feeds every pixel of the region's first kChannels channels, read as T, through read.

@@ -34,19 +34,4 @@ int GrayPaletteBuilder::AddPixels(const PixelRegion& region) {
   }
 }
 
-void GrayPaletteBuilder::SetMaxColors(std::uint16_t n) {
-  maxColors = n;
-  tree.maxLeaves = n;
-}
-
-void GrayPaletteBuilder::Reset() {
-  tree.Clear();
-  tree.maxLeaves = 0;
-}
-
-int GrayPaletteBuilder::EmitPalette(Palette* palette) {
-  if (palette) tree.Emit(*palette);
-  return 0;
-}
-
 }  // namespace ov

@@ -2,20 +2,15 @@
 // every channel of the region; the levels it finds fill the free slots as grays.
 #pragma once
 
-#include "pixels/QuantizerTree.h"
+#include "pixels/TreePaletteBuilder.h"
 
 namespace ov {
 
-class GrayPaletteBuilder final : public PaletteBuilder {
+class GrayPaletteBuilder final : public TreePaletteBuilder<GrayTreeTraits> {
  public:
   // sourceFormat 0 (8-bit samples), 2 (signed 16-bit), 4 (12-bit) or 5 (16-bit).
-  explicit GrayPaletteBuilder(std::int32_t format) { sourceFormat = format; }
+  explicit GrayPaletteBuilder(std::int32_t format) : TreePaletteBuilder(format) {}
   int AddPixels(const PixelRegion& region) override;
-  void SetMaxColors(std::uint16_t n) override;
-  void Reset() override;
-  int EmitPalette(Palette* palette) override;
-
-  QuantizerTree<GrayTreeTraits> tree;
 };
 
 }  // namespace ov

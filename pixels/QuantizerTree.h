@@ -7,7 +7,6 @@
 #include <cstdint>
 
 #include "pixels/Palette.h"
-#include "pixels/PaletteBuilder.h"
 #include "pixels/SampleArithmetic.h"
 
 namespace ov {
@@ -269,6 +268,9 @@ void QuantizerTree<Traits>::FillFree(Node* n, Palette& palette, std::int32_t& cu
     if (child) FillFree(child, palette, cursor);
 }
 
+// A leaf's mean in unsigned integer division with halves rounded up.
+inline std::uint64_t RoundedMean(std::uint64_t sum, std::uint64_t count) { return (sum + count / 2) / count; }
+
 // The gray tree: four children per node by two bits of the level, leaves at level 4.
 struct GrayTreeTraits {
   using Node = GrayOctreeNode;
@@ -277,8 +279,7 @@ struct GrayTreeTraits {
   static int ChildIndex(Value g, int level) { return (g >> (6 - 2 * level)) & 3; }
   static void AddValue(Node& n, Value g) { n.sum += static_cast<std::uint64_t>(g); }
   static void Merge(Node& into, const Node& from) { into.sum += from.sum; }
-  static std::uint64_t Rounded(std::uint64_t sum, std::uint64_t count) { return (sum + count / 2) / count; }
-  static Value Mean(const Node& n) { return static_cast<Value>(Rounded(n.sum, n.pixelCount)); }
+  static Value Mean(const Node& n) { return static_cast<Value>(RoundedMean(n.sum, n.pixelCount)); }
   // Fixed entries are compared by their luma, gray or not.
   static Value EntryValue(std::uint32_t e) { return Luma(EntryRed(e), EntryGreen(e), EntryBlue(e)); }
   static bool IsNear(Value mean, Value fixed, int level) {
@@ -294,9 +295,7 @@ struct GrayTreeTraits {
 // The colour tree: eight children per node by one bit of each component, leaves at level 5.
 struct ColorTreeTraits {
   using Node = ColorOctreeNode;
-  struct Value {
-    std::int32_t r, g, b;
-  };
+  using Value = RgbSample;
   static constexpr int kLeafLevel = 5;
   static int ChildIndex(const Value& c, int level) {
     const int bit = 7 - level;
@@ -313,9 +312,9 @@ struct ColorTreeTraits {
     into.sumB += from.sumB;
   }
   static Value Mean(const Node& n) {
-    return Value{static_cast<std::int32_t>(GrayTreeTraits::Rounded(n.sumR, n.pixelCount)),
-                 static_cast<std::int32_t>(GrayTreeTraits::Rounded(n.sumG, n.pixelCount)),
-                 static_cast<std::int32_t>(GrayTreeTraits::Rounded(n.sumB, n.pixelCount))};
+    return Value{static_cast<std::int32_t>(RoundedMean(n.sumR, n.pixelCount)),
+                 static_cast<std::int32_t>(RoundedMean(n.sumG, n.pixelCount)),
+                 static_cast<std::int32_t>(RoundedMean(n.sumB, n.pixelCount))};
   }
   static Value EntryValue(std::uint32_t e) { return Value{EntryRed(e), EntryGreen(e), EntryBlue(e)}; }
   // Within the half-width of the leaf's cube on each axis: 3 (2^(7-L) - 1)^2.
