@@ -14,11 +14,6 @@ namespace ov {
 inline std::int32_t SaturateToByte(std::int32_t v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
 inline std::int32_t SaturateDifference(std::int32_t v) { return v < -255 ? -255 : v > 255 ? 255 : v; }
 
-// The gray value of a one-channel source sample: Signed9 as stored, Gray12 >> 4, Gray16 >> 8.
-inline std::int32_t GrayValue8(std::int32_t v) { return v; }
-inline std::int32_t GrayValue12(std::int32_t v) { return v >> 4; }
-inline std::int32_t GrayValue16(std::int32_t v) { return v >> 8; }
-
 // The colour of a three-channel RGB source, or of an index through the source palette.
 struct DirectColour {
   RgbSample operator()(const std::int32_t* in) const { return RgbSample{in[0], in[1], in[2]}; }
@@ -48,6 +43,8 @@ inline RgbSample CorrectedRgb(const RgbSample& s, const std::int32_t* E) {
 }
 
 // Into Indexed8Dithered: the entry of the corrected value; error = corrected - entry.
+// Value gives the gray value of a one-channel source sample: Signed9 and Gray8 as stored
+// (SameLevel), Gray12 >> 4, Gray16 >> 8.
 template <std::int32_t (*Value)(std::int32_t)>
 struct GrayIndexScheme {
   const std::uint8_t* grayMap;

@@ -65,12 +65,12 @@ int DitheringConverter::Run(const PixelRegion& source, const PixelRegion& target
   }
   if (dstFormat != Indexed8Dithered) return 0;
   switch (srcFormat) {
-    case Signed9: return GrayIntoIndexed<GrayValue8, std::int16_t, std::int16_t>(source, target, rows, targetPalette);
-    case Gray8: return GrayIntoIndexed<GrayValue8, std::int16_t, std::uint8_t>(source, target, rows, targetPalette);
+    case Signed9: return GrayIntoIndexed<SameLevel, std::int16_t, std::int16_t>(source, target, rows, targetPalette);
+    case Gray8: return GrayIntoIndexed<SameLevel, std::int16_t, std::uint8_t>(source, target, rows, targetPalette);
     case Gray12:
-      return GrayIntoIndexed<GrayValue12, std::int32_t, std::uint16_t>(source, target, rows, targetPalette);
+      return GrayIntoIndexed<Narrow12To8, std::int32_t, std::uint16_t>(source, target, rows, targetPalette);
     case Gray16:
-      return GrayIntoIndexed<GrayValue16, std::int32_t, std::uint16_t>(source, target, rows, targetPalette);
+      return GrayIntoIndexed<Narrow16To8, std::int32_t, std::uint16_t>(source, target, rows, targetPalette);
     case Yuv8: return YuvIntoIndexed<Yuv8Sample, std::uint8_t>(source, target, rows, targetPalette);
     case Yuv16: return YuvIntoIndexed<Yuv16Sample, std::int16_t>(source, target, rows, targetPalette);
     case Indexed8:
@@ -94,16 +94,16 @@ int Rgb555DitheringConverter::Run(const PixelRegion& source, const PixelRegion& 
   switch (srcFormat) {
     case Signed9:
       return DiffuseErrors<std::int16_t, 1, 1, std::int16_t, std::uint16_t>(source, target, rows,
-                                                                             Gray555Scheme<GrayValue8>{});
+                                                                             Gray555Scheme<SameLevel>{});
     case Gray8:
       return DiffuseErrors<std::int16_t, 1, 1, std::uint8_t, std::uint16_t>(source, target, rows,
-                                                                             Gray555Scheme<GrayValue8>{});
+                                                                             Gray555Scheme<SameLevel>{});
     case Gray12:
       return DiffuseErrors<std::int32_t, 1, 1, std::uint16_t, std::uint16_t>(source, target, rows,
-                                                                              Gray555Scheme<GrayValue12>{});
+                                                                              Gray555Scheme<Narrow12To8>{});
     case Gray16:
       return DiffuseErrors<std::int32_t, 1, 1, std::uint16_t, std::uint16_t>(source, target, rows,
-                                                                              Gray555Scheme<GrayValue16>{});
+                                                                              Gray555Scheme<Narrow16To8>{});
     case Yuv8:
       return DiffuseErrors<std::int16_t, 3, 3, std::uint8_t, std::uint16_t>(source, target, rows,
                                                                              Yuv555Scheme<Yuv8Sample>{});

@@ -18,18 +18,14 @@ int AddChannels(QuantizerTree<GrayTreeTraits>& tree, const PixelRegion& region) 
   return 0;
 }
 
-std::int32_t Level8(std::int32_t v) { return v; }
-std::int32_t Level12(std::int32_t v) { return (v >> 4) & 255; }
-std::int32_t Level16(std::int32_t v) { return v >> 8; }
-
 }  // namespace
 
 int GrayPaletteBuilder::AddPixels(const PixelRegion& region) {
   switch (sourceFormat) {
-    case 0: return AddChannels<std::uint8_t, Level8>(tree, region);
+    case 0: return AddChannels<std::uint8_t, SameLevel>(tree, region);
     case 2: return AddChannels<std::int16_t, ClampToByte>(tree, region);
-    case 4: return AddChannels<std::uint16_t, Level12>(tree, region);
-    case 5: return AddChannels<std::uint16_t, Level16>(tree, region);
+    case 4: return AddChannels<std::uint16_t, GrayLevel12>(tree, region);
+    case 5: return AddChannels<std::uint16_t, Narrow16To8>(tree, region);
     default: return 0;
   }
 }

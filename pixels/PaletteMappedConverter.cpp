@@ -19,8 +19,6 @@ int MapInto(const PixelRegion& source, const PixelRegion& target, const std::uin
   return 0;
 }
 
-std::int32_t GrayLevel12(std::int32_t v) { return (v >> 4) & 255; }
-
 int IntoIndexed(std::int32_t from, const PixelRegion& source, const PixelRegion& target, const Palette* sourcePalette,
                 const Palette* targetPalette) {
   const std::uint8_t* gray = targetPalette ? targetPalette->grayMap : nullptr;

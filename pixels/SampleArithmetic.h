@@ -49,6 +49,10 @@ inline std::int32_t Widen12To16(std::int32_t v) { return (v << 4) | (v >> 8); }
 inline std::int32_t Narrow12To8(std::int32_t v) { return v >> 4; }
 inline std::int32_t Narrow16To8(std::int32_t v) { return v >> 8; }
 inline std::int32_t Narrow16To12(std::int32_t v) { return v >> 4; }
+// The gray level of a 12-bit sample where it indexes a 256-level table: bits 4-11 only.
+inline std::int32_t GrayLevel12(std::int32_t v) { return (v >> 4) & 255; }
+// The identity, for rules parameterised by a level mapping.
+inline std::int32_t SameLevel(std::int32_t v) { return v; }
 
 // A signed difference in one byte: halved and offset by 128.
 inline std::int32_t EncodeChroma8(std::int32_t d) { return ClampToByte((d >> 1) + 128); }

@@ -34,9 +34,6 @@ struct PixelRule {
   }
 };
 
-// The identity, for rules parameterised by a level mapping.
-inline std::int32_t SameLevel(std::int32_t v) { return v; }
-
 // Rules supply: kSource and kTarget (the recorded formats), In and Out (sample types),
 // and either kPerChannel with `static std::int32_t Map(std::int32_t)`, or kIn and kOut
 // channel counts with `static void Apply(const std::int32_t* in, std::int32_t* out)`.
