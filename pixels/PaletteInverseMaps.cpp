@@ -141,8 +141,31 @@ void Fill(FillWork& w, std::int32_t seedCount) {
 
 bool Mappable(const Palette& p) { return p.entries && p.count <= kMaxMappedEntries; }
 
+// The cell that colour entry j seeds, or -1: its own cell, unless an earlier entry owns
+// that cell and lies at least as near to the cell's representative colour.
 template <class Space>
-int BuildColourMap(const Palette& p, std::uint8_t*& target) {
+std::int32_t ColourSeedCell(const Palette& p, const FillWork& w, std::int32_t j) {
+  const Colour colour = Space::OfEntry(p.entries[j]);
+  const std::int32_t cell = Space::Cell(colour);
+  if (w.claimed[cell]) {
+    const Colour rep = Space::Representative(cell);
+    const Colour owner = Space::OfEntry(p.entries[w.map[cell]]);
+    if (SquaredDistance(colour, rep) >= SquaredDistance(owner, rep)) return -1;
+  }
+  return cell;
+}
+
+// Only gray entries seed, at their level, with no distance test: a later one takes the
+// level over.
+std::int32_t GraySeedCell(const Palette& p, const FillWork&, std::int32_t j) {
+  const std::uint32_t e = p.entries[j];
+  if (EntryRed(e) != EntryGreen(e) || EntryGreen(e) != EntryBlue(e)) return -1;
+  return EntryRed(e);
+}
+
+// Every entry but the excluded ones may seed the cell that seedCell names; then the fill.
+template <class Space, class SeedCell>
+int BuildMap(const Palette& p, std::uint8_t*& target, SeedCell seedCell) {
   if (target) return 0;
   FillWork w;
   if (!w.Allocate(Space::kCells)) return 1;
@@ -150,13 +173,8 @@ int BuildColourMap(const Palette& p, std::uint8_t*& target) {
   if (Mappable(p)) {
     for (std::int32_t j = 0; j < p.count; ++j) {
       if (EntryFlag(p.entries[j]) == EntryExcluded) continue;
-      const Colour colour = Space::OfEntry(p.entries[j]);
-      const std::int32_t cell = Space::Cell(colour);
-      if (w.claimed[cell]) {
-        const Colour rep = Space::Representative(cell);
-        const Colour owner = Space::OfEntry(p.entries[w.map[cell]]);
-        if (SquaredDistance(colour, rep) >= SquaredDistance(owner, rep)) continue;
-      }
+      const std::int32_t cell = seedCell(p, w, j);
+      if (cell < 0) continue;
       w.claimed[cell] = 1;
       w.map[cell] = static_cast<std::uint8_t>(j);
       w.queue[seeds++] = static_cast<std::uint16_t>(cell);
@@ -170,29 +188,10 @@ int BuildColourMap(const Palette& p, std::uint8_t*& target) {
 
 }  // namespace
 
-int Palette::BuildRgbMap() { return BuildColourMap<RgbSpace>(*this, rgbMap); }
+int Palette::BuildRgbMap() { return BuildMap<RgbSpace>(*this, rgbMap, ColourSeedCell<RgbSpace>); }
 
-int Palette::BuildYuvMap() { return BuildColourMap<YuvSpace>(*this, yuvMap); }
+int Palette::BuildYuvMap() { return BuildMap<YuvSpace>(*this, yuvMap, ColourSeedCell<YuvSpace>); }
 
-int Palette::BuildGrayMap() {
-  if (grayMap) return 0;
-  FillWork w;
-  if (!w.Allocate(GraySpace::kCells)) return 1;
-  std::int32_t seeds = 0;
-  if (Mappable(*this)) {
-    for (std::int32_t j = 0; j < count; ++j) {
-      const std::uint32_t e = entries[j];
-      if (EntryFlag(e) == EntryExcluded || EntryRed(e) != EntryGreen(e) || EntryGreen(e) != EntryBlue(e)) continue;
-      const std::int32_t level = EntryRed(e);
-      w.claimed[level] = 1;
-      w.map[level] = static_cast<std::uint8_t>(j);
-      w.queue[seeds++] = static_cast<std::uint16_t>(level);
-    }
-  }
-  if (seeds == 0) return 50;
-  Fill<GraySpace>(w, seeds);
-  grayMap = w.TakeMap();
-  return 0;
-}
+int Palette::BuildGrayMap() { return BuildMap<GraySpace>(*this, grayMap, GraySeedCell); }
 
 }  // namespace ov
