@@ -69,20 +69,11 @@ int ForEachPixel(const PixelRegion& region, std::uint16_t sampleBytes, Visit&& v
   return 0;
 }
 
-// Converts the common width and height of two regions pixel by pixel: convert(in, out)
-// receives the kIn source samples (read as In) and fills the kOut target samples (written
-// as Out). False, with nothing written, when a region lacks a channel or has another
-// sample size.
-template <std::uint16_t kIn, class In, std::uint16_t kOut, class Out, class Convert>
-bool ConvertPixels(const PixelRegion& source, const PixelRegion& target, Convert&& convert) {
-  const std::int32_t w = source.Width() < target.Width() ? source.Width() : target.Width();
-  const std::int32_t h = source.Height() < target.Height() ? source.Height() : target.Height();
-  if (w <= 0 || h <= 0) return true;
-  ChannelWalk<kIn> from;
-  ChannelWalk<kOut> to;
-  if (!from.Open(PixelRegion::Resized(source, w, h, source.channelCount), sizeof(In)) ||
-      !to.Open(PixelRegion::Resized(target, w, h, target.channelCount), sizeof(Out)))
-    return false;
+// Converts h rows of w pixels along two opened walks: convert(in, out) receives the kIn
+// source samples (read as In) and fills the kOut target samples (written as Out).
+template <class In, class Out, std::uint16_t kIn, std::uint16_t kOut, class Convert>
+void ConvertAlongWalks(const ChannelWalk<kIn>& from, const ChannelWalk<kOut>& to, std::int32_t w, std::int32_t h,
+                       Convert&& convert) {
   std::ptrdiff_t s = 0, t = 0;
   for (std::int32_t y = 0; y < h; ++y) {
     for (std::int32_t x = 0; x < w; ++x) {
@@ -96,6 +87,21 @@ bool ConvertPixels(const PixelRegion& source, const PixelRegion& target, Convert
     s += from.skip;
     t += to.skip;
   }
+}
+
+// Converts the common width and height of two regions pixel by pixel, as ConvertAlongWalks.
+// False, with nothing written, when a region lacks a channel or has another sample size.
+template <std::uint16_t kIn, class In, std::uint16_t kOut, class Out, class Convert>
+bool ConvertPixels(const PixelRegion& source, const PixelRegion& target, Convert&& convert) {
+  const std::int32_t w = source.Width() < target.Width() ? source.Width() : target.Width();
+  const std::int32_t h = source.Height() < target.Height() ? source.Height() : target.Height();
+  if (w <= 0 || h <= 0) return true;
+  ChannelWalk<kIn> from;
+  ChannelWalk<kOut> to;
+  if (!from.Open(PixelRegion::Resized(source, w, h, source.channelCount), sizeof(In)) ||
+      !to.Open(PixelRegion::Resized(target, w, h, target.channelCount), sizeof(Out)))
+    return false;
+  ConvertAlongWalks<In, Out>(from, to, w, h, convert);
   return true;
 }
 

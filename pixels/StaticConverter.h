@@ -54,13 +54,16 @@ class StaticConverter final : public PixelConverter {
       for (std::uint16_t i = 0; i < n; ++i) {
         ChannelWalk<1> from, to;
         if (!from.Open(s, sizeof(typename Rule::In), &i) || !to.Open(t, sizeof(typename Rule::Out), &i)) return 0;
-        MapPlane(from, to, w, h);
+        ConvertAlongWalks<typename Rule::In, typename Rule::Out>(
+            from, to, w, h, [](const std::int32_t* in, std::int32_t* out) { out[0] = Rule::Map(in[0]); });
       }
     } else {
       ChannelWalk<Rule::kIn> from;
       ChannelWalk<Rule::kOut> to;
       if (!from.Open(s, sizeof(typename Rule::In)) || !to.Open(t, sizeof(typename Rule::Out))) return 0;
-      if (!Rule::ConvertRows(from, to, w, h)) ApplyPixels(from, to, w, h);
+      if (!Rule::ConvertRows(from, to, w, h))
+        ConvertAlongWalks<typename Rule::In, typename Rule::Out>(
+            from, to, w, h, [](const std::int32_t* in, std::int32_t* out) { Rule::Apply(in, out); });
     }
     return 0;
   }
@@ -68,37 +71,6 @@ class StaticConverter final : public PixelConverter {
   static StaticConverter* Shared() { return &shared_; }
 
  private:
-  static void MapPlane(const ChannelWalk<1>& from, const ChannelWalk<1>& to, std::int32_t w, std::int32_t h) {
-    const std::uint8_t* s = from.first[0];
-    std::uint8_t* t = to.first[0];
-    for (std::int32_t y = 0; y < h; ++y) {
-      for (std::int32_t x = 0; x < w; ++x) {
-        StoreSample<typename Rule::Out>(t, Rule::Map(LoadSample<typename Rule::In>(s)));
-        s += from.step;
-        t += to.step;
-      }
-      s += from.skip;
-      t += to.skip;
-    }
-  }
-
-  template <class From, class To>
-  static void ApplyPixels(const From& from, const To& to, std::int32_t w, std::int32_t h) {
-    std::ptrdiff_t s = 0, t = 0;
-    for (std::int32_t y = 0; y < h; ++y) {
-      for (std::int32_t x = 0; x < w; ++x) {
-        std::int32_t in[Rule::kIn], out[Rule::kOut];
-        for (int c = 0; c < Rule::kIn; ++c) in[c] = LoadSample<typename Rule::In>(from.first[c] + s);
-        Rule::Apply(in, out);
-        for (int c = 0; c < Rule::kOut; ++c) StoreSample<typename Rule::Out>(to.first[c] + t, out[c]);
-        s += from.step;
-        t += to.step;
-      }
-      s += from.skip;
-      t += to.skip;
-    }
-  }
-
   static StaticConverter shared_;
 };
 
