@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "pixels/SampleMoves.h"
+#include "pixels/SampleAccess.h"
 #include "pixels/SampleSizeFamily.h"
 
 namespace ov {
@@ -27,8 +27,7 @@ template <class UnitT>
 class StridedFillerOf final : public StridedFiller {
  public:
   void Fill(std::int32_t value, std::uint8_t* target, std::int32_t step, std::uint32_t count) const override {
-    const UnitT v = static_cast<UnitT>(value);
-    for (std::uint32_t i = 0; i < count; ++i, target += step) StoreUnit(target, v);
+    for (std::uint32_t i = 0; i < count; ++i, target += step) StoreSample<UnitT>(target, value);
   }
 };
 
@@ -43,7 +42,6 @@ class RegionFillerOf final : public RegionFiller {
   void Fill(std::int32_t value, const PixelRegion& region) const override {
     const StrideWalker w = region.MakeWalker();
     if (w.SampleCount() == 0) return;
-    const UnitT v = static_cast<UnitT>(value);
     for (std::uint16_t c = 0; c < region.channelCount; ++c) {
       std::uint8_t* line = region.ChannelOrigin(c);
       if (!line) continue;
@@ -54,7 +52,7 @@ class RegionFillerOf final : public RegionFiller {
           continue;
         }
         std::uint8_t* p = line;
-        for (std::int32_t i = 0; i < w.innerCount; ++i, p += w.innerStep) StoreUnit(p, v);
+        for (std::int32_t i = 0; i < w.innerCount; ++i, p += w.innerStep) StoreSample<UnitT>(p, value);
       }
     }
   }

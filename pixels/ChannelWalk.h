@@ -4,24 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "pixels/PixelRegion.h"
+#include "pixels/SampleAccess.h"
 
 namespace ov {
-
-template <class T>
-inline std::int32_t LoadSample(const std::uint8_t* p) {
-  T v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-template <class T>
-inline void StoreSample(std::uint8_t* p, std::int32_t v) {
-  const T t = static_cast<T>(v);
-  std::memcpy(p, &t, sizeof t);
-}
 
 // The first `count` channels of a region, walked in image order: every channel starts at
 // its own address and all advance by the same steps.

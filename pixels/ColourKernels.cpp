@@ -1,9 +1,7 @@
 #include "pixels/ColourKernels.h"
 
-#include <cstdlib>
-#include <cstring>
-
 #include "pixels/ProcessorFeatures.h"
+#include "pixels/SampleAccess.h"
 #include "pixels/SampleArithmetic.h"
 
 #if defined(__SSE2__)
@@ -21,16 +19,6 @@
 namespace ov {
 
 namespace {
-
-inline std::int32_t Load16(const std::uint8_t* p) {
-  std::int16_t v;
-  std::memcpy(&v, p, 2);
-  return v;
-}
-inline void Store16(std::uint8_t* p, std::int32_t v) {
-  const std::int16_t s = static_cast<std::int16_t>(v);
-  std::memcpy(p, &s, 2);
-}
 
 #if OV_SSE2_KERNELS
 
@@ -229,16 +217,17 @@ void ForwardTransformRowPlain(const std::uint8_t* rgb, std::uint8_t* y, std::uin
                               std::int32_t count) {
   for (std::int32_t i = 0; i < count; ++i, rgb += 3, y += 2, u += 2, v += 2) {
     const YuvSample t = ForwardColorTransform(rgb[0], rgb[1], rgb[2]);
-    Store16(y, t.y);
-    Store16(u, t.u);
-    Store16(v, t.v);
+    StoreSample<std::int16_t>(y, t.y);
+    StoreSample<std::int16_t>(u, t.u);
+    StoreSample<std::int16_t>(v, t.v);
   }
 }
 
 void InverseTransformRowPlain(const std::uint8_t* y, const std::uint8_t* u, const std::uint8_t* v,
                               std::uint8_t* rgb, std::int32_t count) {
   for (std::int32_t i = 0; i < count; ++i, rgb += 3, y += 2, u += 2, v += 2) {
-    const RgbSample c = InverseColorTransformTo8(Load16(y), Load16(u), Load16(v));
+    const RgbSample c =
+        InverseColorTransformTo8(LoadSample<std::int16_t>(y), LoadSample<std::int16_t>(u), LoadSample<std::int16_t>(v));
     rgb[0] = static_cast<std::uint8_t>(c.r);
     rgb[1] = static_cast<std::uint8_t>(c.g);
     rgb[2] = static_cast<std::uint8_t>(c.b);

@@ -1,5 +1,7 @@
 #include "pixels/SampleMoves.h"
 
+#include <cstring>
+
 namespace ov {
 namespace {
 

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "pixels/PixelRegion.h"
 
@@ -25,11 +24,5 @@ void MoveUnits(std::size_t unitBytes, const LineWalk& source, const LineWalk& ta
 // Whether the first n channels of the region are the consecutive samples of one
 // interleaved pixel, so they can move together as one unit of n * sampleSize bytes.
 bool ChannelsFormWholePixels(const PixelRegion& r, std::uint16_t n);
-
-// Writes a 1-, 2- or 4-byte value into a sample.
-template <class Unit>
-inline void StoreUnit(std::uint8_t* p, Unit v) {
-  std::memcpy(p, &v, sizeof(Unit));
-}
 
 }  // namespace ov
