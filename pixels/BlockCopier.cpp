@@ -21,14 +21,12 @@ class BlockCopier final : public PixelOperation {
     wt.Set(w, h, target.pixelStep, target.rowStride, target.bottomUp);
 
     // Interleaved pixels that line up on both sides move as whole units.
-    const bool whole = ChannelsFormWholePixels(source, n) && ChannelsFormWholePixels(target, n);
-    const std::uint16_t groups = whole ? 1 : n;
-    const std::size_t unit = whole ? std::size_t{n} * sampleSize_ : sampleSize_;
-    for (std::uint16_t c = 0; c < groups; ++c) {
+    const CopyGroups groups = GroupsOfCopy(source, target, n, sampleSize_);
+    for (std::uint16_t c = 0; c < groups.count; ++c) {
       std::uint8_t* from = source.ChannelOrigin(c);
       std::uint8_t* to = target.ChannelOrigin(c);
       if (!from || !to) continue;
-      MoveUnits(unit, LineWalk{from + ws.start, ws.innerStep, ws.LineStride()},
+      MoveUnits(groups.unitBytes, LineWalk{from + ws.start, ws.innerStep, ws.LineStride()},
                 LineWalk{to + wt.start, wt.innerStep, wt.LineStride()}, w, h);
     }
     return 0;

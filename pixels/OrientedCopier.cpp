@@ -40,19 +40,17 @@ int OrientedCopier::Run(const PixelRegion& source, std::int32_t o, const PixelRe
   const std::uint16_t n = source.channelCount < target.channelCount ? source.channelCount : target.channelCount;
   if (count == 0 || n == 0) return 0;
 
-  const bool whole = ChannelsFormWholePixels(source, n) && ChannelsFormWholePixels(target, n);
-  const std::uint16_t groups = whole ? 1 : n;
-  const std::size_t unit = whole ? std::size_t{n} * sampleSize_ : sampleSize_;
+  const CopyGroups groups = GroupsOfCopy(source, target, n, sampleSize_);
   const bool sameShape = ws.innerCount == wt.innerCount && ws.outerCount == wt.outerCount;
-  for (std::uint16_t c = 0; c < groups; ++c) {
+  for (std::uint16_t c = 0; c < groups.count; ++c) {
     std::uint8_t* from = source.ChannelOrigin(c);
     std::uint8_t* to = target.ChannelOrigin(c);
     if (!from || !to) continue;
     if (sameShape) {
-      MoveUnits(unit, LineWalk{from + ws.start, ws.innerStep, ws.LineStride()},
+      MoveUnits(groups.unitBytes, LineWalk{from + ws.start, ws.innerStep, ws.LineStride()},
                 LineWalk{to + wt.start, wt.innerStep, wt.LineStride()}, ws.innerCount, ws.outerCount);
     } else {
-      MoveAlongWalks(unit, from + ws.start, ws, to + wt.start, wt, count);
+      MoveAlongWalks(groups.unitBytes, from + ws.start, ws, to + wt.start, wt, count);
     }
   }
   return 0;

@@ -65,6 +65,19 @@ void MoveAnySize(std::size_t unitBytes, const LineWalk& s, const LineWalk& d, st
   }
 }
 
+// Whether the first n channels of the region are the consecutive samples of one
+// interleaved pixel.
+bool ChannelsFormWholePixels(const PixelRegion& r, std::uint16_t n) {
+  if (n < 2 || !r.store) return false;
+  const std::size_t size = r.store->bytesPerSample;
+  if (r.pixelStep != n * size) return false;
+  const std::uint8_t* first = r.ChannelOrigin(0);
+  if (!first) return false;
+  for (std::uint16_t i = 1; i < n; ++i)
+    if (r.ChannelOrigin(i) != first + i * size) return false;
+  return true;
+}
+
 }  // namespace
 
 void MoveUnits(std::size_t unitBytes, const LineWalk& s, const LineWalk& d, std::int32_t inner,
@@ -82,15 +95,10 @@ void MoveUnits(std::size_t unitBytes, const LineWalk& s, const LineWalk& d, std:
   }
 }
 
-bool ChannelsFormWholePixels(const PixelRegion& r, std::uint16_t n) {
-  if (n < 2 || !r.store) return false;
-  const std::size_t size = r.store->bytesPerSample;
-  if (r.pixelStep != n * size) return false;
-  const std::uint8_t* first = r.ChannelOrigin(0);
-  if (!first) return false;
-  for (std::uint16_t i = 1; i < n; ++i)
-    if (r.ChannelOrigin(i) != first + i * size) return false;
-  return true;
+CopyGroups GroupsOfCopy(const PixelRegion& source, const PixelRegion& target, std::uint16_t n,
+                        std::size_t sampleSize) {
+  if (ChannelsFormWholePixels(source, n) && ChannelsFormWholePixels(target, n)) return CopyGroups{1, n * sampleSize};
+  return CopyGroups{n, sampleSize};
 }
 
 }  // namespace ov

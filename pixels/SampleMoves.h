@@ -21,8 +21,14 @@ struct LineWalk {
 void MoveUnits(std::size_t unitBytes, const LineWalk& source, const LineWalk& target, std::int32_t inner,
                std::int32_t outer);
 
-// Whether the first n channels of the region are the consecutive samples of one
-// interleaved pixel, so they can move together as one unit of n * sampleSize bytes.
-bool ChannelsFormWholePixels(const PixelRegion& r, std::uint16_t n);
+// How a copy of the first n channels moves: when on both sides they are the consecutive
+// samples of one interleaved pixel, as one group of whole pixels (units of n samples);
+// otherwise as n groups, one per channel, in units of one sample.
+struct CopyGroups {
+  std::uint16_t count;
+  std::size_t unitBytes;
+};
+CopyGroups GroupsOfCopy(const PixelRegion& source, const PixelRegion& target, std::uint16_t n,
+                        std::size_t sampleSize);
 
 }  // namespace ov
