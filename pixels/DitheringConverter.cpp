@@ -42,8 +42,8 @@ int RgbIntoIndexed(const PixelRegion& s, const PixelRegion& t, const ErrorRegion
 
 }  // namespace
 
-int DitheringConverter::SetWorkBuffers(const PixelRegion* row, const PixelRegion* column,
-                                       const PixelRegion* working) {
+int ErrorDiffusingConverter::SetWorkBuffers(const PixelRegion* row, const PixelRegion* column,
+                                            const PixelRegion* working) {
   Keep(row, &errorRow);
   Keep(column, &errorColumn);
   Keep(working, &workingRow);
@@ -78,14 +78,6 @@ int DitheringConverter::Run(const PixelRegion& source, const PixelRegion& target
     case Rgb8: return RgbIntoIndexed<3>(source, target, rows, targetPalette, DirectColour{});
     default: return 0;
   }
-}
-
-int Rgb555DitheringConverter::SetWorkBuffers(const PixelRegion* row, const PixelRegion* column,
-                                             const PixelRegion* working) {
-  Keep(row, &errorRow);
-  Keep(column, &errorColumn);
-  Keep(working, &workingRow);
-  return 0;
 }
 
 int Rgb555DitheringConverter::Run(const PixelRegion& source, const PixelRegion& target) {
