@@ -5,36 +5,17 @@
 #include <vector>
 
 #include "pixels/BlockCopier.h"
-#include "pixels/InterleavedStore.h"
 #include "pixels/OrientedCopier.h"
-#include "pixels/PlanarStore.h"
 #include "pixels/PlaneStore.h"
+#include "tests/pixels/ConverterCanvas.h"
 #include "tests/support/RegionAccess.h"
 
 namespace ov {
 namespace {
 
+using testing::ConverterCanvas;
 using testing::GetSample;
 using testing::SetSample;
-
-// A buffer with room around the region, so offsets and row order all matter.
-struct Canvas {
-  std::unique_ptr<PixelStore> store;
-  PixelRegion region;
-
-  // width x height image at column 1, row 2 of a buffer 3 columns and 4 rows larger.
-  Canvas(bool interleaved, std::uint16_t channels, std::int16_t depth, int width, int height, bool bottomUp) {
-    const int bufferWidth = width + 3, bufferRows = height + 4;
-    if (interleaved)
-      store.reset(new (std::nothrow) InterleavedStore(channels, depth, bufferWidth * bufferRows));
-    else
-      store.reset(new (std::nothrow) PlanarStore(channels, depth, bufferWidth * bufferRows));
-    EXPECT_EQ(store->Allocate(), 0);
-    store->Fill(0x5a);
-    region.Set(Rect(2, 1, 2 + height, 1 + width), store.get(), bufferWidth * store->pixelStep, bufferRows, channels,
-               IdentityChannelList, bottomUp);
-  }
-};
 
 std::int32_t Label(int channel, int x, int y) { return 100 * channel + 10 * y + x + 1; }
 
@@ -52,13 +33,13 @@ TEST(OrientedCopier, LabelledImageInAllEightOrientationsAtEverySampleSizeAndRowO
       for (int o = 0; o < 8; ++o) {
         const bool interleaved = layout & 1, bottomUp = layout & 2;
         SCOPED_TRACE(::testing::Message() << "depth " << depth << " layout " << layout << " o " << o);
-        Canvas source(interleaved, 2, depth, 3, 2, !bottomUp);
+        ConverterCanvas source(2, depth, 3, 2, interleaved, !bottomUp);
         for (int c = 0; c < 2; ++c)
           for (int y = 0; y < 2; ++y)
             for (int x = 0; x < 3; ++x) SetSample(source.region, c, x, y, Label(c, x, y));
         const auto& expected = kExpected[o];
         const int tw = static_cast<int>(expected[0].size()), th = static_cast<int>(expected.size());
-        Canvas target(!interleaved, 2, depth, tw, th, bottomUp);
+        ConverterCanvas target(2, depth, tw, th, !interleaved, bottomUp);
         ASSERT_EQ(GetOrientedCopier(source.store->bytesPerSample).RunFitted(source.region, o, target.region), 0);
         for (int c = 0; c < 2; ++c)
           for (int y = 0; y < th; ++y)
@@ -68,7 +49,7 @@ TEST(OrientedCopier, LabelledImageInAllEightOrientationsAtEverySampleSizeAndRowO
         whole.rect = Rect(0, 0, th + 4, tw + 3);
         int untouched = 0;
         for (int y = 0; y < th + 4; ++y)
-          for (int x = 0; x < tw + 3; ++x) untouched += GetSample(whole, 0, x, y) == 0x5a;
+          for (int x = 0; x < tw + 3; ++x) untouched += GetSample(whole, 0, x, y) == testing::kCanvasSentinel;
         EXPECT_EQ(untouched, (th + 4) * (tw + 3) - th * tw);
       }
 }
@@ -79,13 +60,13 @@ TEST(OrientedCopier, LargeImagesMatchTheMappingOfEachOrientation) {
   const int W = 70, H = 45;
   for (int interleaved = 0; interleaved < 2; ++interleaved)
     for (int o = 0; o < 8; ++o) {
-      Canvas source(interleaved, 3, 8, W, H, false);
+      ConverterCanvas source(3, 8, W, H, interleaved, false);
       for (int c = 0; c < 3; ++c)
         for (int y = 0; y < H; ++y)
           for (int x = 0; x < W; ++x) SetSample(source.region, c, x, y, static_cast<int>(random() & 255));
       const bool turned = o >= 4;
       const int tw = turned ? H : W, th = turned ? W : H;
-      Canvas target(interleaved, 3, 8, tw, th, o % 3 == 0);
+      ConverterCanvas target(3, 8, tw, th, interleaved, o % 3 == 0);
       ASSERT_EQ(GetOrientedCopier(1).Run(source.region, o, target.region), 0);
       int mismatches = 0;
       for (int c = 0; c < 3; ++c)
@@ -109,7 +90,7 @@ TEST(OrientedCopier, LargeImagesMatchTheMappingOfEachOrientation) {
 
 TEST(OrientedCopier, FittedCopiesTakeThePartTouchingTheStartCorner) {
   // Orientation 4 from a 3 x 2 source into a 2 x 3 target transposes the whole source.
-  Canvas wide(false, 1, 8, 3, 2, false), tall(false, 1, 8, 2, 3, false);
+  ConverterCanvas wide(1, 8, 3, 2, false, false), tall(1, 8, 2, 3, false, false);
   for (int y = 0; y < 2; ++y)
     for (int x = 0; x < 3; ++x) SetSample(wide.region, 0, x, y, Label(0, x, y));
   ASSERT_EQ(GetOrientedCopier(1).RunFitted(wide.region, 4, tall.region), 0);
@@ -117,7 +98,7 @@ TEST(OrientedCopier, FittedCopiesTakeThePartTouchingTheStartCorner) {
     for (int x = 0; x < 2; ++x) EXPECT_EQ(GetSample(tall.region, 0, x, y), kExpected[4][y][x]);
 
   // Orientation 3 from 4 x 4 into 2 x 2 takes the bottom-right block turned by 180 degrees.
-  Canvas big(true, 1, 16, 4, 4, true), small(false, 1, 16, 2, 2, false);
+  ConverterCanvas big(1, 16, 4, 4, true, true), small(1, 16, 2, 2, false, false);
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 4; ++x) SetSample(big.region, 0, x, y, Label(0, x, y));
   ASSERT_EQ(GetOrientedCopier(2).RunFitted(big.region, 3, small.region), 0);
@@ -128,23 +109,23 @@ TEST(OrientedCopier, FittedCopiesTakeThePartTouchingTheStartCorner) {
 }
 
 TEST(OrientedCopier, MismatchedRegionsNeverRunPastTheTarget) {
-  Canvas source(false, 1, 8, 6, 6, false), target(false, 1, 8, 2, 2, false);
+  ConverterCanvas source(1, 8, 6, 6, false, false), target(1, 8, 2, 2, false, false);
   ASSERT_EQ(GetOrientedCopier(1).Run(source.region, 0, target.region), 0);
   PixelRegion whole = target.region;
   whole.rect = Rect(0, 0, 6, 5);
-  EXPECT_EQ(GetSample(whole, 0, 4, 5), 0x5a);  // the buffer's last sample is untouched
+  EXPECT_EQ(GetSample(whole, 0, 4, 5), testing::kCanvasSentinel);  // the buffer's last sample is untouched
   EXPECT_EQ(&GetOrientedCopier(3), &GetOrientedCopier(0));
   EXPECT_EQ(GetOrientedCopier(3).Run(source.region, 0, target.region), 0);
 }
 
 TEST(BlockCopier, CopyFromKeepsImageRowOrderAcrossBufferOrders) {
   for (std::int16_t depth : {8, 16, 32}) {
-    Canvas up(true, 3, depth, 5, 4, true), down(false, 3, depth, 5, 4, false);
+    ConverterCanvas up(3, depth, 5, 4, true, true), down(3, depth, 5, 4, false, false);
     for (int c = 0; c < 3; ++c)
       for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 5; ++x) SetSample(up.region, c, x, y, Label(c, x, y));
     ASSERT_EQ(down.region.CopyFrom(up.region), 0);
-    Canvas back(true, 3, depth, 5, 4, false);
+    ConverterCanvas back(3, depth, 5, 4, true, false);
     ASSERT_EQ(back.region.CopyFrom(down.region), 0);  // interleaved on both sides: whole pixels
     for (int c = 0; c < 3; ++c)
       for (int y = 0; y < 4; ++y)
@@ -156,7 +137,7 @@ TEST(BlockCopier, CopyFromKeepsImageRowOrderAcrossBufferOrders) {
 }
 
 TEST(BlockCopier, CopyFromASmallerSourceFillsTheTopLeftCommonChannelsOnly) {
-  Canvas source(false, 3, 8, 2, 2, false), target(false, 2, 8, 4, 3, true);
+  ConverterCanvas source(3, 8, 2, 2, false, false), target(2, 8, 4, 3, false, true);
   for (int c = 0; c < 3; ++c)
     for (int y = 0; y < 2; ++y)
       for (int x = 0; x < 2; ++x) SetSample(source.region, c, x, y, Label(c, x, y));
@@ -164,7 +145,7 @@ TEST(BlockCopier, CopyFromASmallerSourceFillsTheTopLeftCommonChannelsOnly) {
   for (int c = 0; c < 2; ++c)
     for (int y = 0; y < 3; ++y)
       for (int x = 0; x < 4; ++x)
-        EXPECT_EQ(GetSample(target.region, c, x, y), x < 2 && y < 2 ? Label(c, x, y) : 0x5a);
+        EXPECT_EQ(GetSample(target.region, c, x, y), x < 2 && y < 2 ? Label(c, x, y) : testing::kCanvasSentinel);
 }
 
 TEST(BlockCopier, ThreeByteSamplesCopyNothingAndGettersUseTheLowSixteenBits) {
@@ -186,7 +167,7 @@ TEST(BlockCopier, ThreeByteSamplesCopyNothingAndGettersUseTheLowSixteenBits) {
 
 TEST(RegionFiller, FillsEverySampleOfTheRegionWithTheLowBytes) {
   for (std::int16_t depth : {8, 16, 32}) {
-    Canvas c(true, 2, depth, 3, 3, true);
+    ConverterCanvas c(2, depth, 3, 3, true, true);
     c.region.Fill(0x1234567);
     const std::int32_t expected = depth == 8 ? 0x67 : depth == 16 ? 0x4567 : 0x1234567;
     for (int ch = 0; ch < 2; ++ch)
@@ -194,7 +175,7 @@ TEST(RegionFiller, FillsEverySampleOfTheRegionWithTheLowBytes) {
         for (int x = 0; x < 3; ++x) EXPECT_EQ(GetSample(c.region, ch, x, y), expected);
     PixelRegion whole = c.region;
     whole.rect = Rect(0, 0, 7, 6);
-    EXPECT_EQ(GetSample(whole, 0, 0, 0) & 0xff, 0x5a);
+    EXPECT_EQ(GetSample(whole, 0, 0, 0) & 0xff, testing::kCanvasSentinel);
   }
 }
 

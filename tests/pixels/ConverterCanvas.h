@@ -1,6 +1,6 @@
 // A test image inside a larger buffer (one spare column left, two right, two spare rows
 // above and below), in a planar or interleaved store, top-down or bottom-up, so a
-// converter that walks the wrong rows or columns shows up.
+// converter or copier that walks the wrong rows or columns shows up.
 #pragma once
 
 #include <cstdint>
