@@ -4,11 +4,14 @@
 
 #include "pixels/DitherErrorRows.h"
 #include "pixels/PixelStore.h"
+#include "tests/pixels/ColourFixtures.h"
 #include "tests/support/AllocationFailure.h"
 #include "tests/support/RegionAccess.h"
 
 namespace ov {
 namespace {
+
+using testing::SizeErrorRows;
 
 // Keeps what BeginRect hands over and answers a chosen status.
 class RecordingConverter final : public PixelConverter {
@@ -23,15 +26,6 @@ class RecordingConverter final : public PixelConverter {
   PixelRegion errorRow, errorColumn, workingRow;
 };
 
-void Size(DitherErrorRows& d, std::uint16_t channels, std::int16_t depth, int fullWidth, int rectWidth, int rectHeight) {
-  d.channelCount = channels;
-  d.SetDepth(depth);
-  d.fullWidth = fullWidth;
-  d.fullHeight = 100;
-  d.rectWidth = rectWidth;
-  d.rectHeight = rectHeight;
-}
-
 TEST(DitherErrorRows, DepthGetsFiveFractionBitsAndWideErrorsGet32) {
   const std::int16_t in[] = {8, -9, 0, 12, 16, 11, -16};
   const std::int16_t out[] = {13, -14, -5, 32, 32, 16, -32};
@@ -41,11 +35,11 @@ TEST(DitherErrorRows, DepthGetsFiveFractionBitsAndWideErrorsGet32) {
     EXPECT_EQ(d.depthBits, out[i]) << in[i];
   }
   DitherErrorRows d;
-  Size(d, 3, 16, 10, 4, 2);
+  SizeErrorRows(d, 3, 16, 10, 4, 2);
   ASSERT_EQ(d.Allocate(), 0);
   EXPECT_EQ(d.rowStrip->bytesPerSample, 4);
   EXPECT_EQ(d.workRow->bytesPerSample, 4);
-  Size(d, 1, 8, 10, 4, 2);
+  SizeErrorRows(d, 1, 8, 10, 4, 2);
   ASSERT_EQ(d.Allocate(), 0);
   EXPECT_EQ(d.columnStrip->bytesPerSample, 2);
 }
@@ -53,7 +47,7 @@ TEST(DitherErrorRows, DepthGetsFiveFractionBitsAndWideErrorsGet32) {
 TEST(DitherErrorRows, RegionsOfARect) {
   DitherErrorRows d;
   RecordingConverter c;
-  Size(d, 3, 8, 200, 64, 16);
+  SizeErrorRows(d, 3, 8, 200, 64, 16);
   d.converter = &c;
   ASSERT_EQ(d.Allocate(), 0);
   EXPECT_EQ(d.workRow->PixelCount(0), 66);
@@ -83,7 +77,7 @@ TEST(DitherErrorRows, RegionsOfARect) {
 TEST(DitherErrorRows, ClearsAllForAFirstRectAndTheColumnForANewBand) {
   DitherErrorRows d;
   RecordingConverter c;
-  Size(d, 1, 8, 8, 4, 2);
+  SizeErrorRows(d, 1, 8, 8, 4, 2);
   d.converter = &c;
   ASSERT_EQ(d.Allocate(), 0);
   auto fillAll = [&] {
@@ -119,7 +113,7 @@ TEST(DitherErrorRows, ClearsAllForAFirstRectAndTheColumnForANewBand) {
 TEST(DitherErrorRows, RectsTheBuffersCannotHoldAreRefused) {
   DitherErrorRows d;
   RecordingConverter c;
-  Size(d, 1, 8, 20, 4, 2);
+  SizeErrorRows(d, 1, 8, 20, 4, 2);
   d.converter = &c;
   EXPECT_EQ(d.BeginRect(Rect(0, 0, 2, 4)), DitherErrorRows::kRectDoesNotFit);  // before Allocate
   ASSERT_EQ(d.Allocate(), 0);
@@ -136,7 +130,7 @@ TEST(DitherErrorRows, RectsTheBuffersCannotHoldAreRefused) {
 TEST(DitherErrorRows, OutOfMemoryLeavesNoBuffers) {
   testing::ExpectEveryAllocationFailureHandled([] {
     DitherErrorRows d;
-    Size(d, 3, 8, 50, 8, 4);
+    SizeErrorRows(d, 3, 8, 50, 8, 4);
     const int status = d.Allocate();
     if (status != 0) {
       EXPECT_TRUE(!d.columnStrip && !d.rowStrip && !d.workRow);

@@ -11,20 +11,16 @@
 #include "pixels/DitheringConverter.h"
 #include "pixels/Palette.h"
 #include "pixels/PixelFormat.h"
+#include "tests/pixels/ColourFixtures.h"
 #include "tests/pixels/ConverterCanvas.h"
 
 namespace ov {
 namespace {
 
 using testing::ConverterCanvas;
-
-void Load(Palette& p, const std::vector<std::uint32_t>& entries) {
-  p.count = static_cast<std::uint16_t>(entries.size());
-  ASSERT_EQ(p.AllocateEntries(), 0);
-  for (std::size_t i = 0; i < entries.size(); ++i) p.entries[i] = entries[i];
-}
-
-std::uint32_t Gray(std::uint32_t v) { return PaletteEntry(v, v, v); }
+using testing::GrayEntry;
+using testing::LoadPalette;
+using testing::SizeErrorRows;
 
 // A dithering converter from the registry with its error rows, sized for an image.
 struct Dither {
@@ -35,12 +31,7 @@ struct Dither {
          int rectWidth, int rectHeight, Palette* source, Palette* target)
       : converter(GetConverter(from, to)) {
     EXPECT_EQ(converter->SetPalettes(source, target), 0);
-    rows.channelCount = errorChannels;
-    rows.SetDepth(sourceDepth);
-    rows.fullWidth = width;
-    rows.fullHeight = 100;
-    rows.rectWidth = rectWidth;
-    rows.rectHeight = rectHeight;
+    SizeErrorRows(rows, errorChannels, sourceDepth, width, rectWidth, rectHeight);
     EXPECT_EQ(rows.Allocate(), 0);
     rows.converter = converter.get();
   }
@@ -132,9 +123,9 @@ TEST(DitheringConverters, RectBySeamsMatchesTheReferenceDiffusion) {
   const int width = 7, height = 5;
   std::mt19937 random(17);
   Palette palette;
-  std::vector<std::uint32_t> entries = {Gray(0), Gray(255), Gray(90)};
+  std::vector<std::uint32_t> entries = {GrayEntry(0), GrayEntry(255), GrayEntry(90)};
   for (int i = 0; i < 9; ++i) entries.push_back(PaletteEntry(random() & 255, random() & 255, random() & 255));
-  Load(palette, entries);
+  LoadPalette(palette, entries);
 
   for (const SeamCase& sc : cases) {
     SCOPED_TRACE(sc.name);
@@ -229,7 +220,7 @@ TEST(DitheringConverters, RectBySeamsMatchesTheReferenceDiffusion) {
 
 TEST(DitheringConverters, ErrorsCrossRectSeamsByTheirShares) {
   Palette bw;
-  Load(bw, {Gray(0), Gray(255)});
+  LoadPalette(bw, {GrayEntry(0), GrayEntry(255)});
   Dither d(Gray8, Indexed8Dithered, 1, 8, 2, 1, 1, nullptr, &bw);
   ConverterCanvas image(1, 8, 2, 2), out(1, 8, 2, 2);
   image.Put(0, 0, 0, 100);
@@ -256,7 +247,7 @@ TEST(DitheringConverters, ABrightPixelNeverWrapsToADarkEntry) {
   // White on a palette whose lightest entry is 90: every pixel is 90, whatever the
   // accumulated error.
   Palette dim;
-  Load(dim, {Gray(0), Gray(90)});
+  LoadPalette(dim, {GrayEntry(0), GrayEntry(90)});
   Dither d(Gray8, Indexed8Dithered, 1, 8, 8, 8, 4, nullptr, &dim);
   ConverterCanvas white(1, 8, 8, 4), out(1, 8, 8, 4);
   for (int y = 0; y < 4; ++y)
@@ -267,7 +258,7 @@ TEST(DitheringConverters, ABrightPixelNeverWrapsToADarkEntry) {
 
   // The same for a colour source into a palette of dark colours.
   Palette dark;
-  Load(dark, {PaletteEntry(0, 0, 0), PaletteEntry(90, 60, 30)});
+  LoadPalette(dark, {PaletteEntry(0, 0, 0), PaletteEntry(90, 60, 30)});
   Dither rgb(Rgb8, Indexed8Dithered, 3, 8, 8, 8, 4, nullptr, &dark);
   ConverterCanvas light(3, 8, 8, 4, true);
   for (int y = 0; y < 4; ++y)
@@ -281,7 +272,7 @@ TEST(DitheringConverters, ABrightPixelNeverWrapsToADarkEntry) {
 TEST(DitheringConverters, PerPixelCases) {
   // A Gray8 250 whose accumulated error adds 10 takes the entry of 255, not of 246.
   Palette grays;
-  Load(grays, {Gray(0), Gray(246), Gray(255)});
+  LoadPalette(grays, {GrayEntry(0), GrayEntry(246), GrayEntry(255)});
   for (int withError = 0; withError < 2; ++withError) {
     Dither d(Gray8, Indexed8Dithered, 1, 8, 1, 1, 1, nullptr, &grays);
     ConverterCanvas in(1, 8, 1, 1), out(1, 8, 1, 1);
@@ -295,7 +286,7 @@ TEST(DitheringConverters, PerPixelCases) {
 
   // Signed9 below 0 and above 255 take the entries of 0 and 255, dithered or not.
   Palette bw;
-  Load(bw, {Gray(255), Gray(0)});
+  LoadPalette(bw, {GrayEntry(255), GrayEntry(0)});
   const int samples[] = {-128, -1, 256, 383, 0, 255};
   const int expected[] = {1, 1, 0, 0, 1, 0};
   ConverterCanvas in(1, -9, 6, 1), plain(1, 8, 6, 1), dithered(1, 8, 6, 1);
@@ -313,7 +304,7 @@ TEST(DitheringConverters, PerPixelCases) {
 
 TEST(DitheringConverters, MidGrayDithersToHalfWhiteAndMapsToOneEntryWithout) {
   Palette bw;
-  Load(bw, {Gray(0), Gray(255)});
+  LoadPalette(bw, {GrayEntry(0), GrayEntry(255)});
   ConverterCanvas in(1, 8, 16, 16), dithered(1, 8, 16, 16), plain(1, 8, 16, 16);
   for (int y = 0; y < 16; ++y)
     for (int x = 0; x < 16; ++x) in.Put(0, x, y, 128);
@@ -353,7 +344,7 @@ TEST(DitheringConverters, FiveFiveFiveFromColourKeepsItsWeakDither) {
 TEST(DitheringConverters, IndexedSourcesWithoutEntriesDitherAsGrays) {
   // Indexed to 5-5-5 through the source palette, and with no palette at all.
   Palette source;
-  Load(source, {PaletteEntry(255, 0, 0)});
+  LoadPalette(source, {PaletteEntry(255, 0, 0)});
   ConverterCanvas in(1, 8, 2, 1), out(1, 16, 2, 1);
   in.Put(0, 0, 0, 0);
   in.Put(0, 1, 0, 200);  // past the entries: gray 200
@@ -369,7 +360,7 @@ TEST(DitheringConverters, IndexedSourcesWithoutEntriesDitherAsGrays) {
 
 TEST(DitheringConverters, MissingMapsOrErrorRowsWriteNothing) {
   Palette bw;
-  Load(bw, {Gray(0), Gray(255)});
+  LoadPalette(bw, {GrayEntry(0), GrayEntry(255)});
   ConverterCanvas in(1, 8, 4, 2), out(1, 8, 4, 2);
   HeldOperation<PixelConverter> c(GetConverter(Gray8, Indexed8Dithered));
   EXPECT_EQ(c->RunFitted(in.region, out.region), 50);  // no palette yet
@@ -377,21 +368,13 @@ TEST(DitheringConverters, MissingMapsOrErrorRowsWriteNothing) {
   EXPECT_EQ(c->RunFitted(in.region, out.region), DitherErrorRows::kRectDoesNotFit);  // no error rows yet
   // Error rows from buffers sized for narrower rects, or of another sample size.
   DitherErrorRows narrow;
-  narrow.channelCount = 1;
-  narrow.SetDepth(8);
-  narrow.fullWidth = 4;
-  narrow.rectWidth = 2;
-  narrow.rectHeight = 2;
+  SizeErrorRows(narrow, 1, 8, 4, 2, 2);
   ASSERT_EQ(narrow.Allocate(), 0);
   narrow.converter = c.get();
   ASSERT_EQ(narrow.BeginRect(Rect(0, 0, 2, 2)), 0);
   EXPECT_EQ(c->RunFitted(in.region, out.region), DitherErrorRows::kRectDoesNotFit);
   DitherErrorRows wide;
-  wide.channelCount = 1;
-  wide.SetDepth(16);
-  wide.fullWidth = 4;
-  wide.rectWidth = 4;
-  wide.rectHeight = 2;
+  SizeErrorRows(wide, 1, 16, 4, 4, 2);
   ASSERT_EQ(wide.Allocate(), 0);
   wide.converter = c.get();
   ASSERT_EQ(wide.BeginRect(Rect(0, 0, 2, 4)), 0);

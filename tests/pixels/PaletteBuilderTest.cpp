@@ -6,6 +6,7 @@
 #include "pixels/ColorPaletteBuilder.h"
 #include "pixels/GrayPaletteBuilder.h"
 #include "pixels/PixelFormat.h"
+#include "tests/pixels/ColourFixtures.h"
 #include "tests/pixels/ConverterCanvas.h"
 #include "tests/support/AllocationFailure.h"
 
@@ -13,6 +14,8 @@ namespace ov {
 namespace {
 
 using testing::ConverterCanvas;
+using testing::GrayEntry;
+using testing::LoadPalette;
 
 struct BuilderDeleter {
   void operator()(PaletteBuilder* b) const {
@@ -37,15 +40,7 @@ ConverterCanvas Grays(const std::vector<std::int32_t>& levels) {
   return Image(8, pixels);
 }
 
-void Load(Palette& p, const std::vector<std::uint32_t>& entries) {
-  p.count = static_cast<std::uint16_t>(entries.size());
-  ASSERT_EQ(p.AllocateEntries(), 0);
-  for (std::size_t i = 0; i < entries.size(); ++i) p.entries[i] = entries[i];
-}
-
 std::uint32_t Free() { return PaletteEntry(0, 0, 0, EntryFree); }
-std::uint32_t Gray(std::uint32_t v) { return PaletteEntry(v, v, v); }
-
 // Structural checks written from the tree's description: inner nodes below the root have
 // children and stand in their level's list, leaves hold pixels, the counts agree.
 template <class Tree, class Node>
@@ -115,7 +110,7 @@ TEST(PaletteBuilders, TheFactoryPicksTheTreeAndReaderByFormat) {
   EXPECT_EQ(null->maxColors, 9);
   ConverterCanvas image = Grays({1, 2});
   Palette p;
-  Load(p, {Free()});
+  LoadPalette(p, {Free()});
   EXPECT_EQ(null->Add(image.region), 0);
   EXPECT_EQ(null->EmitPalette(&p), 0);
   EXPECT_EQ(p.entries[0], Free());
@@ -127,7 +122,7 @@ TEST(PaletteBuilders, TheFactoryPicksTheTreeAndReaderByFormat) {
 
 TEST(PaletteBuilders, EachReaderFeedsTheColourOfItsFormat) {
   Palette source;
-  Load(source, {PaletteEntry(1, 2, 3), PaletteEntry(40, 50, 60)});
+  LoadPalette(source, {PaletteEntry(1, 2, 3), PaletteEntry(40, 50, 60)});
   struct Row {
     std::int32_t format;
     std::int16_t depth;
@@ -136,12 +131,12 @@ TEST(PaletteBuilders, EachReaderFeedsTheColourOfItsFormat) {
     std::uint32_t expected;
   };
   const Row rows[] = {
-      {Gray8, 8, {77}, false, Gray(77)},
-      {Signed9, -9, {-1}, false, Gray(0)},
-      {Signed9, -9, {300}, false, Gray(255)},
-      {Gray12, 12, {4095}, false, Gray(255)},
-      {Gray12, 16, {0xFFFF}, false, Gray(255)},
-      {Gray16, 16, {0x80FF}, false, Gray(128)},
+      {Gray8, 8, {77}, false, GrayEntry(77)},
+      {Signed9, -9, {-1}, false, GrayEntry(0)},
+      {Signed9, -9, {300}, false, GrayEntry(255)},
+      {Gray12, 12, {4095}, false, GrayEntry(255)},
+      {Gray12, 16, {0xFFFF}, false, GrayEntry(255)},
+      {Gray16, 16, {0x80FF}, false, GrayEntry(128)},
       {Yuv8, 8, {110, 223, 213}, false, PaletteEntry(9, 200, 29)},
       {Yuv16, -9, {110, 190, 170}, false, PaletteEntry(10, 200, 30)},
       {Yuv16, -9, {100, 600, 0}, false, PaletteEntry(255, 36, 36)},  // U limited to -255 first
@@ -149,8 +144,8 @@ TEST(PaletteBuilders, EachReaderFeedsTheColourOfItsFormat) {
       {Rgb8, 8, {10, 200, 30}, false, PaletteEntry(10, 200, 30)},
       {Indexed8, 8, {1}, true, PaletteEntry(40, 50, 60)},
       // An index without an entry reads as the gray level of the index.
-      {Indexed8, 8, {7}, true, Gray(7)},
-      {Indexed8Dithered, 8, {1}, false, Gray(1)},
+      {Indexed8, 8, {7}, true, GrayEntry(7)},
+      {Indexed8Dithered, 8, {1}, false, GrayEntry(1)},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(::testing::Message() << "format " << row.format << " first sample " << row.pixel[0]);
@@ -160,7 +155,7 @@ TEST(PaletteBuilders, EachReaderFeedsTheColourOfItsFormat) {
     ConverterCanvas image = Image(row.depth, {row.pixel, row.pixel}, true, true);
     EXPECT_EQ(b->Add(image.region), 0);
     Palette target;
-    Load(target, {Free(), Free()});
+    LoadPalette(target, {Free(), Free()});
     ASSERT_EQ(target.BuildRgbMap(), 0);
     EXPECT_EQ(b->EmitPalette(&target), 0);
     EXPECT_EQ(target.entries[0], row.expected);
@@ -175,10 +170,10 @@ TEST(PaletteBuilders, EachReaderFeedsTheColourOfItsFormat) {
   EXPECT_EQ(gray->Add(twoChannels.region), 0);
   EXPECT_EQ(gray->Add(wide.region), 0);
   Palette target;
-  Load(target, {Free(), Free(), Free()});
+  LoadPalette(target, {Free(), Free(), Free()});
   gray->EmitPalette(&target);
-  EXPECT_EQ(target.entries[0], Gray(5));
-  EXPECT_EQ(target.entries[1], Gray(250));
+  EXPECT_EQ(target.entries[0], GrayEntry(5));
+  EXPECT_EQ(target.entries[1], GrayEntry(250));
   EXPECT_EQ(target.entries[2], Free());
 }
 
@@ -188,9 +183,9 @@ TEST(PaletteBuilders, FewLevelsFillTheFreeSlotsInAscendingOrder) {
   ConverterCanvas image = Grays({200, 10, 77, 10, 200});
   ASSERT_EQ(b->Add(image.region), 0);
   Palette p;
-  Load(p, {Gray(0), Free(), Free(), Gray(255), Free(), Free(), Free(), Free()});
+  LoadPalette(p, {GrayEntry(0), Free(), Free(), GrayEntry(255), Free(), Free(), Free(), Free()});
   EXPECT_EQ(b->EmitPalette(&p), 0);
-  const std::uint32_t expected[] = {Gray(0), Gray(10), Gray(77), Gray(255), Gray(200), Free(), Free(), Free()};
+  const std::uint32_t expected[] = {GrayEntry(0), GrayEntry(10), GrayEntry(77), GrayEntry(255), GrayEntry(200), Free(), Free(), Free()};
   for (int i = 0; i < 8; ++i) EXPECT_EQ(p.entries[i], expected[i]) << i;
   CheckTree(AsGray(b).tree);
 }
@@ -203,18 +198,18 @@ TEST(PaletteBuilders, PruningNearFixedLevelsOnlyWhenLeavesOutnumberFreeSlots) {
     ConverterCanvas image = Grays({101, 30, 160});
     ASSERT_EQ(b->Add(image.region), 0);
     Palette p;
-    std::vector<std::uint32_t> entries = {Gray(101)};
+    std::vector<std::uint32_t> entries = {GrayEntry(101)};
     for (int i = 0; i < freeSlots; ++i) entries.push_back(Free());
-    Load(p, entries);
+    LoadPalette(p, entries);
     b->EmitPalette(&p);
     if (freeSlots == 2) {
       // The fixed 101 already stands for level 101, which is dropped for want of room.
-      EXPECT_EQ(p.entries[1], Gray(30));
-      EXPECT_EQ(p.entries[2], Gray(160));
+      EXPECT_EQ(p.entries[1], GrayEntry(30));
+      EXPECT_EQ(p.entries[2], GrayEntry(160));
     } else {
-      EXPECT_EQ(p.entries[1], Gray(30));
-      EXPECT_EQ(p.entries[2], Gray(101));
-      EXPECT_EQ(p.entries[3], Gray(160));
+      EXPECT_EQ(p.entries[1], GrayEntry(30));
+      EXPECT_EQ(p.entries[2], GrayEntry(101));
+      EXPECT_EQ(p.entries[3], GrayEntry(160));
     }
     CheckTree(AsGray(b).tree);
   }
@@ -231,9 +226,9 @@ TEST(PaletteBuilders, ALevelThreeLeafIsNeverPruned) {
   EXPECT_EQ(AsGray(b).tree.leafCount, 3u);
   CheckTree(AsGray(b).tree);
   Palette p;
-  Load(p, {Gray(101), Free(), Free()});
+  LoadPalette(p, {GrayEntry(101), Free(), Free()});
   b->EmitPalette(&p);
-  EXPECT_EQ(p.entries[1], Gray(119));
+  EXPECT_EQ(p.entries[1], GrayEntry(119));
   EXPECT_EQ(p.entries[2], Free());
 }
 
@@ -243,11 +238,11 @@ TEST(PaletteBuilders, ReduceMergesTheNewestOfEqualPassCounts) {
   ConverterCanvas image = Grays({8, 9, 200, 201});
   ASSERT_EQ(b->Add(image.region), 0);
   Palette p;
-  Load(p, {Free(), Free(), Free(), Free()});
+  LoadPalette(p, {Free(), Free(), Free(), Free()});
   b->EmitPalette(&p);
-  EXPECT_EQ(p.entries[0], Gray(8));
-  EXPECT_EQ(p.entries[1], Gray(9));
-  EXPECT_EQ(p.entries[2], Gray(201));  // (200 + 201 + 1) / 2: halves go up
+  EXPECT_EQ(p.entries[0], GrayEntry(8));
+  EXPECT_EQ(p.entries[1], GrayEntry(9));
+  EXPECT_EQ(p.entries[2], GrayEntry(201));  // (200 + 201 + 1) / 2: halves go up
   EXPECT_EQ(p.entries[3], Free());
 }
 
@@ -258,9 +253,9 @@ TEST(PaletteBuilders, LimitsBelowTheRootsChildrenLeaveTheImageMean) {
   ASSERT_EQ(b->Add(image.region), 0);
   EXPECT_TRUE(AsGray(b).tree.root.isLeaf);
   Palette p;
-  Load(p, {Free(), Free()});
+  LoadPalette(p, {Free(), Free()});
   b->EmitPalette(&p);
-  EXPECT_EQ(p.entries[0], Gray(103));
+  EXPECT_EQ(p.entries[0], GrayEntry(103));
   EXPECT_EQ(p.entries[1], Free());
 
   // Pixels 0 and 1 in one leaf give 1.
@@ -269,9 +264,9 @@ TEST(PaletteBuilders, LimitsBelowTheRootsChildrenLeaveTheImageMean) {
   ConverterCanvas two = Grays({0, 1});
   ASSERT_EQ(halves->Add(two.region), 0);
   Palette one;
-  Load(one, {Free()});
+  LoadPalette(one, {Free()});
   halves->EmitPalette(&one);
-  EXPECT_EQ(one.entries[0], Gray(1));
+  EXPECT_EQ(one.entries[0], GrayEntry(1));
 }
 
 TEST(PaletteBuilders, ColoursWithinReachOfFixedEntriesLeaveTheFreeSlotsAlone) {
@@ -280,7 +275,7 @@ TEST(PaletteBuilders, ColoursWithinReachOfFixedEntriesLeaveTheFreeSlotsAlone) {
   ConverterCanvas image = Image(8, {{10, 10, 10}, {200, 50, 50}, {10, 10, 12}, {201, 52, 50}}, true);
   ASSERT_EQ(b->Add(image.region), 0);
   Palette p;
-  Load(p, {PaletteEntry(10, 10, 10), PaletteEntry(200, 50, 50), Free()});
+  LoadPalette(p, {PaletteEntry(10, 10, 10), PaletteEntry(200, 50, 50), Free()});
   EXPECT_EQ(b->EmitPalette(&p), 0);
   EXPECT_EQ(p.entries[2], Free());
   auto& tree = static_cast<ColorPaletteBuilder*>(b.get())->tree;
@@ -297,7 +292,7 @@ TEST(PaletteBuilders, ALimitOfZeroOrNoFreeSlotEnds) {
     auto& tree = static_cast<ColorPaletteBuilder*>(b.get())->tree;
     EXPECT_EQ(tree.leafCount, limit ? 4u : 1u);
     Palette full;
-    Load(full, {PaletteEntry(255, 255, 255), PaletteEntry(7, 7, 7, EntryExcluded)});
+    LoadPalette(full, {PaletteEntry(255, 255, 255), PaletteEntry(7, 7, 7, EntryExcluded)});
     EXPECT_EQ(b->EmitPalette(&full), 0);
     EXPECT_EQ(full.entries[0], PaletteEntry(255, 255, 255));
     EXPECT_EQ(full.entries[1], PaletteEntry(7, 7, 7, EntryExcluded));
@@ -315,7 +310,7 @@ TEST(PaletteBuilders, ARootLeafNearAFixedColourIsPrunedToAnEmptyTree) {
   auto& tree = static_cast<ColorPaletteBuilder*>(b.get())->tree;
   ASSERT_TRUE(tree.root.isLeaf);
   Palette p;
-  Load(p, {PaletteEntry(63, 64, 64)});
+  LoadPalette(p, {PaletteEntry(63, 64, 64)});
   EXPECT_EQ(b->EmitPalette(&p), 0);
   EXPECT_EQ(tree.leafCount, 0u);
   EXPECT_FALSE(tree.root.isLeaf);
@@ -336,9 +331,9 @@ TEST(PaletteBuilders, ResetEmptiesTheTreeAndItsRoot) {
   ConverterCanvas light = Grays({250});
   ASSERT_EQ(b->Add(light.region), 0);
   Palette p;
-  Load(p, {Free(), Free()});
+  LoadPalette(p, {Free(), Free()});
   b->EmitPalette(&p);
-  EXPECT_EQ(p.entries[0], Gray(250));
+  EXPECT_EQ(p.entries[0], GrayEntry(250));
   EXPECT_EQ(p.entries[1], Free());
 }
 

@@ -6,18 +6,14 @@
 #include "pixels/Palette.h"
 #include "pixels/PaletteMappedConverter.h"
 #include "pixels/PixelFormat.h"
+#include "tests/pixels/ColourFixtures.h"
 #include "tests/pixels/ConverterCanvas.h"
 
 namespace ov {
 namespace {
 
 using testing::ConverterCanvas;
-
-void Load(Palette& p, const std::vector<std::uint32_t>& entries) {
-  p.count = static_cast<std::uint16_t>(entries.size());
-  ASSERT_EQ(p.AllocateEntries(), 0);
-  for (std::size_t i = 0; i < entries.size(); ++i) p.entries[i] = entries[i];
-}
+using testing::LoadPalette;
 
 // Converts one pixel through GetConverter(from, to) after SetPalettes(source, target).
 std::vector<std::int32_t> ConvertOne(std::int32_t from, std::int32_t to, std::int16_t sourceDepth,
@@ -42,7 +38,7 @@ class PaletteMapped : public ::testing::Test {
  protected:
   void SetUp() override {
     // Grays 0, 128, 255 and two colours; (10, 200, 30) is Y 110, U 190, V 170.
-    Load(palette, {PaletteEntry(0, 0, 0), PaletteEntry(128, 128, 128), PaletteEntry(255, 255, 255),
+    LoadPalette(palette, {PaletteEntry(0, 0, 0), PaletteEntry(128, 128, 128), PaletteEntry(255, 255, 255),
                    PaletteEntry(10, 200, 30), PaletteEntry(250, 20, 20)});
   }
   Palette palette;
@@ -107,7 +103,7 @@ TEST_F(PaletteMapped, OutOfIndexedThroughTheSourceColours) {
 TEST_F(PaletteMapped, IndexedToIndexedKeepsEachEntryUnlessANearerOneSharesItsCell) {
   Palette shared;
   // Entries 0 and 1 fall into one RGB cell (representative (132, 0, 0)); 1 is nearer.
-  Load(shared, {PaletteEntry(128, 0, 0), PaletteEntry(131, 1, 1), PaletteEntry(0, 0, 255)});
+  LoadPalette(shared, {PaletteEntry(128, 0, 0), PaletteEntry(131, 1, 1), PaletteEntry(0, 0, 255)});
   const std::int32_t expected[] = {1, 1, 2};
   for (int i = 0; i < 3; ++i)
     EXPECT_EQ(ConvertOne(Indexed8, Indexed8, 8, {i}, 8, 1, &shared, &shared)[0], expected[i]) << i;
@@ -123,7 +119,7 @@ TEST_F(PaletteMapped, SetPalettesBuildsTheMapOfTheSourceFormat) {
                       {Indexed8, false, false, true}};
   for (const Row& row : rows) {
     Palette p;
-    Load(p, {PaletteEntry(1, 1, 1), PaletteEntry(9, 8, 7)});
+    LoadPalette(p, {PaletteEntry(1, 1, 1), PaletteEntry(9, 8, 7)});
     HeldOperation<PixelConverter> c(GetConverter(row.from, Indexed8));
     EXPECT_EQ(c->SetPalettes(nullptr, &p), 0);
     EXPECT_EQ(p.grayMap != nullptr, row.gray) << row.from;
@@ -135,7 +131,7 @@ TEST_F(PaletteMapped, SetPalettesBuildsTheMapOfTheSourceFormat) {
   EXPECT_EQ(out->SetPalettes(&palette, nullptr), 0);
   EXPECT_EQ(palette.rgbMap, nullptr);
   Palette colours;
-  Load(colours, {PaletteEntry(255, 0, 0)});
+  LoadPalette(colours, {PaletteEntry(255, 0, 0)});
   HeldOperation<PixelConverter> gray(GetConverter(Gray8, Indexed8));
   EXPECT_EQ(gray->SetPalettes(&palette, &colours), 50);
   auto* mapped = static_cast<PaletteMappedConverter*>(gray.get());

@@ -6,10 +6,13 @@
 #include <vector>
 
 #include "pixels/Palette.h"
+#include "tests/pixels/ColourFixtures.h"
 #include "tests/support/AllocationFailure.h"
 
 namespace ov {
 namespace {
+
+using testing::LoadPalette;
 
 // A 256-colour palette whose fill keeps more than 20,000 cells in two consecutive
 // waves: a lattice of cells tuned so that a queue of that size would overflow.
@@ -42,12 +45,6 @@ std::vector<std::uint32_t> ParseColours(const char* text) {
     result.push_back(PaletteEntry(rgb >> 16, (rgb >> 8) & 255, rgb & 255));
   }
   return result;
-}
-
-void Load(Palette& p, const std::vector<std::uint32_t>& entries) {
-  p.count = static_cast<std::uint16_t>(entries.size());
-  ASSERT_EQ(p.AllocateEntries(), 0);
-  for (std::size_t i = 0; i < entries.size(); ++i) p.entries[i] = entries[i];
 }
 
 // Reference fills, written from the rules directly: cells as (major, middle, minor)
@@ -168,7 +165,7 @@ TEST(PaletteMaps, SmallPalettesAgreeWithTheReferenceFill) {
       }
     }
     Palette p;
-    Load(p, entries);
+    LoadPalette(p, entries);
     const ReferenceResult rgb = ReferenceFill(kRgbGrid, entries), yuv = ReferenceFill(kYuvGrid, entries);
     const std::vector<int> gray = ReferenceGrayFill(entries);
     const int expectColour = rgb.owner[0] >= 0 ? 0 : 50, expectGray = gray[0] >= 0 ? 0 : 50;
@@ -187,7 +184,7 @@ TEST(PaletteMaps, ACrowdedPaletteFillsEveryCellWithinItsQueue) {
   const std::vector<std::uint32_t> entries = ParseColours(kCrowdedPalette);
   ASSERT_EQ(entries.size(), 256u);
   Palette p;
-  Load(p, entries);
+  LoadPalette(p, entries);
   ASSERT_EQ(p.BuildRgbMap(), 0);
   ASSERT_EQ(p.BuildYuvMap(), 0);
   const ReferenceResult rgb = ReferenceFill(kRgbGrid, entries), yuv = ReferenceFill(kYuvGrid, entries);
@@ -203,25 +200,25 @@ TEST(PaletteMaps, SeedingRules) {
   // Equal distance from the cell's representative (132, 0, 0): the earlier entry keeps it.
   for (int order = 0; order < 2; ++order) {
     Palette p;
-    Load(p, order ? std::vector<std::uint32_t>{PaletteEntry(134, 0, 0), PaletteEntry(130, 0, 0)}
+    LoadPalette(p, order ? std::vector<std::uint32_t>{PaletteEntry(134, 0, 0), PaletteEntry(130, 0, 0)}
                   : std::vector<std::uint32_t>{PaletteEntry(130, 0, 0), PaletteEntry(134, 0, 0)});
     ASSERT_EQ(p.BuildRgbMap(), 0);
     for (int i = 0; i < kColourMapCells; ++i) ASSERT_EQ(p.rgbMap[i], 0) << i;
   }
   // A strictly nearer later entry takes the cell over.
   Palette nearer;
-  Load(nearer, {PaletteEntry(135, 0, 0), PaletteEntry(133, 0, 0)});
+  LoadPalette(nearer, {PaletteEntry(135, 0, 0), PaletteEntry(133, 0, 0)});
   ASSERT_EQ(nearer.BuildRgbMap(), 0);
   EXPECT_EQ(nearer.rgbMap[0], 1);
   EXPECT_EQ(nearer.rgbMap[65535], 1);
   // Two gray entries of one level: the later one owns it.
   Palette gray;
-  Load(gray, {PaletteEntry(50, 50, 50), PaletteEntry(50, 50, 50), PaletteEntry(10, 20, 30)});
+  LoadPalette(gray, {PaletteEntry(50, 50, 50), PaletteEntry(50, 50, 50), PaletteEntry(10, 20, 30)});
   ASSERT_EQ(gray.BuildGrayMap(), 0);
   for (int i = 0; i < 256; ++i) ASSERT_EQ(gray.grayMap[i], 1);
   // One usable entry fills every cell of every map; free slots count, excluded ones never.
   Palette single;
-  Load(single, {PaletteEntry(1, 2, 3, EntryExcluded), PaletteEntry(9, 9, 9, EntryFree)});
+  LoadPalette(single, {PaletteEntry(1, 2, 3, EntryExcluded), PaletteEntry(9, 9, 9, EntryFree)});
   ASSERT_EQ(single.BuildRgbMap(), 0);
   ASSERT_EQ(single.BuildYuvMap(), 0);
   ASSERT_EQ(single.BuildGrayMap(), 0);
@@ -231,14 +228,14 @@ TEST(PaletteMaps, SeedingRules) {
 
 TEST(PaletteMaps, PalettesThatCannotSeedAMapAnswer50) {
   Palette excluded;
-  Load(excluded, {PaletteEntry(0, 0, 0, EntryExcluded), PaletteEntry(255, 255, 255, EntryExcluded)});
+  LoadPalette(excluded, {PaletteEntry(0, 0, 0, EntryExcluded), PaletteEntry(255, 255, 255, EntryExcluded)});
   EXPECT_EQ(excluded.BuildRgbMap(), 50);
   EXPECT_EQ(excluded.BuildYuvMap(), 50);
   EXPECT_EQ(excluded.BuildGrayMap(), 50);
   EXPECT_TRUE(!excluded.rgbMap && !excluded.yuvMap && !excluded.grayMap);
 
   Palette colours;
-  Load(colours, {PaletteEntry(255, 0, 0), PaletteEntry(0, 0, 255)});
+  LoadPalette(colours, {PaletteEntry(255, 0, 0), PaletteEntry(0, 0, 255)});
   EXPECT_EQ(colours.BuildGrayMap(), 50);
   EXPECT_EQ(colours.grayMap, nullptr);
   EXPECT_EQ(colours.BuildRgbMap(), 0);
@@ -248,7 +245,7 @@ TEST(PaletteMaps, PalettesThatCannotSeedAMapAnswer50) {
   Palette tooMany;
   std::vector<std::uint32_t> grays;
   for (int i = 0; i < 300; ++i) grays.push_back(PaletteEntry(i % 256, i % 256, i % 256));
-  Load(tooMany, grays);
+  LoadPalette(tooMany, grays);
   EXPECT_EQ(tooMany.BuildRgbMap(), 50);
   EXPECT_EQ(tooMany.BuildYuvMap(), 50);
   EXPECT_EQ(tooMany.BuildGrayMap(), 50);
@@ -261,7 +258,7 @@ TEST(PaletteMaps, PalettesThatCannotSeedAMapAnswer50) {
 
 TEST(Palette, MapsAreBuiltOnceAndDroppedWhenTheEntriesChange) {
   Palette p;
-  Load(p, {PaletteEntry(0, 0, 0), PaletteEntry(255, 255, 255)});
+  LoadPalette(p, {PaletteEntry(0, 0, 0), PaletteEntry(255, 255, 255)});
   EXPECT_EQ(p.transparentIndex, -1);
   ASSERT_EQ(p.BuildRgbMap(), 0);
   ASSERT_EQ(p.BuildYuvMap(), 0);
@@ -271,7 +268,7 @@ TEST(Palette, MapsAreBuiltOnceAndDroppedWhenTheEntriesChange) {
   EXPECT_EQ(p.rgbMap[7], 99);
 
   Palette same;
-  Load(same, {PaletteEntry(1, 1, 1, EntryFree), PaletteEntry(2, 2, 2)});
+  LoadPalette(same, {PaletteEntry(1, 1, 1, EntryFree), PaletteEntry(2, 2, 2)});
   same.transparentIndex = 1;
   ASSERT_EQ(same.BuildGrayMap(), 0);
   p.CopyFrom(same);
@@ -285,7 +282,7 @@ TEST(Palette, MapsAreBuiltOnceAndDroppedWhenTheEntriesChange) {
 
   // Another count: the new count, no entries and no maps, until AllocateEntries.
   Palette three;
-  Load(three, {PaletteEntry(0, 0, 0), PaletteEntry(1, 1, 1), PaletteEntry(2, 2, 2)});
+  LoadPalette(three, {PaletteEntry(0, 0, 0), PaletteEntry(1, 1, 1), PaletteEntry(2, 2, 2)});
   p.CopyFrom(three);
   EXPECT_EQ(p.count, 3);
   EXPECT_EQ(p.entries, nullptr);
@@ -310,7 +307,7 @@ TEST(Palette, ArraysOfPalettesReleaseEveryElementsArrays) {
   Palette* palettes = new (std::nothrow) Palette[3];
   ASSERT_NE(palettes, nullptr);
   for (int i = 0; i < 3; ++i) {
-    Load(palettes[i], {PaletteEntry(i, i, i), PaletteEntry(200, 10, 10)});
+    LoadPalette(palettes[i], {PaletteEntry(i, i, i), PaletteEntry(200, 10, 10)});
     if (i != 1) {
       ASSERT_EQ(palettes[i].BuildRgbMap(), 0);
       ASSERT_EQ(palettes[i].BuildYuvMap(), 0);
@@ -322,7 +319,7 @@ TEST(Palette, ArraysOfPalettesReleaseEveryElementsArrays) {
   EXPECT_EQ(allocation_control::Live(), before);
 
   Palette* one = new (std::nothrow) Palette;
-  Load(*one, {PaletteEntry(3, 3, 3)});
+  LoadPalette(*one, {PaletteEntry(3, 3, 3)});
   ASSERT_EQ(one->BuildGrayMap(), 0);
   delete one;
   EXPECT_EQ(allocation_control::Live(), before);
