@@ -10,7 +10,6 @@
 
 namespace ov {
 
-// YUV sources to RGB: G first, then R and B from the clamped G.
 // Whether three channels are the R, G, B bytes of packed 3-byte pixels, and three others
 // are contiguous 16-bit planes: the layouts of the row kernels.
 template <class Walk>
@@ -22,6 +21,7 @@ bool AreContiguousPlanes16(const Walk& w) {
   return w.step == 2;
 }
 
+// YUV sources to RGB: G first, then R and B from the clamped G.
 struct Yuv16ToRgb8Rule : PixelRule<Yuv16, Rgb8, std::int16_t, std::uint8_t, 3, 3> {
   static void Apply(const std::int32_t* in, std::int32_t* out) {
     const RgbSample c = InverseColorTransformTo8(in[0], in[1], in[2]);
