@@ -13,12 +13,7 @@ int PixelOperation::RunFitted(const PixelRegion& source, const PixelRegion& targ
   if (!source.IsEmpty() && !(source.Width() == w && source.Height() == h && source.channelCount == n))
     fittedSource = source.SubRegionChannels(Rect(0, 0, h, w), n, IdentityChannelList);
 
-  PixelRegion fittedTarget = target;
-  if (!target.IsEmpty() && !(target.Width() == w && target.Height() == h && target.channelCount == n)) {
-    fittedTarget.rect = Rect(target.rect.top, target.rect.left, target.rect.top + h, target.rect.left + w);
-    fittedTarget.channelCount = n;
-  }
-  return Run(fittedSource, fittedTarget);
+  return Run(fittedSource, PixelRegion::Resized(target, w, h, n));
 }
 
 NullPixelOperation* NullPixelOperation::Instance() {
