@@ -5,13 +5,21 @@
 namespace ov {
 namespace {
 
-template <std::size_t N>
-struct Unit {
-  static void Move(std::uint8_t* d, const std::uint8_t* s) { std::memcpy(d, s, N); }
-};
-
 // Square tiles keep both sides of a transposing copy within the cache.
 constexpr std::int32_t kTile = 32;
+
+// Moves the units at positions i0 .. i1 - 1 of lines o0 .. o1 - 1 of both walks.
+template <class Move>
+void MoveBlock(const LineWalk& s, const LineWalk& d, std::int32_t i0, std::int32_t i1, std::int32_t o0,
+               std::int32_t o1, Move move) {
+  const std::uint8_t* sp = s.first + o0 * s.line + i0 * s.inner;
+  std::uint8_t* dp = d.first + o0 * d.line + i0 * d.inner;
+  for (std::int32_t o = o0; o < o1; ++o, sp += s.line, dp += d.line) {
+    const std::uint8_t* a = sp;
+    std::uint8_t* b = dp;
+    for (std::int32_t i = i0; i < i1; ++i, a += s.inner, b += d.inner) move(b, a);
+  }
+}
 
 template <std::size_t N>
 void MoveFixed(const LineWalk& s, const LineWalk& d, std::int32_t inner, std::int32_t outer) {
@@ -28,41 +36,20 @@ void MoveFixed(const LineWalk& s, const LineWalk& d, std::int32_t inner, std::in
     for (std::int32_t o = 0; o < outer; ++o, sp += s.line, dp += d.line) std::memcpy(dp, sp, lineBytes);
     return;
   }
+  const auto move = [](std::uint8_t* b, const std::uint8_t* a) { std::memcpy(b, a, N); };
   const bool transposing = (s.inner != n && s.inner != -n) || (d.inner != n && d.inner != -n);
-  if (!transposing || inner <= kTile || outer <= kTile) {
-    const std::uint8_t* sp = s.first;
-    std::uint8_t* dp = d.first;
-    for (std::int32_t o = 0; o < outer; ++o, sp += s.line, dp += d.line) {
-      const std::uint8_t* a = sp;
-      std::uint8_t* b = dp;
-      for (std::int32_t i = 0; i < inner; ++i, a += s.inner, b += d.inner) Unit<N>::Move(b, a);
-    }
-    return;
-  }
+  if (!transposing || inner <= kTile || outer <= kTile) return MoveBlock(s, d, 0, inner, 0, outer, move);
   for (std::int32_t o0 = 0; o0 < outer; o0 += kTile) {
     const std::int32_t o1 = o0 + kTile < outer ? o0 + kTile : outer;
-    for (std::int32_t i0 = 0; i0 < inner; i0 += kTile) {
-      const std::int32_t i1 = i0 + kTile < inner ? i0 + kTile : inner;
-      const std::uint8_t* sp = s.first + o0 * s.line + i0 * s.inner;
-      std::uint8_t* dp = d.first + o0 * d.line + i0 * d.inner;
-      for (std::int32_t o = o0; o < o1; ++o, sp += s.line, dp += d.line) {
-        const std::uint8_t* a = sp;
-        std::uint8_t* b = dp;
-        for (std::int32_t i = i0; i < i1; ++i, a += s.inner, b += d.inner) Unit<N>::Move(b, a);
-      }
-    }
+    for (std::int32_t i0 = 0; i0 < inner; i0 += kTile)
+      MoveBlock(s, d, i0, i0 + kTile < inner ? i0 + kTile : inner, o0, o1, move);
   }
 }
 
 void MoveAnySize(std::size_t unitBytes, const LineWalk& s, const LineWalk& d, std::int32_t inner,
                  std::int32_t outer) {
-  const std::uint8_t* sp = s.first;
-  std::uint8_t* dp = d.first;
-  for (std::int32_t o = 0; o < outer; ++o, sp += s.line, dp += d.line) {
-    const std::uint8_t* a = sp;
-    std::uint8_t* b = dp;
-    for (std::int32_t i = 0; i < inner; ++i, a += s.inner, b += d.inner) std::memcpy(b, a, unitBytes);
-  }
+  MoveBlock(s, d, 0, inner, 0, outer,
+            [unitBytes](std::uint8_t* b, const std::uint8_t* a) { std::memcpy(b, a, unitBytes); });
 }
 
 // Whether the first n channels of the region are the consecutive samples of one
