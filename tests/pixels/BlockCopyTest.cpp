@@ -148,6 +148,29 @@ TEST(BlockCopier, CopyFromASmallerSourceFillsTheTopLeftCommonChannelsOnly) {
         EXPECT_EQ(GetSample(target.region, c, x, y), x < 2 && y < 2 ? Label(c, x, y) : testing::kCanvasSentinel);
 }
 
+TEST(BlockCopier, WholePixelsOfUncommonSizesMoveIntact) {
+  // Five interleaved channels move as units of 5 and 20 bytes, sizes without a fixed loop.
+  auto label = [](int c, int x, int y) { return 40 * c + 10 * y + x + 1; };
+  for (std::int16_t depth : {8, 32}) {
+    SCOPED_TRACE(depth);
+    ConverterCanvas source(5, depth, 4, 3, true, true), copy(5, depth, 4, 3, true, false),
+        turned(5, depth, 3, 4, true, false);
+    for (int c = 0; c < 5; ++c)
+      for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x) SetSample(source.region, c, x, y, label(c, x, y));
+    ASSERT_EQ(copy.region.CopyFrom(source.region), 0);
+    ASSERT_EQ(GetOrientedCopier(source.store->bytesPerSample).Run(source.region, 4, turned.region), 0);
+    for (int c = 0; c < 5; ++c)
+      for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x) {
+          EXPECT_EQ(GetSample(copy.region, c, x, y), label(c, x, y));
+          EXPECT_EQ(GetSample(turned.region, c, y, x), label(c, x, y));
+        }
+    EXPECT_TRUE(copy.BorderUntouched());
+    EXPECT_TRUE(turned.BorderUntouched());
+  }
+}
+
 TEST(BlockCopier, ThreeByteSamplesCopyNothingAndGettersUseTheLowSixteenBits) {
   PlaneStore a(24, 4), b(24, 4);
   ASSERT_EQ(a.Allocate(), 0);
