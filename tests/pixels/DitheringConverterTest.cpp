@@ -97,28 +97,104 @@ std::vector<int> Reference(const std::vector<std::vector<int>>& image, int width
   return out;
 }
 
-int LumaOf(std::uint32_t e) { return (EntryRed(e) + 2 * EntryGreen(e) + EntryBlue(e) + 3) / 4; }
+int LumaOf(int r, int g, int b) { return (r + 2 * g + b + 3) / 4; }
 int Widen5(int c5) { return c5 * 8 + c5 / 4; }
+int FloorDiv(int v, int d) { return v >= 0 ? v / d : -((-v + d - 1) / d); }
+// The byte clamp of the colour transform: in -128..383 a plain clamp, outside it wraps.
+int TableByte(int v) {
+  const int m = ((v % 512) + 512) % 512;
+  return m < 256 ? m : m < 384 ? 255 : 0;
+}
+int DecodeChroma(int c) { return std::max(-255, 2 * c - 256 + (c / 64) % 2); }
+
+enum Space { kGray, kYuv, kRgb };
 
 struct SeamCase {
   const char* name;
   std::int32_t from, to;
-  std::uint16_t sourceChannels, errorChannels;
+  std::uint16_t sourceChannels;
+  Space space;
   std::int16_t depth;
-  int maxSample;
+  int minSample, maxSample;
 };
 
+// The source pixel in the terms of its scheme: a gray value, (Y, U, V) or (R, G, B).
+std::vector<int> SchemeValues(const SeamCase& sc, const std::vector<int>& in, const Palette& palette) {
+  switch (sc.from) {
+    case Gray12: return {in[0] / 16};
+    case Gray16: return {in[0] / 256};
+    case Yuv8: return {in[0], DecodeChroma(in[1]), DecodeChroma(in[2])};
+    case Indexed8: {
+      const int i = in[0];
+      if (i >= palette.count) return {i, i, i};
+      const std::uint32_t e = palette.entries[i];
+      return {EntryRed(e), EntryGreen(e), EntryBlue(e)};
+    }
+    default: return in;
+  }
+}
+
+// One pixel of the schemes, written from their rules: the output, and the errors in e.
+int SchemeReference(const SeamCase& sc, const Palette& palette, const std::vector<int>& s, const long long* E,
+                    long long* e) {
+  const int n = sc.space == kGray ? 1 : 3;
+  int c[3];
+  for (int k = 0; k < n; ++k)
+    c[k] = Clamp(s[k] + Share(E[k]), sc.space == kYuv && k > 0 ? -255 : 0, 255);
+  if (sc.to == Indexed8Dithered) {
+    int entry;
+    if (sc.space == kGray)
+      entry = palette.grayMap[c[0]];
+    else if (sc.space == kYuv)
+      entry = palette.yuvMap[(c[0] / 4) * 1024 + (FloorDiv(c[1], 16) & 31) * 32 + (FloorDiv(c[2], 16) & 31)];
+    else
+      entry = palette.rgbMap[(c[1] / 4) * 1024 + (c[0] / 8) * 32 + c[2] / 8];
+    const std::uint32_t q = palette.entries[entry];
+    const int r = EntryRed(q), g = EntryGreen(q), b = EntryBlue(q);
+    if (sc.space == kGray) e[0] = c[0] - LumaOf(r, g, b);
+    if (sc.space == kYuv) e[0] = c[0] - LumaOf(r, g, b), e[1] = c[1] - (g - r), e[2] = c[2] - (g - b);
+    if (sc.space == kRgb) e[0] = c[0] - r, e[1] = c[1] - g, e[2] = c[2] - b;
+    return entry;
+  }
+  if (sc.space == kGray) {
+    e[0] = c[0] - Widen5(c[0] / 8);
+    return (c[0] / 8) * (1024 + 32 + 1);
+  }
+  int rgb[3] = {c[0], c[1], c[2]};
+  if (sc.space == kYuv) {
+    rgb[1] = TableByte(FloorDiv(c[1] + 4 * c[0] + c[2], 4));
+    rgb[0] = TableByte(rgb[1] - c[1]);
+    rgb[2] = TableByte(rgb[1] - c[2]);
+  }
+  const int rq = Widen5(rgb[0] / 8), gq = Widen5(rgb[1] / 8), bq = Widen5(rgb[2] / 8);
+  if (sc.space == kYuv) {
+    e[0] = c[0] - LumaOf(rq, gq, bq), e[1] = c[1] - (gq - rq), e[2] = c[2] - (gq - bq);
+  } else {
+    // From colours the error is the source colour minus the output.
+    e[0] = s[0] - rq, e[1] = s[1] - gq, e[2] = s[2] - bq;
+  }
+  return (rgb[0] / 8) * 1024 + (rgb[1] / 8) * 32 + rgb[2] / 8;
+}
+
 TEST(DitheringConverters, RectBySeamsMatchesTheReferenceDiffusion) {
+  // Every dithering row; indexed samples run past the palette's 12 entries.
   const SeamCase cases[] = {
-      {"gray", Gray8, Indexed8Dithered, 1, 1, 8, 255},
-      {"gray 12-bit", Gray12, Indexed8Dithered, 1, 1, 12, 4095},
-      {"signed", Signed9, Indexed8Dithered, 1, 1, -9, 300},
-      {"rgb", Rgb8, Indexed8Dithered, 3, 3, 8, 255},
-      {"yuv16", Yuv16, Indexed8Dithered, 3, 3, -9, 255},
-      {"indexed", Indexed8, Indexed8Dithered, 1, 3, 8, 11},
-      {"rgb to 5-5-5", Rgb8, Rgb555Dithered, 3, 3, 8, 255},
-      {"indexed to 5-5-5", Indexed8, Rgb555Dithered, 1, 3, 8, 11},
-      {"gray to 5-5-5", Gray16, Rgb555Dithered, 1, 1, 16, 65535},
+      {"signed", Signed9, Indexed8Dithered, 1, kGray, -9, -200, 420},
+      {"gray", Gray8, Indexed8Dithered, 1, kGray, 8, 0, 255},
+      {"gray 12-bit", Gray12, Indexed8Dithered, 1, kGray, 12, 0, 4095},
+      {"gray 16-bit", Gray16, Indexed8Dithered, 1, kGray, 16, 0, 65535},
+      {"yuv8", Yuv8, Indexed8Dithered, 3, kYuv, 8, 0, 255},
+      {"yuv16", Yuv16, Indexed8Dithered, 3, kYuv, -9, 0, 0},
+      {"indexed", Indexed8, Indexed8Dithered, 1, kRgb, 8, 0, 15},
+      {"rgb", Rgb8, Indexed8Dithered, 3, kRgb, 8, 0, 255},
+      {"indexed to 5-5-5", Indexed8, Rgb555Dithered, 1, kRgb, 8, 0, 15},
+      {"signed to 5-5-5", Signed9, Rgb555Dithered, 1, kGray, -9, -200, 420},
+      {"gray to 5-5-5", Gray8, Rgb555Dithered, 1, kGray, 8, 0, 255},
+      {"gray 12-bit to 5-5-5", Gray12, Rgb555Dithered, 1, kGray, 12, 0, 4095},
+      {"gray 16-bit to 5-5-5", Gray16, Rgb555Dithered, 1, kGray, 16, 0, 65535},
+      {"yuv8 to 5-5-5", Yuv8, Rgb555Dithered, 3, kYuv, 8, 0, 255},
+      {"yuv16 to 5-5-5", Yuv16, Rgb555Dithered, 3, kYuv, -9, 0, 0},
+      {"rgb to 5-5-5", Rgb8, Rgb555Dithered, 3, kRgb, 8, 0, 255},
   };
   const int width = 7, height = 5;
   std::mt19937 random(17);
@@ -129,87 +205,35 @@ TEST(DitheringConverters, RectBySeamsMatchesTheReferenceDiffusion) {
 
   for (const SeamCase& sc : cases) {
     SCOPED_TRACE(sc.name);
+    const bool to555 = sc.to == Rgb555Dithered;
+    const std::uint16_t errorChannels = sc.space == kGray ? 1 : 3;
     for (int shape = 0; shape < 3; ++shape) {
+      // 2 x 2 rects, 3 x 2 rects, and the whole image as one rect.
       const int rectWidth = shape == 0 ? 2 : shape == 1 ? 3 : width, rectHeight = shape == 2 ? height : 2;
       std::vector<std::vector<int>> image(width * height);
       for (auto& px : image) {
-        px.resize(sc.sourceChannels);
-        for (int& s : px) s = static_cast<int>(random() % (sc.maxSample + 1));
         if (sc.from == Yuv16) {  // a plausible colour: the transform of some RGB
           const int r = random() & 255, g = random() & 255, b = random() & 255;
-          px = {(r + 2 * g + b + 3) / 4, g - r, g - b};
+          px = {LumaOf(r, g, b), g - r, g - b};
+          continue;
         }
+        px.resize(sc.sourceChannels);
+        for (int& s : px) s = sc.minSample + static_cast<int>(random() % (sc.maxSample - sc.minSample + 1));
       }
       ConverterCanvas source(sc.sourceChannels, sc.depth, width, height, sc.sourceChannels > 1, shape == 1);
-      const bool to555 = sc.to == Rgb555Dithered;
       ConverterCanvas target(1, to555 ? 16 : 8, width, height, false, shape == 2);
       for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
           for (int c = 0; c < sc.sourceChannels; ++c) source.Put(c, x, y, image[y * width + x][c]);
 
-      Rule rule;
-      const std::uint8_t* gray = nullptr;
-      Palette* target_palette = to555 ? nullptr : &palette;
-      Dither d(sc.from, sc.to, sc.errorChannels, sc.depth, width, rectWidth, rectHeight, &palette, target_palette);
-      auto value = [&](int v) {
-        return sc.from == Gray12 ? v / 16 : sc.from == Gray16 ? v / 256 : v;
-      };
-      auto colourOf = [&](const std::vector<int>& in) {
-        if (sc.from == Indexed8) {
-          const int i = in[0];
-          if (i >= palette.count) return std::vector<int>{i, i, i};
-          const std::uint32_t e = palette.entries[i];
-          return std::vector<int>{EntryRed(e), EntryGreen(e), EntryBlue(e)};
-        }
-        return in;
-      };
-      if (sc.to == Indexed8Dithered && sc.errorChannels == 1) {
-        gray = palette.grayMap;
-        rule = [&](const std::vector<int>& in, const long long* E, long long* e) {
-          const int g = Clamp(value(in[0]) + Share(E[0]), 0, 255);
-          const int n = gray[g];
-          e[0] = g - LumaOf(palette.entries[n]);
-          return n;
-        };
-      } else if (sc.to == Indexed8Dithered && sc.from == Yuv16) {
-        rule = [&](const std::vector<int>& in, const long long* E, long long* e) {
-          const int y = Clamp(in[0] + Share(E[0]), 0, 255), u = Clamp(in[1] + Share(E[1]), -255, 255),
-                    v = Clamp(in[2] + Share(E[2]), -255, 255);
-          auto field = [](int d) { return (d >= 0 ? d / 16 : -((-d + 15) / 16)) & 31; };
-          const int n = palette.yuvMap[(y / 4) * 1024 + field(u) * 32 + field(v)];
-          const std::uint32_t q = palette.entries[n];
-          e[0] = y - LumaOf(q), e[1] = u - (EntryGreen(q) - EntryRed(q)), e[2] = v - (EntryGreen(q) - EntryBlue(q));
-          return n;
-        };
-      } else if (sc.to == Indexed8Dithered) {
-        rule = [&](const std::vector<int>& in, const long long* E, long long* e) {
-          const std::vector<int> s = colourOf(in);
-          int c[3];
-          for (int k = 0; k < 3; ++k) c[k] = Clamp(s[k] + Share(E[k]), 0, 255);
-          const int n = palette.rgbMap[(c[1] / 4) * 1024 + (c[0] / 8) * 32 + c[2] / 8];
-          const std::uint32_t q = palette.entries[n];
-          e[0] = c[0] - EntryRed(q), e[1] = c[1] - EntryGreen(q), e[2] = c[2] - EntryBlue(q);
-          return n;
-        };
-      } else if (sc.errorChannels == 1) {
-        rule = [&](const std::vector<int>& in, const long long* E, long long* e) {
-          const int g = Clamp(value(in[0]) + Share(E[0]), 0, 255);
-          e[0] = g - Widen5(g / 8);
-          return (g / 8) * (1024 + 32 + 1);
-        };
-      } else {
-        // 5-5-5 from colours: the error is the source colour minus the output.
-        rule = [&](const std::vector<int>& in, const long long* E, long long* e) {
-          const std::vector<int> s = colourOf(in);
-          int c[3];
-          for (int k = 0; k < 3; ++k) c[k] = Clamp(s[k] + Share(E[k]), 0, 255);
-          for (int k = 0; k < 3; ++k) e[k] = s[k] - Widen5(c[k] / 8);
-          return (c[0] / 8) * 1024 + (c[1] / 8) * 32 + c[2] / 8;
-        };
-      }
+      Dither d(sc.from, sc.to, errorChannels, sc.depth, width, rectWidth, rectHeight, &palette,
+               to555 ? nullptr : &palette);
       const std::vector<Rect> rects = Dither::Tiles(width, height, rectWidth, rectHeight);
       for (const Rect& r : rects) ASSERT_EQ(d.Convert(source, target, r), 0);
-      const std::vector<int> expected = Reference(image, width, sc.errorChannels, rects, rule);
+      const std::vector<int> expected =
+          Reference(image, width, errorChannels, rects, [&](const std::vector<int>& in, const long long* E, long long* e) {
+            return SchemeReference(sc, palette, SchemeValues(sc, in, palette), E, e);
+          });
       for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
           EXPECT_EQ(target.Get(0, x, y), expected[y * width + x]) << "shape " << shape << " at " << x << "," << y;
