@@ -97,6 +97,52 @@ TEST(EdgeZoom, StepEdgeStaysSharp) {
   }
 }
 
+TEST(EdgeZoom, BlendsTheStencilWithTheMeanCorrectedDiagonalEstimate) {
+  // Worked by hand for the centre X of each 5 x 5 neighbourhood (rows top to bottom),
+  // which sits at (2, 2) of a 6 x 6 source and fills the target cell at (4, 4).
+  struct Case {
+    const char* name;
+    std::int64_t n[5][5];
+    std::int64_t tl, tr, bl, br;
+  };
+  const Case cases[] = {
+      // Row 80 60 [60] 160 20: t = 25, pattern 1100, code 0, R counts as X. Column
+      // 20 120 [60] 40 120 (below to above): pattern 0000 with X between, q = -20, a ramp
+      // confined to D and U (code 5, gradient 2 x 80). u = 260 >> 6 = 4, strength 6.
+      // Stencil 49 49 74 74. Diagonal 75 130 145 100, e = -53; the lower bounds of br
+      // (60) and tl (40) absorb part of it over four rounds: 40 66 81 60.
+      {"edge on the right, confined ramp",
+       {{20, 120, 120, 160, 80}, {180, 100, 40, 160, 120}, {80, 60, 60, 160, 20}, {120, 200, 120, 60, 200},
+        {160, 160, 20, 200, 80}},
+       42, 62, 79, 64},
+      // Codes 1 along the row and the column: L and D count as X, and so does the corner
+      // DL across both edges, which raises bl's lower bound from 20 to 80. Strength 4.
+      // Stencil 84 84 78 78; diagonal 40 81 80 124 after five rounds from e = -65.
+      {"edges on the left and below",
+       {{80, 180, 180, 100, 40}, {100, 40, 100, 240, 100}, {255, 180, 80, 80, 240}, {120, 20, 240, 255, 0},
+        {180, 200, 220, 40, 80}},
+       62, 83, 79, 101},
+      // X = 255 above both its row and its column neighbours: a peak (code 4) both ways,
+      // so only the sample range bounds the diagonal estimate (e = 130 pushes three
+      // quarters to 255 and bl to 238, beyond its neighbours 0, 60 and 60). Strength 6.
+      {"peak",
+       {{60, 180, 160, 40, 100}, {180, 140, 200, 180, 20}, {180, 0, 255, 140, 80}, {160, 60, 60, 220, 140},
+        {160, 255, 160, 140, 120}},
+       250, 255, 227, 250},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Plane p(6, 6);
+    for (std::int32_t r = 0; r < 6; ++r)
+      for (std::int32_t x = 0; x < 6; ++x) p.at(r, x) = c.n[std::min(r, 4)][std::min(x, 4)];
+    const Plane got = Double<std::uint8_t>(p, 8);
+    EXPECT_EQ(got.at(4, 4), c.tl);
+    EXPECT_EQ(got.at(4, 5), c.tr);
+    EXPECT_EQ(got.at(5, 4), c.bl);
+    EXPECT_EQ(got.at(5, 5), c.br);
+  }
+}
+
 TEST(EdgeZoom, FlatAreaGivesTheSampleItself) {
   const Plane got = Double<std::int16_t>(Plane(9, 7, 1234), 12);
   for (std::int64_t v : got.v) ASSERT_EQ(v, 1234);
