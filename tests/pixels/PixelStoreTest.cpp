@@ -206,6 +206,18 @@ TEST(PixelStore, CountsThatCannotBackABufferAreOutOfMemory) {
   PlaneStore negative(8, -1);
   EXPECT_EQ(negative.Allocate(), 1);
   EXPECT_EQ(negative.data, nullptr);
+
+  // Byte counts are checked against the address range, not wrapped: the largest count a
+  // store can hold, in 24-channel 32-bit pixels, fits only a 64-bit address space.
+  std::size_t bytes = 0;
+  EXPECT_EQ(SampleBytes(INT32_MAX, 96, &bytes), sizeof(std::size_t) >= 8);
+  if (sizeof(std::size_t) >= 8) {
+    EXPECT_EQ(bytes, std::size_t{INT32_MAX} * 96);
+  }
+  EXPECT_FALSE(SampleBytes(INT64_MAX, 4, &bytes));
+  EXPECT_FALSE(SampleBytes(-1, 1, &bytes));
+  EXPECT_TRUE(SampleBytes(0, 4, &bytes));
+  EXPECT_EQ(bytes, 0u);
 }
 
 TEST(PixelStore, FailedPlanarAllocationReleasesEveryChannel) {
