@@ -1,6 +1,6 @@
 // Lossless coding of whole images tile by tile, as the encoder does it: 256 x 256 tiles
-// padded to multiples of 8, RGB through the exact reversible colour transform, the S+P
-// wavelet and the zerotree coder with its tail. Every decoded sample is checked. One CSV
+// padded to multiples of 8, RGB through the exact reversible colour transform (alpha as a
+// plane of its own), the S+P wavelet and the zerotree coder with its tail. Every decoded sample is checked. One CSV
 // row per image: bits per pixel from the coded bytes of all planes (before the container)
 // and the encode and decode speeds.
 //
@@ -22,7 +22,6 @@
 #include "codec/format/WaveletTransform2D.h"
 #include "codec/format/ZerotreeCoder.h"
 #include "codec/format/tools/TilePlanes.h"
-#include "pixels/SampleArithmetic.h"
 
 namespace {
 
@@ -97,7 +96,10 @@ int main(int argc, char** argv) {
             streams.emplace_back(new (std::nothrow) ov::GrowableMemoryStream());
             pointers.push_back(streams.back().get());
           }
-          if (coder.Encode(planes.region, pointers.data()) != 0) return 1;
+          if (const std::int32_t status = coder.Encode(planes.region, pointers.data())) {
+            std::fprintf(stderr, "%s: encoding failed with status %d\n", path.c_str(), static_cast<int>(status));
+            return 1;
+          }
           for (auto& s : streams) tile.coded.emplace_back(s->buffer, s->buffer + s->size);
           tiles.push_back(std::move(tile));
         }
@@ -121,32 +123,25 @@ int main(int argc, char** argv) {
             streams.emplace_back(new (std::nothrow) ov::MemoryStream(bytes.data(), static_cast<std::int32_t>(bytes.size())));
             pointers.push_back(streams.back().get());
           }
-          if (coder.Decode(pointers.data(), planes.region) != 0) return 1;
+          if (const std::int32_t status = coder.Decode(pointers.data(), planes.region)) {
+            std::fprintf(stderr, "%s: decoding failed with status %d\n", path.c_str(), static_cast<int>(status));
+            return 1;
+          }
           wavelet.InverseAuto(planes.region);
           for (int y = 0; y < tile.planes.height; ++y) {
             std::uint8_t* row = pixels.data() + (std::size_t(ty) * ov::tiles::kTileSide + y) * image.width * image.channels;
             for (int x = 0; x < tile.planes.width; ++x) {
               std::uint8_t* p = row + (std::size_t(tx) * ov::tiles::kTileSide + x) * image.channels;
               const std::size_t i = std::size_t(y) * pw + x;
-              if (out.size() == 1) {
-                p[0] = static_cast<std::uint8_t>(out[0][i]);
-              } else {
-                const ov::RgbSample rgb = ov::InverseColorTransform(out[0][i], out[1][i], out[2][i]);
-                p[0] = static_cast<std::uint8_t>(rgb.r);
-                p[1] = static_cast<std::uint8_t>(rgb.g);
-                p[2] = static_cast<std::uint8_t>(rgb.b);
-              }
+              std::int16_t samples[4];
+              for (std::size_t c = 0; c < out.size(); ++c) samples[c] = out[c][i];
+              ov::tiles::PlanePixel(image, samples, p);
             }
           }
         }
       }
       bestDecode = std::min(bestDecode, std::chrono::duration<double>(Clock::now() - decodeStart).count());
-      for (int y = 0; y < image.height && exact; ++y)
-        for (int x = 0; x < image.width && exact; ++x)
-          for (int c = 0; c < std::min(image.channels, 3); ++c)
-            if (pixels[(std::size_t(y) * image.width + x) * image.channels + c] !=
-                image.Row(y)[std::size_t(x) * image.channels + c])
-              exact = false;
+      if (pixels != image.samples) exact = false;
     }
     const double mpx = double(image.width) * image.height / 1e6;
     std::printf("%s,%d,%d,%.4f,%.2f,%.2f\n", ov::ImageName(path).c_str(), image.width, image.height,
