@@ -84,7 +84,8 @@ run_win64_tests() {
 
 run_fuzz() {
   log "fuzz targets, bounded time each"
-  ctest --test-dir "$ROOT/build/fuzz" --output-on-failure
+  # Each target runs for a fixed time on one core: side by side they take no less fuzzing.
+  ctest --test-dir "$ROOT/build/fuzz" --output-on-failure -j "$JOBS"
 }
 
 run_benchmarks() {
