@@ -356,7 +356,11 @@ TEST(FractalZoom, SamplesOutsideTheStoreRangeAreReadClamped) {
     std::int16_t depth;
     std::int64_t lo, hi, wildLo, wildHi;
   };
-  const Case cases[] = {{"12-bit store", 12, 0, 4095, -32768, 32767}, {"5-bit store", 5, 0, 31, 0, 255}};
+  // An unsigned 16-bit store reaches beyond the 15 magnitude bits the tables hold: its
+  // samples are read as the 2-byte signed type and kept to 0 .. 32767.
+  const Case cases[] = {{"12-bit store", 12, 0, 4095, -32768, 32767},
+                        {"5-bit store", 5, 0, 31, 0, 255},
+                        {"unsigned 16-bit store", 16, 0, 32767, -32768, 32767}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Plane wild = NoisePlane(36, 30, c.wildLo, c.wildHi, 71);
