@@ -50,13 +50,17 @@ class StaticConverter final : public PixelConverter {
     const PixelRegion s = PixelRegion::Resized(source, w, h, source.channelCount);
     const PixelRegion t = PixelRegion::Resized(target, w, h, target.channelCount);
     if constexpr (Rule::kPerChannel) {
+      // Every channel is opened before any is written, so a region that lacks one of
+      // them gets nothing rather than a part of the conversion.
       const std::uint16_t n = s.channelCount < t.channelCount ? s.channelCount : t.channelCount;
-      for (std::uint16_t i = 0; i < n; ++i) {
-        ChannelWalk<1> from, to;
-        if (!from.Open(s, sizeof(typename Rule::In), &i) || !to.Open(t, sizeof(typename Rule::Out), &i)) return 0;
+      if (n > kMaxChannels) return 0;
+      ChannelWalk<1> from[kMaxChannels], to[kMaxChannels];
+      for (std::uint16_t i = 0; i < n; ++i)
+        if (!from[i].Open(s, sizeof(typename Rule::In), &i) || !to[i].Open(t, sizeof(typename Rule::Out), &i))
+          return 0;
+      for (std::uint16_t i = 0; i < n; ++i)
         ConvertAlongWalks<typename Rule::In, typename Rule::Out>(
-            from, to, w, h, [](const std::int32_t* in, std::int32_t* out) { out[0] = Rule::Map(in[0]); });
-      }
+            from[i], to[i], w, h, [](const std::int32_t* in, std::int32_t* out) { out[0] = Rule::Map(in[0]); });
     } else {
       ChannelWalk<Rule::kIn> from;
       ChannelWalk<Rule::kOut> to;

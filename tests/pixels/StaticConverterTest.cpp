@@ -242,6 +242,18 @@ TEST(StaticConverters, RegionsThatLackWhatTheConverterUsesAreLeftUntouched) {
   claimsThree.channels[2] = 2;
   EXPECT_EQ(ConvertYuv16ToRgb8::Shared()->Run(yuv.region, claimsThree), 0);
   EXPECT_EQ(pairs.UntouchedSamples(), pairs.BufferSamples());
+  // A per-channel map writes none of the common channels when one of them is missing.
+  ConverterCanvas full(3, 8, 2, 2), twoOfThree(2, 8, 2, 2, true);
+  for (int c = 0; c < 3; ++c) full.Put(c, 0, 0, c);
+  for (int c = 0; c < 2; ++c) twoOfThree.Put(c, 0, 0, 9);
+  PixelRegion lacksThird = twoOfThree.region;
+  lacksThird.channelCount = 3;
+  lacksThird.channels[2] = 2;
+  EXPECT_EQ(CopySamples8::Shared()->Run(lacksThird, rgb.region), 0);
+  EXPECT_EQ(rgb.UntouchedSamples(), rgb.BufferSamples());
+  EXPECT_EQ(CopySamples8::Shared()->Run(full.region, lacksThird), 0);
+  EXPECT_EQ(twoOfThree.Get(0, 0, 0), 9);
+  EXPECT_EQ(twoOfThree.Get(1, 0, 0), 9);
   // A store without samples, and a region without a store.
   PlanarStore empty(3, 8, 4);
   PixelRegion unallocated, storeless;
