@@ -337,6 +337,27 @@ TEST(PaletteBuilders, ResetEmptiesTheTreeAndItsRoot) {
   EXPECT_EQ(p.entries[1], Free());
 }
 
+TEST(PaletteBuilders, CountsPastThirtyTwoBitsKeepTheMeanExact) {
+  // A leaf that has gathered 2^32 - 1 pixels of level 200 takes one more: a 32-bit count
+  // would wrap to 0 and the mean would divide by it.
+  Builder b(CreatePaletteBuilder(Gray8));
+  b->SetMaxColors(4);
+  ConverterCanvas one = Grays({200});
+  ASSERT_EQ(b->Add(one.region), 0);
+  GrayOctreeNode* leaf = &AsGray(b).tree.root;
+  while (!leaf->isLeaf)
+    for (GrayOctreeNode* child : leaf->children)
+      if (child) leaf = child;
+  leaf->pixelCount = 0xFFFFFFFFu;
+  leaf->sum = 200ull * 0xFFFFFFFFu;
+  ASSERT_EQ(b->Add(one.region), 0);
+  EXPECT_EQ(leaf->pixelCount, 0x100000000ull);
+  Palette p;
+  LoadPalette(p, {Free()});
+  b->EmitPalette(&p);
+  EXPECT_EQ(p.entries[0], GrayEntry(200));
+}
+
 TEST(PaletteBuilders, OutOfMemoryWhileAddingKeepsTheTreeConsistent) {
   const std::vector<std::vector<std::int32_t>> pixels = {{1, 2, 3},     {250, 2, 3}, {1, 250, 3}, {1, 2, 250},
                                                          {128, 128, 0}, {1, 2, 4},   {9, 9, 9},   {99, 180, 7}};
