@@ -101,6 +101,7 @@ TEST(AreaAverageResampler, EmptySourceOrTargetWritesNothing) {
   PixelRegion emptyTarget = target.region;
   emptyTarget.rect = Rect(0, 0, 3, 0);
   EXPECT_EQ(AreaAverage(1)->Run(source.region, emptyTarget), 0);
+  for (std::int32_t v : target.Samples()) EXPECT_EQ(v, 42);
 }
 
 // The same picture gives the same result whether it sits in a plane, bottom-up or among
