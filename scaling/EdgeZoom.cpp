@@ -11,15 +11,13 @@ const std::uint8_t EdgeDirectionTable[16] = {10, 10, 1, 1, 0, 0, 2, 8, 10, 10, 1
 
 namespace {
 
-// Codes that only the table gives: one-sided edges with a steep step, and patterns that
-// the neighbours two deep decide.
+// Direction codes. The table also gives 6 and 7 (one-sided edges with a steep step, stored
+// as 1 and 0) and 10 (decided by the neighbours two deep).
 constexpr std::uint8_t kEdgeAfter = 0;    // right of the sample (row), above it (column)
 constexpr std::uint8_t kEdgeBefore = 1;   // left of the sample (row), below it (column)
 constexpr std::uint8_t kRampBeyond = 3;
 constexpr std::uint8_t kPeak = 4;
 constexpr std::uint8_t kRampConfined = 5;
-constexpr std::uint8_t kSteepBefore = 6;
-constexpr std::uint8_t kSteepAfter = 7;
 constexpr std::uint8_t kUndecided = 10;
 
 inline std::int32_t Abs(std::int32_t v) { return v < 0 ? -v : v; }
@@ -37,37 +35,33 @@ struct Classified {
   std::int32_t gradient;  // |far - near| weighted by the code
 };
 
+// By the code from the table or resolved (0 .. 10): the code stored, and the weight of the
+// gradient in the strength (ramps beyond the neighbours count 0, ramps confined to them
+// double, the steep one-sided edges 6 and 7 triple and are stored as 1 and 0). Lookups
+// rather than branches: in textured areas the codes change from sample to sample.
+constexpr std::uint8_t kStoredCode[11] = {0, 1, 2, 3, 4, 5, kEdgeBefore, kEdgeAfter, 8, 9, kUndecided};
+constexpr std::uint8_t kGradientWeight[11] = {1, 1, 1, 0, 1, 2, 3, 3, 1, 1, 0};
+
 // One orientation: the samples before2, before, x, after, after2 along it (LL, L, X, R, RR
 // along a row; DD, D, X, U, UU along a column).
 inline Classified Classify(std::int32_t before2, std::int32_t before, std::int32_t x, std::int32_t after,
                            std::int32_t after2) {
   const std::int32_t lo = Min3(before, x, after), hi = Max3(before, x, after);
-  const bool between = before != after && x >= (before < after ? before : after) &&
-                       x <= (before > after ? before : after);
   std::int32_t t = (hi - lo) >> 2;
   if (t < 10) t = 10;
   const int pattern = 8 * (Abs(before2 - before) < t) + 4 * (Abs(before - x) < t) + 2 * (Abs(x - after) < t) +
                       (Abs(after - after2) < t);
   std::uint8_t code = EdgeDirectionTable[pattern];
   if (code == kUndecided) {
-    if (!between) {
-      code = kPeak;
-    } else {
-      const std::int32_t q = (after - before) >> 2;
-      const bool beyond = q > 0 ? (before2 < before - q || after2 > after + q)
-                                : (before2 > before - q || after2 < after + q);
-      code = beyond ? kRampBeyond : kRampConfined;
-    }
+    // x within the span of two different neighbours is on a ramp, anything else a peak or
+    // valley; the neighbours two deep tell whether the ramp goes on beyond them.
+    const bool between = before != after && x >= (before < after ? before : after) &&
+                         x <= (before > after ? before : after);
+    const std::int32_t q = (after - before) >> 2;
+    const bool beyond = q > 0 ? (before2 < before - q || after2 > after + q) : (before2 > before - q || after2 < after + q);
+    code = !between ? kPeak : beyond ? kRampBeyond : kRampConfined;
   }
-  std::int32_t gradient = Abs(after - before);
-  switch (code) {
-    case kRampBeyond: gradient = 0; break;
-    case kRampConfined: gradient *= 2; break;
-    case kSteepBefore: gradient *= 3; code = kEdgeBefore; break;
-    case kSteepAfter: gradient *= 3; code = kEdgeAfter; break;
-    default: break;
-  }
-  return Classified{code, gradient};
+  return Classified{kStoredCode[code], Abs(after - before) * kGradientWeight[code]};
 }
 
 // The four quarters of an output cell, in the order of the target: upper left, upper
