@@ -191,8 +191,13 @@ TEST(ContextCodeTables, CompleteFixedAndFrozen) {
     for (std::size_t l = 0; l < g.counts.size(); ++l) EXPECT_EQ(kContextCodeCounts[g.row][l + 1], g.counts[l]) << g.row;
     for (std::size_t k = 0; k < g.first.size(); ++k) EXPECT_EQ(kContextSymbolsInOrder[g.row][k], g.first[k]) << g.row;
   }
-  for (std::uint32_t j = 9; j <= 16; ++j)
+  // Rows 9 to 16 (depth 1 with pattern bit 3, which cannot occur) are flat: 17 codes of 7
+  // bits and 221 of 8 bits, symbols in natural order.
+  for (std::uint32_t j = 9; j <= 16; ++j) {
+    EXPECT_EQ(kContextCodeCounts[j][7], 17) << j;
+    EXPECT_EQ(kContextCodeCounts[j][8], 221) << j;
     for (std::uint32_t s = 0; s < kPositionSymbolCount; ++s) EXPECT_EQ(kContextSymbolsInOrder[j][s], s) << j;
+  }
   EXPECT_EQ(h, 0x1070E319u) << "the position codes changed: files written before no longer decode";
 }
 

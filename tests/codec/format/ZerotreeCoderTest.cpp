@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include "codec/format/ContextCodeTables.h"
@@ -138,6 +139,9 @@ TEST(ZerotreeCoder, DeepSamplesStayLosslessAndFoldExtraPasses) {
   RoundTrip smoothTrip(smooth);
   EXPECT_EQ(smoothTrip.decodeStatus, 0);
   ExpectSamePlanes(smooth, smoothTrip.decoded, "smooth 12-bit");
+  const std::uint8_t* header = smoothTrip.streams.owned[0]->buffer;
+  EXPECT_GE(header[0], 16) << "low band top plane";
+  EXPECT_LT(header[1], 16) << "trees' top plane";
 
   CoefficientPlanes edge(256, 256);
   for (int y = 0; y < 256; ++y)
@@ -149,6 +153,36 @@ TEST(ZerotreeCoder, DeepSamplesStayLosslessAndFoldExtraPasses) {
   std::uint32_t total = 0;
   for (std::uint32_t b : edgeTrip.passBytes[0]) total += b;
   EXPECT_EQ(total, static_cast<std::uint32_t>(edgeTrip.streams.owned[0]->size));
+}
+
+// Planes written when the low band's bits at planes 16 and above were always sent as 0
+// (a 16-bit mask) read as they always did: those bits stay clear, and nothing else moves.
+TEST(ZerotreeCoder, LowBandBitsAbovePlane15WrittenAsZeroReadAsBefore) {
+  CoefficientPlanes coefficients = Smooth(256, 256, 40, 4000);
+  SPLineTransform line;
+  WaveletTransform2D wavelet(&line);
+  ASSERT_EQ(wavelet.Allocate(256, 256), 0);
+  wavelet.ForwardAuto(coefficients.region);
+  Coder coder;
+  PlaneStreams streams(1);
+  ASSERT_EQ(coder.coder.Encode(coefficients.region, streams.get()), 0);
+  std::vector<std::uint8_t> bytes(streams.owned[0]->buffer, streams.owned[0]->buffer + streams.owned[0]->size);
+  const int lowTop = bytes[0], highTop = bytes[1];
+  ASSERT_GE(lowTop, 16);
+  ASSERT_LT(highTop, 15);
+  ASSERT_EQ(bytes[2] >> 7, 0) << "no negative low-band value: no sign bits follow";
+  // After the 16-bit header and that bit, 16 bits (4 x 4 low band) per plane from lowTop down.
+  for (int bit = 17; bit < 17 + 16 * (lowTop - 15); ++bit) bytes[bit / 8] &= static_cast<std::uint8_t>(~(0x80 >> (bit % 8)));
+  MemoryStream old(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+  ByteStream* oldStreams[1] = {&old};
+  CoefficientPlanes decoded(256, 256);
+  ASSERT_EQ(coder.coder.Decode(oldStreams, decoded.region), 0);
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x) {
+      // Low-band weight 2^7: plane 16 is bit 9 of the magnitude.
+      const int expected = x < 4 && y < 4 ? coefficients.Get(0, x, y) & 0x1FF : coefficients.Get(0, x, y);
+      ASSERT_EQ(decoded.Get(0, x, y), expected) << x << "," << y;
+    }
 }
 
 TEST(ZerotreeCoder, PassCountsAndAllZeroPlane) {
@@ -222,11 +256,18 @@ TEST(ZerotreeCoder, LayerPrefixesDecodeWithShrinkingError) {
   }
 }
 
-// Bits for a hand-made plane stream.
+// Bits for a hand-made plane stream: raw fields, and position symbols in a context code.
 struct StreamBuilder {
   StreamBuilder() { bits.Attach(&out, 1); }
   StreamBuilder& Put(std::uint16_t n, std::uint32_t v) {
     bits.PutBits(n, v);
+    return *this;
+  }
+  StreamBuilder& Symbol(std::uint32_t context, std::uint8_t symbol) {
+    HuffmanCodec code;
+    EXPECT_EQ(code.Init(kContextMaxCodeLength[context], kContextCodeCounts[context], kContextSymbolsInOrder[context]), 0);
+    code.bits = &bits;
+    code.Encode(symbol);
     return *this;
   }
   GrowableMemoryStream& Done() {
@@ -245,24 +286,47 @@ int DecodeBytes(ZerotreeCoder& coder, ByteStream& stream, int w, int h) {
 
 // Corrupt planes are refused with status 4 and never reach outside the plane.
 TEST(ZerotreeCoder, CorruptPlanesAreRefused) {
-  Coder coder(64, 64);  // 64 x 64: 4 levels, 48 roots
-  // Top planes beyond what an int16 magnitude of any band can reach.
-  EXPECT_EQ(DecodeBytes(coder.coder, StreamBuilder().Put(8, 23).Put(8, 0).Put(8, 0).Done(), 64, 64), 4);
-  EXPECT_EQ(DecodeBytes(coder.coder, StreamBuilder().Put(8, 0).Put(8, 200).Put(8, 0).Done(), 64, 64), 4);
-  // A pass without a flagged root that still names a position.
-  HuffmanCodec code0;
-  ASSERT_EQ(code0.Init(kContextMaxCodeLength[0], kContextCodeCounts[0], kContextSymbolsInOrder[0]), 0);
-  StreamBuilder noRoot;
-  noRoot.Put(8, 0).Put(8, 5).Put(1, 0).Put(24, 0).Put(24, 0);
-  code0.bits = &noRoot.bits;
-  code0.Encode(1);
-  EXPECT_EQ(DecodeBytes(coder.coder, noRoot.Done(), 64, 64), 4);
-  // A position deeper than the trees (depth 5 with 4 levels), after a flagged first root.
-  StreamBuilder deep;
-  deep.Put(8, 0).Put(8, 5).Put(1, 0).Put(1, 1).Put(23, 0).Put(24, 0);
-  code0.bits = &deep.bits;
-  code0.Encode(172);
-  EXPECT_EQ(DecodeBytes(coder.coder, deep.Done(), 64, 64), 4);
+  // 64 x 64: 4 levels, a 4 x 4 low band, 48 roots (root 0 at (0, 4), weight 2^4), and the
+  // block tail, whose first band has its roots at depth 1 in an 8 x 8 band.
+  Coder coder(64, 64);
+  // Header: low and high top planes, then "no negative low-band value".
+  auto header = [](StreamBuilder& b, std::uint32_t lowTop, std::uint32_t highTop) -> StreamBuilder& {
+    return b.Put(8, lowTop).Put(8, highTop).Put(1, 0);
+  };
+  auto onlyRoot0 = [](StreamBuilder& b) -> StreamBuilder& { return b.Put(1, 1).Put(23, 0).Put(24, 0); };
+  struct Case {
+    const char* what;
+    std::function<void(StreamBuilder&)> build;
+  };
+  const Case cases[] = {
+      {"low band top plane beyond any int16 magnitude", [&](StreamBuilder& b) { header(b, 23, 0); }},
+      {"trees' top plane beyond any int16 magnitude", [&](StreamBuilder& b) { header(b, 0, 200); }},
+      {"a position in a pass without a flagged root",
+       [&](StreamBuilder& b) { header(b, 0, 5).Put(24, 0).Put(24, 0).Symbol(0, 1); }},
+      {"a position deeper than the trees (depth 5 of 4 levels)",
+       [&](StreamBuilder& b) { onlyRoot0(header(b, 0, 5)).Symbol(0, 172); }},
+      {"a position whose band holds no bit at this plane (root of weight 2^4 at plane 3)",
+       [&](StreamBuilder& b) {
+         // Its sign, the end of the pass, and three empty tail bands: a plane complete but for that.
+         onlyRoot0(header(b, 0, 3)).Symbol(0, 1).Put(1, 0).Symbol(0, 0).Put(6, 0x3F);
+       }},
+      {"a coefficient named again in a later pass",
+       [&](StreamBuilder& b) {
+         // Plane 5: child 0 of root 0, its sign, the end of the pass after a depth-1 position,
+         // the 16 low-band refinement bits; plane 4: child 0 of root 0 once more.
+         onlyRoot0(header(b, 0, 5)).Symbol(0, 2).Put(1, 0).Symbol(1, 0).Put(16, 0);
+         onlyRoot0(b).Symbol(0, 2).Put(1, 0);
+       }},
+      {"a block tail position below the deepest node with a block",
+       [&](StreamBuilder& b) { header(b, 0, 0).Put(2, 2).Put(1, 1).Put(2, 0); }},
+      {"a block tail position past the band's last root",
+       [&](StreamBuilder& b) { header(b, 0, 0).Put(2, 0).Put(1, 0).Put(8, 255); }},
+  };
+  for (const Case& k : cases) {
+    StreamBuilder b;
+    k.build(b);
+    EXPECT_EQ(DecodeBytes(coder.coder, b.Done(), 64, 64), 4) << k.what;
+  }
   // A region larger than the allocation.
   GrowableMemoryStream empty;
   EXPECT_EQ(DecodeBytes(coder.coder, empty, 128, 64), 4);
