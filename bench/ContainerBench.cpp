@@ -94,19 +94,21 @@ File& Shared() {
 void Report(benchmark::State& state) {
   const double mb = static_cast<double>(Shared().planeBytes) / (1024.0 * 1024.0);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Shared().planeBytes));
-  state.counters["ms_per_MB"] = benchmark::Counter(1000.0 * static_cast<double>(state.iterations()) / mb,
-                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  // Megabytes per second, inverted: the time one megabyte of plane data takes.
+  state.counters["time_per_MB"] = benchmark::Counter(static_cast<double>(state.iterations()) * mb,
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// Through the facade, as the decoder reads planes.
+// Through the facade, as the decoder reads planes. Each round opens the file afresh, so
+// that building the run index is part of the time.
 void RunIndex(benchmark::State& state) {
   File& f = Shared();
   MemoryStream input(f.bytes.data(), static_cast<std::int32_t>(f.bytes.size()));
   VxlFileFacade facade;
-  if (facade.Open(&input)) std::abort();
   MemoryStream sink;
   if (sink.Allocate(1 << 20)) std::abort();
   for (auto _ : state) {
+    if (facade.Open(&input)) std::abort();
     for (std::uint32_t t = 0; t < kTiles; ++t)
       for (std::uint16_t p = 0; p < kPlanes; ++p)
         if (facade.ReadPlaneData(0, t, p, sink)) std::abort();

@@ -36,6 +36,8 @@ int VxlImageListReader::Open(ByteStream* source, std::uint32_t offset) {
   const std::uint32_t height = ReadVarUInt(*stream);
   const std::uint32_t count = ReadVarUInt(*stream);
   if (stream->error) return stream->error;
+  // One image never has a list header: its file starts with the image's own.
+  if (count == 1) return kFormatCorrupt;
   if (int status = CheckChildCount(count)) return status;
   if (int status = SetItemCount(count)) return status;
   const std::uint8_t flag = ReadU8(*stream);

@@ -22,8 +22,10 @@ int VxlTileReader::Open(ByteStream* source, std::uint32_t offset) {
   if (int status = SetItemCount(planes)) return status;
   if (tag == LevelTile) paletteIndex = static_cast<std::int32_t>(ReadVarUInt(*stream)) - 1;
   if (tag == LevelTileRepeat) {
-    // The image's nominal size; an image that has none cannot have 'q' tiles.
-    if (nominalWidth == 0 || nominalHeight == 0) return kFormatCorrupt;
+    // The image's nominal size, which is also the padded size: an image that has none
+    // cannot have 'q' tiles, and one the tile codecs cannot work on is corrupt.
+    if (nominalWidth == 0 || nominalHeight == 0 || nominalWidth % 8 != 0 || nominalHeight % 8 != 0)
+      return kFormatCorrupt;
     width = paddedWidth = nominalWidth;
     height = paddedHeight = nominalHeight;
   } else if (int status = ReadTileSizes(*stream, &width, &height, &paddedWidth, &paddedHeight)) {

@@ -2,6 +2,8 @@
 
 #include <functional>
 
+#include "codec/format/AvailabilityMap.h"
+#include "codec/format/DeflateCodec.h"
 #include "codec/format/GrowableMemoryStream.h"
 #include "codec/format/MemoryStream.h"
 #include "codec/format/VxlFileFacade.h"
@@ -35,6 +37,27 @@ int TileRect(VxlFileFacade& f, std::uint32_t tile) {
   return f.GetTileRect(0, tile, &r);
 }
 
+// The zlib stream of `plain`, as the chunk writer makes it.
+Bytes Deflated(const Bytes& plain) {
+  MemoryStream source(plain.data(), static_cast<std::int32_t>(plain.size()));
+  GrowableMemoryStream sink;
+  EXPECT_EQ(DeflateStream(source, sink), 0);
+  return Bytes(sink.buffer, sink.buffer + sink.size);
+}
+
+// What the availability map makes of a request for twice the image (24 x 24): its status,
+// or whether the output came back whole, shrunk to nothing, or otherwise.
+constexpr int kWhole = 0, kNothing = -10, kShrunk = -11;
+int Reachable(VxlFileFacade& facade) {
+  AvailabilityMap map;
+  if (int status = map.Attach(&facade)) return status;
+  map.imageIndex = 0;
+  map.outputRect = map.windowRect = Rect(0, 0, 24, 24);
+  Rect rect, window;
+  if (int status = map.ReachableRects(&rect, &window)) return status;
+  return rect == map.outputRect ? kWhole : rect.IsEmpty() ? kNothing : kShrunk;
+}
+
 struct Row {
   const char* bound;
   Bytes file;
@@ -42,14 +65,18 @@ struct Row {
   Question ask = OpenStatus;
 };
 
+// One row per bound of the readers: each place where they take a count, size, index or
+// tag from the file (or an index from the caller), mutated to break that bound.
 // Offsets in the fixtures (see ContainerFixtures.cpp for the layouts):
-//  single-plane: 10 version tag, 11 its length, 12 version, 14 model, 18 width pad, 20 method,
-//                23 keyed chunk tag, 30 record length
+//  single-plane: 9 file chunk count, 10 version tag, 11 its length, 12 version, 14 model,
+//                18 width pad, 20 method, 23 keyed chunk tag, 25 record count, 30 record length
 //  single-tile:  14 model, 15 extra count
-//  multi-tile:   21 progress chunk length, 22 pair count, 23..26 top x, 31..34 first dy,
-//                50 width, 52 tile width, 53 tile height, 54 tile count, 55 layer count,
-//                56 first quota, 68..79 byte counts, 80 image chunk count
-//  multi-image:  16 image count
+//  multi-tile:   8 layer-0 length, 21 progress chunk length, 22 pair count, 23..26 top x,
+//                31..34 first dy, 47 model, 50 width, 52 tile width, 53 tile height,
+//                54 tile count, 55 layer count, 56 first quota, 68..79 byte counts,
+//                80 image chunk count
+//  multi-image:  16 image count, 28 image 0's layer-0 bytes, 45..46 image 0's layer tables
+//  indexed:      37 first palette's entry count
 std::vector<Row> Rows() {
   const Bytes s = fixtures::SinglePlane().expected;
   const Bytes p = fixtures::SingleTile().expected;
@@ -74,8 +101,18 @@ std::vector<Row> Rows() {
     const int status = facade.GetImageInfo(0, &info);
     return status != 0 ? status : info.fraction == 0.0f ? 0 : -2;
   };
+  auto planeOfFirstImage = [](VxlFileFacade& facade) {
+    GrowableMemoryStream sink;
+    const int status = facade.ReadPlaneData(0, 0, 0, sink);
+    if (status != 0) return status;
+    return Bytes(sink.buffer, sink.buffer + sink.size) == fixtures::MultiImage().planes[0][0][0] ? 0 : -2;
+  };
   Bytes allLayersEmpty = f;
   for (std::size_t at : {69, 70, 72, 73, 75, 76, 78, 79}) allLayersEmpty[at] = 0;
+  // Image 0 of the multi-image file with a one-child table of one layer instead of "00 0A":
+  // one byte longer, which the list's table for image 0's layer 0 accounts for.
+  const Bytes layeredSingleChild = Splice(Splice(i, 45, 2, {0x01, 0x10, 0x0A}), 28, 1, {0x0F});
+  const Bytes twoBytes = Deflated({0x09, 0x00});  // a version chunk's payload that will declare one byte
   return {
       {"signature letters", Splice(s, 1, 1, {'Y'}), 4},
       {"signature tail", Splice(s, 6, 1, {0x88}), 4},
@@ -89,6 +126,10 @@ std::vector<Row> Rows() {
       {"deflated chunk claiming more than its bytes can inflate to", Splice(s, 10, 3, {0xC0, 0x01, 0x7F}), 4},
       {"deflated chunk with a corrupt zlib stream", Splice(s, 10, 3, {0xC0, 0x03, 0x01, 0x00, 0x00}), 4},
       {"deflated chunk whose stream ends before its size", Splice(s, 10, 3, {0xC0, 0x01, 0x05}), 4},
+      // The copy is sized by the declaration: it has no room for more (2, which the engine
+      // reports as corrupt data).
+      {"deflated chunk inflating beyond its declared size",
+       Splice(s, 10, 3, Bytes{0xC0, static_cast<std::uint8_t>(1 + twoBytes.size()), 0x01} + twoBytes), 2},
       {"version above 16 bits kept whole", Splice(s, 11, 2, {0x04, 0xC9, 0x00, 0x04, 0x00}), 0x10009, version},
       {"colour model above 6", Splice(s, 14, 1, {7}), 4},
       {"plane header for a three-plane model", Splice(s, 14, 1, {4}), 4},
@@ -97,15 +138,22 @@ std::vector<Row> Rows() {
       {"extra data beyond the bytes present", Splice(s, 14, 1, {0, 0x7F}), 3},
       {"extra sizes beyond any stream", Splice(p, 15, 1, Bytes{3} + max30 + max30 + max30), 4},
       {"extra count above 24", Splice(p, 15, 1, {25}), 4},
+      {"image format with a colour model above 6", Splice(p, 14, 1, {7}), 4},
+      {"image format's extra data beyond the bytes present", Splice(p, 15, 1, {1, 0xBF, 0xFF}), 3},
+      {"image format without planes", Splice(f, 47, 1, {0}), 4},
       {"tile without planes", Splice(p, 14, 2, {0, 0}), 4},
       {"tile of 25 planes", Splice(p, 14, 2, Bytes{4, 22} + Bytes(22, 0)), 4},
       {"'q' tile in an image without a nominal size", Splice(f, 52, 2, {0}), 4,
+       [](VxlFileFacade& facade) { return TileRect(facade, 0); }},
+      {"'q' tile whose nominal size is no padded size", Splice(f, 52, 1, {12}), 4,
        [](VxlFileFacade& facade) { return TileRect(facade, 0); }},
       {"image without tiles", Splice(f, 54, 1, {0}), 4},
       {"more tiles than the bytes present can describe", Splice(f, 54, 1, {0xBF, 0xFF}), 3},
       {"tile count beyond any stream", Splice(f, 54, 1, max30), 4},
       {"layer count 0 with several children", Splice(f, 55, 1, {0}), 4},
       {"layer count above 16", Splice(f, 55, 1, {17}), 4},
+      {"layer tables longer than the bytes present", Splice(f, 55, 1, {16}), 3},
+      {"one child's table with layers, read as such", layeredSingleChild, 0, planeOfFirstImage},
       {"quota 0", Splice(f, 56, 1, {0}), 4},
       {"quota below 4", Splice(f, 56, 1, {3}), 4},
       {"quota above 256", Splice(f, 56, 1, {0x81, 0x04}), 4},
@@ -119,6 +167,8 @@ std::vector<Row> Rows() {
        4, [](VxlFileFacade& facade) { return TileRect(facade, 0); }},
       {"tile leaving the image", Splice(f, 50, 1, {10}), 4, [](VxlFileFacade& facade) { return TileRect(facade, 1); }},
       {"image list without images", Splice(i, 16, 1, {0}), 4},
+      // The single-plane file's 27 bytes of 'S' header and data as the one child of a list.
+      {"image list of one image", Splice(s, 13, 0, {'I', 0x05, 0x03, 0x01, 0x00, 0x00, 0x1B}), 4},
       {"more images than the bytes present can hold", Splice(i, 16, 1, {0xBF, 0xFF}), 3},
       {"progress table without pairs", Splice(f, 22, 1, {0}), 4, progress},
       {"progress table with a top x of 0", Splice(Splice(f, 23, 4, {0}), 21, 1, {0x12}), 4, progress},
@@ -126,6 +176,31 @@ std::vector<Row> Rows() {
        progress},
       {"progress table with contradicting points", Splice(Splice(f, 31, 4, {0}), 21, 1, {0x12}), 52, progress},
       {"keyed record longer than its payload", Splice(s, 30, 1, {0x10}), 4, keyed},
+      {"keyed record skipped past its payload", Splice(Splice(s, 30, 1, {0x10}), 25, 1, {0x02}), 4,
+       [](VxlFileFacade& facade) {
+         GrowableMemoryStream sink;
+         return facade.ReadKeyedRecord(0, 1, sink);
+       }},
+      {"palette skipped past its payload", Splice(fixtures::Indexed().expected, 37, 1, {0x20}), 4,
+       [](VxlFileFacade& facade) {
+         Palette palette;
+         return facade.ReadPalette(1, &palette);
+       }},
+      {"plane sizes asked for fewer bytes than the children's data starts at", f, 0, [](VxlFileFacade& facade) {
+         const VxlImageReader& image = facade.reader->imageList.image;
+         std::uint32_t sizes[4] = {9, 9, 9, 9};
+         const int status = image.directory->AvailableSizes(sizes, image.directory->dataOffset - 1);
+         return status != 0 ? status : static_cast<int>(sizes[0] + sizes[1] + sizes[2] + sizes[3]);
+       }},
+      {"plane bytes into a sink without room for them", p, 2, [](VxlFileFacade& facade) {
+         MemoryStream sink;
+         EXPECT_EQ(sink.Allocate(10), 0);
+         return facade.ReadPlaneData(0, 0, 0, sink);
+       }},
+      {"availability of a complete file", f, kWhole, Reachable},
+      {"availability with fewer bytes than layer 0", Splice(f, 8, 1, {0xBF, 0x0F}), kNothing, Reachable},
+      {"availability with nothing declared after layer 0", allLayersEmpty, kWhole, Reachable},
+      {"availability of an image without area", Splice(f, 50, 1, {0}), kWhole, Reachable},
       // Indices that come from the caller rather than the file.
       {"image index beyond the file", i, 4, [](VxlFileFacade& facade) {
          ImageInfoRecord info;
@@ -152,6 +227,8 @@ TEST(ContainerMutation, EveryBoundOfTheReaders) {
     SCOPED_TRACE(row.bound);
     Bytes copy = row.file;
     MemoryStream input(copy.data(), static_cast<std::int32_t>(copy.size()));
+    // A failure that an earlier parse left on the stream must not count against this one.
+    input.error = 3;
     VxlFileFacade facade;
     const int opened = facade.Open(&input);
     const int answer = row.ask(facade);
