@@ -32,7 +32,6 @@ class SourceColours {
 class TargetEntries {
  public:
   explicit TargetEntries(const Palette& palette) : entries_(palette.entries), count_(palette.count) {}
-  bool Present() const { return entries_ != nullptr; }
   std::uint32_t operator[](std::int32_t n) const { return n < count_ ? entries_[n] : 0; }
 
  private:
