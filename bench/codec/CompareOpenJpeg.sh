@@ -5,9 +5,10 @@
 # container, in-memory coding); OpenJPEG's from whole runs of its tools on PGM/PPM copies
 # (the smallest of three runs, so its times include reading and writing those files).
 #   bench/codec/CompareOpenJpeg.sh [images or folders]
+# OV_CODEC_BENCH names another build of the benchmark program.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
-BENCH="$ROOT/build/native/bench/codec"
+BENCH="${OV_CODEC_BENCH:-$ROOT/build/native/bench/codec}"
 command -v opj_compress >/dev/null || { echo "opj_compress missing (package libopenjp2-tools)" >&2; exit 1; }
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
