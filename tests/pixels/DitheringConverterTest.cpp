@@ -109,13 +109,17 @@ int DecodeChroma(int c) { return std::max(-255, 2 * c - 256 + (c / 64) % 2); }
 
 enum Space { kGray, kYuv, kRgb };
 
-struct SeamCase {
+struct SeamSource {
   const char* name;
-  std::int32_t from, to;
+  std::int32_t from;
   std::uint16_t sourceChannels;
   Space space;
   std::int16_t depth;
   int minSample, maxSample;
+};
+struct SeamCase : SeamSource {
+  SeamCase(const SeamSource& source, std::int32_t target) : SeamSource(source), to(target) {}
+  std::int32_t to;
 };
 
 // The source pixel in the terms of its scheme: a gray value, (Y, U, V) or (R, G, B).
@@ -177,25 +181,17 @@ int SchemeReference(const SeamCase& sc, const Palette& palette, const std::vecto
 }
 
 TEST(DitheringConverters, RectBySeamsMatchesTheReferenceDiffusion) {
-  // Every dithering row; indexed samples run past the palette's 12 entries.
-  const SeamCase cases[] = {
-      {"signed", Signed9, Indexed8Dithered, 1, kGray, -9, -200, 420},
-      {"gray", Gray8, Indexed8Dithered, 1, kGray, 8, 0, 255},
-      {"gray 12-bit", Gray12, Indexed8Dithered, 1, kGray, 12, 0, 4095},
-      {"gray 16-bit", Gray16, Indexed8Dithered, 1, kGray, 16, 0, 65535},
-      {"yuv8", Yuv8, Indexed8Dithered, 3, kYuv, 8, 0, 255},
-      {"yuv16", Yuv16, Indexed8Dithered, 3, kYuv, -9, 0, 0},
-      {"indexed", Indexed8, Indexed8Dithered, 1, kRgb, 8, 0, 15},
-      {"rgb", Rgb8, Indexed8Dithered, 3, kRgb, 8, 0, 255},
-      {"indexed to 5-5-5", Indexed8, Rgb555Dithered, 1, kRgb, 8, 0, 15},
-      {"signed to 5-5-5", Signed9, Rgb555Dithered, 1, kGray, -9, -200, 420},
-      {"gray to 5-5-5", Gray8, Rgb555Dithered, 1, kGray, 8, 0, 255},
-      {"gray 12-bit to 5-5-5", Gray12, Rgb555Dithered, 1, kGray, 12, 0, 4095},
-      {"gray 16-bit to 5-5-5", Gray16, Rgb555Dithered, 1, kGray, 16, 0, 65535},
-      {"yuv8 to 5-5-5", Yuv8, Rgb555Dithered, 3, kYuv, 8, 0, 255},
-      {"yuv16 to 5-5-5", Yuv16, Rgb555Dithered, 3, kYuv, -9, 0, 0},
-      {"rgb to 5-5-5", Rgb8, Rgb555Dithered, 3, kRgb, 8, 0, 255},
+  // Every dithering row: each source into both dithered targets; indexed samples run
+  // past the palette's 12 entries.
+  const SeamSource sources[] = {
+      {"signed", Signed9, 1, kGray, -9, -200, 420},      {"gray", Gray8, 1, kGray, 8, 0, 255},
+      {"gray 12-bit", Gray12, 1, kGray, 12, 0, 4095},    {"gray 16-bit", Gray16, 1, kGray, 16, 0, 65535},
+      {"yuv8", Yuv8, 3, kYuv, 8, 0, 255},                {"yuv16", Yuv16, 3, kYuv, -9, 0, 0},
+      {"indexed", Indexed8, 1, kRgb, 8, 0, 15},          {"rgb", Rgb8, 3, kRgb, 8, 0, 255},
   };
+  std::vector<SeamCase> cases;
+  for (const std::int32_t to : {Indexed8Dithered, Rgb555Dithered})
+    for (const SeamSource& source : sources) cases.push_back(SeamCase{source, to});
   const int width = 7, height = 5;
   std::mt19937 random(17);
   Palette palette;
@@ -204,7 +200,7 @@ TEST(DitheringConverters, RectBySeamsMatchesTheReferenceDiffusion) {
   LoadPalette(palette, entries);
 
   for (const SeamCase& sc : cases) {
-    SCOPED_TRACE(sc.name);
+    SCOPED_TRACE(::testing::Message() << sc.name << " to " << sc.to);
     const bool to555 = sc.to == Rgb555Dithered;
     const std::uint16_t errorChannels = sc.space == kGray ? 1 : 3;
     for (int shape = 0; shape < 3; ++shape) {
