@@ -78,6 +78,27 @@ TEST(Chunk, ADeflatedChunkCutByTheEndOfTheDataGivesWhatIsThere) {
   EXPECT_TRUE(std::equal(payload.begin(), payload.end(), repetitive.begin()));
 }
 
+// A chunk whose length stops short of its zlib stream while the rest of the stream follows
+// in the file: those bytes belong to whatever comes next, so inflation stops at the
+// chunk's end, and a chunk that is all there yet inflates short is corrupt.
+TEST(Chunk, OnlyTheChunksOwnBytesAreInflated) {
+  Bytes repetitive(3000);
+  for (std::size_t i = 0; i < repetitive.size(); ++i) repetitive[i] = static_cast<std::uint8_t>((i / 7) % 23 + (i / 500));
+  const Bytes packed = Written(ChunkKeyedRecords, repetitive);
+  ASSERT_EQ(packed[0], ChunkKeyedRecords | ChunkDeflated);
+  MemoryStream in(packed.data(), static_cast<std::int32_t>(packed.size()));
+  in.position = 1;
+  const std::uint32_t length = ReadVarUInt(in);
+  GrowableMemoryStream shortened;
+  WriteU8(shortened, packed[0]);
+  WriteVarUInt(shortened, length - 40);
+  std::uint32_t rest = static_cast<std::uint32_t>(in.Remaining());
+  ASSERT_EQ(shortened.ReadFrom(in, &rest), 0);
+  Bytes file = Of(shortened), payload;
+  ChunkRef ref;
+  EXPECT_EQ(Payload(file, &payload, &ref), 4);
+}
+
 TEST(Chunk, ADeflatedChunkLargerThanItsDeclaredSizeIsNoRoom) {
   Bytes packed = Written(ChunkKeyedRecords, Bytes(600, 0x42));
   // The size field right after tag and length: declare 500 of the 600 bytes.

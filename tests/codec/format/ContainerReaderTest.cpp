@@ -100,6 +100,27 @@ TEST(ContainerReader, RecordsOfEachShape) {
     EXPECT_FALSE(o.facade.HasProgressTable());
   }
   {
+    Opened o(fixtures::SingleTile().expected);
+    ImageInfoRecord info;
+    ASSERT_EQ(o.facade.GetImageInfo(0, &info), 0);
+    EXPECT_EQ(info.rect, Rect(0, 0, 8, 8));
+    EXPECT_EQ(info.tileCount, 1u);
+    EXPECT_EQ(info.format.model, ModelRgb);
+    EXPECT_EQ(info.format.extraCount, 0);
+    EXPECT_EQ(info.paletteIndex, -1);
+    TileRecord tile;
+    ASSERT_EQ(o.facade.GetTileRect(0, 0, &tile), 0);
+    EXPECT_EQ(tile.rect, Rect(0, 0, 8, 8));
+    EXPECT_EQ(tile.paddedWidth, 8u);
+    EXPECT_EQ(tile.paddedHeight, 8u);
+    EXPECT_EQ(tile.planeCount, 3);
+    EXPECT_EQ(tile.method, MethodZerotree);
+    EXPECT_EQ(o.facade.GetLayer0Length(), 42u);  // through the 'P' header
+    std::uint32_t count = 7;
+    ASSERT_EQ(o.facade.GetKeyedRecordCount(0, &count), 0);
+    EXPECT_EQ(count, 0u);
+  }
+  {
     Opened o(fixtures::MultiTile().expected);
     TileRecord tile;
     const Rect rects[] = {Rect(0, 0, 8, 8), Rect(0, 8, 8, 12), Rect(8, 0, 12, 8), Rect(8, 8, 12, 12)};
@@ -184,6 +205,24 @@ TEST(ContainerReader, QueriesBeforeOpenAndOutOfRangeIndicesAreRefused) {
   // A good query still works afterwards.
   EXPECT_EQ(o.facade.ReadPlaneData(0, 3, 0, sink), 0);
   EXPECT_EQ(Of(sink), fixtures::MultiTile().planes[0][3][0]);
+}
+
+// The decoder keeps one input stream and opens it again as bytes arrive: a parse cut short
+// leaves its end-of-data failure on the stream, and the next parse must not inherit it.
+TEST(ContainerReader, EachParseStartsWithTheStreamsErrorCleared) {
+  const fixtures::Fixture f = fixtures::MultiTile();
+  Bytes bytes = f.expected;
+  MemoryStream input(bytes.data(), 80);  // just before the image's chunk list
+  VxlFileFacade facade;
+  ASSERT_EQ(facade.Open(&input), 3);
+  ASSERT_EQ(input.error, 3);
+  input.size = input.capacity = static_cast<std::int32_t>(bytes.size());
+  ASSERT_EQ(facade.Open(&input), 0);
+  for (std::uint32_t t = 0; t < 4; ++t) {
+    GrowableMemoryStream sink;
+    ASSERT_EQ(facade.ReadPlaneData(0, t, 0, sink), 0);
+    EXPECT_EQ(Of(sink), f.planes[0][t][0]) << t;
+  }
 }
 
 TEST(ContainerReader, TilesArePlacedRowByRowFromTheirSizes) {

@@ -161,6 +161,21 @@ TEST(ContainerWriter, RefusesWhatNoReaderCouldReadBack) {
   ASSERT_EQ(none.CreateWriter(), 0);
   file.imageCount = 0;
   EXPECT_EQ(none.BeginFile(&file), 4);
+
+  // A tile's planes are coded and shown together, 24 at most: RGB with 21 extra channels
+  // is the widest image.
+  for (const auto& [extras, status] : {std::pair<std::uint8_t, int>{21, 0}, {22, 4}}) {
+    VxlWriterFacade wide;
+    ASSERT_EQ(wide.CreateWriter(), 0);
+    file.imageCount = 1;
+    ASSERT_EQ(wide.BeginFile(&file), 0);
+    ImageInfoRecord info;
+    info.rect = Rect(0, 0, 8, 8);
+    info.tileCount = 1;
+    info.format.Init(ModelRgb, extras);
+    info.paletteIndex = -1;
+    EXPECT_EQ(wide.SetImage(0, &info), status) << int{extras} << " extra channels";
+  }
 }
 
 TEST(ContainerWriter, KeyedRecordsAddedLateStillReachTheFile) {

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "codec/format/GrowableMemoryStream.h"
@@ -196,8 +197,64 @@ TEST(StreamMux, AShortChildStreamStopsTheWriterInsteadOfLooping) {
   EXPECT_EQ(mux.WriteAll(sink), 3);
 }
 
+// Checks the run index against the reference walk on prefixes of `data` under the tables
+// `t`: every child's bytes, with and without a limit, and the per-child counts. When the
+// children's own sequences are known, the walk must also give their prefixes.
+void ExpectIndexEqualsWalk(const Table& t, const Bytes& data, const std::vector<Bytes>* children, std::mt19937& rng,
+                           const std::string& trace) {
+  const int n = static_cast<int>(t.bytes.size());
+  std::vector<std::size_t> cuts = {0, data.size()};
+  for (int c = 0; c < 12; ++c) cuts.push_back(data.empty() ? 0 : rng() % data.size());
+  for (std::size_t cut : cuts) {
+    SCOPED_TRACE(trace + " cut " + std::to_string(cut));
+    // The interleaved data sits after a few bytes of header, as in a level.
+    Bytes framed(5, 0xAA);
+    framed.insert(framed.end(), data.begin(), data.begin() + static_cast<std::ptrdiff_t>(cut));
+    MemoryStream source(framed.data(), static_cast<std::int32_t>(framed.size()));
+    std::vector<std::unique_ptr<GrowableMemoryStream>> split;
+    std::vector<ByteStream*> outs;
+    for (int i = 0; i < n; ++i) {
+      split.emplace_back(new (std::nothrow) GrowableMemoryStream());
+      outs.push_back(split.back().get());
+    }
+    auto walk = Reader(t, &source);
+    source.position = 5;
+    ASSERT_EQ(walk->Split(outs.data()), 0);
+    MuxRunIndex index;
+    ASSERT_EQ(index.Build(*Reader(t, &source), cut), 0);
+    std::vector<std::uint32_t> fast(n), slow(n);
+    index.AvailableSizes(cut, fast.data());
+    ASSERT_EQ(Reader(t, &source)->AvailableSizes(static_cast<std::uint32_t>(cut), slow.data()), 0);
+    EXPECT_EQ(fast, slow);
+    std::uint32_t largest = 0;
+    for (std::uint32_t v : slow) largest = v > largest ? v : largest;
+    EXPECT_EQ(index.MaxAvailable(cut), largest);
+    for (int i = 0; i < n; ++i) {
+      const Bytes expected = Of(*split[i]);
+      if (children != nullptr) {
+        const Bytes& own = (*children)[static_cast<std::size_t>(i)];
+        EXPECT_EQ(expected, Bytes(own.begin(), own.begin() + static_cast<std::ptrdiff_t>(expected.size())));
+      }
+      EXPECT_EQ(slow[i], expected.size());
+      for (std::uint32_t limit : {0u, 1u, 37u}) {
+        GrowableMemoryStream a, b;
+        auto oracle = Reader(t, &source);
+        source.position = 5;
+        ASSERT_EQ(oracle->ExtractChannel(i, a, limit), 0);
+        ASSERT_EQ(index.Extract(i, source, 5, b, limit), 0);
+        const Bytes want =
+            limit == 0 || limit >= expected.size() ? expected : Bytes(expected.begin(), expected.begin() + limit);
+        EXPECT_EQ(Of(a), want) << "child " << i << " limit " << limit;
+        EXPECT_EQ(Of(b), want) << "child " << i << " limit " << limit;
+      }
+    }
+  }
+}
+
 // The run index must give exactly what the reference walk gives, for every child and
-// every prefix, over random tables with uneven, empty and oversized children.
+// every prefix: over tables the writer makes (uneven, empty and oversized children), and
+// over tables with any quotas a file may hold, whose children end their layers at very
+// different cycles.
 TEST(StreamMux, RunIndexEqualsTheReferenceWalkOnEveryPrefix) {
   std::mt19937 rng(12345);
   for (int trial = 0; trial < 120; ++trial) {
@@ -213,47 +270,25 @@ TEST(StreamMux, RunIndexEqualsTheReferenceWalkOnEveryPrefix) {
     }
     Table t;
     std::vector<Bytes> children;
-    Bytes data = Interleave(sizes, static_cast<std::uint16_t>(rng() % 2), &t, &children);
-    std::vector<std::size_t> cuts = {0, data.size()};
-    for (int c = 0; c < 12; ++c) cuts.push_back(data.empty() ? 0 : rng() % data.size());
-    for (std::size_t cut : cuts) {
-      // The interleaved data sits after a few bytes of header, as in a level.
-      Bytes framed(5, 0xAA);
-      framed.insert(framed.end(), data.begin(), data.begin() + static_cast<std::ptrdiff_t>(cut));
-      MemoryStream source(framed.data(), static_cast<std::int32_t>(framed.size()));
-      std::vector<std::unique_ptr<GrowableMemoryStream>> split;
-      std::vector<ByteStream*> outs;
-      for (int i = 0; i < n; ++i) {
-        split.emplace_back(new (std::nothrow) GrowableMemoryStream());
-        outs.push_back(split.back().get());
+    const Bytes data = Interleave(sizes, static_cast<std::uint16_t>(rng() % 2), &t, &children);
+    ExpectIndexEqualsWalk(t, data, &children, rng, "written trial " + std::to_string(trial));
+  }
+  for (int trial = 0; trial < 120; ++trial) {
+    const int n = 2 + static_cast<int>(rng() % 12);
+    const int layers = 1 + static_cast<int>(rng() % 16);
+    Table t;
+    t.bytes.assign(n, std::vector<std::uint32_t>(layers));
+    t.quotas.assign(n, std::vector<std::uint32_t>(layers));
+    std::uint64_t total = 0;
+    for (int i = 0; i < n; ++i)
+      for (int k = 0; k < layers; ++k) {
+        t.quotas[i][k] = 4 + rng() % 253;
+        t.bytes[i][k] = rng() % 3 == 0 ? 0 : rng() % 1500;
+        total += t.bytes[i][k];
       }
-      auto walk = Reader(t, &source);
-      source.position = 5;
-      ASSERT_EQ(walk->Split(outs.data()), 0);
-      MuxRunIndex index;
-      ASSERT_EQ(index.Build(*Reader(t, &source), cut), 0);
-      std::vector<std::uint32_t> fast(n), slow(n);
-      index.AvailableSizes(cut, fast.data());
-      ASSERT_EQ(Reader(t, &source)->AvailableSizes(static_cast<std::uint32_t>(cut), slow.data()), 0);
-      EXPECT_EQ(fast, slow);
-      for (int i = 0; i < n; ++i) {
-        const Bytes expected = Of(*split[i]);
-        EXPECT_EQ(expected, Bytes(children[i].begin(), children[i].begin() + static_cast<std::ptrdiff_t>(expected.size())));
-        EXPECT_EQ(slow[i], expected.size());
-        for (std::uint32_t limit : {0u, 1u, 37u}) {
-          GrowableMemoryStream a, b;
-          auto oracle = Reader(t, &source);
-          source.position = 5;
-          ASSERT_EQ(oracle->ExtractChannel(i, a, limit), 0);
-          ASSERT_EQ(index.Extract(i, source, 5, b, limit), 0);
-          const Bytes want = limit == 0 || limit >= expected.size()
-                                 ? expected
-                                 : Bytes(expected.begin(), expected.begin() + limit);
-          EXPECT_EQ(Of(a), want) << "trial " << trial << " cut " << cut << " child " << i << " limit " << limit;
-          EXPECT_EQ(Of(b), want) << "trial " << trial << " cut " << cut << " child " << i << " limit " << limit;
-        }
-      }
-    }
+    Bytes data(total);
+    for (auto& b : data) b = static_cast<std::uint8_t>(rng());
+    ExpectIndexEqualsWalk(t, data, nullptr, rng, "read trial " + std::to_string(trial));
   }
 }
 
