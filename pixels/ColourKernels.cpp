@@ -13,6 +13,11 @@
 // steps; compiled for SSSE3 and used when the processor has it.
 #define OV_SSSE3_KERNELS 1
 #define OV_SSSE3_TARGET __attribute__((target("ssse3")))
+// The same shuffles in both halves of 256-bit registers take 32 pixels a step, and the
+// arithmetic runs on 16 of them at once; compiled for AVX2 and used when it is there.
+#include <immintrin.h>
+#define OV_AVX2_KERNELS 1
+#define OV_AVX2_TARGET __attribute__((target("avx2")))
 #endif
 #endif
 
@@ -179,10 +184,68 @@ OV_SSSE3_TARGET std::int32_t InverseBlocksSsse3(const std::uint8_t* y, const std
 
 #endif
 
+#if OV_AVX2_KERNELS
+
+// Two 16-byte pieces into the low and high halves of one register.
+OV_AVX2_TARGET inline __m256i JoinHalves(__m128i low, __m128i high) {
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+}
+OV_AVX2_TARGET inline __m256i LoadHalves(const std::uint8_t* low, const std::uint8_t* high) {
+  return JoinHalves(LoadU(low), LoadU(high));
+}
+
+OV_AVX2_TARGET inline __m256i BroadcastMask(const std::int8_t* m) {
+  return _mm256_broadcastsi128_si256(LoadU(reinterpret_cast<const std::uint8_t*>(m)));
+}
+
+// Gather3 in both halves at once: each half holds the 48 bytes of its own 16 pixels.
+OV_AVX2_TARGET inline __m256i Gather3Halves(__m256i a, __m256i b, __m256i c, const std::int8_t (*masks)[16]) {
+  return _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(a, BroadcastMask(masks[0])),
+                                         _mm256_shuffle_epi8(b, BroadcastMask(masks[1]))),
+                         _mm256_shuffle_epi8(c, BroadcastMask(masks[2])));
+}
+
+OV_AVX2_TARGET std::int32_t ForwardBlocksAvx2(const std::uint8_t* rgb, std::uint8_t* y, std::uint8_t* u,
+                                              std::uint8_t* v, std::int32_t count) {
+  std::int32_t i = 0;
+  for (; i + 32 <= count; i += 32, rgb += 96, y += 64, u += 64, v += 64) {
+    const __m256i a = LoadHalves(rgb, rgb + 48), b = LoadHalves(rgb + 16, rgb + 64), c = LoadHalves(rgb + 32, rgb + 80);
+    const __m256i r = Gather3Halves(a, b, c, kShuffleMasks.split[0]);
+    const __m256i g = Gather3Halves(a, b, c, kShuffleMasks.split[1]);
+    const __m256i bl = Gather3Halves(a, b, c, kShuffleMasks.split[2]);
+    ForwardPlanes(_mm256_castsi256_si128(r), _mm256_castsi256_si128(g), _mm256_castsi256_si128(bl), y, u, v);
+    ForwardPlanes(_mm256_extracti128_si256(r, 1), _mm256_extracti128_si256(g, 1), _mm256_extracti128_si256(bl, 1),
+                  y + 32, u + 32, v + 32);
+  }
+  return i;
+}
+
+OV_AVX2_TARGET std::int32_t InverseBlocksAvx2(const std::uint8_t* y, const std::uint8_t* u, const std::uint8_t* v,
+                                              std::uint8_t* rgb, std::int32_t count) {
+  std::int32_t i = 0;
+  for (; i + 32 <= count; i += 32, rgb += 96, y += 64, u += 64, v += 64) {
+    __m128i low[3], high[3];
+    InversePlanes(y, u, v, &low[0], &low[1], &low[2]);
+    InversePlanes(y + 32, u + 32, v + 32, &high[0], &high[1], &high[2]);
+    const __m256i r = JoinHalves(low[0], high[0]), g = JoinHalves(low[1], high[1]), b = JoinHalves(low[2], high[2]);
+    for (int k = 0; k < 3; ++k) {
+      const __m256i out = Gather3Halves(r, g, b, kShuffleMasks.join[k]);
+      StoreU(rgb + 16 * k, _mm256_castsi256_si128(out));
+      StoreU(rgb + 48 + 16 * k, _mm256_extracti128_si256(out, 1));
+    }
+  }
+  return i;
+}
+
+#endif
+
 #endif
 
 ColourKernelLevel ReadKernelLevel() {
   if (PlainPathsRequested()) return ColourKernelLevel::kPlain;
+#if OV_AVX2_KERNELS
+  if (ProcessorHasAVX2()) return ColourKernelLevel::kAvx2;
+#endif
 #if OV_SSSE3_KERNELS
   if (ProcessorHasSSSE3()) return ColourKernelLevel::kSsse3;
 #endif
@@ -208,6 +271,9 @@ bool ColourKernelLevelAvailable(ColourKernelLevel level) {
 #endif
 #if OV_SSSE3_KERNELS
     case ColourKernelLevel::kSsse3: return ProcessorHasSSSE3();
+#endif
+#if OV_AVX2_KERNELS
+    case ColourKernelLevel::kAvx2: return ProcessorHasAVX2();
 #endif
     default: return false;
   }
@@ -238,6 +304,9 @@ void ForwardTransformRowAt(ColourKernelLevel level, const std::uint8_t* rgb, std
                            std::uint8_t* v, std::int32_t count) {
   static_cast<void>(level);  // builds without vector versions have only the plain rows
   std::int32_t done = 0;
+#if OV_AVX2_KERNELS
+  if (level == ColourKernelLevel::kAvx2) done = ForwardBlocksAvx2(rgb, y, u, v, count);
+#endif
 #if OV_SSSE3_KERNELS
   if (level == ColourKernelLevel::kSsse3) done = ForwardBlocksSsse3(rgb, y, u, v, count);
 #endif
@@ -251,6 +320,9 @@ void InverseTransformRowAt(ColourKernelLevel level, const std::uint8_t* y, const
                            const std::uint8_t* v, std::uint8_t* rgb, std::int32_t count) {
   static_cast<void>(level);
   std::int32_t done = 0;
+#if OV_AVX2_KERNELS
+  if (level == ColourKernelLevel::kAvx2) done = InverseBlocksAvx2(y, u, v, rgb, count);
+#endif
 #if OV_SSSE3_KERNELS
   if (level == ColourKernelLevel::kSsse3) done = InverseBlocksSsse3(y, u, v, rgb, count);
 #endif

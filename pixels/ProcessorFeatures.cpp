@@ -14,7 +14,17 @@ namespace {
 struct Features {
   bool sse2 = false;
   bool ssse3 = false;
+  bool avx2 = false;
 };
+
+#if OV_HAS_CPUID
+// The register state the operating system saves on a task switch (XCR0).
+unsigned long long EnabledRegisterState() {
+  unsigned lo = 0, hi = 0;
+  __asm__ volatile("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
+  return (static_cast<unsigned long long>(hi) << 32) | lo;
+}
+#endif
 
 Features Probe() {
   Features f;
@@ -24,6 +34,11 @@ Features Probe() {
   if (__get_cpuid(1, &eax, &ebx, &ecx, &edx)) {
     f.sse2 = ((edx >> 26) & 1u) != 0;
     f.ssse3 = ((ecx >> 9) & 1u) != 0;
+    // 256-bit registers are usable only when the system saves them (OSXSAVE, then the
+    // SSE and AVX state bits of XCR0).
+    const bool savesYmm = ((ecx >> 27) & 1u) != 0 && ((ecx >> 28) & 1u) != 0 && (EnabledRegisterState() & 6u) == 6u;
+    unsigned eax7 = 0, ebx7 = 0, ecx7 = 0, edx7 = 0;
+    if (savesYmm && __get_cpuid_count(7, 0, &eax7, &ebx7, &ecx7, &edx7)) f.avx2 = ((ebx7 >> 5) & 1u) != 0;
   }
 #endif
 #if defined(__x86_64__) || defined(_M_X64)
@@ -41,6 +56,7 @@ const Features& Processor() {
 
 bool ProcessorHasSSE2() { return Processor().sse2; }
 bool ProcessorHasSSSE3() { return Processor().ssse3; }
+bool ProcessorHasAVX2() { return Processor().avx2; }
 
 bool PlainPathsRequested() {
   const char* value = std::getenv("OV_PLAIN_PASSES");

@@ -8,6 +8,8 @@ namespace ov {
 // Always on x86_64, probed with CPUID on 32-bit x86, never elsewhere.
 bool ProcessorHasSSE2();
 bool ProcessorHasSSSE3();
+// Also requires that the operating system saves the 256-bit registers.
+bool ProcessorHasAVX2();
 
 // Reads OV_PLAIN_PASSES now.
 bool PlainPathsRequested();

@@ -14,7 +14,7 @@ namespace {
 // Every vector version this processor can run.
 std::vector<ColourKernelLevel> VectorLevels() {
   std::vector<ColourKernelLevel> levels;
-  for (ColourKernelLevel level : {ColourKernelLevel::kSse2, ColourKernelLevel::kSsse3})
+  for (ColourKernelLevel level : {ColourKernelLevel::kSse2, ColourKernelLevel::kSsse3, ColourKernelLevel::kAvx2})
     if (ColourKernelLevelAvailable(level)) levels.push_back(level);
   return levels;
 }
