@@ -148,6 +148,10 @@ TEST(ContainerReader, RecordsOfEachShape) {
     ImageInfoRecord info;
     ASSERT_EQ(o.facade.GetImageInfo(0, &info), 0);
     EXPECT_FLOAT_EQ(info.fraction, (131.0f - 46.0f) / 22.0f);  // from the image's start, over its data
+    EXPECT_EQ(info.rect, Rect(0, 0, 12, 12));
+    EXPECT_EQ(info.tileCount, 4u);
+    EXPECT_EQ(info.format.model, ModelGray8);
+    EXPECT_EQ(info.paletteIndex, -1);
   }
   {
     Opened o(fixtures::MultiImage().expected);
@@ -167,6 +171,11 @@ TEST(ContainerReader, RecordsOfEachShape) {
     EXPECT_EQ(tile.method, MethodAdam7);
     ASSERT_EQ(o.facade.GetImageInfo(0, &info), 0);
     EXPECT_EQ(info.perImageValue, 3u);
+    EXPECT_EQ(info.rect, Rect(0, 0, 8, 8));
+    EXPECT_EQ(info.format.model, ModelGray8);
+    ASSERT_EQ(o.facade.GetTileRect(0, 0, &tile), 0);
+    EXPECT_EQ(tile.rect, Rect(0, 0, 8, 8));
+    EXPECT_EQ(tile.paddedHeight, 8u);
   }
 }
 
