@@ -8,6 +8,7 @@
 #include "codec/format/GrowableMemoryStream.h"
 #include "codec/format/MemoryStream.h"
 #include "codec/format/VxlFileFacade.h"
+#include "pixels/Palette.h"
 
 namespace {
 
@@ -27,6 +28,11 @@ void AskEverything(VxlFileFacade& facade) {
   if (facade.HasProgressTable()) {
     PointList table;
     facade.ReadProgressTable(&table);
+  }
+  const std::uint32_t palettes = facade.GetPaletteCount();
+  for (std::uint32_t n = 0; n <= palettes && n < 4; ++n) {  // one beyond the last, too
+    Palette palette;
+    facade.ReadPalette(n, &palette);
   }
   const std::uint32_t images = file.imageCount < 4 ? file.imageCount : 4;
   for (std::uint32_t i = 0; i <= images; ++i) {  // one beyond the last, too
@@ -73,6 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   VxlFileFacade facade;
   for (std::size_t cut : {size / 2, size}) {
     MemoryStream input(bytes.data(), static_cast<std::int32_t>(cut));
+    ProbeVxlgSignature(input);
     facade.Open(&input);
     AskEverything(facade);
   }
