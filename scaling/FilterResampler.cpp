@@ -8,34 +8,9 @@
 namespace ov {
 
 template <class Sample, class Kernel>
-FilterResampler<Sample, Kernel>::~FilterResampler() {
-  Teardown();
-}
-
-template <class Sample, class Kernel>
 void FilterResampler<Sample, Kernel>::Teardown() {
-  intermediate.Free();
-  plan.Free();
+  Base::Teardown();
   weightCentre = nullptr;
-}
-
-template <class Sample, class Kernel>
-int FilterResampler<Sample, Kernel>::Setup(const Rect& sourceRect, const Rect& targetRect) {
-  return PrepareIntermediate(Rect(0, 0, sourceRect.Height(), targetRect.Width()));
-}
-
-template <class Sample, class Kernel>
-int FilterResampler<Sample, Kernel>::RunFitted(const PixelRegion& source, const PixelRegion& target) {
-  const std::uint16_t n = CommonChannelCount(source, target);
-  return Run(PixelRegion::Resized(source, source.Width(), source.Height(), n),
-             PixelRegion::Resized(target, target.Width(), target.Height(), n));
-}
-
-template <class Sample, class Kernel>
-int FilterResampler<Sample, Kernel>::PrepareIntermediate(const Rect& rect) {
-  // The rows are addressed by a 32-bit stride.
-  if (std::int64_t{rect.Width()} * static_cast<std::int64_t>(sizeof(R)) > INT32_MAX) return 1;
-  return intermediate.Reserve(rect);
 }
 
 template <class Sample, class Kernel>
@@ -149,7 +124,7 @@ int FilterResampler<Sample, Kernel>::Run(const PixelRegion& source, const PixelR
   scaleX = FilterScale(ratioX);
   scaleY = FilterScale(ratioY);
 
-  int status = PrepareIntermediate(Rect(0, 0, sourceHeight, targetWidth));
+  int status = this->PrepareIntermediate(Rect(0, 0, sourceHeight, targetWidth));
   if (status != 0) return status;
   status = PrepareWeights();
   if (status != 0) return status;

@@ -6,11 +6,10 @@
 
 #include <cstdint>
 
-#include "pixels/PixelOperation.h"
-#include "pixels/PlaneStore.h"
 #include "scaling/FilterKernels.h"
 #include "scaling/ResampleSamples.h"
 #include "scaling/TapPlan.h"
+#include "scaling/TwoPassResampler.h"
 
 namespace ov {
 
@@ -19,14 +18,9 @@ namespace ov {
 // one of FilterKernels.h. Heap objects: working memory is kept between runs and only
 // grows; the holder deletes the object (IsOwned answers 1).
 template <class Sample, class Kernel>
-class FilterResampler final : public PixelOperation {
+class FilterResampler final : public TwoPassResampler<ResampleReal<Sample>, ResampleReal<Sample>> {
  public:
   using R = ResampleReal<Sample>;
-
-  FilterResampler() = default;
-  ~FilterResampler() override;
-  FilterResampler(const FilterResampler&) = delete;
-  FilterResampler& operator=(const FilterResampler&) = delete;
 
   // Channel i of the source into channel i of the target, at both regions' sizes. The
   // source is read in image order at any pixel step; the target may be bottom-up and of
@@ -34,21 +28,16 @@ class FilterResampler final : public PixelOperation {
   // An empty source writes the clamped 0 into every target sample; an empty target
   // writes nothing. 0, or 1 when working memory runs out (nothing written then).
   int Run(const PixelRegion& source, const PixelRegion& target) override;
-  // Pre-sizes the intermediate image for these rects.
-  int Setup(const Rect& sourceRect, const Rect& targetRect) override;
   void Teardown() override;
-  // Both regions keep their sizes and are cut to their common channels.
-  int RunFitted(const PixelRegion& source, const PixelRegion& target) override;
-  int IsOwned() override { return 1; }
-  int NeedsSetup() override { return 1; }
 
   static R FilterScale(R ratio) { return FilterScaleFor(ratio); }
   static R SupportWidth(R ratio) { return Kernel::SupportWidth(ratio); }
-  // The intermediate image for rect: rect height source rows of rect width samples.
-  int PrepareIntermediate(const Rect& rect);
 
  private:
-  using Plan = TapPlan<R>;
+  using Base = TwoPassResampler<R, R>;
+  using typename Base::Plan;
+  using Base::intermediate, Base::plan, Base::reachX, Base::reachY;
+  using Base::sourceWidth, Base::sourceHeight, Base::targetWidth, Base::targetHeight;
 
   // Kernel weights of taps lo..hi around frac at weightCentre, their normalising factor
   // in norm, and the range trimmed of zero weights at both ends (tap 0 always stays).
@@ -61,17 +50,11 @@ class FilterResampler final : public PixelOperation {
   void HorizontalPass(const ChannelRows& rows);
   void VerticalPass(const PixelRegion& targetChannel);
 
-  // Source height rows of target width samples of R; grows only.
-  GrowablePlaneStore intermediate{static_cast<std::int16_t>(8 * sizeof(R))};
-  Plan plan;
-  std::int32_t reachX = 0, reachY = 0;
   R* weightCentre = nullptr;
   R norm = 0;
   R ratioX = 0, ratioY = 0;
   R scaleX = 0, scaleY = 0;
   R sampleMax = 0, sampleMin = 0;
-  std::int32_t sourceWidth = 0, sourceHeight = 0;
-  std::int32_t targetWidth = 0, targetHeight = 0;
 };
 
 template <class Sample>

@@ -34,36 +34,6 @@ template void ComputeFixedWeights<ShortCubicKernel>(std::int32_t&, std::int32_t&
                                                     std::int16_t*);
 
 template <class Sample, class Kernel>
-FixedFilterResampler<Sample, Kernel>::~FixedFilterResampler() {
-  Teardown();
-}
-
-template <class Sample, class Kernel>
-void FixedFilterResampler<Sample, Kernel>::Teardown() {
-  intermediate.Free();
-  plan.Free();
-}
-
-template <class Sample, class Kernel>
-int FixedFilterResampler<Sample, Kernel>::Setup(const Rect& sourceRect, const Rect& targetRect) {
-  return PrepareIntermediate(Rect(0, 0, sourceRect.Height(), targetRect.Width()));
-}
-
-template <class Sample, class Kernel>
-int FixedFilterResampler<Sample, Kernel>::RunFitted(const PixelRegion& source, const PixelRegion& target) {
-  const std::uint16_t n = CommonChannelCount(source, target);
-  return Run(PixelRegion::Resized(source, source.Width(), source.Height(), n),
-             PixelRegion::Resized(target, target.Width(), target.Height(), n));
-}
-
-template <class Sample, class Kernel>
-int FixedFilterResampler<Sample, Kernel>::PrepareIntermediate(const Rect& rect) {
-  // The rows are addressed by a 32-bit stride.
-  if (std::int64_t{rect.Width()} * static_cast<std::int64_t>(sizeof(Intermediate)) > INT32_MAX) return 1;
-  return intermediate.Reserve(rect);
-}
-
-template <class Sample, class Kernel>
 int FixedFilterResampler<Sample, Kernel>::PrepareWeights() {
   reachX = WeightReach(SupportWidth(ratioX), SupportWidth(ratioX));
   reachY = WeightReach(SupportWidth(ratioY), SupportWidth(ratioY));
@@ -74,7 +44,7 @@ int FixedFilterResampler<Sample, Kernel>::PrepareWeights() {
 }
 
 template <class Sample, class Kernel>
-void FixedFilterResampler<Sample, Kernel>::PlanLine(const Plan::Line& line, float ratio, float scale,
+void FixedFilterResampler<Sample, Kernel>::PlanLine(const typename Plan::Line& line, float ratio, float scale,
                                                     std::int32_t inputs, std::int32_t outputs, std::int32_t reach,
                                                     bool windows) {
   const bool doubling = std::int64_t{outputs} == 2 * std::int64_t{inputs};
@@ -141,7 +111,7 @@ int FixedFilterResampler<Sample, Kernel>::Run(const PixelRegion& source, const P
   scaleX = FilterScale(ratioX);
   scaleY = FilterScale(ratioY);
 
-  int status = PrepareIntermediate(Rect(0, 0, sourceHeight, targetWidth));
+  int status = this->PrepareIntermediate(Rect(0, 0, sourceHeight, targetWidth));
   if (status != 0) return status;
   status = PrepareWeights();
   if (status != 0) return status;

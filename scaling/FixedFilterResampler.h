@@ -9,12 +9,11 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "pixels/PixelOperation.h"
-#include "pixels/PlaneStore.h"
 #include "scaling/FilterKernels.h"
 #include "scaling/FilterTaps.h"
 #include "scaling/ResampleSamples.h"
 #include "scaling/TapPlan.h"
+#include "scaling/TwoPassResampler.h"
 
 namespace ov {
 
@@ -28,15 +27,13 @@ void ComputeFixedWeights(std::int32_t& lo, std::int32_t& hi, float frac, float s
 // Sample is std::uint8_t (intermediate samples int16) or std::int16_t (int32); Kernel
 // is CubicKernel or ShortCubicKernel. Heap objects: working memory is kept between runs
 // and only grows; the holder deletes the object (IsOwned answers 1).
-template <class Sample, class Kernel>
-class FixedFilterResampler final : public PixelOperation {
- public:
-  using Intermediate = typename std::conditional<sizeof(Sample) == 1, std::int16_t, std::int32_t>::type;
+template <class Sample>
+using FixedIntermediate = typename std::conditional<sizeof(Sample) == 1, std::int16_t, std::int32_t>::type;
 
-  FixedFilterResampler() = default;
-  ~FixedFilterResampler() override;
-  FixedFilterResampler(const FixedFilterResampler&) = delete;
-  FixedFilterResampler& operator=(const FixedFilterResampler&) = delete;
+template <class Sample, class Kernel>
+class FixedFilterResampler final : public TwoPassResampler<FixedIntermediate<Sample>, std::int16_t> {
+ public:
+  using Intermediate = FixedIntermediate<Sample>;
 
   // Channel i of the source into channel i of the target, at both regions' sizes. Both
   // may be bottom-up and of any pixel step. Results are clamped to the source store's
@@ -44,26 +41,20 @@ class FixedFilterResampler final : public PixelOperation {
   // an empty target writes nothing. 0, or 1 when working memory runs out (nothing
   // written then).
   int Run(const PixelRegion& source, const PixelRegion& target) override;
-  // Pre-sizes the intermediate image for these rects.
-  int Setup(const Rect& sourceRect, const Rect& targetRect) override;
-  void Teardown() override;
-  // Both regions keep their sizes and are cut to their common channels.
-  int RunFitted(const PixelRegion& source, const PixelRegion& target) override;
-  int IsOwned() override { return 1; }
-  int NeedsSetup() override { return 1; }
 
   static float FilterScale(float ratio) { return FilterScaleFor(ratio); }
   static float SupportWidth(float ratio) { return Kernel::SupportWidth(ratio); }
-  // The intermediate image for rect: rect height source rows of rect width samples.
-  int PrepareIntermediate(const Rect& rect);
 
  private:
-  using Plan = TapPlan<std::int16_t>;
+  using Base = TwoPassResampler<Intermediate, std::int16_t>;
+  using typename Base::Plan;
+  using Base::intermediate, Base::plan, Base::reachX, Base::reachY;
+  using Base::sourceWidth, Base::sourceHeight, Base::targetWidth, Base::targetHeight;
 
   // The tap plans of both directions for the current sizes and ratios.
   int PrepareWeights();
 
-  void PlanLine(const Plan::Line& line, float ratio, float scale, std::int32_t inputs, std::int32_t outputs,
+  void PlanLine(const typename Plan::Line& line, float ratio, float scale, std::int32_t inputs, std::int32_t outputs,
                 std::int32_t reach, bool windows);
   void HorizontalPass(const ChannelRows& rows);
   void HorizontalPassPlain(const ChannelRows& rows);
@@ -75,15 +66,9 @@ class FixedFilterResampler final : public PixelOperation {
     return static_cast<Sample>(v <= sampleMin ? sampleMin : v >= sampleMax ? sampleMax : v);
   }
 
-  // Source height rows of target width Intermediate samples; grows only.
-  GrowablePlaneStore intermediate{static_cast<std::int16_t>(8 * sizeof(Intermediate))};
-  Plan plan;
-  std::int32_t reachX = 0, reachY = 0;
   std::int32_t fractionBits = 12;
   float ratioX = 0, ratioY = 0, scaleX = 0, scaleY = 0;
   std::int32_t sampleMax = 0, sampleMin = 0;
-  std::int32_t sourceWidth = 0, sourceHeight = 0;
-  std::int32_t targetWidth = 0, targetHeight = 0;
 };
 
 template <class Sample>

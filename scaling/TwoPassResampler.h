@@ -1,0 +1,59 @@
+// What the two separable filter resamplers (floating-point and fixed-point weights) keep
+// and do alike: an intermediate image of source height rows of target width samples,
+// the tap plan of both directions, and the holder's side of their life (Setup pre-sizes
+// the intermediate, Teardown frees both, RunFitted keeps both sizes and cuts the regions
+// to their common channels). Both grow only, so repeated runs of one size allocate once.
+#pragma once
+
+#include <cstdint>
+
+#include "pixels/PixelOperation.h"
+#include "pixels/PlaneStore.h"
+#include "scaling/ResampleSamples.h"
+#include "scaling/TapPlan.h"
+
+namespace ov {
+
+template <class Intermediate, class Weight>
+class TwoPassResampler : public PixelOperation {
+ public:
+  TwoPassResampler() = default;
+  ~TwoPassResampler() override { TwoPassResampler::Teardown(); }
+  TwoPassResampler(const TwoPassResampler&) = delete;
+  TwoPassResampler& operator=(const TwoPassResampler&) = delete;
+
+  // Pre-sizes the intermediate image for these rects.
+  int Setup(const Rect& sourceRect, const Rect& targetRect) override {
+    return PrepareIntermediate(Rect(0, 0, sourceRect.Height(), targetRect.Width()));
+  }
+  void Teardown() override {
+    intermediate.Free();
+    plan.Free();
+  }
+  // Both regions keep their sizes and are cut to their common channels.
+  int RunFitted(const PixelRegion& source, const PixelRegion& target) override {
+    const std::uint16_t n = CommonChannelCount(source, target);
+    return Run(PixelRegion::Resized(source, source.Width(), source.Height(), n),
+               PixelRegion::Resized(target, target.Width(), target.Height(), n));
+  }
+  int IsOwned() override { return 1; }
+  int NeedsSetup() override { return 1; }
+
+  // The intermediate image for rect: rect height source rows of rect width samples.
+  int PrepareIntermediate(const Rect& rect) {
+    // The rows are addressed by a 32-bit stride.
+    if (std::int64_t{rect.Width()} * static_cast<std::int64_t>(sizeof(Intermediate)) > INT32_MAX) return 1;
+    return intermediate.Reserve(rect);
+  }
+
+ protected:
+  using Plan = TapPlan<Weight>;
+
+  GrowablePlaneStore intermediate{static_cast<std::int16_t>(8 * sizeof(Intermediate))};
+  Plan plan;
+  std::int32_t reachX = 0, reachY = 0;
+  std::int32_t sourceWidth = 0, sourceHeight = 0;
+  std::int32_t targetWidth = 0, targetHeight = 0;
+};
+
+}  // namespace ov
