@@ -56,6 +56,23 @@ void ResetSettings(CompressorContext& c) {
   c.fifFormat = 0;
 }
 
+// Runs a driver step that writes the stream: its byte count goes to *size and the call
+// answers 0; a failure (or cancel) releases the whole run and reports size 0.
+std::int32_t RunToOutput(CompressorContext& c, std::int32_t (*step)(CompressorContext&), std::uint32_t* size) {
+  std::int32_t result;
+  {
+    RunScope scope(c);
+    result = step(c);
+  }
+  if (result <= 0) {
+    ReleaseRun(c);
+    *size = 0;
+    return result;
+  }
+  *size = static_cast<std::uint32_t>(result);
+  return FXENC_OK;
+}
+
 const Region* RegionAtCounter(const CompressorContext& c) {
   const ImageCodingRecord& record = c.run.record;
   if (!record.regions || c.regionCounter >= record.regionCount) return nullptr;
@@ -158,18 +175,7 @@ int32_t FXENC_CALL CompressToBuffer(int32_t handle, int32_t quality, uint8_t* ou
 
   c->quality = quality;
   c->output = output;
-  std::int32_t result;
-  {
-    RunScope scope(*c);
-    result = CompressImage(*c);
-  }
-  if (result <= 0) {
-    ReleaseRun(*c);
-    *size = 0;
-    return result;
-  }
-  *size = static_cast<std::uint32_t>(result);
-  return FXENC_OK;
+  return RunToOutput(*c, CompressImage, size);
 }
 
 int32_t FXENC_CALL EndIncrementalCompression(int32_t handle, uint8_t* output, uint8_t** regionStreams,
@@ -179,18 +185,7 @@ int32_t FXENC_CALL EndIncrementalCompression(int32_t handle, uint8_t* output, ui
   if (!output || !regionStreams || !size) return FXENC_NO_IMAGE;
   c->output = output;
   c->regionStreams = regionStreams;
-  std::int32_t result;
-  {
-    RunScope scope(*c);
-    result = FinishCompression(*c);
-  }
-  if (result <= 0) {
-    ReleaseRun(*c);
-    *size = 0;
-    return result;
-  }
-  *size = static_cast<std::uint32_t>(result);
-  return FXENC_OK;
+  return RunToOutput(*c, FinishCompression, size);
 }
 
 int32_t FXENC_CALL SetInputFormat(int32_t handle, int32_t a, int32_t b, int32_t cc, int32_t d, int32_t rowOrder) {

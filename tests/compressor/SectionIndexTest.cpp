@@ -236,6 +236,12 @@ TEST(BitSectionIndex, JoinedRegionCodesReorderLikeOneWrittenPicture) {
     at += n;
   }
   ASSERT_EQ(at, code);
+  // Rebased, the slots are those of the picture written in one piece, empty ones included.
+  for (std::uint32_t s = 0; s < joined.index->SlotCount(); ++s) {
+    ASSERT_EQ(joined.index->Slot(s).startByte, whole.index->Slot(s).startByte) << "slot " << s;
+    ASSERT_EQ(joined.index->Slot(s).startBit, whole.index->Slot(s).startBit) << "slot " << s;
+    ASSERT_EQ(joined.index->Slot(s).length, whole.index->Slot(s).length) << "slot " << s;
+  }
   std::vector<std::uint32_t> bytesB(regions * 5), totalsB(5);
   ASSERT_EQ(joined.index->ReorderProgressive(output.data(), output.size(), bytesB.data(), totalsB.data()), 0);
   EXPECT_EQ(bytesA, bytesB);
