@@ -18,13 +18,6 @@ void* AllocationTracker::TrackedAlloc(std::size_t bytes) {
   return block;
 }
 
-bool AllocationTracker::Holds(const void* block) const {
-  if (!block) return false;
-  for (std::int32_t i = count_; i-- > 0;)
-    if (slots_[i] == block) return true;
-  return false;
-}
-
 std::int32_t AllocationTracker::TrackedFree(void* block) {
   if (!block) return FXENC_NOT_TRACKED;
   // A live block sits in exactly one slot, so the search may start from the newest:

@@ -23,7 +23,6 @@ class AllocationTracker {
   std::int32_t FreeAllTracked();
 
   std::int32_t Count() const { return count_; }
-  bool Holds(const void* block) const;
 
  private:
   std::int32_t count_ = 0;

@@ -31,6 +31,7 @@ struct SectionSlot {
   std::uint32_t startBit;   // 1..8, 1 = the least significant bit of the byte
   std::uint32_t length;     // bits
 };
+static_assert(sizeof(SectionSlot) == 12, "a slot is three 32-bit words");
 
 // Lives in the run's tracker, with its slots, so a failed run releases it with the rest.
 class BitSectionIndex {

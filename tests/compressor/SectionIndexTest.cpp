@@ -4,6 +4,7 @@
 #include <random>
 #include <vector>
 
+#include "compressor/driver/ImageCodingRecord.h"
 #include "compressor/interface/AllocationTracker.h"
 #include "compressor/stream/BitSectionIndex.h"
 #include "compressor/stream/BitWriter.h"
@@ -56,6 +57,19 @@ TEST(BitSectionIndex, SlotLayout) {
   EXPECT_EQ(picture.index->SlotOf(1, 2, kReservedClass, 0), 155u);
   EXPECT_EQ(picture.index->SlotOf(1, 2, kLevelEntries, 2), 158u);
   EXPECT_EQ(picture.index->SlotOf(2, 0, kSplitMap, 0), picture.index->SlotCount());
+}
+
+TEST(BitSectionIndex, TakesTheStreamsFiveLevelsWhateverTheSchedulesDepth) {
+  ImageCodingRecord record;
+  record.levelCount = 3;  // a fast schedule: 4x4 roots
+  record.regionCount = 2;
+  record.channelCount = 3;
+  const auto tracker = std::make_unique<AllocationTracker>();
+  BitSectionIndex* index = nullptr;
+  ASSERT_EQ(BitSectionIndex::Create(*tracker, record, true, &index), 0);
+  EXPECT_EQ(index->Levels(), 5u);
+  EXPECT_EQ(index->SlotCount(), 26u * 2 * 3 + 5);
+  tracker->FreeAllTracked();
 }
 
 TEST(BitSectionIndex, RecordsPositionsFromTheCursorAndPendingBits) {
