@@ -1,7 +1,6 @@
 #include "compressor/interface/SizeFormulas.h"
 
 #include <cmath>
-#include <cstdlib>
 
 namespace ov::fxenc {
 
