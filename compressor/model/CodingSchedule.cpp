@@ -12,13 +12,13 @@ namespace {
 constexpr std::uint32_t kBlockSizes[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 12, 16, 24, 32, 48, 64, 128};
 
 // The full schedule, in its fixed order; a speed class k builds entries k to 8.
-struct EntrySpec {
+struct ClassRow {
   std::uint32_t blockSize, searchKind, isometries;
   std::uint16_t contrastScale;
   std::uint32_t stepDivisor, group, passField;
   std::uint32_t channels[3];
 };
-constexpr EntrySpec kFullSchedule[9] = {
+constexpr ClassRow kFullSchedule[9] = {
     {16, kSearchLocal, 1, 8, 2, 2, 1, {1, 1, 1}},   {8, kSearchLocal, 4, 8, 2, 2, 1, {1, 1, 1}},
     {8, kSearchGlobal, 4, 12, 2, 2, 1, {1, 1, 1}},  {8, kSearchLocal, 4, 16, 1, 2, 2, {1, 1, 1}},
     {4, kSearchLocal, 4, 12, 2, 3, 1, {1, 1, 1}},   {4, kSearchGlobal, 4, 14, 2, 3, 1, {1, 1, 1}},
@@ -103,18 +103,18 @@ std::int32_t BuildCodingSchedule(CompressorContext& context, ImageCodingRecord& 
   record.contrastSetCount = 0;
   std::uint32_t sizesSeen = 0;  // bit per block size
   for (std::uint32_t k = speedClass; k < 9; ++k) {
-    const EntrySpec& spec = kFullSchedule[k];
+    const ClassRow& row = kFullSchedule[k];
     bool known = false;
-    for (std::uint32_t i = 0; i < record.contrastSetCount; ++i) known |= record.contrastSet[i] == spec.contrastScale;
-    if (!known && record.contrastSetCount < 5) record.contrastSet[record.contrastSetCount++] = spec.contrastScale;
+    for (std::uint32_t i = 0; i < record.contrastSetCount; ++i) known |= record.contrastSet[i] == row.contrastScale;
+    if (!known && record.contrastSetCount < 5) record.contrastSet[record.contrastSetCount++] = row.contrastScale;
 
     ClassDescriptor& e = schedule->entries[schedule->count++];
-    for (int c = 0; c < 3; ++c) e.channelEnabled[c] = spec.channels[c];
-    FillClassDescriptor(e, SizeCodeOf(spec.blockSize), spec.searchKind, kScaleCode, -kOffsetBound, kOffsetBound,
-                        spec.isometries, 1, &spec.contrastScale, spec.stepDivisor, spec.group, spec.passField);
+    for (int c = 0; c < 3; ++c) e.channelEnabled[c] = row.channels[c];
+    FillClassDescriptor(e, SizeCodeOf(row.blockSize), row.searchKind, kScaleCode, -kOffsetBound, kOffsetBound,
+                        row.isometries, 1, &row.contrastScale, row.stepDivisor, row.group, row.passField);
     e.blockSize = BlockSizeOfCode(e.sizeCode);
     if (k <= 1) e.candidateCount = 30;
-    sizesSeen |= 1u << BitLength(spec.blockSize);
+    sizesSeen |= 1u << BitLength(row.blockSize);
   }
 
   std::uint32_t levels = 0;
