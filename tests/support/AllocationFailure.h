@@ -17,8 +17,9 @@ class FailAllocation {
 };
 
 // Runs attempt once normally (it must answer 0), then once with each of its library
-// allocations failing in turn. Each failing run must answer 1 (out of memory), and every
-// run must release all it allocated. Returns the number of allocations of a normal run.
-std::uint64_t ExpectEveryAllocationFailureHandled(const std::function<int()>& attempt);
+// allocations failing in turn. Each failing run must answer failureStatus (the out-of-memory
+// status: 1 inside the image library, -20 in the compressor), and every run must release
+// all it allocated. Returns the number of allocations of a normal run.
+std::uint64_t ExpectEveryAllocationFailureHandled(const std::function<int()>& attempt, int failureStatus = 1);
 
 }  // namespace ov::testing
