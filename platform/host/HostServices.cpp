@@ -49,8 +49,8 @@ struct Callbacks {
     *id = nullptr;
     const std::int64_t attempt = ++s.bufferAttempts_;
     if (size < 0 || size > s.faults.bufferCap || attempt == s.faults.failBufferAt) {
-      s.log.Addf("buffer allocate %d -> -108", size);
-      return kHostOutOfMemory;
+      s.log.Addf("buffer allocate %d -> %d", size, s.faults.bufferError);
+      return s.faults.bufferError;
     }
     auto* buffer = new (std::nothrow) HostBufferObject;
     if (buffer == nullptr) return kHostOutOfMemory;

@@ -38,9 +38,10 @@ struct HostFaults {
   bool canUseIccProfiles = true;
 
   // Buffers and handles: the allocation numbered failAt (1-based) and any larger than cap
-  // fail as the host's out of memory (buffers -108, handles null).
+  // fail (buffers with bufferError, handles with null).
   std::int64_t failBufferAt = 0;
   std::int32_t bufferCap = INT32_MAX;
+  HostErr bufferError = kHostOutOfMemory;
   std::int64_t failHandleAt = 0;
   std::int32_t handleCap = INT32_MAX;
 
