@@ -157,6 +157,8 @@ void DialogRobot::Handle(HWND dialog) {
   answered_.insert(dialog);
   SeenDialog seen;
   seen.caption = WindowText(dialog);
+  GetWindowRect(dialog, &seen.rect);
+  seen.owner = GetWindow(dialog, GW_OWNER);
   EnumChildWindows(dialog, CollectChild, reinterpret_cast<LPARAM>(&seen));
   if (!folder_.empty()) {
     ov::ImageFile image;

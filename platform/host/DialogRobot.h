@@ -23,6 +23,8 @@ struct SeenDialog {
   std::map<int, std::string> texts;  // control id -> window text
   std::vector<int> controls;         // ids of the dialog's children, in window order
   std::string screenshot;            // the saved picture, if any
+  RECT rect{};                       // on the screen
+  HWND owner = nullptr;
   bool HasControl(int id) const;
   // The message: control 201 of the plug-in's message dialog, else the box's text (id 0xFFFF).
   std::string Message() const;

@@ -19,23 +19,26 @@ FormatHost::FormatHost(PluginModule& plugin, HostServices& services) : plugin_(p
   PrepareRecord();
 }
 
-void FormatHost::PrepareRecord() {
-  record_ = HostFormatRecord{};
-  record_.abortProc = HostServices::AbortProc();
-  record_.progressProc = HostServices::ProgressProc();
-  record_.maxData = 64 << 20;
-  record_.advanceState = services_.AdvanceStateProc();
-  record_.canUseIccProfiles = services_.faults.canUseIccProfiles ? 1 : 0;
-  record_.dataFork = reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);
-  record_.fileSpec = &fileSpec_;
-  record_.platformData = services_.PlatformData();
-  record_.bufferProcs = services_.BufferProcs();
-  record_.handleProcs = services_.HandleProcs();
-  record_.descriptorParameters = services_.DescriptorParameters();
-  record_.displayPixels = HostServices::DisplayPixelsProc();
-  record_.colorServices = services_.ColorServicesProc();
-  record_.processEvent = HostServices::ProcessEventProc();
+HostFormatRecord NewFormatRecord(HostServices& services, HostFileSpec* fileSpec) {
+  HostFormatRecord record{};
+  record.abortProc = HostServices::AbortProc();
+  record.progressProc = HostServices::ProgressProc();
+  record.maxData = 64 << 20;
+  record.advanceState = services.AdvanceStateProc();
+  record.canUseIccProfiles = services.faults.canUseIccProfiles ? 1 : 0;
+  record.dataFork = reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);
+  record.fileSpec = fileSpec;
+  record.platformData = services.PlatformData();
+  record.bufferProcs = services.BufferProcs();
+  record.handleProcs = services.HandleProcs();
+  record.descriptorParameters = services.DescriptorParameters();
+  record.displayPixels = HostServices::DisplayPixelsProc();
+  record.colorServices = services.ColorServicesProc();
+  record.processEvent = HostServices::ProcessEventProc();
+  return record;
 }
+
+void FormatHost::PrepareRecord() { record_ = NewFormatRecord(services_, &fileSpec_); }
 
 std::int16_t FormatHost::Call(std::int16_t selector, void* record) {
   std::int16_t result = 0;

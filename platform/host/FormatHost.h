@@ -20,6 +20,9 @@ constexpr HostErr kHostFileNotFound = -43;
 constexpr HostErr kHostBadFileName = -37;
 constexpr HostErr kHostIoError = -36;
 
+// A format record wired to the host's suites as the faults allow, with no image yet.
+HostFormatRecord NewFormatRecord(HostServices& services, HostFileSpec* fileSpec);
+
 class FormatHost {
  public:
   FormatHost(PluginModule& plugin, HostServices& services);

@@ -119,6 +119,8 @@ class HostServices {
   std::vector<std::pair<std::int32_t, std::int32_t>> progress;
   std::int64_t abortCalls = 0;
   std::int64_t colorServiceCalls = 0;
+  // Descriptor gets and puts so far (failDescriptorAt counts them).
+  std::int64_t descriptorCalls() const { return descriptorCalls_; }
 
   // The last picture the plug-in had displayed, as RGB rows.
   std::vector<std::uint8_t> displayed;

@@ -13,6 +13,28 @@ std::map<HGLOBAL, SIZE_T>* g_blocks = nullptr;  // never destroyed: blocks may o
 bool g_clockSet = false;
 std::int64_t g_clock = 0;
 
+// The system's functions, reached by address: a module that replaces its own imports (a test
+// program standing in for a plug-in) must not call itself.
+struct Kernel {
+  decltype(&GlobalAlloc) alloc;
+  decltype(&GlobalReAlloc) realloc;
+  decltype(&GlobalFree) free;
+  decltype(&GetSystemTimeAsFileTime) time;
+};
+
+template <typename Fn>
+Fn KernelFunction(const char* name) {
+  return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), name)));
+}
+
+const Kernel& System() {
+  static const Kernel kernel{KernelFunction<decltype(&GlobalAlloc)>("GlobalAlloc"),
+                             KernelFunction<decltype(&GlobalReAlloc)>("GlobalReAlloc"),
+                             KernelFunction<decltype(&GlobalFree)>("GlobalFree"),
+                             KernelFunction<decltype(&GetSystemTimeAsFileTime)>("GetSystemTimeAsFileTime")};
+  return kernel;
+}
+
 std::map<HGLOBAL, SIZE_T>& Blocks() {
   if (g_blocks == nullptr) g_blocks = new std::map<HGLOBAL, SIZE_T>;
   return *g_blocks;
@@ -32,7 +54,7 @@ bool Refuse(SIZE_T growth) {
 
 HGLOBAL WINAPI SeamGlobalAlloc(UINT flags, SIZE_T bytes) {
   if (Refuse(bytes)) return nullptr;
-  HGLOBAL h = GlobalAlloc(flags, bytes);
+  HGLOBAL h = System().alloc(flags, bytes);
   if (h != nullptr) {
     Blocks()[h] = bytes;
     ++g_meter.liveBlocks;
@@ -46,7 +68,7 @@ HGLOBAL WINAPI SeamGlobalReAlloc(HGLOBAL h, SIZE_T bytes, UINT flags) {
   auto found = Blocks().find(h);
   const SIZE_T before = found != Blocks().end() ? found->second : 0;
   if (bytes > before && Refuse(bytes - before)) return nullptr;
-  HGLOBAL moved = GlobalReAlloc(h, bytes, flags);
+  HGLOBAL moved = System().realloc(h, bytes, flags);
   if (moved != nullptr && found != Blocks().end()) {
     Blocks().erase(found);
     Blocks()[moved] = bytes;
@@ -62,12 +84,12 @@ HGLOBAL WINAPI SeamGlobalFree(HGLOBAL h) {
     g_meter.liveBytes -= std::int64_t(found->second);
     Blocks().erase(found);
   }
-  return GlobalFree(h);
+  return System().free(h);
 }
 
 void WINAPI SeamGetSystemTimeAsFileTime(LPFILETIME time) {
   if (!g_clockSet) {
-    GetSystemTimeAsFileTime(time);
+    System().time(time);
     return;
   }
   time->dwLowDateTime = DWORD(std::uint64_t(g_clock) & 0xFFFFFFFFu);
@@ -77,6 +99,7 @@ void WINAPI SeamGetSystemTimeAsFileTime(LPFILETIME time) {
 }  // namespace
 
 bool KernelSeams::Install(HMODULE module) {
+  System();  // the originals are taken before any import is replaced
   bool any = false;
   any |= ReplaceImport(module, "kernel32.dll", "GlobalAlloc", reinterpret_cast<void*>(&SeamGlobalAlloc), nullptr);
   any |= ReplaceImport(module, "kernel32.dll", "GlobalReAlloc", reinterpret_cast<void*>(&SeamGlobalReAlloc), nullptr);
@@ -110,7 +133,7 @@ void KernelSeams::ClearClock() { g_clockSet = false; }
 
 std::int64_t KernelSeams::RealTime() {
   FILETIME now;
-  GetSystemTimeAsFileTime(&now);
+  System().time(&now);
   return std::int64_t((std::uint64_t(now.dwHighDateTime) << 32) | now.dwLowDateTime);
 }
 
