@@ -6,6 +6,7 @@
 
 #include "OvHomePage.h"
 #include "plugin/format/entry/BuildIdentity.h"
+#include "plugin/format/entry/ModuleSetup.h"
 #include "plugin/format/failure/CException.h"
 #include "plugin/format/failure/FailureCodes.h"
 #include "plugin/format/failure/FailureText.h"
@@ -33,7 +34,9 @@ void ShowErrorText(const std::string& text) noexcept { ShowMessageDialog(text.c_
 
 bool ReportFailure(std::int16_t code) noexcept {
   try {
-    if (code != kUserCancel) {
+    if (code == kInstallation && OwnModule() == nullptr) {
+      ShowInstallationFailure();
+    } else if (code != kUserCancel) {
       ShowErrorText(FailureText(code, OwnFileName()));
     } else if (g_readContinue.TakeCancelNote(SystemTimeNow())) {
       ShowErrorText(CancelNoteText(OV_HOME_PAGE_URL));

@@ -22,9 +22,9 @@ HWND HostWindow() {
   return reinterpret_cast<HWND>(static_cast<const HostPlatformData*>(record->platformData)->hwnd);
 }
 
-void ShowFallbackBox() {
-  // The message dialog needs the own module; before it is known only a plain box can be
-  // shown, naming what is wrong with the installation.
+}  // namespace
+
+void ShowInstallationFailure() noexcept {
   if (ResourceLibrary() != nullptr && Decoder().Loaded()) {
     const std::string text = std::string("Please ensure the file name is ") + OwnFileName();
     MessageBoxA(nullptr, text.c_str(), "", MB_OK);
@@ -33,11 +33,11 @@ void ShowFallbackBox() {
   }
 }
 
-}  // namespace
-
 void ShowMessageDialog(const char* text) noexcept {
+  // The dialog needs the own module; before it is known a plain box carries the text, so a
+  // failure such as running out of memory at the first call is not shown as a missing library.
   if (OwnModule() == nullptr) {
-    ShowFallbackBox();
+    MessageBoxA(nullptr, text, "", MB_OK);
     return;
   }
   const void* dialogTemplate = LoadLibraryResource("MESSAGEDLG", MAKEINTRESOURCEA(5) /* RT_DIALOG */, nullptr);

@@ -69,8 +69,9 @@ TEST_F(MemoryBlockTest, FallsBackToTheHostAndThenToOwnMemoryOnlyForLackOfMemory)
       EXPECT_NE(data, nullptr);
       block->Unlock();
       DisposeMemoryBlock(block);
-      if (c.kind == MemoryBlock::kHostBuffer)
+      if (c.kind == MemoryBlock::kHostBuffer) {
         EXPECT_EQ(local.log.lines(), (std::vector<std::string>{"buffer lock", "buffer unlock", "buffer free"}));
+      }
     } else {
       EXPECT_EQ(block, nullptr) << c.name;
     }
