@@ -227,6 +227,17 @@ TEST_F(HostTest, ColourServicesConvertGray) {
   EXPECT_EQ(rgb[2], 200);
 }
 
+TEST_F(HostTest, DisplaysPixelsAndKeepsWhatItShowed) {
+  control("display");
+  HostDocument d;
+  ASSERT_EQ(FormatHost(plugin, services).Read(SomeFile(), &d), 0);
+  EXPECT_EQ(services.displayedWidth, 2);
+  EXPECT_EQ(services.displayedHeight, 2);
+  // Columns 1 and 2 of both rows of the probe's picture (sample i holds 10 i).
+  EXPECT_EQ(services.displayed, (std::vector<std::uint8_t>{30, 40, 50, 60, 70, 80, 120, 130, 140, 150, 160, 170}));
+  EXPECT_EQ(services.log.Starting("display pixels"), std::vector<std::string>{"display pixels 2x2 at 6,5"});
+}
+
 TEST_F(HostTest, TheRobotAnswersAMessageBoxAndKeepsItsPicture) {
   control("dialog");
   DialogRobot robot;

@@ -86,6 +86,24 @@ HostErr ReadStart(HostFormatRecord* r) {
     if (r->colorServices(&info) != 0) return -1;
     std::memcpy(g_colour, info.colorComponents, sizeof g_colour);
   }
+  if (g_scenario == "display") {
+    // A 3 x 2 RGB picture, of which the right 2 x 2 are shown.
+    static std::uint8_t pixels[2 * 9];
+    for (int i = 0; i < 18; ++i) pixels[i] = std::uint8_t(10 * i);
+    HostPixelMap map{};
+    map.version = 1;
+    map.bounds = HostRect16{0, 0, 2, 3};
+    map.imageMode = kHostModeRgb;
+    map.rowBytes = 9;
+    map.colBytes = 3;
+    map.planeBytes = 1;
+    map.baseAddr = pixels;
+    const HostRect16 shown{0, 1, 2, 3};
+    HDC dc = CreateCompatibleDC(nullptr);
+    const HostErr err = r->displayPixels(&map, &shown, 5, 6, dc);
+    DeleteDC(dc);
+    if (err != 0) return err;
+  }
   if (g_scenario == "descriptors") {
     // Reads every key and writes each back as it came.
     HostDescriptorParameters* p = r->descriptorParameters;
