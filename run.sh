@@ -99,6 +99,7 @@ run_win64_tests() {
   # for one each time a window is hidden (measured).
   timeout 120 "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f \
     </dev/null >/dev/null 2>&1 || true
+  rm -rf "$ROOT/build/win64/screenshots"
   ctest --test-dir "$ROOT/build/win64" --output-on-failure -j "$JOBS" </dev/null || status=$?
   timeout 60 wineserver -k </dev/null >/dev/null 2>&1 || true
   kill "$XVFB_PID" 2>/dev/null || true

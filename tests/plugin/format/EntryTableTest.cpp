@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "platform/host/KernelSeams.h"
 #include "platform/host/PluginModule.h"
 #include "platform/hostapi/Pipl.h"
+#include "plugin/format/entry/FormatState.h"
 #include "tests/platform/host/support/HostTestSupport.h"
 
 namespace ov::host {
@@ -107,6 +109,29 @@ TEST_P(EntryTest, SelectorsOutsideTheRangeFailWithTheirTextAndKeepTheState) {
     Finish();
     ExpectNothingLeft();
   }
+}
+
+// The state as the plug-in keeps it in its handle (its own memory: a master record whose
+// first field points to the data).
+ov::format::FormatState StateOf(HostDataWord word) {
+  ov::format::FormatState state{};
+  const void* data = *reinterpret_cast<void* const*>(word);
+  std::memcpy(&state, data, sizeof state);
+  return state;
+}
+
+TEST_P(EntryTest, TheStateStartsEmptyAndIsKeptAfterAFailingSelector) {
+  Install("state");
+  EXPECT_EQ(host.Call(kFormatOptionsPrepare), 0);
+  ASSERT_NE(plugin.dataWord(), 0);
+  const ov::format::FormatState empty{};
+  const ov::format::FormatState fresh = StateOf(plugin.dataWord());
+  EXPECT_EQ(std::memcmp(&fresh, &empty, sizeof empty), 0);
+  // The write start records the encode method, then fails: what it recorded is kept.
+  EXPECT_EQ(host.Call(kFormatWriteStart), 30500);
+  EXPECT_EQ(StateOf(plugin.dataWord()).encodeMethod, HostCode("ov2p"));
+  EXPECT_EQ(host.Call(kFormatWriteFinish), 0);
+  ExpectNothingLeft();
 }
 
 TEST_P(EntryTest, SelectorsWithNothingToDoSucceed) {
