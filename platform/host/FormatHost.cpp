@@ -67,18 +67,21 @@ void FormatHost::CloseFile(HANDLE file) {
   record_.dataFork = reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);
 }
 
+bool FormatHost::AcceptTransfer(const HostDocument& d, TransferRequest* r) {
+  *r = TransferRequest{record_.data,     record_.theRect,  record_.loPlane,  record_.hiPlane,
+                       record_.colBytes, record_.rowBytes, record_.planeBytes};
+  const std::string problem = CheckTransfer(*r, d.width, d.height, d.planes);
+  services_.log.Addf("advance state rect %d,%d,%d,%d planes %d..%d col %d row %d%s%s", r->rect.top, r->rect.left,
+                     r->rect.bottom, r->rect.right, r->loPlane, r->hiPlane, r->colBytes, r->rowBytes,
+                     problem.empty() ? "" : " refused: ", problem.c_str());
+  if (!problem.empty()) transferProblems_.push_back(problem);
+  return problem.empty();
+}
+
 HostErr FormatHost::ReadTransfer() {
   HostDocument& d = *reading_;
-  TransferRequest r{record_.data,    record_.theRect,  record_.loPlane,   record_.hiPlane,
-                    record_.colBytes, record_.rowBytes, record_.planeBytes};
-  const std::string problem = CheckTransfer(r, d.width, d.height, d.planes);
-  services_.log.Addf("advance state rect %d,%d,%d,%d planes %d..%d col %d row %d%s%s", r.rect.top, r.rect.left,
-                     r.rect.bottom, r.rect.right, r.loPlane, r.hiPlane, r.colBytes, r.rowBytes,
-                     problem.empty() ? "" : " refused: ", problem.c_str());
-  if (!problem.empty()) {
-    transferProblems_.push_back(problem);
-    return kHostParameterError;
-  }
+  TransferRequest r;
+  if (!AcceptTransfer(d, &r)) return kHostParameterError;
   const int planes = r.hiPlane - r.loPlane + 1;
   for (int y = r.rect.top; y < r.rect.bottom; ++y) {
     const auto* row = static_cast<const std::uint8_t*>(r.data) + std::ptrdiff_t(y - r.rect.top) * r.rowBytes;
@@ -90,16 +93,8 @@ HostErr FormatHost::ReadTransfer() {
 
 HostErr FormatHost::WriteTransfer() {
   const HostDocument& d = *writing_;
-  TransferRequest r{record_.data,    record_.theRect,  record_.loPlane,   record_.hiPlane,
-                    record_.colBytes, record_.rowBytes, record_.planeBytes};
-  const std::string problem = CheckTransfer(r, d.width, d.height, d.planes);
-  services_.log.Addf("advance state rect %d,%d,%d,%d planes %d..%d col %d row %d%s%s", r.rect.top, r.rect.left,
-                     r.rect.bottom, r.rect.right, r.loPlane, r.hiPlane, r.colBytes, r.rowBytes,
-                     problem.empty() ? "" : " refused: ", problem.c_str());
-  if (!problem.empty()) {
-    transferProblems_.push_back(problem);
-    return kHostParameterError;
-  }
+  TransferRequest r;
+  if (!AcceptTransfer(d, &r)) return kHostParameterError;
   const int planes = r.hiPlane - r.loPlane + 1;
   for (int y = r.rect.top; y < r.rect.bottom; ++y) {
     auto* row = static_cast<std::uint8_t*>(record_.data) + std::ptrdiff_t(y - r.rect.top) * r.rowBytes;

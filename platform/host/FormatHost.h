@@ -11,6 +11,7 @@
 #include "platform/host/HostDocument.h"
 #include "platform/host/HostServices.h"
 #include "platform/host/PluginModule.h"
+#include "platform/host/TransferCheck.h"
 #include "platform/hostapi/HostApi.h"
 
 namespace ov::host {
@@ -46,6 +47,9 @@ class FormatHost {
   void PrepareRecord();
   bool OpenFile(const std::wstring& path, bool forWriting, HANDLE* file);
   void CloseFile(HANDLE file);
+  // Takes the record's transfer request and checks it against the document: false (logged
+  // and kept as a problem) when it breaks the rules.
+  bool AcceptTransfer(const HostDocument& document, TransferRequest* request);
   HostErr ReadTransfer();
   HostErr WriteTransfer();
   // Runs start, then continue while the plug-in leaves a buffer, then finish; finish also

@@ -1,23 +1,9 @@
 #include "plugin/format/host/ResolutionResource.h"
 
+#include "plugin/format/codec/BigEndian.h"
 #include "plugin/format/windows/FixedPoint.h"
 
 namespace ov::format {
-
-namespace {
-
-std::uint32_t LoadBigEndian32(const std::uint8_t* p) {
-  return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
-}
-
-void StoreBigEndian32(std::uint8_t* p, std::uint32_t v) {
-  p[0] = std::uint8_t(v >> 24);
-  p[1] = std::uint8_t(v >> 16);
-  p[2] = std::uint8_t(v >> 8);
-  p[3] = std::uint8_t(v);
-}
-
-}  // namespace
 
 bool SetResolutionInResources(std::uint8_t* bytes, std::size_t size, double horizontal, double vertical) {
   std::size_t at = 0;
@@ -25,7 +11,7 @@ bool SetResolutionInResources(std::uint8_t* bytes, std::size_t size, double hori
   while (bytes != nullptr && size - at >= 7) {
     const std::uint8_t* block = bytes + at;
     const bool resourceBlock = block[0] == '8' && block[1] == 'B' && block[2] == 'I' && block[3] == 'M';
-    const std::uint16_t id = std::uint16_t((block[4] << 8) | block[5]);
+    const std::uint16_t id = LoadBigEndian16(block + 4);
     const std::size_t nameField = (std::size_t(block[6]) + 2) & ~std::size_t(1);  // length byte + name, even
     const std::size_t header = 6 + nameField + 4;
     if (size - at < header) return false;
