@@ -1,6 +1,6 @@
 #include "plugin/format/failure/MessageDialog.h"
 
-#include <string>
+#include <cstdio>
 
 #include "platform/hostapi/HostApi.h"
 #include "plugin/format/dialogs/DrawingHelpers.h"
@@ -26,8 +26,9 @@ HWND HostWindow() {
 
 void ShowInstallationFailure() noexcept {
   if (ResourceLibrary() != nullptr && Decoder().Loaded()) {
-    const std::string text = std::string("Please ensure the file name is ") + OwnFileName();
-    MessageBoxA(nullptr, text.c_str(), "", MB_OK);
+    char text[128];
+    std::snprintf(text, sizeof text, "Please ensure the file name is %s", OwnFileName());
+    MessageBoxA(nullptr, text, "", MB_OK);
   } else {
     MessageBoxA(nullptr, "Missing DLL - Please Re-Install Orvanta.", "Plug-In Error", MB_OK);
   }
