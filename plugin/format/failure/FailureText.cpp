@@ -8,7 +8,7 @@ namespace ov::format {
 
 namespace {
 
-const char* const kHangHint = "\n\n(If Photoshop locks up, press CTRL-ALT-DEL, select Photoshop and then 'EndTask')";
+const char* const kHangHint = "\n\n(If the editor locks up, press CTRL-ALT-DEL, select the editor and then 'EndTask')";
 
 std::string Reason(std::int16_t code, const char* ownFileName) {
   switch (code) {

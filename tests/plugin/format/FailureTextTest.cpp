@@ -13,7 +13,7 @@ namespace ov::format {
 namespace {
 
 const std::string kOpening = "Orvanta Message:\n\nFailed because ";
-const std::string kHang = "\n\n(If Photoshop locks up, press CTRL-ALT-DEL, select Photoshop and then 'EndTask')";
+const std::string kHang = "\n\n(If the editor locks up, press CTRL-ALT-DEL, select the editor and then 'EndTask')";
 
 TEST(FailureText, EveryCodeGivesItsExactText) {
   struct Case {
