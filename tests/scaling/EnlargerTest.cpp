@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "pixels/InterleavedStore.h"
 #include "pixels/PlanarStore.h"
 #include "scaling/EdgeDoubler.h"
 #include "scaling/EnlargerFactory.h"
@@ -99,6 +100,7 @@ TEST(EnlargerFactory, UnservedRequestsWriteNothing) {
 // Records what RunFitted hands on.
 class LevelRecorder final : public PowerOfTwoScaler {
  public:
+  LevelRecorder() : PowerOfTwoScaler(1) {}
   int ScaleLevels(const PixelRegion& source, const PixelRegion& target, std::int16_t levels) override {
     ++calls;
     lastSource = source.rect, lastTarget = target.rect, lastLevels = levels, lastChannels = target.channelCount;
@@ -258,6 +260,50 @@ TEST(DoublingScaler, EnlargesEveryChannelByItsEngineLevelAfterLevel) {
       }
       for (std::int32_t y = 0; y < 72; ++y)
         for (std::int32_t x = 0; x < 80; ++x) ASSERT_EQ(GetSample(t, ch, x, y), want.at(y, x)) << ch << ": " << y << ", " << x;
+    }
+  }
+}
+
+// The engines read a row's samples as neighbours: an interleaved region (pixel step above
+// the sample size) on either side, or a store of another sample size than the
+// enlarger's, is refused with nothing written.
+TEST(Enlargers, RegionsWhoseSamplesAreNotNeighboursAreRefused) {
+  for (const std::int16_t depth : {8, 16}) {
+    const std::uint16_t bytes = depth / 8;
+    InterleavedStore mixedSource(3, depth, 12 * 10), mixedTarget(3, depth, 48 * 40);
+    PlanarStore planarSource(3, depth, 12 * 10), planarTarget(3, depth, 48 * 40);
+    PlanarStore otherSize(3, depth == 8 ? 16 : 8, 12 * 10);
+    for (PixelStore* store : std::initializer_list<PixelStore*>{&mixedSource, &mixedTarget, &planarSource, &planarTarget, &otherSize}) {
+      ASSERT_EQ(store->Allocate(), 0);
+      store->Fill(kUnwritten);
+    }
+    PixelRegion a, b, c, d, e;
+    a.SetOverStore(Rect(0, 0, 10, 12), &mixedSource);
+    b.SetOverStore(Rect(0, 0, 40, 48), &mixedTarget);
+    c.SetOverStore(Rect(0, 0, 10, 12), &planarSource);
+    d.SetOverStore(Rect(0, 0, 40, 48), &planarTarget);
+    e.SetOverStore(Rect(0, 0, 10, 12), &otherSize);
+    for (int ch = 0; ch < 3; ++ch)
+      for (std::int32_t y = 0; y < 10; ++y)
+        for (std::int32_t x = 0; x < 12; ++x) SetSample(a, ch, x, y, (x * 37 + y * 11 + ch * 50) % 200);
+    const struct {
+      const char* what;
+      const PixelRegion* source;
+      const PixelRegion* target;
+    } refused[] = {{"interleaved source", &a, &d},
+                   {"interleaved target", &c, &b},
+                   {"both interleaved", &a, &b},
+                   {"source of another sample size", &e, &d}};
+    for (const std::uint32_t method : {EnlargeFractal, EnlargeFractalActivity, EnlargeFractalTwoStep, EnlargeEdgeDirected}) {
+      for (const auto& [what, source, target] : refused) {
+        SCOPED_TRACE(::testing::Message() << what << ", method " << method << ", depth " << depth);
+        HeldOperation<PixelOperation> op(CreateEnlarger(method, bytes));
+        ASSERT_EQ(op->Setup(source->rect, target->rect), 0);
+        EXPECT_EQ(op->RunFitted(*source, *target), kUnsupportedRegion);
+        for (int ch = 0; ch < 3; ++ch)
+          for (std::int32_t y = 0; y < 40; ++y)
+            for (std::int32_t x = 0; x < 48; ++x) ASSERT_EQ(GetSample(*target, ch, x, y), kUnwritten) << ch << ": " << y << ", " << x;
+      }
     }
   }
 }
