@@ -231,6 +231,54 @@ TEST(TwoStepFractalScaler, EachLevelIsTwoFractalDoublingsWithTwoReductions) {
   EXPECT_EQ(target.Read().v, want.Read().v);
 }
 
+// Two and three levels, one and two bytes, two channels: the scaler equals the chain of
+// fractal doublings and short cubic reductions run one after the other over stores of
+// their own, the sizes worked out as floor(17 (2x + 1) / 48) of each doubled side.
+TEST(TwoStepFractalScaler, SeveralLevelsEqualTheDoublingsAndReductionsComposed) {
+  struct Case {
+    std::int32_t w, h;
+    std::int16_t levels, depth;
+  };
+  const Case cases[] = {{12, 10, 2, 8}, {9, 7, 3, 8}, {10, 12, 2, 12}, {7, 9, 3, -9}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(::testing::Message() << k.w << " x " << k.h << ", " << k.levels << " levels, depth " << k.depth);
+    const std::int64_t top = k.depth == 12 ? 4095 : 255, bottom = k.depth < 0 ? -255 : 0;
+    const Plane pictures[2] = {PicturePlane(k.w, k.h, top, 11), NoisePlane(k.w, k.h, bottom, top, 12)};
+    const std::int32_t W = k.w << k.levels, H = k.h << k.levels;
+    PlanarStore source(2, k.depth, k.w * k.h), target(2, k.depth, W * H);
+    ASSERT_EQ(source.Allocate(), 0);
+    ASSERT_EQ(target.Allocate(), 0);
+    PixelRegion s, t;
+    s.SetOverStore(Rect(0, 0, k.h, k.w), &source);
+    t.SetOverStore(Rect(0, 0, H, W), &target);
+    for (int ch = 0; ch < 2; ++ch)
+      for (std::int32_t y = 0; y < k.h; ++y)
+        for (std::int32_t x = 0; x < k.w; ++x) SetSample(s, ch, x, y, static_cast<std::int32_t>(pictures[ch].at(y, x)));
+    ASSERT_EQ(Enlarge(EnlargeFractalTwoStep, s, t), 0);
+
+    const std::uint16_t bytes = source.bytesPerSample;
+    HeldOperation<PixelOperation> reduce(CreateResampler(ResampleShortCubicFixed, bytes));
+    auto reduced = [](std::int32_t doubled) { return 17 * (2 * doubled + 1) / 48; };
+    for (int ch = 0; ch < 2; ++ch) {
+      Plane level = pictures[ch];
+      for (std::int16_t l = 0; l < k.levels; ++l) {
+        const std::int32_t w = level.width, h = level.height;
+        StorePlane current(level, k.depth), doubled(2 * w, 2 * h, k.depth);
+        StorePlane small(reduced(2 * w), reduced(2 * h), k.depth);
+        StorePlane again(2 * small.region.Width(), 2 * small.region.Height(), k.depth), next(2 * w, 2 * h, k.depth);
+        ASSERT_EQ(Enlarge(EnlargeFractal, current.region, doubled.region), 0);
+        ASSERT_EQ(reduce->RunFitted(doubled.region, small.region), 0);
+        ASSERT_EQ(Enlarge(EnlargeFractal, small.region, again.region), 0);
+        ASSERT_EQ(reduce->RunFitted(again.region, next.region), 0);
+        level = next.Read();
+      }
+      ASSERT_EQ(level.width, W);
+      for (std::int32_t y = 0; y < H; ++y)
+        for (std::int32_t x = 0; x < W; ++x) ASSERT_EQ(GetSample(t, ch, x, y), level.at(y, x)) << ch << ": " << y << ", " << x;
+    }
+  }
+}
+
 TEST(DoublingScaler, EnlargesEveryChannelByItsEngineLevelAfterLevel) {
   // Three channels of a planar store, four times: each channel as two engine doublings.
   const Plane planes[3] = {PicturePlane(20, 18, 255, 4), NoisePlane(20, 18, 0, 255, 5), PicturePlane(20, 18, 255, 6)};
