@@ -36,8 +36,9 @@ class FixedFilterResampler final : public TwoPassResampler<FixedIntermediate<Sam
   using Intermediate = FixedIntermediate<Sample>;
 
   // Channel i of the source into channel i of the target, at both regions' sizes. Both
-  // may be bottom-up and of any pixel step. Results are clamped to the source store's
-  // range in every pass. An empty source writes the clamped 0 into every target sample;
+  // may be bottom-up and of any pixel step. The second pass clamps its results to the
+  // source store's range; the intermediate image between the passes is not clamped. An
+  // empty source writes the clamped 0 into every target sample;
   // an empty target writes nothing. 0, or 1 when working memory runs out (nothing
   // written then).
   int Run(const PixelRegion& source, const PixelRegion& target) override;
