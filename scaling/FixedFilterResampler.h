@@ -52,15 +52,14 @@ class FixedFilterResampler final : public TwoPassResampler<FixedIntermediate<Sam
   using Base::intermediate, Base::plan, Base::reachX, Base::reachY;
   using Base::sourceWidth, Base::sourceHeight, Base::targetWidth, Base::targetHeight;
 
-  // The tap plans of both directions for the current sizes and ratios.
-  int PrepareWeights();
+  int PreparePlans() override;
 
   void PlanLine(const typename Plan::Line& line, float ratio, float scale, std::int32_t inputs, std::int32_t outputs,
                 std::int32_t reach, bool windows);
-  void HorizontalPass(const ChannelRows& rows);
+  void HorizontalPass(const ChannelRows& rows) override;
   void HorizontalPassPlain(const ChannelRows& rows);
   void HorizontalPassPacked(const ChannelRows& rows);
-  void VerticalPass(const PixelRegion& targetChannel);
+  void VerticalPass(const PixelRegion& targetChannel) override;
   void VerticalPassPlain(const PixelRegion& targetChannel);
   void VerticalPassPacked(const PixelRegion& targetChannel);
   Sample Clamp(std::int32_t v) const {
