@@ -62,7 +62,8 @@ int ChunkRef::GetData(ByteStream** stream, std::int32_t* offset) {
     const bool allThere = there >= length;
     // The copy is sized by the declaration only as far as the bytes present can fill it;
     // a larger claim must wait for the rest of the chunk.
-    if (!allThere && static_cast<std::uint64_t>(plainSize) > MostInflated(there < 0 ? 0 : static_cast<std::uint64_t>(there))) return kFormatEndOfData;
+    const std::uint64_t fillable = MostInflated(there < 0 ? 0 : static_cast<std::uint64_t>(there));
+    if (!allThere && static_cast<std::uint64_t>(plainSize) > fillable) return kFormatEndOfData;
     auto* copy = new (std::nothrow) MemoryStream();
     if (copy == nullptr) return kFormatNoMemory;
     int status = copy->Allocate(plainSize);
