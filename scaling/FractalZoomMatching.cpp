@@ -4,6 +4,7 @@
 // makes domains with detail their 2 x 2 means hide less attractive.
 #include <limits>
 
+#include "scaling/FractalSearch.h"
 #include "scaling/FractalZoom.h"
 
 namespace ov {
@@ -118,6 +119,13 @@ void FractalZoom<T>::MatchAll(const MatchInput<T>& in, const Cost* square, const
                                 scaleTable - (minSample < 0 ? minSample : 0), square};
   const std::ptrdiff_t ps = in.planeStride;
   constexpr Cost kNoCost = std::numeric_limits<Cost>::max();
+  // The vector search serves costs of 32 bits; it reads rows of candidates a little
+  // beyond their ends, which the planes of a source this wide hold.
+  RangeSearchKernel<T> vectorSearch = nullptr;
+  if constexpr (sizeof(Cost) == 4) {
+    if (W >= 24) vectorSearch = RangeSearchKernelAt<T>(FractalKernelLevelInUse());
+  }
+  RangeSearch<T> search{in.means, in.blockMeans, kActivity ? activity : nullptr, ps, W, H, 0, 0, {}};
 
   for (std::int32_t y = 0; y < H - 3; y += 2) {
     const T* rows[4] = {pass.SourceRow(y), pass.SourceRow(y + 1), pass.SourceRow(y + 2), pass.SourceRow(y + 3)};
@@ -145,6 +153,19 @@ void FractalZoom<T>::MatchAll(const MatchInput<T>& in, const Cost* square, const
         for (std::int32_t j = 0; j < 4; ++j) d[i][j] = v[i][j] - Z;
       }
       std::int32_t bestY = Clamp(y - 2, 0, H - 8), bestX = Clamp(x - 2, 0, W - 8);
+      if (vectorSearch && (x >= 8 || y > 8)) {
+        search.y = y;
+        search.x = x;
+        for (std::int32_t i = 0; i < 4; ++i)
+          for (std::int32_t j = 0; j < 4; ++j) search.d[i][j] = static_cast<std::int16_t>(d[i][j]);
+        const int k = vectorSearch(search);
+        if (k >= 0) {
+          bestY = y + SearchOffsets[k].dy;
+          bestX = x + SearchOffsets[k].dx;
+        }
+        pass.PasteAndRefine(v, y, x, bestY, bestX, Z - in.blockMeans[bestY * ps + bestX]);
+        continue;
+      }
       Cost best = kNoCost;
       for (const SearchOffset& o : SearchOffsets) {
         const std::int32_t ny = y + o.dy, nx = x + o.dx;

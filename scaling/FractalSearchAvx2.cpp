@@ -1,0 +1,155 @@
+// The domain search with 256-bit registers: one row of up to 16 candidates a step, their
+// differences in 16-bit lanes, their squared errors summed in pairs into 32-bit lanes.
+#include "scaling/FractalSearch.h"
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#define OV_FRACTAL_AVX2 1
+#define OV_AVX2_TARGET __attribute__((target("avx2")))
+#endif
+
+namespace ov {
+
+#if OV_FRACTAL_AVX2
+namespace {
+
+using namespace fractal_search;
+
+// Unpacking interleaves within each 128-bit half, so the low sums hold candidates 0-3
+// and 8-11 of the row and the high sums 4-7 and 12-15; these are their bits.
+OV_AVX2_TARGET inline __m256i LowLaneBits() { return _mm256_setr_epi32(1 << 0, 1 << 1, 1 << 2, 1 << 3, 1 << 8, 1 << 9, 1 << 10, 1 << 11); }
+OV_AVX2_TARGET inline __m256i HighLaneBits() { return _mm256_setr_epi32(1 << 4, 1 << 5, 1 << 6, 1 << 7, 1 << 12, 1 << 13, 1 << 14, 1 << 15); }
+constexpr int kLowLane[8] = {0, 1, 2, 3, 8, 9, 10, 11};
+constexpr int kHighLane[8] = {4, 5, 6, 7, 12, 13, 14, 15};
+
+// 16 consecutive plane entries as 16-bit lanes.
+OV_AVX2_TARGET inline __m256i Load16(const std::uint8_t* p) {
+  return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+OV_AVX2_TARGET inline __m256i Load16(const std::int16_t* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// The error of one term for each candidate: the range sample minus the range mean,
+// against the domain's decimated sample minus the domain mean: d + B' - A'.
+template <class T>
+OV_AVX2_TARGET inline __m256i Error(__m256i blockMean, std::int16_t d, const T* mean) {
+  return _mm256_sub_epi16(_mm256_add_epi16(blockMean, _mm256_set1_epi16(d)), Load16(mean));
+}
+
+// The sums of a row of candidates so far.
+struct Sums {
+  __m256i lo, hi;
+};
+
+// a^2 + b^2 of each candidate, rounded and shifted right by kShift, added to the sums.
+template <int kShift>
+OV_AVX2_TARGET inline void AddPair(Sums& s, __m256i a, __m256i b) {
+  const __m256i l = _mm256_unpacklo_epi16(a, b), h = _mm256_unpackhi_epi16(a, b);
+  __m256i pl = _mm256_madd_epi16(l, l), ph = _mm256_madd_epi16(h, h);
+  if constexpr (kShift > 0) {
+    const __m256i round = _mm256_set1_epi32(1 << (kShift - 1));
+    pl = _mm256_srli_epi32(_mm256_add_epi32(pl, round), kShift);
+    ph = _mm256_srli_epi32(_mm256_add_epi32(ph, round), kShift);
+  }
+  s.lo = _mm256_add_epi32(s.lo, pl);
+  s.hi = _mm256_add_epi32(s.hi, ph);
+}
+
+// Whether every candidate still in the row costs more than best already.
+OV_AVX2_TARGET inline bool AllAbove(const Sums& s, __m256i best, __m256i outLo, __m256i outHi) {
+  const __m256i above = _mm256_and_si256(_mm256_or_si256(_mm256_cmpgt_epi32(s.lo, best), outLo),
+                                         _mm256_or_si256(_mm256_cmpgt_epi32(s.hi, best), outHi));
+  return _mm256_movemask_epi8(above) == -1;
+}
+
+template <class T>
+OV_AVX2_TARGET int SearchAvx2(const RangeSearch<T>& in) {
+  const std::int32_t W = in.width, H = in.height, x = in.x;
+  const std::ptrdiff_t ps = in.stride;
+  // Away from the left and right edges every column of every row is a candidate.
+  const bool inside = x >= 7 && x + 8 <= W - 8;
+  std::int32_t bestCost = 0x7FFFFFFF;
+  int bestIndex = -1;
+  for (const CandidateRow& row : CandidateRows) {
+    const std::int32_t ny = in.y + row.dy;
+    if (ny < 0 || ny > H - 8) continue;
+    const std::int32_t nx0 = in.x + row.dxFirst;
+    std::uint32_t valid = 0;
+    for (int lane = 0; lane < row.count; ++lane) valid |= row.index[lane] >= 0 ? 1u << lane : 0u;
+    if (!inside) {
+      const std::int32_t first = nx0 < 0 ? -nx0 : 0, last = W - 8 - nx0;
+      for (int lane = 0; lane < 16; ++lane)
+        if (lane < first || lane > last) valid &= ~(1u << lane);
+      if (!valid) continue;
+    }
+    const __m256i validBits = _mm256_set1_epi32(static_cast<std::int32_t>(valid));
+    const __m256i outLo = _mm256_cmpeq_epi32(_mm256_and_si256(validBits, LowLaneBits()), _mm256_setzero_si256());
+    const __m256i outHi = _mm256_cmpeq_epi32(_mm256_and_si256(validBits, HighLaneBits()), _mm256_setzero_si256());
+    const __m256i best = _mm256_set1_epi32(bestCost);
+
+    const std::ptrdiff_t at = ny * ps + nx0;
+    Sums s{_mm256_setzero_si256(), _mm256_setzero_si256()};
+    if (in.activity) {
+      const __m256i penalty = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in.activity + at));
+      s.lo = _mm256_unpacklo_epi16(penalty, _mm256_setzero_si256());
+      s.hi = _mm256_unpackhi_epi16(penalty, _mm256_setzero_si256());
+      if (AllAbove(s, best, outLo, outHi)) continue;
+    }
+    const __m256i b = Load16(in.blockMeans + at);
+    const T* a0 = in.means + at;
+    const T* a1 = a0 + 2 * ps;
+    const T* a2 = a1 + 2 * ps;
+    const T* a3 = a2 + 2 * ps;
+    AddPair<0>(s, Error(b, in.d[1][1], a1 + 2), Error(b, in.d[1][2], a1 + 4));
+    AddPair<0>(s, Error(b, in.d[2][1], a2 + 2), Error(b, in.d[2][2], a2 + 4));
+    if (AllAbove(s, best, outLo, outHi)) continue;
+    AddPair<1>(s, Error(b, in.d[1][0], a1), Error(b, in.d[1][3], a1 + 6));
+    AddPair<1>(s, Error(b, in.d[2][0], a2), Error(b, in.d[2][3], a2 + 6));
+    if (AllAbove(s, best, outLo, outHi)) continue;
+    AddPair<1>(s, Error(b, in.d[0][1], a0 + 2), Error(b, in.d[0][2], a0 + 4));
+    AddPair<1>(s, Error(b, in.d[3][1], a3 + 2), Error(b, in.d[3][2], a3 + 4));
+    if (AllAbove(s, best, outLo, outHi)) continue;
+    AddPair<2>(s, Error(b, in.d[0][0], a0), Error(b, in.d[0][3], a0 + 6));
+    AddPair<2>(s, Error(b, in.d[3][0], a3), Error(b, in.d[3][3], a3 + 6));
+
+    // Candidates out of play cost all ones, more than any cost as an unsigned number.
+    const __m256i lo = _mm256_or_si256(s.lo, outLo), hi = _mm256_or_si256(s.hi, outHi);
+    __m128i m = _mm_min_epu32(_mm256_castsi256_si128(_mm256_min_epu32(lo, hi)),
+                              _mm256_extracti128_si256(_mm256_min_epu32(lo, hi), 1));
+    m = _mm_min_epu32(m, _mm_shuffle_epi32(m, 0x4E));
+    m = _mm_min_epu32(m, _mm_shuffle_epi32(m, 0xB1));
+    const std::uint32_t least = static_cast<std::uint32_t>(_mm_cvtsi128_si32(m));
+    if (least > static_cast<std::uint32_t>(bestCost)) continue;
+    const __m256i all = _mm256_set1_epi32(static_cast<std::int32_t>(least));
+    const unsigned lowHits = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(lo, all))));
+    const unsigned highHits = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(hi, all))));
+    int index = 128;
+    for (int p = 0; p < 8; ++p) {
+      if ((lowHits >> p) & 1u) index = row.index[kLowLane[p]] < index ? row.index[kLowLane[p]] : index;
+      if ((highHits >> p) & 1u) index = row.index[kHighLane[p]] < index ? row.index[kHighLane[p]] : index;
+    }
+    if (static_cast<std::int32_t>(least) < bestCost || index < bestIndex) {
+      bestCost = static_cast<std::int32_t>(least);
+      bestIndex = index;
+    }
+  }
+  return bestIndex;
+}
+
+}  // namespace
+#endif
+
+template <class T>
+RangeSearchKernel<T> RangeSearchKernelAvx2() {
+#if OV_FRACTAL_AVX2
+  return &SearchAvx2<T>;
+#else
+  return nullptr;
+#endif
+}
+
+template RangeSearchKernel<std::uint8_t> RangeSearchKernelAvx2<std::uint8_t>();
+template RangeSearchKernel<std::int16_t> RangeSearchKernelAvx2<std::int16_t>();
+
+}  // namespace ov
