@@ -55,16 +55,21 @@ RangeSearchKernel<T> RangeSearchKernelAt(FractalKernelLevel level) {
   }
 }
 
+// The 8 x 8 block means of 8-bit 2 x 2 means (rows of width entries) with SSE2, as
+// the plain pass computes them; false, writing nothing, where this build has no SSE2.
+bool BlockMeans8Sse2(const std::uint8_t* means, std::uint8_t* blockMeans, std::int32_t width, std::int32_t height);
+
 namespace fractal_search {
 
-// One row of candidates: dy, the first dx, how many consecutive dx follow, and their
+// One row of candidates: dy, the first dx, how many consecutive dx follow, their
 // indexes in SearchOffsets (-1 for the range block's own position, which is no
-// candidate).
+// candidate) and a bit for each that is a candidate.
 struct CandidateRow {
   std::int32_t dy;
   std::int32_t dxFirst;
   std::int32_t count;
   std::int8_t index[16];
+  std::uint32_t candidates;
 };
 
 constexpr std::int8_t OffsetIndex(std::int32_t dy, std::int32_t dx) {
@@ -90,12 +95,23 @@ constexpr std::array<CandidateRow, 16> MakeCandidateRows() {
     }
     row.dxFirst = first;
     row.count = last - first + 1;
-    for (int lane = 0; lane < 16; ++lane)
+    for (int lane = 0; lane < 16; ++lane) {
       row.index[lane] = lane < row.count ? OffsetIndex(row.dy, first + lane) : static_cast<std::int8_t>(-1);
+      if (row.index[lane] >= 0) row.candidates |= 1u << lane;
+    }
   }
   return rows;
 }
 inline constexpr std::array<CandidateRow, 16> CandidateRows = MakeCandidateRows();
+
+// Takes a candidate's full cost when it is less than the best so far, or equal to it
+// and earlier in the search order.
+inline void Consider(std::int32_t cost, int index, std::int32_t& bestCost, int& bestIndex) {
+  if (cost < bestCost || (cost == bestCost && index < bestIndex)) {
+    bestCost = cost;
+    bestIndex = index;
+  }
+}
 
 }  // namespace fractal_search
 }  // namespace ov

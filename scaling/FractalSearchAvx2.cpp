@@ -75,8 +75,7 @@ OV_AVX2_TARGET int SearchAvx2(const RangeSearch<T>& in) {
     const std::int32_t ny = in.y + row.dy;
     if (ny < 0 || ny > H - 8) continue;
     const std::int32_t nx0 = in.x + row.dxFirst;
-    std::uint32_t valid = 0;
-    for (int lane = 0; lane < row.count; ++lane) valid |= row.index[lane] >= 0 ? 1u << lane : 0u;
+    std::uint32_t valid = row.candidates;
     if (!inside) {
       const std::int32_t first = nx0 < 0 ? -nx0 : 0, last = W - 8 - nx0;
       for (int lane = 0; lane < 16; ++lane)
@@ -113,25 +112,18 @@ OV_AVX2_TARGET int SearchAvx2(const RangeSearch<T>& in) {
     AddPair<2>(s, Error(b, in.d[0][0], a0), Error(b, in.d[0][3], a0 + 6));
     AddPair<2>(s, Error(b, in.d[3][0], a3), Error(b, in.d[3][3], a3 + 6));
 
-    // Candidates out of play cost all ones, more than any cost as an unsigned number.
-    const __m256i lo = _mm256_or_si256(s.lo, outLo), hi = _mm256_or_si256(s.hi, outHi);
-    __m128i m = _mm_min_epu32(_mm256_castsi256_si128(_mm256_min_epu32(lo, hi)),
-                              _mm256_extracti128_si256(_mm256_min_epu32(lo, hi), 1));
-    m = _mm_min_epu32(m, _mm_shuffle_epi32(m, 0x4E));
-    m = _mm_min_epu32(m, _mm_shuffle_epi32(m, 0xB1));
-    const std::uint32_t least = static_cast<std::uint32_t>(_mm_cvtsi128_si32(m));
-    if (least > static_cast<std::uint32_t>(bestCost)) continue;
-    const __m256i all = _mm256_set1_epi32(static_cast<std::int32_t>(least));
-    const unsigned lowHits = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(lo, all))));
-    const unsigned highHits = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(hi, all))));
-    int index = 128;
+    // The candidates in play that cost no more than the best so far, in search order.
+    const unsigned lowOut = static_cast<unsigned>(
+        _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_or_si256(_mm256_cmpgt_epi32(s.lo, best), outLo))));
+    const unsigned highOut = static_cast<unsigned>(
+        _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_or_si256(_mm256_cmpgt_epi32(s.hi, best), outHi))));
+    if ((lowOut & highOut) == 0xFFu) continue;
+    alignas(32) std::int32_t cost[2][8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(cost[0]), s.lo);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(cost[1]), s.hi);
     for (int p = 0; p < 8; ++p) {
-      if ((lowHits >> p) & 1u) index = row.index[kLowLane[p]] < index ? row.index[kLowLane[p]] : index;
-      if ((highHits >> p) & 1u) index = row.index[kHighLane[p]] < index ? row.index[kHighLane[p]] : index;
-    }
-    if (static_cast<std::int32_t>(least) < bestCost || index < bestIndex) {
-      bestCost = static_cast<std::int32_t>(least);
-      bestIndex = index;
+      if (!((lowOut >> p) & 1u)) Consider(cost[0][p], row.index[kLowLane[p]], bestCost, bestIndex);
+      if (!((highOut >> p) & 1u)) Consider(cost[1][p], row.index[kHighLane[p]], bestCost, bestIndex);
     }
   }
   return bestIndex;

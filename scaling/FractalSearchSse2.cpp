@@ -52,11 +52,6 @@ inline bool AllAbove(const Sums& s, __m128i best, __m128i outLo, __m128i outHi) 
   return _mm_movemask_epi8(above) == 0xFFFF;
 }
 
-inline __m128i Min32(__m128i a, __m128i b) {
-  const __m128i greater = _mm_cmpgt_epi32(a, b);
-  return _mm_or_si128(_mm_and_si128(greater, b), _mm_andnot_si128(greater, a));
-}
-
 template <class T>
 int SearchSse2(const RangeSearch<T>& in) {
   const std::int32_t W = in.width, H = in.height, x = in.x;
@@ -64,7 +59,6 @@ int SearchSse2(const RangeSearch<T>& in) {
   const bool inside = x >= 7 && x + 8 <= W - 8;
   const __m128i lowBits = _mm_setr_epi32(1 << 0, 1 << 1, 1 << 2, 1 << 3);
   const __m128i highBits = _mm_setr_epi32(1 << 4, 1 << 5, 1 << 6, 1 << 7);
-  const __m128i none = _mm_set1_epi32(0x7FFFFFFF);
   std::int32_t bestCost = 0x7FFFFFFF;
   int bestIndex = -1;
   for (const CandidateRow& row : CandidateRows) {
@@ -72,10 +66,8 @@ int SearchSse2(const RangeSearch<T>& in) {
     if (ny < 0 || ny > H - 8) continue;
     for (std::int32_t firstLane = 0; firstLane < row.count; firstLane += 8) {
       const std::int32_t nx0 = in.x + row.dxFirst + firstLane;
-      const std::int32_t count = row.count - firstLane < 8 ? row.count - firstLane : 8;
       const std::int8_t* index = row.index + firstLane;
-      std::uint32_t valid = 0;
-      for (int lane = 0; lane < count; ++lane) valid |= index[lane] >= 0 ? 1u << lane : 0u;
+      std::uint32_t valid = (row.candidates >> firstLane) & 0xFFu;
       if (!inside) {
         const std::int32_t first = nx0 < 0 ? -nx0 : 0, last = W - 8 - nx0;
         for (int lane = 0; lane < 8; ++lane)
@@ -112,24 +104,17 @@ int SearchSse2(const RangeSearch<T>& in) {
       AddPair<2>(s, Error(b, in.d[0][0], a0), Error(b, in.d[0][3], a0 + 6));
       AddPair<2>(s, Error(b, in.d[3][0], a3), Error(b, in.d[3][3], a3 + 6));
 
-      // Candidates out of play cost more than any real cost.
-      const __m128i lo = _mm_or_si128(_mm_andnot_si128(outLo, s.lo), _mm_and_si128(outLo, none));
-      const __m128i hi = _mm_or_si128(_mm_andnot_si128(outHi, s.hi), _mm_and_si128(outHi, none));
-      __m128i m = Min32(lo, hi);
-      m = Min32(m, _mm_shuffle_epi32(m, 0x4E));
-      m = Min32(m, _mm_shuffle_epi32(m, 0xB1));
-      const std::int32_t least = _mm_cvtsi128_si32(m);
-      if (least > bestCost) continue;
-      const __m128i all = _mm_set1_epi32(least);
-      const unsigned hits = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(lo, all)))) |
-                            static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(hi, all)))) << 4;
-      int k = 128;
+      // The candidates in play that cost no more than the best so far, in search order.
+      const unsigned out =
+          static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(_mm_cmpgt_epi32(s.lo, best), outLo)))) |
+          static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(_mm_cmpgt_epi32(s.hi, best), outHi))))
+              << 4;
+      if (out == 0xFFu) continue;
+      alignas(16) std::int32_t cost[8];
+      _mm_store_si128(reinterpret_cast<__m128i*>(cost), s.lo);
+      _mm_store_si128(reinterpret_cast<__m128i*>(cost + 4), s.hi);
       for (int lane = 0; lane < 8; ++lane)
-        if ((hits >> lane) & 1u) k = index[lane] < k ? index[lane] : k;
-      if (least < bestCost || k < bestIndex) {
-        bestCost = least;
-        bestIndex = k;
-      }
+        if (!((out >> lane) & 1u)) Consider(cost[lane], index[lane], bestCost, bestIndex);
     }
   }
   return bestIndex;
@@ -137,6 +122,39 @@ int SearchSse2(const RangeSearch<T>& in) {
 
 }  // namespace
 #endif
+
+bool BlockMeans8Sse2(const std::uint8_t* means, std::uint8_t* blockMeans, std::int32_t width, std::int32_t height) {
+#if OV_FRACTAL_SSE2
+  const std::ptrdiff_t w = width;
+  const __m128i zero = _mm_setzero_si128(), round = _mm_set1_epi16(8);
+  for (std::int32_t r = 0; r <= height - 8; ++r) {
+    const std::uint8_t* a = means + r * w;
+    std::uint8_t* b = blockMeans + r * w;
+    std::int32_t c = 0;
+    // Eight block means a step from sixteen rows of 2 x 2 means; sums of at most
+    // 16 x 255 fit 16 bits.
+    for (; c + 8 <= width - 7; c += 8) {
+      __m128i sum = round;
+      for (int i = 0; i < 4; ++i) {
+        const std::uint8_t* row = a + 2 * i * w + c;
+        for (int j = 0; j < 4; ++j)
+          sum = _mm_add_epi16(sum, _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + 2 * j)), zero));
+      }
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(b + c), _mm_packus_epi16(_mm_srli_epi16(sum, 4), zero));
+    }
+    for (; c <= width - 8; ++c) {
+      std::int32_t sum = 8;
+      for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) sum += a[2 * i * w + c + 2 * j];
+      b[c] = static_cast<std::uint8_t>(sum >> 4);
+    }
+  }
+  return true;
+#else
+  (void)means, (void)blockMeans, (void)width, (void)height;
+  return false;
+#endif
+}
 
 template <class T>
 RangeSearchKernel<T> RangeSearchKernelSse2() {
