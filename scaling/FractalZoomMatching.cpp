@@ -28,6 +28,17 @@ inline std::int32_t Limit(std::int32_t d, std::int32_t u) {
 
 inline std::int32_t Clamp(std::int32_t v, std::int32_t lo, std::int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
 
+// Limit with each case's value computed and one chosen, which compiles to selections
+// instead of jumps: -((-u) >> 1) is (u + 1) >> 1 and -((d - u) >> 1) is (u - d + 1) >> 1.
+inline std::int32_t SelectedLimit(std::int32_t d, std::int32_t u) {
+  const std::int32_t forPositive = u > d ? (u - d) >> 1 : u < 0 ? (u + 1) >> 1 : 0;
+  const std::int32_t forNegative = u < d ? (u - d + 1) >> 1 : u > 0 ? u >> 1 : 0;
+  return d >= 0 ? forPositive : forNegative;
+}
+
+inline std::int32_t Min(std::int32_t a, std::int32_t b) { return a < b ? a : b; }
+inline std::int32_t Max(std::int32_t a, std::int32_t b) { return a > b ? a : b; }
+
 // Block-matching steps that depend only on the sample type and the cost width.
 template <class T, class Cost>
 struct BlockPass {
@@ -107,6 +118,57 @@ struct BlockPass {
       for (std::int32_t j = 0; j < 4; ++j) t[j] = static_cast<T>(p[i][j]);
     }
   }
+
+  // PasteAndRefine as the vector passes run it, with the same results: the bounds of
+  // the four cells come from extremes of three rows shared between them, and the
+  // corrections are selected rather than branched to.
+  void PasteAndRefineShared(const std::int32_t (&v)[4][4], std::int32_t y, std::int32_t x, std::int32_t ny,
+                            std::int32_t nx, std::int32_t g) const {
+    std::int32_t p[4][4];
+    for (std::int32_t i = 0; i < 4; ++i) {
+      const T* d = SourceRow(ny + 2 + i) + nx + 2;
+      for (std::int32_t j = 0; j < 4; ++j) p[i][j] = clip[scale[d[j]] + g];
+    }
+    // Column extremes over rows 0-2 (upper cells) and 1-3 (lower cells).
+    std::int32_t columnLo[2][4], columnHi[2][4];
+    for (std::int32_t j = 0; j < 4; ++j) {
+      const std::int32_t lo12 = Min(v[1][j], v[2][j]), hi12 = Max(v[1][j], v[2][j]);
+      columnLo[0][j] = Min(lo12, v[0][j]);
+      columnHi[0][j] = Max(hi12, v[0][j]);
+      columnLo[1][j] = Min(lo12, v[3][j]);
+      columnHi[1][j] = Max(hi12, v[3][j]);
+    }
+    for (std::int32_t a = 0; a < 2; ++a) {
+      for (std::int32_t b = 0; b < 2; ++b) {
+        std::int32_t& t00 = p[2 * a][2 * b];
+        std::int32_t& t01 = p[2 * a][2 * b + 1];
+        std::int32_t& t10 = p[2 * a + 1][2 * b];
+        std::int32_t& t11 = p[2 * a + 1][2 * b + 1];
+        const std::int32_t c = v[1 + a][1 + b];
+        const std::int32_t hH = SelectedLimit(v[1 + a][2 + b] - v[1 + a][b], Avg2(t01, t11) - Avg2(t00, t10));
+        const std::int32_t hV = SelectedLimit(v[2 + a][1 + b] - v[a][1 + b], Avg2(t10, t11) - Avg2(t00, t01));
+        t00 = clip[t00 + hH + hV];
+        t01 = clip[t01 - hH + hV];
+        t10 = clip[t10 + hH - hV];
+        t11 = clip[t11 - hH - hV];
+        const std::int32_t lo = Min(Min(columnLo[a][b], columnLo[a][b + 1]), columnLo[a][b + 2]);
+        const std::int32_t hi = Max(Max(columnHi[a][b], columnHi[a][b + 1]), columnHi[a][b + 2]);
+        // The second shift is k = 0 when the first one met the mean: applying it always
+        // changes nothing then.
+        for (int pass = 0; pass < 2; ++pass) {
+          const std::int32_t k = c - ((t00 + t01 + t10 + t11 + 2) >> 2);
+          t00 = Clamp(t00 + k, lo, hi);
+          t01 = Clamp(t01 + k, lo, hi);
+          t10 = Clamp(t10 + k, lo, hi);
+          t11 = Clamp(t11 + k, lo, hi);
+        }
+      }
+    }
+    for (std::int32_t i = 0; i < 4; ++i) {
+      T* t = TargetRow(2 * y + 2 + i) + 2 * x + 2;
+      for (std::int32_t j = 0; j < 4; ++j) t[j] = static_cast<T>(p[i][j]);
+    }
+  }
 };
 
 }  // namespace
@@ -163,7 +225,7 @@ void FractalZoom<T>::MatchAll(const MatchInput<T>& in, const Cost* square, const
           bestY = y + SearchOffsets[k].dy;
           bestX = x + SearchOffsets[k].dx;
         }
-        pass.PasteAndRefine(v, y, x, bestY, bestX, Z - in.blockMeans[bestY * ps + bestX]);
+        pass.PasteAndRefineShared(v, y, x, bestY, bestX, Z - in.blockMeans[bestY * ps + bestX]);
         continue;
       }
       Cost best = kNoCost;
