@@ -70,13 +70,27 @@ struct BlockPass {
 
   // The domain's central 4 x 4 at full resolution, contrast-reduced and moved to the
   // range mean, then refined so each 2 x 2 cell keeps its source sample as its mean and
-  // stays within the sample's 3 x 3 neighbourhood.
+  // stays within the sample's 3 x 3 neighbourhood. The vector passes run the kShared
+  // form, with the same results: the bounds of the four cells come from extremes of
+  // three rows shared between them, and the corrections are selected, not branched to.
+  template <bool kShared>
   void PasteAndRefine(const std::int32_t (&v)[4][4], std::int32_t y, std::int32_t x, std::int32_t ny,
                       std::int32_t nx, std::int32_t g) const {
     std::int32_t p[4][4];
     for (std::int32_t i = 0; i < 4; ++i) {
       const T* d = SourceRow(ny + 2 + i) + nx + 2;
       for (std::int32_t j = 0; j < 4; ++j) p[i][j] = clip[scale[d[j]] + g];
+    }
+    // Column extremes over rows 0-2 (upper cells) and 1-3 (lower cells).
+    std::int32_t columnLo[2][4] = {}, columnHi[2][4] = {};
+    if constexpr (kShared) {
+      for (std::int32_t j = 0; j < 4; ++j) {
+        const std::int32_t lo12 = Min(v[1][j], v[2][j]), hi12 = Max(v[1][j], v[2][j]);
+        columnLo[0][j] = Min(lo12, v[0][j]);
+        columnHi[0][j] = Max(hi12, v[0][j]);
+        columnLo[1][j] = Min(lo12, v[3][j]);
+        columnHi[1][j] = Max(hi12, v[3][j]);
+      }
     }
     for (std::int32_t a = 0; a < 2; ++a) {
       for (std::int32_t b = 0; b < 2; ++b) {
@@ -85,18 +99,25 @@ struct BlockPass {
         std::int32_t& t10 = p[2 * a + 1][2 * b];
         std::int32_t& t11 = p[2 * a + 1][2 * b + 1];
         const std::int32_t c = v[1 + a][1 + b];
-        const std::int32_t hH = Limit(v[1 + a][2 + b] - v[1 + a][b], Avg2(t01, t11) - Avg2(t00, t10));
-        const std::int32_t hV = Limit(v[2 + a][1 + b] - v[a][1 + b], Avg2(t10, t11) - Avg2(t00, t01));
+        const std::int32_t dH = v[1 + a][2 + b] - v[1 + a][b], uH = Avg2(t01, t11) - Avg2(t00, t10);
+        const std::int32_t dV = v[2 + a][1 + b] - v[a][1 + b], uV = Avg2(t10, t11) - Avg2(t00, t01);
+        const std::int32_t hH = kShared ? SelectedLimit(dH, uH) : Limit(dH, uH);
+        const std::int32_t hV = kShared ? SelectedLimit(dV, uV) : Limit(dV, uV);
         t00 = clip[t00 + hH + hV];
         t01 = clip[t01 - hH + hV];
         t10 = clip[t10 + hH - hV];
         t11 = clip[t11 - hH - hV];
 
         std::int32_t lo = v[a][b], hi = v[a][b];
-        for (std::int32_t i = a; i < a + 3; ++i) {
-          for (std::int32_t j = b; j < b + 3; ++j) {
-            lo = v[i][j] < lo ? v[i][j] : lo;
-            hi = v[i][j] > hi ? v[i][j] : hi;
+        if constexpr (kShared) {
+          lo = Min(Min(columnLo[a][b], columnLo[a][b + 1]), columnLo[a][b + 2]);
+          hi = Max(Max(columnHi[a][b], columnHi[a][b + 1]), columnHi[a][b + 2]);
+        } else {
+          for (std::int32_t i = a; i < a + 3; ++i) {
+            for (std::int32_t j = b; j < b + 3; ++j) {
+              lo = v[i][j] < lo ? v[i][j] : lo;
+              hi = v[i][j] > hi ? v[i][j] : hi;
+            }
           }
         }
         std::int32_t k = c - ((t00 + t01 + t10 + t11 + 2) >> 2);
@@ -106,57 +127,6 @@ struct BlockPass {
         t11 = Clamp(t11 + k, lo, hi);
         k = c - ((t00 + t01 + t10 + t11 + 2) >> 2);
         if (k != 0) {
-          t00 = Clamp(t00 + k, lo, hi);
-          t01 = Clamp(t01 + k, lo, hi);
-          t10 = Clamp(t10 + k, lo, hi);
-          t11 = Clamp(t11 + k, lo, hi);
-        }
-      }
-    }
-    for (std::int32_t i = 0; i < 4; ++i) {
-      T* t = TargetRow(2 * y + 2 + i) + 2 * x + 2;
-      for (std::int32_t j = 0; j < 4; ++j) t[j] = static_cast<T>(p[i][j]);
-    }
-  }
-
-  // PasteAndRefine as the vector passes run it, with the same results: the bounds of
-  // the four cells come from extremes of three rows shared between them, and the
-  // corrections are selected rather than branched to.
-  void PasteAndRefineShared(const std::int32_t (&v)[4][4], std::int32_t y, std::int32_t x, std::int32_t ny,
-                            std::int32_t nx, std::int32_t g) const {
-    std::int32_t p[4][4];
-    for (std::int32_t i = 0; i < 4; ++i) {
-      const T* d = SourceRow(ny + 2 + i) + nx + 2;
-      for (std::int32_t j = 0; j < 4; ++j) p[i][j] = clip[scale[d[j]] + g];
-    }
-    // Column extremes over rows 0-2 (upper cells) and 1-3 (lower cells).
-    std::int32_t columnLo[2][4], columnHi[2][4];
-    for (std::int32_t j = 0; j < 4; ++j) {
-      const std::int32_t lo12 = Min(v[1][j], v[2][j]), hi12 = Max(v[1][j], v[2][j]);
-      columnLo[0][j] = Min(lo12, v[0][j]);
-      columnHi[0][j] = Max(hi12, v[0][j]);
-      columnLo[1][j] = Min(lo12, v[3][j]);
-      columnHi[1][j] = Max(hi12, v[3][j]);
-    }
-    for (std::int32_t a = 0; a < 2; ++a) {
-      for (std::int32_t b = 0; b < 2; ++b) {
-        std::int32_t& t00 = p[2 * a][2 * b];
-        std::int32_t& t01 = p[2 * a][2 * b + 1];
-        std::int32_t& t10 = p[2 * a + 1][2 * b];
-        std::int32_t& t11 = p[2 * a + 1][2 * b + 1];
-        const std::int32_t c = v[1 + a][1 + b];
-        const std::int32_t hH = SelectedLimit(v[1 + a][2 + b] - v[1 + a][b], Avg2(t01, t11) - Avg2(t00, t10));
-        const std::int32_t hV = SelectedLimit(v[2 + a][1 + b] - v[a][1 + b], Avg2(t10, t11) - Avg2(t00, t01));
-        t00 = clip[t00 + hH + hV];
-        t01 = clip[t01 - hH + hV];
-        t10 = clip[t10 + hH - hV];
-        t11 = clip[t11 - hH - hV];
-        const std::int32_t lo = Min(Min(columnLo[a][b], columnLo[a][b + 1]), columnLo[a][b + 2]);
-        const std::int32_t hi = Max(Max(columnHi[a][b], columnHi[a][b + 1]), columnHi[a][b + 2]);
-        // The second shift is k = 0 when the first one met the mean: applying it always
-        // changes nothing then.
-        for (int pass = 0; pass < 2; ++pass) {
-          const std::int32_t k = c - ((t00 + t01 + t10 + t11 + 2) >> 2);
           t00 = Clamp(t00 + k, lo, hi);
           t01 = Clamp(t01 + k, lo, hi);
           t10 = Clamp(t10 + k, lo, hi);
@@ -225,7 +195,7 @@ void FractalZoom<T>::MatchAll(const MatchInput<T>& in, const Cost* square, const
           bestY = y + SearchOffsets[k].dy;
           bestX = x + SearchOffsets[k].dx;
         }
-        pass.PasteAndRefineShared(v, y, x, bestY, bestX, Z - in.blockMeans[bestY * ps + bestX]);
+        pass.template PasteAndRefine<true>(v, y, x, bestY, bestX, Z - in.blockMeans[bestY * ps + bestX]);
         continue;
       }
       Cost best = kNoCost;
@@ -262,7 +232,7 @@ void FractalZoom<T>::MatchAll(const MatchInput<T>& in, const Cost* square, const
       }
       // With no valid candidate the domain centred on the block, moved inside, serves.
       const std::int32_t g = Z - in.blockMeans[bestY * ps + bestX];
-      pass.PasteAndRefine(v, y, x, bestY, bestX, g);
+      pass.template PasteAndRefine<false>(v, y, x, bestY, bestX, g);
     }
   }
 }
