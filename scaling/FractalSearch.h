@@ -20,6 +20,9 @@
 
 namespace ov {
 
+// The rounded mean of two samples, as the engine's bilinear frame and refinement take it.
+constexpr std::int32_t Avg2(std::int32_t a, std::int32_t b) { return (a + b + 1) >> 1; }
+
 template <class T>
 struct RangeSearch {
   const T* means;                  // contrast-scaled 2 x 2 means

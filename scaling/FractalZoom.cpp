@@ -25,7 +25,6 @@ constexpr std::int32_t kTypeMin = std::numeric_limits<T>::min() < -32767 ? -3276
 template <class T>
 constexpr std::int32_t kTypeMax = std::numeric_limits<T>::max() > 32767 ? 32767 : std::numeric_limits<T>::max();
 
-constexpr std::int32_t Avg2(std::int32_t a, std::int32_t b) { return (a + b + 1) >> 1; }
 constexpr std::int32_t Avg4(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d) {
   return (a + b + c + d + 2) >> 2;
 }

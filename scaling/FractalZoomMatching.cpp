@@ -10,7 +10,6 @@
 namespace ov {
 namespace {
 
-constexpr std::int32_t Avg2(std::int32_t a, std::int32_t b) { return (a + b + 1) >> 1; }
 
 // How far a cell's difference u is pulled back towards the source's difference d: a
 // difference beyond d on d's side drops to d (or one step beyond it), one of the other
