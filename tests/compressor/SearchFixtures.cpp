@@ -149,6 +149,9 @@ void CodeRegion(CompressorContext& context, const ImageCodingRecord& record, Reg
   context.currentPass = 0;
   out.pass0 = EncodeChannelsPass(context, region, record, out.trees, schedule, options);
   if (out.pass0 != 0) return;
+  out.coveredAfterPass0 = true;
+  for (std::uint32_t c = 0; c < record.channelCount; ++c)
+    out.coveredAfterPass0 = out.coveredAfterPass0 && EveryPixelCovered(out.trees[c]);
   for (std::uint32_t c = 0; c < record.channelCount; ++c) {
     const std::size_t bytes = region.channel[c].planeBytes;
     region.referencePlane[c] = TrackedArray<std::uint8_t>(context.tracker, bytes);

@@ -46,6 +46,7 @@ bool EveryPixelCovered(const RangeTree& tree);
 // reference plane, the final pass. The trees stay for inspection; Finish releases the run.
 struct CodedRegion {
   std::int32_t pass0 = 0, pass1 = 0;
+  bool coveredAfterPass0 = false;  // every pixel of every tree, counted independently
   RangeTree trees[3];
 };
 void CodeRegion(CompressorContext& context, const ImageCodingRecord& record, Region& region,
