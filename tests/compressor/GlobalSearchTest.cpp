@@ -289,5 +289,52 @@ TEST(GlobalSearch, PlantedMatchesUnderEveryIsometry) {
   }
 }
 
+// Two domains that match alike: the one nearer the end of the leaf's slice (where the scan
+// starts) is kept; a match under a higher isometry does not replace an equal one under a
+// lower.
+TEST(GlobalSearch, TiesKeepTheDomainFoundFirst) {
+  SearchHarness h;
+  h.Prepare(4, 128, 128, 128, 128, 2, 1, 321);
+  h.job.isometryCount = 4;
+  const std::int32_t x = 20, y = 12;
+  auto plant = [&](std::int32_t px, std::int32_t py, std::uint32_t isometry) {
+    for (std::int32_t j = 0; j < 4; ++j)
+      for (std::int32_t i = 0; i < 4; ++i) {
+        std::int32_t sx = 0, sy = 0;
+        IsometrySource(isometry, 4, i, j, &sx, &sy);
+        h.DomainAt(px + sx, py + sy) = h.Range(x + i, y + j);
+      }
+  };
+  plant(9, 11, 0);
+  plant(40, 50, 0);
+  plant(60, 60, 2);
+  h.Refresh();
+  h.Mark([&](std::int32_t bx, std::int32_t by) { return bx == x && by == y; });
+  // Where the two equal domains sit in the slice of the block's leaf.
+  ASSERT_EQ(BuildDomainClassTree(*h.context, h.job), 0);
+  const DomainClassTree& tree = h.job.classTree;
+  std::uint8_t signature[16];
+  std::vector<std::uint8_t> block;
+  for (std::int32_t j = 0; j < 4; ++j)
+    for (std::int32_t i = 0; i < 4; ++i) block.push_back(h.Range(x + i, y + j));
+  ComputeBlockSignature(block.data(), 4, 4, 1, signature);
+  const std::uint32_t leaf = DescendClassTree(tree, signature);
+  std::int32_t first = -1, second = -1;
+  for (std::uint32_t k = 0; k < tree.sliceCounts[leaf]; ++k) {
+    const std::uint32_t position = tree.positions[tree.indices[tree.sliceStarts[leaf] + k]];
+    if (position == (11u << 16 | 9u)) first = static_cast<std::int32_t>(k);
+    if (position == (50u << 16 | 40u)) second = static_cast<std::int32_t>(k);
+  }
+  ASSERT_GE(first, 0);
+  ASSERT_GE(second, 0);
+  ReleaseDomainClassTree(*h.context, h.job);
+  const Found expected = second > first ? Found{0, 0, 40, 50, 0, 0} : Found{0, 0, 9, 11, 0, 0};
+  for (SearchKernelLevel level : Levels()) {
+    h.job.kernels = level;
+    RunGlobal(h);
+    EXPECT_EQ(FoundOf(h.codes[0]), expected) << SearchKernelLevelName(level);
+  }
+}
+
 }  // namespace
 }  // namespace ov::fxenc
