@@ -1,5 +1,6 @@
 #include "compressor/search/SearchKernelLevel.h"
 
+#include "compressor/search/simd/VectorTarget.h"
 #include "pixels/ProcessorFeatures.h"
 
 namespace ov::fxenc {
@@ -22,8 +23,10 @@ SearchKernelLevel DefaultSearchKernelLevel() {
 bool SearchKernelLevelAvailable(SearchKernelLevel level) {
   switch (level) {
     case SearchKernelLevel::kPlain: return true;
-#if defined(__x86_64__) || defined(__i386__)
+#if OV_SEARCH_SSE2
     case SearchKernelLevel::kSse2: return ProcessorHasSSE2();
+#endif
+#if OV_SEARCH_AVX2
     case SearchKernelLevel::kAvx2: return ProcessorHasAVX2();
 #endif
     default: return false;
