@@ -78,6 +78,7 @@ OV_AVX2_TARGET void Match2x2Avx2(const SmallBlockQuery& query, BlockMatch& match
   const std::uint32_t groups = (query.isometries + 3) / 4;
   const std::int32_t* copies = static_cast<const std::int32_t*>(query.copies);
   std::uint32_t best = match.cost;
+  __m128i bestLanes = _mm_set1_epi32(static_cast<int>(best));
   for (std::uint32_t k = 0; k < query.count && best != 0; ++k) {
     const std::int32_t p = query.base + query.offsets[k];
     const std::int32_t q = query.rangeMean8 - query.means[p];
@@ -94,12 +95,15 @@ OV_AVX2_TARGET void Match2x2Avx2(const SmallBlockQuery& query, BlockMatch& match
       const __m128i odd =
           _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(low), _mm_castsi128_ps(high), _MM_SHUFFLE(3, 1, 3, 1)));
       const __m128i costs = KeepLanes(_mm_add_epi32(_mm_add_epi32(even, odd), extra), query.isometries - 4 * g);
+      // Most candidates beat the best under no isometry: one comparison rules them out.
+      if (!_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(bestLanes, costs)))) continue;
       std::uint32_t lane = 0;
       const std::uint32_t least = LeastLane(costs, &lane);
       if (least < candidateBest) candidateBest = least, candidateIsometry = 4 * g + lane;
     }
     if (candidateBest < best) {
       best = candidateBest;
+      bestLanes = _mm_set1_epi32(static_cast<int>(best));
       match = {best, static_cast<std::int32_t>(k), candidateIsometry, q};
     }
   }
@@ -116,6 +120,7 @@ OV_AVX2_TARGET void Match4x4Avx2(const SmallBlockQuery& query, BlockMatch& match
   const std::uint32_t groups = (query.isometries + 3) / 4;
   const std::uint8_t* copies = static_cast<const std::uint8_t*>(query.copies);
   std::uint32_t best = match.cost;
+  __m128i bestLanes = _mm_set1_epi32(static_cast<int>(best));
   for (std::uint32_t k = 0; k < query.count && best != 0; ++k) {
     const std::int32_t p = query.base + query.offsets[k];
     const std::int32_t q = query.rangeMean8 - query.means[p];
@@ -128,12 +133,15 @@ OV_AVX2_TARGET void Match4x4Avx2(const SmallBlockQuery& query, BlockMatch& match
       const __m128i sums = LaneSums(Squares(_mm256_sub_epi16(r[0], dq)), Squares(_mm256_sub_epi16(r[1], dq)),
                                     Squares(_mm256_sub_epi16(r[2], dq)), Squares(_mm256_sub_epi16(r[3], dq)));
       const __m128i costs = KeepLanes(_mm_add_epi32(sums, rate), query.isometries - 4 * g);
+      // Most candidates beat the best under no isometry: one comparison rules them out.
+      if (!_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(bestLanes, costs)))) continue;
       std::uint32_t lane = 0;
       const std::uint32_t least = LeastLane(costs, &lane);
       if (least < candidateBest) candidateBest = least, candidateIsometry = 4 * g + lane;
     }
     if (candidateBest < best) {
       best = candidateBest;
+      bestLanes = _mm_set1_epi32(static_cast<int>(best));
       match = {best, static_cast<std::int32_t>(k), candidateIsometry, q};
     }
   }
