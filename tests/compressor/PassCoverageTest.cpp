@@ -57,13 +57,24 @@ TEST(PassCoverage, EveryPixelOfEveryRegionIsCodedAtEverySpeed) {
   }
 }
 
+std::uint64_t Fingerprint(std::uint64_t h, const std::uint8_t* bytes, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) h = (h ^ bytes[i]) * 0x100000001B3ull;
+  return h;
+}
+
 // Each kernel version against the plain one on whole regions: the same trees, the same
-// rebuilt reference planes.
+// rebuilt reference planes. A fingerprint of the plain version's codes pins them across
+// builds too (this program runs natively and under Wine, with the vector kernels and with
+// the plain ones forced): the searches' own tests check the codes themselves.
 TEST(PassCoverage, EveryKernelVersionCodesAlike) {
+  const std::uint64_t kFingerprints[] = {0x33e00385c984e1daull, 0x2484b028e87767efull, 0xcfcb40c3933ae40full};
   const std::uint32_t width = 130, height = 100, stride = 3 * width;
   const std::vector<std::uint8_t> picture = testing::TestPicture(width, height, stride, 31);
-  for (std::int32_t speed : {1, 60, 100}) {
+  const std::int32_t speeds[] = {1, 60, 100};
+  for (std::size_t n = 0; n < 3; ++n) {
+    const std::int32_t speed = speeds[n];
     std::vector<std::uint32_t> plain[3];
+    std::uint64_t fingerprint = 0xCBF29CE484222325ull;
     std::vector<std::uint8_t> plainReference[3];
     for (SearchKernelLevel level : {SearchKernelLevel::kPlain, SearchKernelLevel::kSse2, SearchKernelLevel::kAvx2}) {
       if (!SearchKernelLevelAvailable(level)) continue;
@@ -84,6 +95,8 @@ TEST(PassCoverage, EveryKernelVersionCodesAlike) {
         if (level == SearchKernelLevel::kPlain) {
           plain[c] = codes;
           plainReference[c] = reference;
+          fingerprint = Fingerprint(fingerprint, reinterpret_cast<const std::uint8_t*>(codes.data()), 4 * codes.size());
+          fingerprint = Fingerprint(fingerprint, reference.data(), reference.size());
           continue;
         }
         EXPECT_EQ(codes, plain[c]) << SearchKernelLevelName(level) << ", speed " << speed << ", channel " << c;
@@ -91,6 +104,7 @@ TEST(PassCoverage, EveryKernelVersionCodesAlike) {
       }
       context->tracker.FreeAllTracked();
     }
+    EXPECT_EQ(fingerprint, kFingerprints[n]) << "speed " << speed;
   }
 }
 

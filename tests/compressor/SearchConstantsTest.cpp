@@ -56,7 +56,9 @@ TEST(SearchConstants, BorderClassesFollowTheirRule) {
     const Displacement d = kCandidateRing[corner.codes[i]];
     EXPECT_GE(d.dx, 1);
     EXPECT_GE(d.dy, 1);
-    if (i) EXPECT_LT(corner.codes[i - 1], corner.codes[i]) << "ring order";
+    if (i) {
+      EXPECT_LT(corner.codes[i - 1], corner.codes[i]) << "ring order";
+    }
   }
   // 12 leaves a direction free, 12 - k allows displacements from k - 6 upwards, 12 + k up
   // to 6 - k.
