@@ -113,6 +113,14 @@ TEST(RangeCandidates, EdgeCases) {
          EXPECT_EQ(g.tree.FindCoveringCode(9, 9), other);
          EXPECT_EQ(AsBranch(other)->candidates, nullptr) << "candidates are released either way";
        }},
+      {"four costs are summed without wrapping",
+       [](MergeFixture& f) {
+         RangeNode* root = f.Store(0, 0, 4, 1000, 0);
+         // 4 x 0x40000000 is 2^32: 0 in 32 bits.
+         ASSERT_EQ(f.Merge(3, 2, kQuad8, {0x40000000, 0x40000000, 0x40000000, 0x40000000}), 0);
+         EXPECT_NE(root->code, nullptr);
+         EXPECT_EQ(f.tree.FindCoveringCode(9, 9), root);
+       }},
       {"three candidates never replace their parent",
        [](MergeFixture& f) {
          RangeNode* root = f.Store(0, 0, 4, 4000000, 0);

@@ -287,6 +287,21 @@ TEST(ChannelPass, EntriesByChannelAndPassAndSharedBlockSums) {
   EXPECT_EQ(Log2OfBlock(64), -1);
 }
 
+std::int32_t CodesNothing(CompressorContext&, const RangeClassRequest&, SearchJob&) { return 0; }
+std::int32_t Fails(CompressorContext&, const RangeClassRequest&, SearchJob&) { return -20; }
+
+TEST(ChannelPass, APassThatLeavesPixelsUncodedOrFailsSaysSo) {
+  DispatchFixture f(64, 64);
+  for (std::uint32_t c = 0; c < 3; ++c) ReleasePassDomainImages(*f.context, f.region, f.record, c);
+  const std::int32_t tracked = f.context->tracker.Count();
+  ChannelPassOptions options;
+  options.dispatcher = CodesNothing;
+  EXPECT_EQ(EncodeChannelsPass(*f.context, f.region, f.record, f.trees, *f.schedule, options), -16);
+  options.dispatcher = Fails;
+  EXPECT_EQ(EncodeChannelsPass(*f.context, f.region, f.record, f.trees, *f.schedule, options), -20);
+  EXPECT_EQ(f.context->tracker.Count(), tracked);
+}
+
 TEST(ChannelPass, ACancelInChannelOneLeavesChannelTwoUntouched) {
   DispatchFixture f(64, 64);
   for (std::uint32_t c = 0; c < 3; ++c) ReleasePassDomainImages(*f.context, f.region, f.record, c);
