@@ -123,7 +123,7 @@ struct KernelRow {
   const char* name;
   std::uint32_t entry;
 };
-const KernelRow kKernels[] = {{"local 2x2", 7}, {"local 4x4", 4}, {"local 8x8", 1}, {"local 16x16", 0},
+const KernelRow kKernels[] = {{"local 2x2", 7},  {"local 4x4", 4},  {"local 8x8", 1},     {"local 16x16", 0},
                               {"global 8x8", 2}, {"global 4x4", 5}, {"refinement 8x8", 3}};
 
 std::map<std::string, std::vector<double>> g_speedups;
@@ -145,12 +145,14 @@ void TimeKernels(const std::string& name, const std::vector<std::uint8_t>& bgr) 
         testing::CodedRegion coded;
         ChannelPassOptions options;
         options.kernels = level;
-        for (std::uint32_t c = 0; c < 3; ++c) coded.trees[c].InitialiseForRegion(bench.region, c, bench.record.levelCount - 1);
+        for (std::uint32_t c = 0; c < 3; ++c)
+          coded.trees[c].InitialiseForRegion(bench.region, c, bench.record.levelCount - 1);
         context.currentPass = 0;
         EncodeChannelsPass(context, bench.region, bench.record, coded.trees, *bench.schedule, options);
         bench.Prepare(row.entry, run, coded.trees);
         std::vector<std::uint8_t> rebuilt(bench.region.planes[0][0], bench.region.planes[0][0] + kSide * kSide);
-        for (std::size_t i = 0; i < rebuilt.size(); ++i) rebuilt[i] = static_cast<std::uint8_t>(rebuilt[i] ^ (i % 7 == 0));
+        for (std::size_t i = 0; i < rebuilt.size(); ++i)
+          rebuilt[i] = static_cast<std::uint8_t>(rebuilt[i] ^ (i % 7 == 0));
         std::vector<std::uint8_t> reference = rebuilt;
         run.job.kernels = level;
         run.job.rangePlane = bench.region.planes[0][0];
@@ -230,7 +232,8 @@ void EntryShares(const std::string& name, const std::vector<std::uint8_t>& bgr) 
   ReleaseRegionPlanes(*bench.context, bench.region);
   testing::CodeRegion(*bench.context, bench.record, bench.region, *bench.schedule, options, coded);
   const double total = std::chrono::duration<double>(Clock::now() - start).count();
-  std::printf("%-12s %6.1f ms a region (%s):", name.c_str(), 1000 * total, SearchKernelLevelName(DefaultSearchKernelLevel()));
+  std::printf("%-12s %6.1f ms a region (%s):", name.c_str(), 1000 * total,
+              SearchKernelLevelName(DefaultSearchKernelLevel()));
   double searched = 0;
   for (const auto& [entry, seconds] : g_entrySeconds) {
     const ClassDescriptor& e = bench.schedule->entries[entry];

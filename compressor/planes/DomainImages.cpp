@@ -38,8 +38,8 @@ std::int32_t ReleaseDomainImages(CompressorContext& context, Region& region, std
 }
 
 std::int32_t BuildDomainImages(CompressorContext& context, std::uint32_t scale, const ImageCodingRecord&,
-                               Region& region, std::uint32_t smoothing, std::uint32_t setIndex,
-                               std::uint32_t channel, std::uint32_t kind) {
+                               Region& region, std::uint32_t smoothing, std::uint32_t setIndex, std::uint32_t channel,
+                               std::uint32_t kind) {
   if (smoothing != 0 || kind != 2 || channel >= kMaxChannels || setIndex >= kMaxContrastScales || scale > 16)
     return FXENC_UNSUPPORTED_LAYOUT;
   if (const std::int32_t status = ReleaseDomainImages(context, region, channel, setIndex)) return status;

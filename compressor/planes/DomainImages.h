@@ -22,8 +22,8 @@ std::int32_t DecimatePlane2x2(CompressorContext& context, const std::uint8_t* pl
 // decimation (smoothing 0) of half-size images (kind 2) exists: anything else gives -16.
 // 0, -2, -16 or -20.
 std::int32_t BuildDomainImages(CompressorContext& context, std::uint32_t scale, const ImageCodingRecord& record,
-                               Region& region, std::uint32_t smoothing, std::uint32_t setIndex,
-                               std::uint32_t channel, std::uint32_t kind);
+                               Region& region, std::uint32_t smoothing, std::uint32_t setIndex, std::uint32_t channel,
+                               std::uint32_t kind);
 
 // Releases both domain images of a channel and set index: 0 or -21.
 std::int32_t ReleaseDomainImages(CompressorContext& context, Region& region, std::uint32_t channel,

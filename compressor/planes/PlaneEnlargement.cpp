@@ -86,11 +86,20 @@ std::int32_t EnlargeImage2x(CompressorContext& context, const std::uint8_t* sour
                             std::uint8_t* destination, const EnlargeParameters&) {
   ComponentLayout layout{};
   switch (bitsPerPixel) {
-    case 8: layout = {1, 1, false}; break;
-    case 16: layout = {2, 3, true}; break;
-    case 24: layout = {3, 3, false}; break;
-    case 32: layout = {4, 3, false}; break;
-    default: return FXENC_UNSUPPORTED_LAYOUT;
+    case 8:
+      layout = {1, 1, false};
+      break;
+    case 16:
+      layout = {2, 3, true};
+      break;
+    case 24:
+      layout = {3, 3, false};
+      break;
+    case 32:
+      layout = {4, 3, false};
+      break;
+    default:
+      return FXENC_UNSUPPORTED_LAYOUT;
   }
   if (width == 0 || height == 0 || !source || !destination) return FXENC_UNSUPPORTED_LAYOUT;
   if (method == kEnlargeEdgeDirected) return -10;

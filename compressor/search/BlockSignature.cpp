@@ -35,11 +35,20 @@ std::int32_t ComputeBlockSignature(const std::uint8_t* block, std::uint32_t stri
                                    std::uint32_t count, std::uint8_t* out) {
   std::uint32_t t = 0, u = 0;
   switch (side) {
-    case 4: t = 4, u = 3; break;
-    case 8: t = 6, u = 5; break;
-    case 16: t = 8, u = 7; break;
-    case 32: t = 10, u = 9; break;
-    default: return FXENC_UNSUPPORTED_LAYOUT;
+    case 4:
+      t = 4, u = 3;
+      break;
+    case 8:
+      t = 6, u = 5;
+      break;
+    case 16:
+      t = 8, u = 7;
+      break;
+    case 32:
+      t = 10, u = 9;
+      break;
+    default:
+      return FXENC_UNSUPPORTED_LAYOUT;
   }
   // Each reduced value sums a (side / 4)^2 group of pixels.
   const std::uint32_t group = side / 4;

@@ -10,8 +10,8 @@ struct CompressorContext;
 struct SearchJob;
 
 struct ColocatedMatch {
-  std::int32_t offset;   // eighths of a grey level
-  std::uint32_t cost;    // distortion alone; 0x7FFFFFFF with no isometry (or past 2^31)
+  std::int32_t offset;  // eighths of a grey level
+  std::uint32_t cost;   // distortion alone; 0x7FFFFFFF with no isometry (or past 2^31)
   std::uint32_t isometry;
 };
 

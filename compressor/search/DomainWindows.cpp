@@ -48,8 +48,8 @@ std::int32_t SlidingBlockMeans(AllocationTracker& tracker, const std::uint8_t* p
 }
 
 std::int32_t ExpandDomainBlocks(AllocationTracker& tracker, const std::uint8_t* plane, std::uint32_t stride,
-                                std::uint32_t height, std::uint32_t side, std::uint32_t valueWidth,
-                                std::uint32_t shift, void** out) {
+                                std::uint32_t height, std::uint32_t side, std::uint32_t valueWidth, std::uint32_t shift,
+                                void** out) {
   *out = nullptr;
   if (stride < 1 || height < 1 || side < 2 || (valueWidth != 1 && valueWidth != 2 && valueWidth != 4) ||
       shift + 8 > 8 * valueWidth)

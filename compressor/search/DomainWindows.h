@@ -19,8 +19,8 @@ std::int32_t SlidingBlockMeans(AllocationTracker& tracker, const std::uint8_t* p
 // 2- or 4-byte values (B x B of them a position): 0, -1 for bad arguments (stride or
 // height below 1, B below 2, a shift that does not fit the width, another width), -20.
 std::int32_t ExpandDomainBlocks(AllocationTracker& tracker, const std::uint8_t* plane, std::uint32_t stride,
-                                std::uint32_t height, std::uint32_t side, std::uint32_t valueWidth,
-                                std::uint32_t shift, void** out);
+                                std::uint32_t height, std::uint32_t side, std::uint32_t valueWidth, std::uint32_t shift,
+                                void** out);
 
 // For every position p of the domain plane, 64 x the rounded mean, over the source pixels
 // under the B x B domain window at p, of (floor(source x scale / 16) - the domain pixel

@@ -13,8 +13,7 @@ void ScanLeafPlain(const LeafScanQuery& query, std::uint32_t* best, std::int32_t
   for (std::uint32_t j = query.count; j-- > 0;) {
     const std::uint32_t domain = query.slice[j];
     const std::uint32_t position = query.positions[domain];
-    const std::uint8_t* d =
-        query.domainPlane + std::size_t{position >> 16} * query.domainStride + (position & 0xFFFF);
+    const std::uint8_t* d = query.domainPlane + std::size_t{position >> 16} * query.domainStride + (position & 0xFFFF);
     // The two means fold into the table index.
     const std::int32_t shift = query.signatures[std::size_t{domain} * kSignatureBytes] - query.rangeMean;
     std::int64_t budget = current - query.fixedCost;

@@ -11,14 +11,14 @@
 namespace ov::fxenc {
 
 struct LeafScanQuery {
-  std::uint32_t side;                // 4, 8, 16 or 32
-  const std::uint8_t* range;         // side x side reordered range pixels
-  std::int32_t rangeMean;            // rounded mean m
+  std::uint32_t side;         // 4, 8, 16 or 32
+  const std::uint8_t* range;  // side x side reordered range pixels
+  std::int32_t rangeMean;     // rounded mean m
   const std::uint8_t* domainPlane;
   std::int32_t domainStride;
-  const std::uint32_t* positions;    // (y << 16) | x per domain
-  const std::uint8_t* signatures;    // 16 bytes per domain; byte 0 the rounded mean e
-  const std::uint32_t* slice;        // the leaf's domains
+  const std::uint32_t* positions;  // (y << 16) | x per domain
+  const std::uint8_t* signatures;  // 16 bytes per domain; byte 0 the rounded mean e
+  const std::uint32_t* slice;      // the leaf's domains
   std::uint32_t count;
   std::uint32_t fixedCost;
 };

@@ -6,6 +6,7 @@
 #include "compressor/model/CodingSchedule.h"
 #include "compressor/search/BlockSignature.h"
 #include "compressor/search/GlobalLeafKernels.h"
+#include "compressor/search/MarkedBlocks.h"
 #include "compressor/search/SearchConstants.h"
 #include "compressor/search/SearchJob.h"
 
@@ -117,9 +118,8 @@ void SplitNodes(DomainClassTree& tree, std::uint32_t* scratch) {
 
 }  // namespace
 
-std::uint32_t CollectDomainSignatures(const SearchJob& job, std::int32_t width, std::int32_t height,
-                                      std::uint32_t mode, std::uint32_t* positions, std::uint32_t* indices,
-                                      std::uint8_t* signatures) {
+std::uint32_t CollectDomainSignatures(const SearchJob& job, std::int32_t width, std::int32_t height, std::uint32_t mode,
+                                      std::uint32_t* positions, std::uint32_t* indices, std::uint8_t* signatures) {
   const std::int32_t side = job.blockSize, s = job.domainStep;
   std::uint32_t count = 0;
   for (std::int32_t y = 0; y + side <= height; y += s) {
@@ -197,8 +197,6 @@ std::int32_t GlobalSearchRanges(CompressorContext&, SearchJob& job) {
   const DomainClassTree& tree = job.classTree;
   const std::uint32_t side = static_cast<std::uint32_t>(job.blockSize);
   if (!tree.built || !job.blockList || !job.codes || side < 4 || side > kLargestSide) return FXENC_UNSUPPORTED_LAYOUT;
-  const std::uint32_t across = job.rangeWidth / side, down = job.rangeHeight / side;
-  const std::uint32_t marked = job.blockList->markedCount;
   const std::uint32_t isometries = job.isometryCount > kIsometries ? kIsometries : job.isometryCount;
   std::uint32_t areaLog2 = 0;
   while ((1u << areaLog2) < side * side) ++areaLog2;
@@ -215,46 +213,36 @@ std::int32_t GlobalSearchRanges(CompressorContext&, SearchJob& job) {
   query.signatures = tree.signatures;
   query.fixedCost = job.fixedCost;
 
-  std::uint32_t next = 0;
-  for (std::uint32_t by = 0; by < down; ++by) {
-    for (std::uint32_t bx = 0; bx < across; ++bx) {
-      const std::size_t cell = std::size_t{by} * across + bx;
-      if (!job.blockList->cells[cell] || next >= marked) continue;
-      RangeCode& code = job.codes[next++];
-      const std::uint32_t x = bx * side, y = by * side;
-      code.x = static_cast<std::uint16_t>(x);
-      code.y = static_cast<std::uint16_t>(y);
-      code.cost = kNoCodeCost;
-      const std::uint8_t* pixels = job.rangePlane + std::size_t{y} * job.rangeStride + x;
-      for (std::uint32_t i = 0; i < side; ++i)
-        for (std::uint32_t j = 0; j < side; ++j) range[i * side + j] = pixels[std::size_t{i} * job.rangeStride + j];
-      query.rangeMean = static_cast<std::int32_t>((job.blockSums[cell] + side * side / 2) >> areaLog2);
-      ComputeBlockSignature(range, side, side, isometries, signatures);
-      std::uint32_t best = kNoCodeCost;
-      std::uint32_t winner = 0, winnerIsometry = 0;
-      bool found = false;
-      for (std::uint32_t i = 0; i < isometries; ++i) {
-        const std::uint16_t* pairs = ReorderList(side, i);
-        for (std::uint32_t u = 0; u < side * side; ++u) reordered[u] = range[pairs[u]];
-        const std::uint32_t leaf = DescendClassTree(tree, signatures + i * kSignatureBytes);
-        query.range = reordered;
-        query.slice = tree.indices + tree.sliceStarts[leaf];
-        query.count = tree.sliceCounts[leaf];
-        std::int32_t at = -1;
-        kernel(query, &best, &at);
-        if (at >= 0) winner = query.slice[at], winnerIsometry = i, found = true;
-      }
-      if (!found) continue;
-      const std::uint32_t position = tree.positions[winner];
-      const std::int32_t domainMean = tree.signatures[std::size_t{winner} * kSignatureBytes];
-      code.cost = best;
-      code.domainX = static_cast<std::uint16_t>(position & 0xFFFF);
-      code.domainY = static_cast<std::uint16_t>(position >> 16);
-      code.isometry = static_cast<std::uint8_t>(winnerIsometry);
-      code.offset = static_cast<std::int16_t>((query.rangeMean - domainMean) * 8);
-      code.candidateCode = 0;
+  ForEachMarkedBlock(job, side, [&](RangeCode& code, std::size_t cell, std::uint32_t x, std::uint32_t y) {
+    const std::uint8_t* pixels = job.rangePlane + std::size_t{y} * job.rangeStride + x;
+    for (std::uint32_t i = 0; i < side; ++i)
+      for (std::uint32_t j = 0; j < side; ++j) range[i * side + j] = pixels[std::size_t{i} * job.rangeStride + j];
+    query.rangeMean = static_cast<std::int32_t>((job.blockSums[cell] + side * side / 2) >> areaLog2);
+    ComputeBlockSignature(range, side, side, isometries, signatures);
+    std::uint32_t best = kNoCodeCost;
+    std::uint32_t winner = 0, winnerIsometry = 0;
+    bool found = false;
+    for (std::uint32_t i = 0; i < isometries; ++i) {
+      const std::uint16_t* pairs = ReorderList(side, i);
+      for (std::uint32_t u = 0; u < side * side; ++u) reordered[u] = range[pairs[u]];
+      const std::uint32_t leaf = DescendClassTree(tree, signatures + i * kSignatureBytes);
+      query.range = reordered;
+      query.slice = tree.indices + tree.sliceStarts[leaf];
+      query.count = tree.sliceCounts[leaf];
+      std::int32_t at = -1;
+      kernel(query, &best, &at);
+      if (at >= 0) winner = query.slice[at], winnerIsometry = i, found = true;
     }
-  }
+    if (!found) return;
+    const std::uint32_t position = tree.positions[winner];
+    const std::int32_t domainMean = tree.signatures[std::size_t{winner} * kSignatureBytes];
+    code.cost = best;
+    code.domainX = static_cast<std::uint16_t>(position & 0xFFFF);
+    code.domainY = static_cast<std::uint16_t>(position >> 16);
+    code.isometry = static_cast<std::uint8_t>(winnerIsometry);
+    code.offset = static_cast<std::int16_t>((query.rangeMean - domainMean) * 8);
+    code.candidateCode = 0;
+  });
   return FXENC_OK;
 }
 

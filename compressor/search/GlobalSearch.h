@@ -16,9 +16,8 @@ struct DomainClassTree;
 // The domains of the job's domain plane over width x height pixels, stepping by the job's
 // domain step: their positions ((y << 16) | x), signatures and numbers. In mode 2 flat
 // blocks (signature bytes 1..15 all within 126..129) are left out. Returns the count.
-std::uint32_t CollectDomainSignatures(const SearchJob& job, std::int32_t width, std::int32_t height,
-                                      std::uint32_t mode, std::uint32_t* positions, std::uint32_t* indices,
-                                      std::uint8_t* signatures);
+std::uint32_t CollectDomainSignatures(const SearchJob& job, std::int32_t width, std::int32_t height, std::uint32_t mode,
+                                      std::uint32_t* positions, std::uint32_t* indices, std::uint8_t* signatures);
 
 // Builds the job's tree: 0; 1 when already built; -20 when memory runs out. Where the
 // usable domain area holds no domain block, the domains come from the whole padded plane.

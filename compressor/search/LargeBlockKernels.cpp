@@ -13,7 +13,7 @@ void MatchLargePlain(const LargeBlockQuery& query, BlockMatch& match) {
   for (std::uint32_t i = 0; i < query.isometries; ++i) {
     const std::uint8_t* r = query.reordered[i];
     for (std::uint32_t k = 0; k < query.count; ++k) {
-      const std::int32_t position = query.positions[k];
+      const std::int32_t position = query.base + query.offsets[k];
       const std::int32_t q = tables.offsetClamp[static_cast<std::uint16_t>(query.rangeMean8 - query.means[position])];
       // The budget left for distortion, tested after every row: a hopeless candidate
       // costs at most one row beyond the point where it exceeds the best.

@@ -12,17 +12,18 @@
 namespace ov::fxenc {
 
 struct LargeBlockQuery {
-  std::uint32_t side;                  // 8, 16 or 32
-  const std::uint8_t* reordered[8];    // per isometry the side x side range pixels paired with domain pixel u
+  std::uint32_t side;                // 8, 16 or 32
+  const std::uint8_t* reordered[8];  // per isometry the side x side range pixels paired with domain pixel u
   std::uint32_t isometries;
   std::int32_t rangeMean8;
   const std::uint8_t* domainPlane;
   std::int32_t domainStride;
-  const std::uint16_t* means;          // window mean x 8 by domain position
-  const std::int32_t* positions;       // per candidate, the domain position of its block
-  const std::uint8_t* codes;           // per candidate, its candidate code
+  const std::uint16_t* means;     // window mean x 8 by domain position
+  std::int32_t base;              // domain position of the block's search window
+  const std::int32_t* offsets;    // per candidate, its block's position relative to base
+  const std::uint8_t* codes;      // per candidate, its candidate code
   std::uint32_t count;
-  const std::uint32_t* rates;          // rate cost by candidate code
+  const std::uint32_t* rates;  // rate cost by candidate code
 };
 
 using LargeBlockKernel = void (*)(const LargeBlockQuery& query, BlockMatch& match);

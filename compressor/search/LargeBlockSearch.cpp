@@ -4,6 +4,7 @@
 #include "compressor/model/CodingSchedule.h"
 #include "compressor/search/DomainWindows.h"
 #include "compressor/search/LargeBlockKernels.h"
+#include "compressor/search/MarkedBlocks.h"
 #include "compressor/search/SearchConstants.h"
 #include "compressor/search/SearchJob.h"
 
@@ -16,24 +17,6 @@ std::uint32_t Log2(std::uint32_t v) {
   std::uint32_t n = 0;
   while (v > 1) v >>= 1, ++n;
   return n;
-}
-
-// Candidates of the ring up to the entry's limit whose block lies inside width x height
-// domain pixels, in ring order, as domain positions.
-std::uint32_t FittingCandidates(const SearchJob& job, std::int32_t x0, std::int32_t y0, std::int32_t width,
-                                std::int32_t height, std::int32_t* positions, std::uint8_t* codes) {
-  const std::int32_t s = job.domainStep, side = job.blockSize;
-  const std::uint32_t limit =
-      job.candidateLimit < static_cast<std::int32_t>(kRingSize) ? job.candidateLimit : kRingSize - 1;
-  std::uint32_t count = 0;
-  for (std::uint32_t k = 0; k <= limit; ++k) {
-    const Displacement d = kCandidateRing[k];
-    const std::int32_t x = x0 + d.dx * s, y = y0 + d.dy * s;
-    if (x < 0 || y < 0 || x + side - 1 >= width || y + side - 1 >= height) continue;
-    positions[count] = y * job.domainStride + x;
-    codes[count++] = static_cast<std::uint8_t>(k);
-  }
-  return count;
 }
 
 }  // namespace
@@ -74,14 +57,12 @@ std::int32_t LocalSearchLarge(CompressorContext&, SearchJob& job) {
   const LargeBlockTables& t = job.large;
   const std::uint32_t side = static_cast<std::uint32_t>(job.blockSize);
   if (!t.built || !job.blockList || !job.codes || side < 2 || side > kLargestSide) return FXENC_UNSUPPORTED_LAYOUT;
-  const std::uint32_t across = job.rangeWidth / side, down = job.rangeHeight / side;
-  const std::uint32_t marked = job.blockList->markedCount;
   const std::uint32_t areaLog2 = 2 * Log2(side);
   const LargeBlockKernel kernel = LargeBlockKernelFor(job.kernels);
 
   std::uint8_t range[kLargestSide * kLargestSide];
   std::uint8_t reordered[kIsometries][kLargestSide * kLargestSide];
-  std::int32_t positions[kRingSize];
+  std::int32_t offsets[kRingSize];
   std::uint8_t codes[kRingSize];
   LargeBlockQuery query;
   query.side = side;
@@ -89,48 +70,41 @@ std::int32_t LocalSearchLarge(CompressorContext&, SearchJob& job) {
   query.domainPlane = job.domainPlane;
   query.domainStride = job.domainStride;
   query.means = t.windowMeans;
-  query.positions = positions;
+  query.offsets = offsets;
   query.codes = codes;
   query.rates = job.candidateCosts;
   query.reordered[0] = range;
   for (std::uint32_t i = 1; i < kIsometries; ++i) query.reordered[i] = reordered[i];
 
-  std::uint32_t next = 0;
-  for (std::uint32_t by = 0; by < down; ++by) {
-    for (std::uint32_t bx = 0; bx < across; ++bx) {
-      const std::size_t cell = std::size_t{by} * across + bx;
-      if (!job.blockList->cells[cell] || next >= marked) continue;
-      RangeCode& code = job.codes[next++];
-      const std::uint32_t x = bx * side, y = by * side;
-      code.x = static_cast<std::uint16_t>(x);
-      code.y = static_cast<std::uint16_t>(y);
-      code.cost = kNoCodeCost;
-      query.rangeMean8 = static_cast<std::int32_t>((8 * std::uint64_t{job.blockSums[cell]} + side * side / 2) >> areaLog2);
-      const std::uint8_t* pixels = job.rangePlane + std::size_t{y} * job.rangeStride + x;
-      for (std::uint32_t i = 0; i < side; ++i)
-        for (std::uint32_t j = 0; j < side; ++j) range[i * side + j] = pixels[std::size_t{i} * job.rangeStride + j];
-      for (std::uint32_t i = 1; i < query.isometries; ++i) {
-        const std::uint16_t* pairs = ReorderList(side, i);
-        for (std::uint32_t u = 0; u < side * side; ++u) reordered[i][u] = range[pairs[u]];
-      }
-      // A block with no room for its domains in the usable area takes them from the whole
-      // padded plane.
-      const std::int32_t x0 = t.domainBase[x], y0 = t.domainBase[y];
-      query.count = FittingCandidates(job, x0, y0, job.domainWidth, job.domainHeight, positions, codes);
-      if (query.count == 0)
-        query.count = FittingCandidates(job, x0, y0, job.domainStride, job.domainPlaneHeight, positions, codes);
-      BlockMatch match{kNoCodeCost, -1, 0, 0};
-      kernel(query, match);
-      if (match.candidate < 0) continue;
-      const std::int32_t position = positions[match.candidate];
-      code.cost = match.cost;
-      code.candidateCode = codes[match.candidate];
-      code.domainX = static_cast<std::uint16_t>(position % job.domainStride);
-      code.domainY = static_cast<std::uint16_t>(position / job.domainStride);
-      code.offset = static_cast<std::int16_t>(match.offset);
-      code.isometry = static_cast<std::uint8_t>(match.isometry);
+  ForEachMarkedBlock(job, side, [&](RangeCode& code, std::size_t cell, std::uint32_t x, std::uint32_t y) {
+    query.rangeMean8 =
+        static_cast<std::int32_t>((8 * std::uint64_t{job.blockSums[cell]} + side * side / 2) >> areaLog2);
+    const std::uint8_t* pixels = job.rangePlane + std::size_t{y} * job.rangeStride + x;
+    for (std::uint32_t i = 0; i < side; ++i)
+      for (std::uint32_t j = 0; j < side; ++j) range[i * side + j] = pixels[std::size_t{i} * job.rangeStride + j];
+    for (std::uint32_t i = 1; i < query.isometries; ++i) {
+      const std::uint16_t* pairs = ReorderList(side, i);
+      for (std::uint32_t u = 0; u < side * side; ++u) reordered[i][u] = range[pairs[u]];
     }
-  }
+    // A block with no room for its domains in the usable area takes them from the whole
+    // padded plane.
+    const std::int32_t x0 = t.domainBase[x], y0 = t.domainBase[y];
+    query.base = y0 * job.domainStride + x0;
+    query.count = FittingCandidates(job, job.blockSize, x0, y0, job.domainWidth, job.domainHeight, offsets, codes);
+    if (query.count == 0)
+      query.count =
+          FittingCandidates(job, job.blockSize, x0, y0, job.domainStride, job.domainPlaneHeight, offsets, codes);
+    BlockMatch match{kNoCodeCost, -1, 0, 0};
+    kernel(query, match);
+    if (match.candidate < 0) return;
+    const Displacement d = kCandidateRing[codes[match.candidate]];
+    code.cost = match.cost;
+    code.candidateCode = codes[match.candidate];
+    code.domainX = static_cast<std::uint16_t>(x0 + d.dx * job.domainStep);
+    code.domainY = static_cast<std::uint16_t>(y0 + d.dy * job.domainStep);
+    code.offset = static_cast<std::int16_t>(match.offset);
+    code.isometry = static_cast<std::uint8_t>(match.isometry);
+  });
   return FXENC_OK;
 }
 

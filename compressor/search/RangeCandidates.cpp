@@ -9,8 +9,8 @@
 
 namespace ov::fxenc {
 
-bool NeedsCoding(const RangeTree& tree, std::uint32_t x, std::uint32_t y, std::uint32_t level,
-                 std::uint32_t entryRate, std::uint32_t smallestRate) {
+bool NeedsCoding(const RangeTree& tree, std::uint32_t x, std::uint32_t y, std::uint32_t level, std::uint32_t entryRate,
+                 std::uint32_t smallestRate) {
   if (const RangeNode* node = tree.FindNode(x, y, level); node && node->code)
     return node->code->cost >= entryRate;  // a code cheaper than a new code's bare rate stays
   if (level >= tree.Depth()) return true;
@@ -147,8 +147,8 @@ std::int32_t ResolveChildCandidates(SearchJob& job, RangeTree& tree, const Codin
       if (!parent || !parent->candidates) continue;
       // Formed in 64 bits: four costs near 2^31 must not wrap below the parent's.
       std::uint64_t sum = 0;
-      for (RangeCode* candidate : {parent->candidates[0], parent->candidates[1], parent->candidates[2],
-                                   parent->candidates[3]}) {
+      for (RangeCode* candidate :
+           {parent->candidates[0], parent->candidates[1], parent->candidates[2], parent->candidates[3]}) {
         if (!candidate) {
           sum = kNoCodeCost;
           break;

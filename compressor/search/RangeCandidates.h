@@ -18,8 +18,8 @@ struct RangeNode;
 
 // Whether the block of a level at (x, y) is worth searching by an entry whose bare code
 // costs entryRate, when the cheapest entry of the size costs smallestRate.
-bool NeedsCoding(const RangeTree& tree, std::uint32_t x, std::uint32_t y, std::uint32_t level,
-                 std::uint32_t entryRate, std::uint32_t smallestRate);
+bool NeedsCoding(const RangeTree& tree, std::uint32_t x, std::uint32_t y, std::uint32_t level, std::uint32_t entryRate,
+                 std::uint32_t smallestRate);
 
 // The block list of a search run over a planeWidth x planeHeight range area at a level
 // (one tracked block); null when memory runs out. For a full-scale entry (the job's step

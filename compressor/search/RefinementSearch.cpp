@@ -124,7 +124,9 @@ std::int32_t LocalSearchFullScale(CompressorContext& context, SearchJob& job) {
     if (work) context.tracker.TrackedFree(work);
     return FXENC_NO_MEMORY;
   }
-  auto mean4 = [&](std::int32_t x, std::int32_t y) { return static_cast<std::int32_t>(means4[std::size_t(y) * stride + x]); };
+  auto mean4 = [&](std::int32_t x, std::int32_t y) {
+    return static_cast<std::int32_t>(means4[std::size_t(y) * stride + x]);
+  };
   auto mean8 = [&](std::int32_t x, std::int32_t y) {
     return (mean4(x, y) + mean4(x + 4, y) + mean4(x, y + 4) + mean4(x + 4, y + 4) + 2) >> 2;
   };
@@ -176,8 +178,9 @@ std::int32_t LocalSearchFullScale(CompressorContext& context, SearchJob& job) {
     for (std::uint32_t k = 3; used.refine8 >= 0 && k < used.refine8Count && k < kRefinementCount; ++k) {
       const std::int32_t cx = x + kRefinementDisplacements[k].dx * s, cy = y + kRefinementDisplacements[k].dy * s;
       if (cx < 0 || cy < 0) continue;
-      const std::int64_t cost = std::int64_t{used.refine8Rates[k]} +
-                                kernels.error8(src, reference + std::size_t(cy) * stride + cx, stride, mean8(cx, cy) - m);
+      const std::int64_t cost =
+          std::int64_t{used.refine8Rates[k]} +
+          kernels.error8(src, reference + std::size_t(cy) * stride + cx, stride, mean8(cx, cy) - m);
       if (cost < at.block.cost) at.block = {WorkState::kNew, false, static_cast<std::uint8_t>(k), cost};
     }
     std::int64_t quarters = 0;
@@ -188,10 +191,9 @@ std::int32_t LocalSearchFullScale(CompressorContext& context, SearchJob& job) {
       for (std::uint32_t k = 0; used.refine4 >= 0 && k < used.refine4Count && k < kRefinementCount; ++k) {
         const std::int32_t cx = qx + kRefinementDisplacements[k].dx * s, cy = qy + kRefinementDisplacements[k].dy * s;
         if (cx < 0 || cy < 0) continue;
-        const std::int64_t cost =
-            std::int64_t{used.refine4Rates[k]} + kernels.error4(source + std::size_t(qy) * stride + qx,
-                                                                reference + std::size_t(cy) * stride + cx, stride,
-                                                                mean4(cx, cy) - m4);
+        const std::int64_t cost = std::int64_t{used.refine4Rates[k]} +
+                                  kernels.error4(source + std::size_t(qy) * stride + qx,
+                                                 reference + std::size_t(cy) * stride + cx, stride, mean4(cx, cy) - m4);
         if (cost < entry.cost) entry = {WorkState::kNew, false, static_cast<std::uint8_t>(k), cost};
       }
       quarters += entry.cost;
@@ -201,7 +203,8 @@ std::int32_t LocalSearchFullScale(CompressorContext& context, SearchJob& job) {
         WorkEntry& entry = at.quarters[q];
         entry.chosen = true;
         if (entry.state != WorkState::kNew) continue;
-        const std::int32_t qx = x + 4 * static_cast<std::int32_t>(q & 1), qy = y + 4 * static_cast<std::int32_t>(q >> 1);
+        const std::int32_t qx = x + 4 * static_cast<std::int32_t>(q & 1),
+                           qy = y + 4 * static_cast<std::int32_t>(q >> 1);
         const std::int32_t cx = qx + kRefinementDisplacements[entry.code].dx * s;
         const std::int32_t cy = qy + kRefinementDisplacements[entry.code].dy * s;
         WritePrediction(reference, stride, qx, qy, cx, cy, 4, mean4(qx, qy) - mean4(cx, cy));

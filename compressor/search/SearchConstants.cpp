@@ -3,19 +3,18 @@
 namespace ov::fxenc {
 
 const Displacement kCandidateRing[kRingSize] = {
-    {0, 0},   {0, -1},  {-1, 0},  {0, 1},   {1, 0},   {0, -2},  {-2, 0},  {0, 2},   {2, 0},   {-1, -1}, {-1, 1},
-    {1, 1},   {1, -1},  {0, -3},  {-3, 0},  {0, 3},   {3, 0},   {-1, -2}, {-2, -1}, {-2, 1},  {-1, 2},  {1, 2},
-    {2, 1},   {2, -1},  {1, -2},  {0, -4},  {-4, 0},  {0, 4},   {4, 0},   {-2, -2}, {-2, 2},  {2, 2},   {2, -2},
-    {-1, -3}, {-3, -1}, {-3, 1},  {-1, 3},  {1, 3},   {3, 1},   {3, -1},  {1, -3},  {0, -5},  {-5, 0},  {0, 5},
-    {5, 0},   {0, -6},  {-6, 0},  {0, 6},   {6, 0},   {-3, -3}, {-3, 3},  {3, 3},   {3, -3},  {-2, -3}, {-3, -2},
-    {-3, 2},  {-2, 3},  {2, 3},   {3, 2},   {3, -2},  {2, -3},
+    {0, 0},   {0, -1},  {-1, 0}, {0, 1},  {1, 0},  {0, -2},  {-2, 0},  {0, 2},   {2, 0},  {-1, -1}, {-1, 1},
+    {1, 1},   {1, -1},  {0, -3}, {-3, 0}, {0, 3},  {3, 0},   {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2},  {1, 2},
+    {2, 1},   {2, -1},  {1, -2}, {0, -4}, {-4, 0}, {0, 4},   {4, 0},   {-2, -2}, {-2, 2}, {2, 2},   {2, -2},
+    {-1, -3}, {-3, -1}, {-3, 1}, {-1, 3}, {1, 3},  {3, 1},   {3, -1},  {1, -3},  {0, -5}, {-5, 0},  {0, 5},
+    {5, 0},   {0, -6},  {-6, 0}, {0, 6},  {6, 0},  {-3, -3}, {-3, 3},  {3, 3},   {3, -3}, {-2, -3}, {-3, -2},
+    {-3, 2},  {-2, 3},  {2, 3},  {3, 2},  {3, -2}, {2, -3},
 };
 
 const Displacement kRefinementDisplacements[kRefinementCount] = {
-    {0, -3},  {-3, 0},  {-3, -3}, {-4, -4}, {0, -4},  {-4, 0},  {0, -5},  {-5, 0},
-    {0, -6},  {-6, 0},  {0, -7},  {-7, 0},  {0, -8},  {-8, 0},  {0, -9},  {-9, 0},
-    {-1, -8}, {-2, -7}, {-3, -6}, {-4, -5}, {-5, -4}, {-6, -3}, {-7, -2}, {-8, -1},
-    {0, -10}, {-10, 0}, {-1, -5}, {-5, -1}, {-2, -5}, {-5, -2}, {-3, -5}, {-5, -3},
+    {0, -3},  {-3, 0},  {-3, -3}, {-4, -4}, {0, -4},  {-4, 0},  {0, -5},  {-5, 0},  {0, -6},  {-6, 0},  {0, -7},
+    {-7, 0},  {0, -8},  {-8, 0},  {0, -9},  {-9, 0},  {-1, -8}, {-2, -7}, {-3, -6}, {-4, -5}, {-5, -4}, {-6, -3},
+    {-7, -2}, {-8, -1}, {0, -10}, {-10, 0}, {-1, -5}, {-5, -1}, {-2, -5}, {-5, -2}, {-3, -5}, {-5, -3},
 };
 
 namespace {
@@ -84,19 +83,26 @@ const std::uint16_t* ReorderList(std::uint32_t side, std::uint32_t isometry) {
   const SearchConstantTables& t = SearchConstants();
   isometry &= 7;
   switch (side) {
-    case 2: return t.reorder2[isometry];
-    case 4: return t.reorder4[isometry];
-    case 8: return t.reorder8[isometry];
-    case 16: return t.reorder16[isometry];
-    case 32: return t.reorder32[isometry];
-    default: return nullptr;
+    case 2:
+      return t.reorder2[isometry];
+    case 4:
+      return t.reorder4[isometry];
+    case 8:
+      return t.reorder8[isometry];
+    case 16:
+      return t.reorder16[isometry];
+    case 32:
+      return t.reorder32[isometry];
+    default:
+      return nullptr;
   }
 }
 
 std::int32_t DomainBase(std::int32_t c, std::int32_t side, std::int32_t step, std::int32_t divisor) {
   const std::int32_t numerator = c - side / 2, denominator = step * divisor;
   // Ceiling of a quotient whose numerator may be negative.
-  const std::int32_t quotient = numerator >= 0 ? (numerator + denominator - 1) / denominator : -((-numerator) / denominator);
+  const std::int32_t quotient =
+      numerator >= 0 ? (numerator + denominator - 1) / denominator : -((-numerator) / denominator);
   return quotient * step;
 }
 

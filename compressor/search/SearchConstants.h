@@ -43,14 +43,30 @@ inline void IsometrySource(std::uint32_t isometry, std::int32_t n, std::int32_t 
                            std::int32_t* sy) {
   const std::int32_t m = n - 1;
   switch (isometry & 7) {
-    case 0: *sx = x, *sy = y; break;
-    case 1: *sx = m - x, *sy = y; break;
-    case 2: *sx = x, *sy = m - y; break;
-    case 3: *sx = m - x, *sy = m - y; break;
-    case 4: *sx = y, *sy = x; break;
-    case 5: *sx = m - y, *sy = x; break;
-    case 6: *sx = y, *sy = m - x; break;
-    default: *sx = m - y, *sy = m - x; break;
+    case 0:
+      *sx = x, *sy = y;
+      break;
+    case 1:
+      *sx = m - x, *sy = y;
+      break;
+    case 2:
+      *sx = x, *sy = m - y;
+      break;
+    case 3:
+      *sx = m - x, *sy = m - y;
+      break;
+    case 4:
+      *sx = y, *sy = x;
+      break;
+    case 5:
+      *sx = m - y, *sy = x;
+      break;
+    case 6:
+      *sx = y, *sy = m - x;
+      break;
+    default:
+      *sx = m - y, *sy = m - x;
+      break;
   }
 }
 

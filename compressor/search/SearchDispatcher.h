@@ -17,17 +17,17 @@ struct Region;
 class RangeTree;
 
 struct RangeClassRequest {
-  RangeTree* trees = nullptr;        // one per channel of the region
-  std::uint32_t domainChannel = 0;   // whose domain images are searched
+  RangeTree* trees = nullptr;       // one per channel of the region
+  std::uint32_t domainChannel = 0;  // whose domain images are searched
   std::uint32_t channel = 0;
-  std::uint32_t log2Size = 0;        // of the entry's block size
+  std::uint32_t log2Size = 0;  // of the entry's block size
   Region* region = nullptr;
   const ImageCodingRecord* record = nullptr;
   const CodingSchedule* schedule = nullptr;
   std::uint32_t entryIndex = 0;
   std::uint32_t largestScale = 0, smallestScale = 0;  // of the block size; for information
-  std::uint32_t entryRate = 0;       // the entry's base rate
-  std::uint32_t smallestRate = 0;    // least base rate of the size's decimated-domain entries
+  std::uint32_t entryRate = 0;                        // the entry's base rate
+  std::uint32_t smallestRate = 0;                     // least base rate of the size's decimated-domain entries
 };
 
 // Searches and merges one entry for one channel: 0, -2 cancelled, -16 a request the region

@@ -22,22 +22,29 @@ SearchKernelLevel DefaultSearchKernelLevel() {
 
 bool SearchKernelLevelAvailable(SearchKernelLevel level) {
   switch (level) {
-    case SearchKernelLevel::kPlain: return true;
+    case SearchKernelLevel::kPlain:
+      return true;
 #if OV_SEARCH_SSE2
-    case SearchKernelLevel::kSse2: return ProcessorHasSSE2();
+    case SearchKernelLevel::kSse2:
+      return ProcessorHasSSE2();
 #endif
 #if OV_SEARCH_AVX2
-    case SearchKernelLevel::kAvx2: return ProcessorHasAVX2();
+    case SearchKernelLevel::kAvx2:
+      return ProcessorHasAVX2();
 #endif
-    default: return false;
+    default:
+      return false;
   }
 }
 
 const char* SearchKernelLevelName(SearchKernelLevel level) {
   switch (level) {
-    case SearchKernelLevel::kPlain: return "plain";
-    case SearchKernelLevel::kSse2: return "sse2";
-    case SearchKernelLevel::kAvx2: return "avx2";
+    case SearchKernelLevel::kPlain:
+      return "plain";
+    case SearchKernelLevel::kSse2:
+      return "sse2";
+    case SearchKernelLevel::kAvx2:
+      return "avx2";
   }
   return "?";
 }

@@ -20,48 +20,60 @@ SearchKernelLevel Usable(SearchKernelLevel level) {
 SmallBlockKernel SmallBlockKernelFor(SearchKernelLevel level, std::uint32_t side) {
   switch (Usable(level)) {
 #if OV_SEARCH_AVX2
-    case SearchKernelLevel::kAvx2: return side == 2 ? Match2x2Avx2 : Match4x4Avx2;
+    case SearchKernelLevel::kAvx2:
+      return side == 2 ? Match2x2Avx2 : Match4x4Avx2;
 #endif
 #if OV_SEARCH_SSE2
-    case SearchKernelLevel::kSse2: return side == 2 ? Match2x2Sse2 : Match4x4Sse2;
+    case SearchKernelLevel::kSse2:
+      return side == 2 ? Match2x2Sse2 : Match4x4Sse2;
 #endif
-    default: return side == 2 ? Match2x2Plain : Match4x4Plain;
+    default:
+      return side == 2 ? Match2x2Plain : Match4x4Plain;
   }
 }
 
 LargeBlockKernel LargeBlockKernelFor(SearchKernelLevel level) {
   switch (Usable(level)) {
 #if OV_SEARCH_AVX2
-    case SearchKernelLevel::kAvx2: return MatchLargeAvx2;
+    case SearchKernelLevel::kAvx2:
+      return MatchLargeAvx2;
 #endif
 #if OV_SEARCH_SSE2
-    case SearchKernelLevel::kSse2: return MatchLargeSse2;
+    case SearchKernelLevel::kSse2:
+      return MatchLargeSse2;
 #endif
-    default: return MatchLargePlain;
+    default:
+      return MatchLargePlain;
   }
 }
 
 LeafScanKernel LeafScanKernelFor(SearchKernelLevel level) {
   switch (Usable(level)) {
 #if OV_SEARCH_AVX2
-    case SearchKernelLevel::kAvx2: return ScanLeafAvx2;
+    case SearchKernelLevel::kAvx2:
+      return ScanLeafAvx2;
 #endif
 #if OV_SEARCH_SSE2
-    case SearchKernelLevel::kSse2: return ScanLeafSse2;
+    case SearchKernelLevel::kSse2:
+      return ScanLeafSse2;
 #endif
-    default: return ScanLeafPlain;
+    default:
+      return ScanLeafPlain;
   }
 }
 
 RefinementKernels RefinementKernelsFor(SearchKernelLevel level) {
   switch (Usable(level)) {
 #if OV_SEARCH_AVX2
-    case SearchKernelLevel::kAvx2: return {BlockError8Avx2, BlockError4Sse2};
+    case SearchKernelLevel::kAvx2:
+      return {BlockError8Avx2, BlockError4Sse2};
 #endif
 #if OV_SEARCH_SSE2
-    case SearchKernelLevel::kSse2: return {BlockError8Sse2, BlockError4Sse2};
+    case SearchKernelLevel::kSse2:
+      return {BlockError8Sse2, BlockError4Sse2};
 #endif
-    default: return {BlockError8Plain, BlockError4Plain};
+    default:
+      return {BlockError8Plain, BlockError4Plain};
   }
 }
 

@@ -38,15 +38,15 @@ struct LargeBlockTables {
 struct DomainClassTree {
   bool built = false;
   std::uint32_t buildMode = 0;
-  std::uint32_t levels = 0;              // L: 2^L leaves
+  std::uint32_t levels = 0;  // L: 2^L leaves
   std::uint32_t domainCount = 0;
   std::uint32_t* positions = nullptr;    // (y << 16) | x per domain
   std::uint8_t* signatures = nullptr;    // 16 bytes per domain
   std::uint32_t* indices = nullptr;      // the domains, each node's ones a contiguous slice
   std::uint32_t* sliceCounts = nullptr;  // 2^L entries
   std::uint32_t* sliceStarts = nullptr;
-  std::uint8_t* decisions = nullptr;     // 2^L tables of 256 bytes; table 2^l + n is node n of level l
-  bool paddedArea = false;               // domains taken from the whole padded plane
+  std::uint8_t* decisions = nullptr;  // 2^L tables of 256 bytes; table 2^l + n is node n of level l
+  bool paddedArea = false;            // domains taken from the whole padded plane
 };
 
 }  // namespace ov::fxenc

@@ -14,7 +14,7 @@ struct BlockMatch {
   std::uint32_t cost;      // 0x7FFFFFFF: no candidate
   std::int32_t candidate;  // position in the candidate list, -1 none
   std::uint32_t isometry;
-  std::int32_t offset;     // eighths of a grey level
+  std::int32_t offset;  // eighths of a grey level
 };
 
 struct SmallBlockQuery {
@@ -22,14 +22,14 @@ struct SmallBlockQuery {
   std::int32_t reordered[8][16];
   std::int32_t rangeMean8;
   std::uint32_t isometries;
-  std::int32_t base;               // domain position of the block's search window
-  const std::int32_t* offsets;     // per candidate, its window's position relative to base
-  const std::uint8_t* codes;       // per candidate, its candidate code
+  std::int32_t base;            // domain position of the block's search window
+  const std::int32_t* offsets;  // per candidate, its window's position relative to base
+  const std::uint8_t* codes;    // per candidate, its candidate code
   std::uint32_t count;
-  const std::uint32_t* rates;      // rate cost by candidate code
-  const std::uint16_t* means;      // window mean x 8 by position
-  const void* copies;              // window pixels by position (2x2: 4-byte pixel x 8; 4x4: bytes)
-  const std::uint32_t* penalty;    // 2x2 only
+  const std::uint32_t* rates;    // rate cost by candidate code
+  const std::uint16_t* means;    // window mean x 8 by position
+  const void* copies;            // window pixels by position (2x2: 4-byte pixel x 8; 4x4: bytes)
+  const std::uint32_t* penalty;  // 2x2 only
 };
 
 using SmallBlockKernel = void (*)(const SmallBlockQuery& query, BlockMatch& match);

@@ -3,6 +3,7 @@
 #include "compressor/interface/CompressorContext.h"
 #include "compressor/model/CodingSchedule.h"
 #include "compressor/search/DomainWindows.h"
+#include "compressor/search/MarkedBlocks.h"
 #include "compressor/search/SearchConstants.h"
 #include "compressor/search/SearchJob.h"
 #include "compressor/search/SmallBlockKernels.h"
@@ -40,21 +41,16 @@ std::uint32_t DirectionClass(std::int32_t t, std::int32_t lo, std::int32_t hi, s
   return static_cast<std::uint32_t>(raw);
 }
 
-// Candidates of the ring up to the entry's limit whose window lies inside width x height
-// domain pixels, in ring order.
-std::uint32_t FittingCandidates(const SearchJob& job, std::int32_t tx, std::int32_t ty, std::int32_t width,
-                                std::int32_t height, std::int32_t* offsets, std::uint8_t* codes) {
-  const std::int32_t s = job.domainStep, side = job.small.blockSide;
-  const std::uint32_t limit = job.candidateLimit < static_cast<std::int32_t>(kRingSize) ? job.candidateLimit : kRingSize - 1;
-  std::uint32_t count = 0;
-  for (std::uint32_t k = 0; k <= limit; ++k) {
-    const Displacement d = kCandidateRing[k];
-    const std::int32_t x = tx + d.dx * s, y = ty + d.dy * s;
-    if (x < 0 || y < 0 || x + side > width || y + side > height) continue;
-    offsets[count] = d.dy * s * job.domainStride + d.dx * s;
-    codes[count++] = static_cast<std::uint8_t>(k);
-  }
-  return count;
+void FreeCandidateTables(CompressorContext& context, SmallBlockTables& t) {
+  FreeTracked(context, t.blockClasses);
+  FreeTracked(context, t.domainBase);
+  FreeTracked(context, t.classOffsets);
+}
+
+void FreeWindowTables(CompressorContext& context, SmallBlockTables& t) {
+  FreeTracked(context, t.penalty);
+  FreeTracked(context, t.windowCopies);
+  FreeTracked(context, t.windowMeans);
 }
 
 std::int32_t RunSmallBlockSearch(SearchJob& job, std::uint32_t side, std::uint32_t isometries) {
@@ -62,8 +58,6 @@ std::int32_t RunSmallBlockSearch(SearchJob& job, std::uint32_t side, std::uint32
   if (!t.candidatesBuilt || !t.windowsBuilt || t.blockSide != side || !job.blockList || !job.codes)
     return FXENC_UNSUPPORTED_LAYOUT;
   const SearchConstantTables& constants = SearchConstants();
-  const std::uint32_t across = job.rangeWidth / side, down = job.rangeHeight / side;
-  const std::uint32_t marked = job.blockList->markedCount;
   const SmallBlockKernel kernel = SmallBlockKernelFor(job.kernels, side);
 
   SmallBlockQuery query;
@@ -76,58 +70,48 @@ std::int32_t RunSmallBlockSearch(SearchJob& job, std::uint32_t side, std::uint32
   std::uint8_t checkedCodes[kRingSize];
   const std::uint32_t* sums = job.blockSums;
   const std::int32_t s = job.domainStep;
-  std::uint32_t next = 0;
-  for (std::uint32_t by = 0; by < down; ++by) {
-    for (std::uint32_t bx = 0; bx < across; ++bx) {
-      const std::size_t cell = std::size_t{by} * across + bx;
-      if (!job.blockList->cells[cell] || next >= marked) continue;
-      RangeCode& code = job.codes[next++];
-      const std::uint32_t x = bx * side, y = by * side;
-      code.x = static_cast<std::uint16_t>(x);
-      code.y = static_cast<std::uint16_t>(y);
-      code.cost = kNoCodeCost;
-
-      std::int32_t range[16];
-      const std::uint8_t* pixels = job.rangePlane + std::size_t{y} * job.rangeStride + x;
-      for (std::uint32_t i = 0; i < side; ++i)
-        for (std::uint32_t j = 0; j < side; ++j) range[i * side + j] = pixels[std::size_t{i} * job.rangeStride + j];
-      for (std::uint32_t i = 0; i < query.isometries; ++i) {
-        const std::uint16_t* pairs = ReorderList(side, i);
-        for (std::uint32_t u = 0; u < side * side; ++u) query.reordered[i][u] = range[pairs[u]];
-      }
-      // The 4x4 mean keeps its + 2 rounding term.
-      query.rangeMean8 = static_cast<std::int32_t>((8 * sums[cell] + 2) >> (side == 2 ? 2 : 4));
-
-      const std::int32_t tx = t.domainBase[x], ty = t.domainBase[y];
-      query.base = ty * job.domainStride + tx;
-      const std::uint16_t cls = t.blockClasses[cell];
-      if (!(cls & kCheckedBlock)) {
-        query.offsets = t.classOffsets + std::size_t{cls} * kRingSize;
-        query.codes = constants.classes[cls].codes;
-        query.count = constants.classes[cls].count;
-      } else {
-        // Near the domain area's edges every candidate is checked; a block with no room
-        // there takes its domains from the whole padded plane.
-        query.offsets = checkedOffsets;
-        query.codes = checkedCodes;
-        query.count = FittingCandidates(job, tx, ty, job.domainWidth, job.domainHeight, checkedOffsets, checkedCodes);
-        if (query.count == 0)
-          query.count =
-              FittingCandidates(job, tx, ty, job.domainStride, job.domainPlaneHeight, checkedOffsets, checkedCodes);
-      }
-      BlockMatch match{kNoCodeCost, -1, 0, 0};
-      kernel(query, match);
-      if (match.candidate < 0) continue;
-      const std::uint8_t candidate = query.codes[match.candidate];
-      const Displacement d = kCandidateRing[candidate];
-      code.cost = match.cost;
-      code.candidateCode = candidate;
-      code.domainX = static_cast<std::uint16_t>(tx + d.dx * s);
-      code.domainY = static_cast<std::uint16_t>(ty + d.dy * s);
-      code.offset = static_cast<std::int16_t>(match.offset);
-      code.isometry = static_cast<std::uint8_t>(match.isometry);
+  ForEachMarkedBlock(job, side, [&](RangeCode& code, std::size_t cell, std::uint32_t x, std::uint32_t y) {
+    std::int32_t range[16];
+    const std::uint8_t* pixels = job.rangePlane + std::size_t{y} * job.rangeStride + x;
+    for (std::uint32_t i = 0; i < side; ++i)
+      for (std::uint32_t j = 0; j < side; ++j) range[i * side + j] = pixels[std::size_t{i} * job.rangeStride + j];
+    for (std::uint32_t i = 0; i < query.isometries; ++i) {
+      const std::uint16_t* pairs = ReorderList(side, i);
+      for (std::uint32_t u = 0; u < side * side; ++u) query.reordered[i][u] = range[pairs[u]];
     }
-  }
+    // The 4x4 mean keeps its + 2 rounding term.
+    query.rangeMean8 = static_cast<std::int32_t>((8 * sums[cell] + 2) >> (side == 2 ? 2 : 4));
+
+    const std::int32_t tx = t.domainBase[x], ty = t.domainBase[y];
+    query.base = ty * job.domainStride + tx;
+    const std::uint16_t cls = t.blockClasses[cell];
+    if (!(cls & kCheckedBlock)) {
+      query.offsets = t.classOffsets + std::size_t{cls} * kRingSize;
+      query.codes = constants.classes[cls].codes;
+      query.count = constants.classes[cls].count;
+    } else {
+      // Near the domain area's edges every candidate is checked; a block with no room
+      // there takes its domains from the whole padded plane.
+      query.offsets = checkedOffsets;
+      query.codes = checkedCodes;
+      query.count =
+          FittingCandidates(job, side, tx, ty, job.domainWidth, job.domainHeight, checkedOffsets, checkedCodes);
+      if (query.count == 0)
+        query.count =
+            FittingCandidates(job, side, tx, ty, job.domainStride, job.domainPlaneHeight, checkedOffsets, checkedCodes);
+    }
+    BlockMatch match{kNoCodeCost, -1, 0, 0};
+    kernel(query, match);
+    if (match.candidate < 0) return;
+    const std::uint8_t candidate = query.codes[match.candidate];
+    const Displacement d = kCandidateRing[candidate];
+    code.cost = match.cost;
+    code.candidateCode = candidate;
+    code.domainX = static_cast<std::uint16_t>(tx + d.dx * s);
+    code.domainY = static_cast<std::uint16_t>(ty + d.dy * s);
+    code.offset = static_cast<std::int16_t>(match.offset);
+    code.isometry = static_cast<std::uint8_t>(match.isometry);
+  });
   return FXENC_OK;
 }
 
@@ -147,9 +131,7 @@ std::int32_t BuildLocalCandidateTables(CompressorContext& context, SearchJob& jo
   std::uint16_t* columnClasses = TrackedArray<std::uint16_t>(context.tracker, across);
   if (!t.classOffsets || !t.domainBase || !t.blockClasses || !columnClasses) {
     FreeTracked(context, columnClasses);
-    FreeTracked(context, t.blockClasses);
-    FreeTracked(context, t.domainBase);
-    FreeTracked(context, t.classOffsets);
+    FreeCandidateTables(context, t);
     return FXENC_NO_MEMORY;
   }
   for (std::uint32_t c = 0; c < kBorderClassCount; ++c) {
@@ -181,7 +163,8 @@ std::int32_t BuildLocalCandidateTables(CompressorContext& context, SearchJob& jo
       const std::uint32_t column = columnClasses[bx] & ~kCheckedBlock;
       const std::uint32_t cls = row * kBorderClassSide + column;
       const bool blockChecked = checked || (columnClasses[bx] & kCheckedBlock) || constants.classes[cls].count == 0;
-      t.blockClasses[std::size_t{by} * across + bx] = static_cast<std::uint16_t>(cls | (blockChecked ? kCheckedBlock : 0));
+      t.blockClasses[std::size_t{by} * across + bx] =
+          static_cast<std::uint16_t>(cls | (blockChecked ? kCheckedBlock : 0));
     }
   }
   FreeTracked(context, columnClasses);
@@ -193,9 +176,7 @@ std::int32_t BuildLocalCandidateTables(CompressorContext& context, SearchJob& jo
 std::int32_t ReleaseLocalCandidateTables(CompressorContext& context, SearchJob& job) {
   SmallBlockTables& t = job.small;
   if (!t.candidatesBuilt) return 1;
-  FreeTracked(context, t.blockClasses);
-  FreeTracked(context, t.domainBase);
-  FreeTracked(context, t.classOffsets);
+  FreeCandidateTables(context, t);
   t.candidatesBuilt = false;
   return FXENC_OK;
 }
@@ -208,15 +189,13 @@ std::int32_t SetupSmallBlockSearch(CompressorContext& context, SearchJob& job, s
   const std::uint32_t stride = job.domainStride, height = job.domainPlaneHeight;
   std::int32_t status = SlidingBlockMeans(context.tracker, job.domainPlane, stride, height, side, 3, &t.windowMeans);
   if (status == FXENC_OK)
-    status = ExpandDomainBlocks(context.tracker, job.domainPlane, stride, height, side, valueWidth, shift,
-                                &t.windowCopies);
+    status =
+        ExpandDomainBlocks(context.tracker, job.domainPlane, stride, height, side, valueWidth, shift, &t.windowCopies);
   if (status == FXENC_OK && side == 2)
     status = DomainDecimationPenalty(context.tracker, job.domainPlane, job.rangePlane, job.rangeStride, contrastScale,
                                      stride, height, side, &t.penalty);
   if (status != FXENC_OK) {
-    FreeTracked(context, t.penalty);
-    FreeTracked(context, t.windowCopies);
-    FreeTracked(context, t.windowMeans);
+    FreeWindowTables(context, t);
     return status == -1 ? FXENC_UNSUPPORTED_LAYOUT : status;
   }
   t.valueWidth = valueWidth;
@@ -229,9 +208,7 @@ std::int32_t SetupSmallBlockSearch(CompressorContext& context, SearchJob& job, s
 std::int32_t ReleaseSmallBlockSearch(CompressorContext& context, SearchJob& job) {
   SmallBlockTables& t = job.small;
   if (!t.windowsBuilt) return 1;
-  FreeTracked(context, t.penalty);
-  FreeTracked(context, t.windowCopies);
-  FreeTracked(context, t.windowMeans);
+  FreeWindowTables(context, t);
   t.windowsBuilt = false;
   return FXENC_OK;
 }
@@ -259,9 +236,13 @@ std::int32_t ReleaseBoth(CompressorContext& context, SearchJob& job) {
 std::int32_t ReleaseSmallBlock2x2(CompressorContext& context, SearchJob& job) { return ReleaseBoth(context, job); }
 std::int32_t ReleaseSmallBlock4x4(CompressorContext& context, SearchJob& job) { return ReleaseBoth(context, job); }
 
-std::int32_t LocalSearch2x2(CompressorContext&, SearchJob& job) { return RunSmallBlockSearch(job, 2, job.isometryCount); }
+std::int32_t LocalSearch2x2(CompressorContext&, SearchJob& job) {
+  return RunSmallBlockSearch(job, 2, job.isometryCount);
+}
 std::int32_t LocalSearch2x2Single(CompressorContext&, SearchJob& job) { return RunSmallBlockSearch(job, 2, 1); }
-std::int32_t LocalSearch4x4(CompressorContext&, SearchJob& job) { return RunSmallBlockSearch(job, 4, job.isometryCount); }
+std::int32_t LocalSearch4x4(CompressorContext&, SearchJob& job) {
+  return RunSmallBlockSearch(job, 4, job.isometryCount);
+}
 std::int32_t LocalSearch4x4Single(CompressorContext&, SearchJob& job) { return RunSmallBlockSearch(job, 4, 1); }
 
 }  // namespace ov::fxenc

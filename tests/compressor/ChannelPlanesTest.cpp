@@ -36,7 +36,7 @@ TEST(ChannelPlanes, InputFormatsAreDescribedOrRefused) {
     std::int32_t code, result;
     std::uint32_t bytes, bits, colour, rowOrder;
   };
-  const Case cases[] = {{10, 0, 3, 24, 1, 2}, {11, 0, 3, 24, 1, 0}, {20, 0, 4, 8, 0, 2},
+  const Case cases[] = {{10, 0, 3, 24, 1, 2}, {11, 0, 3, 24, 1, 0},  {20, 0, 4, 8, 0, 2},
                         {21, 0, 4, 8, 0, 0},  {0, -120, 0, 0, 0, 0}, {12, -120, 0, 0, 0, 0}};
   for (const Case& c : cases) {
     ImageCodingRecord record;
@@ -64,7 +64,8 @@ TEST(ChannelPlanes, ColourPixelsBecomeEUV) {
       {0, 0, 0, 0, 128, 128},
       {77, 77, 77, 77, 128, 128},
       {255, 255, 255, 255, 128, 128},
-      {10, 20, 40, 23, 118, 133},  // (71 / 3, (20 - 40 + 257) >> 1, (20 - 10 + 257) >> 1)
+      {10, 20, 40, 23, 118, 133},  // (71 / 3, (20 - 40 + 257) >> 1, (20 - 10 + 257) >>
+                                   // 1)
       {1, 0, 0, 0, 128, 128},      // (1 + 1) / 3 = 0; (256 >> 1)
   };
   std::vector<std::uint8_t> pixels;
@@ -226,8 +227,8 @@ TEST(DomainImages, DecimationMeansAndScales) {
   for (const Case& c : cases) {
     std::uint8_t* image = nullptr;
     ASSERT_EQ(DecimatePlane2x2(*context, plane, 4, 4, 2, c.scale, &image), 0);
-    EXPECT_EQ(image[0], c.first) << c.scale;    // (12 x scale + 8) / 16
-    EXPECT_EQ(image[1], c.second) << c.scale;   // (510 + 2) >> 2 = 128
+    EXPECT_EQ(image[0], c.first) << c.scale;   // (12 x scale + 8) / 16
+    EXPECT_EQ(image[1], c.second) << c.scale;  // (510 + 2) >> 2 = 128
     context->tracker.TrackedFree(image);
   }
   // Rows of the decimated image are half the plane's stride apart only when the stride is

@@ -15,13 +15,6 @@ using testing::Found;
 using testing::FoundOf;
 using testing::SearchHarness;
 
-std::vector<SearchKernelLevel> Levels() {
-  std::vector<SearchKernelLevel> levels;
-  for (SearchKernelLevel level : {SearchKernelLevel::kPlain, SearchKernelLevel::kSse2, SearchKernelLevel::kAvx2})
-    if (SearchKernelLevelAvailable(level)) levels.push_back(level);
-  return levels;
-}
-
 // The signature from its definition, with real arithmetic: reduce to 4 x 4 sums, project on
 // the sign patterns, round the mean and quantise the rest.
 std::vector<std::uint8_t> ReferenceSignature(const std::vector<int>& block, int side) {
@@ -72,7 +65,8 @@ TEST(BlockSignature, ConstantBlocksAndEveryIsometry) {
       for (int k = 1; k < 16; ++k) EXPECT_EQ(out[16 * i + k], 128) << side;
     }
     for (std::uint32_t seed = 0; seed < 20; ++seed) {
-      const std::vector<std::uint8_t> pixels = testing::RandomBytes(side * side, seed * 7 + side, 0, seed < 10 ? 255 : 40);
+      const std::vector<std::uint8_t> pixels =
+          testing::RandomBytes(side * side, seed * 7 + side, 0, seed < 10 ? 255 : 40);
       const std::vector<int> block(pixels.begin(), pixels.end());
       ASSERT_EQ(ComputeBlockSignature(pixels.data(), side, side, 8, out.data()), 0);
       for (std::uint32_t i = 0; i < 8; ++i) {
@@ -150,8 +144,8 @@ TEST(GlobalSearch, EqualsAnExhaustiveSearchBelowTheSplitSize) {
     std::uint32_t isometries;
   };
   const Case cases[] = {
-      {"4x4, channel 0", 4, 24, 24, 24, 24, 1, 4},     {"8x8, chroma", 8, 48, 48, 48, 48, 2, 4},
-      {"4x4, all isometries", 4, 24, 24, 24, 24, 1, 8}, {"4x4, part of the plane", 4, 32, 32, 24, 20, 1, 4},
+      {"4x4, channel 0", 4, 24, 24, 24, 24, 1, 4},       {"8x8, chroma", 8, 48, 48, 48, 48, 2, 4},
+      {"4x4, all isometries", 4, 24, 24, 24, 24, 1, 8},  {"4x4, part of the plane", 4, 32, 32, 24, 20, 1, 4},
       {"16x16, one isometry", 16, 64, 64, 64, 64, 2, 1},
   };
   std::uint32_t seed = 40;
@@ -162,7 +156,7 @@ TEST(GlobalSearch, EqualsAnExhaustiveSearchBelowTheSplitSize) {
     h.job.fixedCost = 1234;
     const std::vector<Domain> domains = ReferenceDomains(h, h.job.domainWidth, h.job.domainHeight);
     ASSERT_LT(domains.size(), 128u);
-    for (SearchKernelLevel level : Levels()) {
+    for (SearchKernelLevel level : testing::AvailableLevels()) {
       h.job.kernels = level;
       std::fill(h.codes.begin(), h.codes.end(), RangeCode());
       RunGlobal(h);
@@ -279,7 +273,7 @@ TEST(GlobalSearch, PlantedMatchesUnderEveryIsometry) {
         }
       h.Refresh();
       h.Mark([&](std::int32_t bx, std::int32_t by) { return bx == x && by == y; });
-      for (SearchKernelLevel level : Levels()) {
+      for (SearchKernelLevel level : testing::AvailableLevels()) {
         h.job.kernels = level;
         RunGlobal(h);
         EXPECT_EQ(FoundOf(h.codes[0]), (Found{99, 0, px, py, 0, isometry}))
@@ -329,7 +323,7 @@ TEST(GlobalSearch, TiesKeepTheDomainFoundFirst) {
   ASSERT_GE(second, 0);
   ReleaseDomainClassTree(*h.context, h.job);
   const Found expected = second > first ? Found{0, 0, 40, 50, 0, 0} : Found{0, 0, 9, 11, 0, 0};
-  for (SearchKernelLevel level : Levels()) {
+  for (SearchKernelLevel level : testing::AvailableLevels()) {
     h.job.kernels = level;
     RunGlobal(h);
     EXPECT_EQ(FoundOf(h.codes[0]), expected) << SearchKernelLevelName(level);

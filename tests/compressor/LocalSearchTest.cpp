@@ -16,13 +16,6 @@ using testing::Found;
 using testing::FoundOf;
 using testing::SearchHarness;
 
-std::vector<SearchKernelLevel> Levels() {
-  std::vector<SearchKernelLevel> levels;
-  for (SearchKernelLevel level : {SearchKernelLevel::kPlain, SearchKernelLevel::kSse2, SearchKernelLevel::kAvx2})
-    if (SearchKernelLevelAvailable(level)) levels.push_back(level);
-  return levels;
-}
-
 std::int32_t Log2(std::int32_t v) {
   std::int32_t n = 0;
   while ((1 << n) < v) ++n;
@@ -128,7 +121,7 @@ void RunSearch(SearchHarness& h, std::uint32_t scale) {
 
 // Every record of the run against the reference, on every kernel version.
 void ExpectReference(SearchHarness& h, std::uint32_t scale, const char* what) {
-  for (SearchKernelLevel level : Levels()) {
+  for (SearchKernelLevel level : testing::AvailableLevels()) {
     h.job.kernels = level;
     std::fill(h.codes.begin(), h.codes.end(), RangeCode());
     RunSearch(h, scale);
@@ -154,9 +147,12 @@ struct Geometry {
 // Channel 0 and the colour-difference channels (step 2), whole regions, regions whose
 // padding runs the border classes past their table, and regions too small for any domain.
 const Geometry kGeometries[] = {
-    {"channel 0, whole", 64, 64, 64, 64, 2, 1},   {"chroma, whole", 64, 64, 64, 64, 2, 2},
-    {"channel 0, padded", 64, 64, 37, 23, 2, 1},  {"chroma, padded", 96, 64, 70, 41, 2, 2},
-    {"one pixel", 64, 64, 1, 1, 2, 1},            {"one column", 64, 32, 1, 32, 2, 2},
+    {"channel 0, whole", 64, 64, 64, 64, 2, 1},
+    {"chroma, whole", 64, 64, 64, 64, 2, 2},
+    {"channel 0, padded", 64, 64, 37, 23, 2, 1},
+    {"chroma, padded", 96, 64, 70, 41, 2, 2},
+    {"one pixel", 64, 64, 1, 1, 2, 1},
+    {"one column", 64, 32, 1, 32, 2, 2},
     {"last region of 2049", 64, 96, 1, 90, 2, 1},
 };
 
@@ -214,7 +210,7 @@ TEST(LocalSearch, PlantedMatchesUnderEveryIsometry) {
     std::int32_t side, x, y, step;
     std::uint32_t candidate;
   };
-  const Plant plants[] = {{2, 30, 22, 1, 37}, {4, 28, 20, 1, 51}, {4, 0, 0, 1, 21}, {2, 24, 28, 2, 58},
+  const Plant plants[] = {{2, 30, 22, 1, 37}, {4, 28, 20, 1, 51}, {4, 0, 0, 1, 21},   {2, 24, 28, 2, 58},
                           {8, 24, 16, 1, 44}, {8, 0, 8, 2, 22},   {16, 16, 16, 1, 60}};
   for (const Plant& p : plants) {
     for (std::uint32_t isometry = 0; isometry < kIsometries; ++isometry) {
@@ -239,7 +235,7 @@ TEST(LocalSearch, PlantedMatchesUnderEveryIsometry) {
       }
       h.Refresh();
       h.Mark([&](std::int32_t x, std::int32_t y) { return x == p.x && y == p.y; });
-      for (SearchKernelLevel level : Levels()) {
+      for (SearchKernelLevel level : testing::AvailableLevels()) {
         h.job.kernels = level;
         RunSearch(h, 16);
         const std::uint32_t penalty = p.side == 2 ? Penalty(h, dx, dy, 16) : 0;
@@ -259,7 +255,7 @@ TEST(LocalSearch, TiesKeepTheFirstCandidateAndTheLowerIsometry) {
     h.Refresh();
     std::fill(h.rates.begin(), h.rates.end(), 7);
     h.Mark([](std::int32_t x, std::int32_t y) { return (x == 0 && y == 0) || (x == 32 && y == 32); });
-    for (SearchKernelLevel level : Levels()) {
+    for (SearchKernelLevel level : testing::AvailableLevels()) {
       h.job.kernels = level;
       RunSearch(h, 16);
       // The corner block's first fitting candidate in ring order, the interior one's candidate 0.
@@ -278,7 +274,7 @@ TEST(LocalSearch, CornerAndInteriorBorderClasses) {
   h.Prepare(4, 64, 64, 64, 64, 2, 1, 11);
   ASSERT_EQ(BuildLocalCandidateTables(*h.context, h.job), 0);
   EXPECT_EQ(h.job.small.domainBase[0], -1);
-  EXPECT_EQ(h.job.small.blockClasses[0], 5 * 25 + 5);       // only dx >= 1 and dy >= 1
+  EXPECT_EQ(h.job.small.blockClasses[0], 5 * 25 + 5);             // only dx >= 1 and dy >= 1
   EXPECT_EQ(h.job.small.blockClasses[5 * 16 + 5], 12 * 25 + 12);  // the whole ring
   EXPECT_EQ(SearchConstants().classes[5 * 25 + 5].codes[0], 11);
   // The last column of a region whose domain area is 20 pixels wide is past the table: checked.

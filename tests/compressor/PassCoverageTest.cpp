@@ -76,8 +76,7 @@ TEST(PassCoverage, EveryKernelVersionCodesAlike) {
     std::vector<std::uint32_t> plain[3];
     std::uint64_t fingerprint = 0xCBF29CE484222325ull;
     std::vector<std::uint8_t> plainReference[3];
-    for (SearchKernelLevel level : {SearchKernelLevel::kPlain, SearchKernelLevel::kSse2, SearchKernelLevel::kAvx2}) {
-      if (!SearchKernelLevelAvailable(level)) continue;
+    for (SearchKernelLevel level : testing::AvailableLevels()) {
       auto context = testing::NewContext(speed, 70);
       CodingSchedule* schedule = nullptr;
       const ImageCodingRecord record = testing::DescribePicture(*context, width, height, stride, 3, &schedule);

@@ -64,7 +64,7 @@ TEST(PlaneEnlargement, WorkedCases) {
       {"ramp", {100, 108, 116, 100, 108, 116, 100, 108, 116}, {106, 110, 106, 110}},
       {"clamp", {175, 255, 255, 175, 255, 255, 175, 255, 255}, {245, 255, 245, 255}},
       {"vertical ramp", {100, 100, 100, 108, 108, 108, 116, 116, 116}, {106, 106, 110, 110}},
-      {"cross term", {0, 0, 64, 0, 0, 0, 64, 0, 0}, {0, 2, 2, 0}},  // k = -128
+      {"cross term", {0, 0, 64, 0, 0, 0, 64, 0, 0}, {0, 2, 2, 0}},      // k = -128
       {"saddle", {64, 0, 0, 0, 100, 0, 0, 0, 64}, {102, 98, 98, 102}},  // k = 128
   };
   for (const Case& c : cases) {
@@ -162,8 +162,8 @@ TEST(PlaneEnlargement, DepthsMethodsAndFailures) {
   for (std::uint64_t k = 1; k <= 3; ++k) {
     ov::testing::FailAllocation fail(k);
     std::vector<std::uint8_t> colour(w * h * 3), enlargedColour(4 * w * h * 3);
-    const std::int32_t status = EnlargeImage2x(*context, colour.data(), w, h, 24, kEnlargeExpansion,
-                                               enlargedColour.data(), {});
+    const std::int32_t status =
+        EnlargeImage2x(*context, colour.data(), w, h, 24, kEnlargeExpansion, enlargedColour.data(), {});
     EXPECT_EQ(status, -19) << k;
   }
   EXPECT_EQ(context->tracker.Count(), 0);

@@ -30,8 +30,7 @@ struct MergeFixture {
   }
   ~MergeFixture() { context->tracker.FreeAllTracked(); }
 
-  RangeNode* Store(std::uint32_t x, std::uint32_t y, std::uint32_t level, std::uint32_t cost,
-                   std::uint32_t entry = 1) {
+  RangeNode* Store(std::uint32_t x, std::uint32_t y, std::uint32_t level, std::uint32_t cost, std::uint32_t entry = 1) {
     RangeCode code;
     code.x = static_cast<std::uint16_t>(x);
     code.y = static_cast<std::uint16_t>(y);
@@ -41,7 +40,8 @@ struct MergeFixture {
   }
 
   // The merge of one entry's records at a level; sums of 10 per pixel.
-  std::int32_t Merge(std::uint32_t level, std::uint32_t entry, const std::vector<std::pair<std::uint32_t, std::uint32_t>>& at,
+  std::int32_t Merge(std::uint32_t level, std::uint32_t entry,
+                     const std::vector<std::pair<std::uint32_t, std::uint32_t>>& at,
                      const std::vector<std::uint32_t>& costs) {
     const std::uint32_t side = 1u << level, across = 16 / side;
     sums.assign(across * across, 10 * side * side);

@@ -13,13 +13,6 @@
 namespace ov::fxenc {
 namespace {
 
-std::vector<SearchKernelLevel> Levels() {
-  std::vector<SearchKernelLevel> levels;
-  for (SearchKernelLevel level : {SearchKernelLevel::kPlain, SearchKernelLevel::kSse2, SearchKernelLevel::kAvx2})
-    if (SearchKernelLevelAvailable(level)) levels.push_back(level);
-  return levels;
-}
-
 struct Emitted {
   std::uint32_t x, y, entry, candidate, cost, domainX, domainY;
   bool operator==(const Emitted& o) const {
@@ -83,7 +76,8 @@ std::vector<Emitted> ReferenceRefinement(const RangeTree& tree, const CodingSche
   for (std::int32_t y = 0; y < height; y += 8) {
     for (std::int32_t x = 0; x < width; x += 8) {
       const RangeNode* n8 = tree.FindNode(x, y, 3);
-      Entry block{false, 0, none}, quarters[4] = {{false, 0, none}, {false, 0, none}, {false, 0, none}, {false, 0, none}};
+      Entry block{false, 0, none},
+          quarters[4] = {{false, 0, none}, {false, 0, none}, {false, 0, none}, {false, 0, none}};
       bool present = false;
       if (n8 && n8->code) {
         block.cost = kept(n8, 8, x, y);
@@ -146,7 +140,8 @@ std::vector<Emitted> ReferenceRefinement(const RangeTree& tree, const CodingSche
           if (!quarters[q].isNew) continue;
           const std::int32_t qx = x + 4 * (q & 1), qy = y + 4 * (q >> 1);
           const std::uint32_t k = quarters[q].code;
-          predict(qx, qy, k, 4, m4(qx, qy) - m4(qx + kRefinementDisplacements[k].dx * s, qy + kRefinementDisplacements[k].dy * s));
+          predict(qx, qy, k, 4,
+                  m4(qx, qy) - m4(qx + kRefinementDisplacements[k].dx * s, qy + kRefinementDisplacements[k].dy * s));
           emit(quarters[q], refine4, qx, qy);
         }
       } else if (block.isNew) {
@@ -177,7 +172,8 @@ struct RefinementFixture {
     region = testing::PartitionPicture(width, height)[0];
     context->imageBuffer = picture.data();
     EXPECT_EQ(ExtractColourPlanes(*context, record, region), 0);
-    for (std::uint32_t c = 0; c < 3; ++c) EXPECT_EQ(coded.trees[c].InitialiseForRegion(region, c, record.levelCount - 1), 0);
+    for (std::uint32_t c = 0; c < 3; ++c)
+      EXPECT_EQ(coded.trees[c].InitialiseForRegion(region, c, record.levelCount - 1), 0);
     context->currentPass = 0;
     EXPECT_EQ(EncodeChannelsPass(*context, region, record, coded.trees, *schedule), 0);
   }
@@ -226,13 +222,14 @@ TEST(RefinementSearch, EqualsTheReference) {
       // The rebuild: the source with a little noise.
       std::vector<std::uint8_t> rebuilt(f.region.planes[c][0], f.region.planes[c][0] + g.planeBytes);
       const std::vector<std::uint8_t> noise = testing::RandomBytes(rebuilt.size(), c + 10, 0, 6);
-      for (std::size_t i = 0; i < rebuilt.size(); ++i) rebuilt[i] = static_cast<std::uint8_t>(std::min(255, rebuilt[i] + noise[i]));
+      for (std::size_t i = 0; i < rebuilt.size(); ++i)
+        rebuilt[i] = static_cast<std::uint8_t>(std::min(255, rebuilt[i] + noise[i]));
       std::vector<std::uint8_t> expectedPlane = rebuilt;
       const std::vector<Emitted> expected =
           ReferenceRefinement(f.coded.trees[c], *f.schedule, f.region.planes[c][0], expectedPlane, g.paddedWidth,
                               g.paddedHeight, c == 0 ? 2 : 4);
       EXPECT_FALSE(expected.empty());
-      for (SearchKernelLevel level : Levels()) {
+      for (SearchKernelLevel level : testing::AvailableLevels()) {
         std::vector<std::uint8_t> reference = rebuilt;
         std::uint32_t marked = 0;
         const std::vector<Emitted> found = f.Refine(c, reference, level, &marked);
@@ -263,8 +260,9 @@ TEST(RefinementSearch, PlantedPredictionIsChosenAndClipped) {
   for (std::int32_t j = 0; j < 8; ++j)
     for (std::int32_t i = 0; i < 8; ++i) reference[(40 + j) * w + 32 + i] = 50;
   std::vector<std::uint8_t> expectedPlane = reference;
-  const std::vector<Emitted> expected = ReferenceRefinement(f.coded.trees[0], *f.schedule, source, expectedPlane, 64, 64, 2);
-  for (SearchKernelLevel level : Levels()) {
+  const std::vector<Emitted> expected =
+      ReferenceRefinement(f.coded.trees[0], *f.schedule, source, expectedPlane, 64, 64, 2);
+  for (SearchKernelLevel level : testing::AvailableLevels()) {
     std::vector<std::uint8_t> plane = reference;
     const std::vector<Emitted> found = f.Refine(0, plane, level);
     ASSERT_EQ(found.size(), 1u);

@@ -33,9 +33,8 @@ TEST(SearchConstants, RingAndRefinementDisplacementsAsListed) {
 }
 
 TEST(SearchConstants, ReachRows) {
-  const std::pair<std::uint32_t, CandidateReach> rows[] = {
-      {0, {0, 0, 0, 0}}, {4, {1, 1, 1, 1}}, {30, {4, 4, 4, 4}}, {47, {6, 6, 5, 6}}, {48, {6, 6, 6, 6}},
-      {60, {6, 6, 6, 6}}};
+  const std::pair<std::uint32_t, CandidateReach> rows[] = {{0, {0, 0, 0, 0}},  {4, {1, 1, 1, 1}},  {30, {4, 4, 4, 4}},
+                                                           {47, {6, 6, 5, 6}}, {48, {6, 6, 6, 6}}, {60, {6, 6, 6, 6}}};
   for (auto [n, reach] : rows) {
     const CandidateReach& r = ReachOf(n);
     EXPECT_EQ(r.left, reach.left) << n;
@@ -119,9 +118,9 @@ TEST(SearchConstants, DomainBasePositions) {
     std::int32_t c, side, step, divisor, base;
   };
   const Case cases[] = {
-      {0, 4, 1, 2, -1},  {0, 2, 1, 2, 0},   {2, 2, 1, 2, 1},   {4, 4, 1, 2, 1},   {60, 4, 1, 2, 29},
-      {0, 4, 2, 2, 0},   {4, 4, 2, 2, 2},   {6, 4, 2, 2, 2},   {8, 4, 2, 2, 4},   {0, 8, 1, 2, -2},
-      {8, 8, 1, 2, 2},   {0, 16, 1, 2, -4}, {0, 8, 2, 2, -2},  {0, 8, 4, 1, -4},  {13, 8, 4, 1, 12},
+      {0, 4, 1, 2, -1}, {0, 2, 1, 2, 0},   {2, 2, 1, 2, 1},  {4, 4, 1, 2, 1},  {60, 4, 1, 2, 29},
+      {0, 4, 2, 2, 0},  {4, 4, 2, 2, 2},   {6, 4, 2, 2, 2},  {8, 4, 2, 2, 4},  {0, 8, 1, 2, -2},
+      {8, 8, 1, 2, 2},  {0, 16, 1, 2, -4}, {0, 8, 2, 2, -2}, {0, 8, 4, 1, -4}, {13, 8, 4, 1, 12},
   };
   for (const Case& c : cases)
     EXPECT_EQ(DomainBase(c.c, c.side, c.step, c.divisor), c.base) << c.c << " " << c.side << " " << c.step;

@@ -75,8 +75,8 @@ TEST(SearchDispatcher, JobFieldsByChannelAndStepDivisor) {
     std::int32_t domainStride, domainWidth, domainHeight, planeHeight, step, limit;
   };
   const Case cases[] = {
-      {0, 1, 80, 75, 50, 64, 1, 30},   {1, 1, 80, 75, 50, 64, 2, 30},   {0, 2, 80, 75, 50, 64, 1, 0},
-      {2, 4, 80, 75, 50, 64, 2, 60},   {0, 3, 160, 150, 100, 128, 2, 30}, {1, 3, 160, 150, 100, 128, 4, 30},
+      {0, 1, 80, 75, 50, 64, 1, 30}, {1, 1, 80, 75, 50, 64, 2, 30},     {0, 2, 80, 75, 50, 64, 1, 0},
+      {2, 4, 80, 75, 50, 64, 2, 60}, {0, 3, 160, 150, 100, 128, 2, 30}, {1, 3, 160, 150, 100, 128, 4, 30},
   };
   for (const Case& c : cases) {
     SearchJob job;
@@ -261,9 +261,9 @@ TEST(ChannelPass, EntriesByChannelAndPassAndSharedBlockSums) {
   ASSERT_EQ(EncodeChannelsPass(*f.context, f.region, f.record, f.trees, *f.schedule, options), 0);
   std::vector<std::pair<std::uint32_t, std::uint32_t>> seen;
   for (const SpyCall& call : g_calls) seen.push_back({call.channel, call.entry});
-  const std::vector<std::pair<std::uint32_t, std::uint32_t>> pass0 = {
-      {0, 0}, {0, 1}, {0, 2}, {0, 4}, {0, 5}, {0, 7}, {0, 8}, {1, 0}, {1, 1},
-      {1, 2}, {1, 4}, {1, 5}, {2, 0}, {2, 1}, {2, 2}, {2, 4}, {2, 5}};
+  const std::vector<std::pair<std::uint32_t, std::uint32_t>> pass0 = {{0, 0}, {0, 1}, {0, 2}, {0, 4}, {0, 5}, {0, 7},
+                                                                      {0, 8}, {1, 0}, {1, 1}, {1, 2}, {1, 4}, {1, 5},
+                                                                      {2, 0}, {2, 1}, {2, 2}, {2, 4}, {2, 5}};
   EXPECT_EQ(seen, pass0);
   // Entries 1 and 2 (both 8x8) share one table of sums; a new size builds one.
   EXPECT_EQ(g_calls[1].sumSize, 8u);

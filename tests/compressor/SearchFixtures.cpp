@@ -14,15 +14,22 @@ std::uint32_t CeilDiv(std::uint32_t a, std::uint32_t b) { return (a + b - 1) / b
 void CollectCodes(const RangeNode* node, std::vector<std::uint32_t>& out) {
   if (!node) return;
   if (const RangeCode* c = node->code) {
-    out.insert(out.end(), {node->level, c->x, c->y, c->entryIndex, c->candidateCode, c->cost, c->domainX, c->domainY,
-                           static_cast<std::uint32_t>(c->offset & 0xFFFF), c->isometry, c->contrastScale,
-                           node->meanTimes8});
+    out.insert(out.end(),
+               {node->level, c->x, c->y, c->entryIndex, c->candidateCode, c->cost, c->domainX, c->domainY,
+                static_cast<std::uint32_t>(c->offset & 0xFFFF), c->isometry, c->contrastScale, node->meanTimes8});
   }
   if (const RangeBranch* branch = AsBranch(node))
     for (const RangeNode* child : branch->children) CollectCodes(child, out);
 }
 
 }  // namespace
+
+std::vector<SearchKernelLevel> AvailableLevels() {
+  std::vector<SearchKernelLevel> levels;
+  for (SearchKernelLevel level : {SearchKernelLevel::kPlain, SearchKernelLevel::kSse2, SearchKernelLevel::kAvx2})
+    if (SearchKernelLevelAvailable(level)) levels.push_back(level);
+  return levels;
+}
 
 std::unique_ptr<CompressorContext> NewContext(std::int32_t speed, std::int32_t quality) {
   auto context = std::make_unique<CompressorContext>();
@@ -105,8 +112,10 @@ std::vector<std::uint8_t> TestPicture(std::uint32_t width, std::uint32_t height,
       const int base = static_cast<int>(90 + 0.3 * x + 0.2 * y + wave + (inside ? 70 : 0));
       const int stripes = ((x / 9 + y / 13) % 3) * 25;
       std::uint8_t* p = picture.data() + std::size_t{y} * stride + 3 * std::size_t{x};
-      const int values[3] = {base + noise(random), base - stripes + noise(random), 255 - base + stripes + noise(random)};
-      for (int k = 0; k < 3; ++k) p[k] = static_cast<std::uint8_t>(values[k] < 0 ? 0 : (values[k] > 255 ? 255 : values[k]));
+      const int values[3] = {base + noise(random), base - stripes + noise(random),
+                             255 - base + stripes + noise(random)};
+      for (int k = 0; k < 3; ++k)
+        p[k] = static_cast<std::uint8_t>(values[k] < 0 ? 0 : (values[k] > 255 ? 255 : values[k]));
     }
   }
   return picture;

@@ -15,6 +15,9 @@
 
 namespace ov::fxenc::testing {
 
+// The kernel versions this build and processor can run, plain first.
+std::vector<SearchKernelLevel> AvailableLevels();
+
 std::unique_ptr<CompressorContext> NewContext(std::int32_t speed = 1, std::int32_t quality = 50);
 
 // A region's record with every channel's actual and padded size and the level geometry.

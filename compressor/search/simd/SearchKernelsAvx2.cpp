@@ -13,53 +13,27 @@
 #include "compressor/search/LargeBlockKernels.h"
 #include "compressor/search/RefinementKernels.h"
 #include "compressor/search/SmallBlockKernels.h"
+#include "compressor/search/simd/VectorHelpers.h"
 
 namespace ov::fxenc {
 namespace {
 
-OV_AVX2_TARGET inline __m128i Load(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
-OV_AVX2_TARGET inline __m256i Load256(const void* p) {
-  return _mm256_loadu_si256(static_cast<const __m256i*>(p));
-}
-OV_AVX2_TARGET inline __m128i Load8(const std::uint8_t* p) {
-  return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-}
-OV_AVX2_TARGET inline __m128i Load4(const std::uint8_t* p) {
-  std::int32_t v;
-  __builtin_memcpy(&v, p, 4);
-  return _mm_cvtsi32_si128(v);
-}
+using namespace simd;
+
+OV_AVX2_TARGET inline __m256i Load256(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
 // Two rows of eight bytes as sixteen 16-bit values.
 OV_AVX2_TARGET inline __m256i Rows8(const std::uint8_t* a, const std::uint8_t* b) {
   return _mm256_cvtepu8_epi16(_mm_unpacklo_epi64(Load8(a), Load8(b)));
 }
 
 OV_AVX2_TARGET inline std::uint32_t Sum32(__m256i v) {
-  __m128i s = _mm_add_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
-  s = _mm_add_epi32(s, _mm_shuffle_epi32(s, _MM_SHUFFLE(1, 0, 3, 2)));
-  s = _mm_add_epi32(s, _mm_shuffle_epi32(s, _MM_SHUFFLE(2, 3, 0, 1)));
-  return static_cast<std::uint32_t>(_mm_cvtsi128_si32(s));
+  return simd::Sum32(_mm_add_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1)));
 }
 
 // The four lane sums of a, b, c, d in one register, in that order.
 OV_AVX2_TARGET inline __m128i LaneSums(__m256i a, __m256i b, __m256i c, __m256i d) {
   const __m256i s = _mm256_hadd_epi32(_mm256_hadd_epi32(a, b), _mm256_hadd_epi32(c, d));
   return _mm_add_epi32(_mm256_castsi256_si128(s), _mm256_extracti128_si256(s, 1));
-}
-
-// The least of four costs (each below 2^31) and the lowest lane holding it.
-OV_AVX2_TARGET inline std::uint32_t LeastLane(__m128i costs, std::uint32_t* lane) {
-  __m128i m = _mm_min_epi32(costs, _mm_shuffle_epi32(costs, _MM_SHUFFLE(2, 3, 0, 1)));
-  m = _mm_min_epi32(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(1, 0, 3, 2)));
-  const int mask = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(costs, m)));
-  *lane = static_cast<std::uint32_t>(__builtin_ctz(static_cast<unsigned>(mask)));
-  return static_cast<std::uint32_t>(_mm_cvtsi128_si32(m));
-}
-
-OV_AVX2_TARGET inline __m128i KeepLanes(__m128i costs, std::uint32_t count) {
-  if (count >= 4) return costs;
-  const __m128i unused = _mm_cmpgt_epi32(_mm_setr_epi32(0, 1, 2, 3), _mm_set1_epi32(static_cast<int>(count) - 1));
-  return _mm_blendv_epi8(costs, _mm_set1_epi32(kNoCodeCost), unused);
 }
 
 OV_AVX2_TARGET inline __m256i Squares(__m256i e) { return _mm256_madd_epi16(e, e); }
@@ -77,16 +51,15 @@ OV_AVX2_TARGET void Match2x2Avx2(const SmallBlockQuery& query, BlockMatch& match
   }
   const std::uint32_t groups = (query.isometries + 3) / 4;
   const std::int32_t* copies = static_cast<const std::int32_t*>(query.copies);
-  std::uint32_t best = match.cost;
-  __m128i bestLanes = _mm_set1_epi32(static_cast<int>(best));
-  for (std::uint32_t k = 0; k < query.count && best != 0; ++k) {
+  SmallBlockChoice choice(match.cost);
+  for (std::uint32_t k = 0; k < query.count && choice.best != 0; ++k) {
     const std::int32_t p = query.base + query.offsets[k];
     const std::int32_t q = query.rangeMean8 - query.means[p];
     const __m128i d = Load(copies + 4 * static_cast<std::size_t>(p));
     const __m128i dq = _mm_add_epi16(_mm_packs_epi32(d, d), _mm_set1_epi16(static_cast<short>(q)));
     const __m256i dq4 = _mm256_broadcastsi128_si256(dq);
     const __m128i extra = _mm_set1_epi32(static_cast<int>(query.rates[query.codes[k]] + query.penalty[p]));
-    std::uint32_t candidateBest = kNoCodeCost, candidateIsometry = 0;
+    choice.BeginCandidate();
     for (std::uint32_t g = 0; g < groups; ++g) {
       const __m256i m = Squares(_mm256_sub_epi16(range[g], dq4));
       const __m128i low = _mm256_castsi256_si128(m), high = _mm256_extracti128_si256(m, 1);
@@ -95,17 +68,9 @@ OV_AVX2_TARGET void Match2x2Avx2(const SmallBlockQuery& query, BlockMatch& match
       const __m128i odd =
           _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(low), _mm_castsi128_ps(high), _MM_SHUFFLE(3, 1, 3, 1)));
       const __m128i costs = KeepLanes(_mm_add_epi32(_mm_add_epi32(even, odd), extra), query.isometries - 4 * g);
-      // Most candidates beat the best under no isometry: one comparison rules them out.
-      if (!_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(bestLanes, costs)))) continue;
-      std::uint32_t lane = 0;
-      const std::uint32_t least = LeastLane(costs, &lane);
-      if (least < candidateBest) candidateBest = least, candidateIsometry = 4 * g + lane;
+      choice.Offer(costs, g);
     }
-    if (candidateBest < best) {
-      best = candidateBest;
-      bestLanes = _mm_set1_epi32(static_cast<int>(best));
-      match = {best, static_cast<std::int32_t>(k), candidateIsometry, q};
-    }
+    choice.EndCandidate(k, q, match);
   }
 }
 
@@ -119,31 +84,23 @@ OV_AVX2_TARGET void Match4x4Avx2(const SmallBlockQuery& query, BlockMatch& match
   }
   const std::uint32_t groups = (query.isometries + 3) / 4;
   const std::uint8_t* copies = static_cast<const std::uint8_t*>(query.copies);
-  std::uint32_t best = match.cost;
-  __m128i bestLanes = _mm_set1_epi32(static_cast<int>(best));
-  for (std::uint32_t k = 0; k < query.count && best != 0; ++k) {
+  SmallBlockChoice choice(match.cost);
+  for (std::uint32_t k = 0; k < query.count && choice.best != 0; ++k) {
     const std::int32_t p = query.base + query.offsets[k];
     const std::int32_t q = query.rangeMean8 - query.means[p];
-    const __m256i dq = _mm256_add_epi16(_mm256_slli_epi16(_mm256_cvtepu8_epi16(Load(copies + 16 * static_cast<std::size_t>(p))), 3),
-                                        _mm256_set1_epi16(static_cast<short>(q)));
+    const __m256i dq =
+        _mm256_add_epi16(_mm256_slli_epi16(_mm256_cvtepu8_epi16(Load(copies + 16 * static_cast<std::size_t>(p))), 3),
+                         _mm256_set1_epi16(static_cast<short>(q)));
     const __m128i rate = _mm_set1_epi32(static_cast<int>(query.rates[query.codes[k]]));
-    std::uint32_t candidateBest = kNoCodeCost, candidateIsometry = 0;
+    choice.BeginCandidate();
     for (std::uint32_t g = 0; g < groups; ++g) {
       const __m256i* r = range + 4 * g;
       const __m128i sums = LaneSums(Squares(_mm256_sub_epi16(r[0], dq)), Squares(_mm256_sub_epi16(r[1], dq)),
                                     Squares(_mm256_sub_epi16(r[2], dq)), Squares(_mm256_sub_epi16(r[3], dq)));
       const __m128i costs = KeepLanes(_mm_add_epi32(sums, rate), query.isometries - 4 * g);
-      // Most candidates beat the best under no isometry: one comparison rules them out.
-      if (!_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(bestLanes, costs)))) continue;
-      std::uint32_t lane = 0;
-      const std::uint32_t least = LeastLane(costs, &lane);
-      if (least < candidateBest) candidateBest = least, candidateIsometry = 4 * g + lane;
+      choice.Offer(costs, g);
     }
-    if (candidateBest < best) {
-      best = candidateBest;
-      bestLanes = _mm_set1_epi32(static_cast<int>(best));
-      match = {best, static_cast<std::int32_t>(k), candidateIsometry, q};
-    }
+    choice.EndCandidate(k, q, match);
   }
 }
 
@@ -156,7 +113,7 @@ OV_AVX2_TARGET void MatchLargeAvx2(const LargeBlockQuery& query, BlockMatch& mat
   for (std::uint32_t i = 0; i < query.isometries; ++i) {
     for (std::uint32_t u = 0; u < side * side; ++u) range[u] = static_cast<std::int16_t>(8 * query.reordered[i][u]);
     for (std::uint32_t k = 0; k < query.count; ++k) {
-      const std::int32_t position = query.positions[k];
+      const std::int32_t position = query.base + query.offsets[k];
       const std::int32_t q = query.rangeMean8 - query.means[position];
       // What the distortion must stay below; checked every four rows.
       const std::int64_t budget = best - query.rates[query.codes[k]];
@@ -229,8 +186,8 @@ OV_AVX2_TARGET std::uint32_t BlockError8Avx2(const std::uint8_t* source, const s
   const __m256i s = _mm256_set1_epi16(static_cast<short>(shift));
   __m256i acc = _mm256_setzero_si256();
   for (std::uint32_t y = 0; y < 8; y += 2, source += 2 * stride, candidate += 2 * stride) {
-    const __m256i e = _mm256_add_epi16(
-        _mm256_sub_epi16(Rows8(source, source + stride), Rows8(candidate, candidate + stride)), s);
+    const __m256i e =
+        _mm256_add_epi16(_mm256_sub_epi16(Rows8(source, source + stride), Rows8(candidate, candidate + stride)), s);
     acc = _mm256_add_epi32(acc, Squares(e));
   }
   return 64 * Sum32(acc);

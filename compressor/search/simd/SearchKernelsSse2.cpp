@@ -17,53 +17,18 @@
 #include "compressor/search/LargeBlockKernels.h"
 #include "compressor/search/RefinementKernels.h"
 #include "compressor/search/SmallBlockKernels.h"
+#include "compressor/search/simd/VectorHelpers.h"
 
 namespace ov::fxenc {
 namespace {
 
-OV_SSE2_TARGET inline __m128i Load(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
-OV_SSE2_TARGET inline __m128i Load8(const std::uint8_t* p) {
-  return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-}
-OV_SSE2_TARGET inline __m128i Load4(const std::uint8_t* p) {
-  std::int32_t v;
-  __builtin_memcpy(&v, p, 4);
-  return _mm_cvtsi32_si128(v);
-}
+using namespace simd;
 
 // The four 32-bit lane sums of a, b, c, d in one register, in that order.
 OV_SSE2_TARGET inline __m128i LaneSums(__m128i a, __m128i b, __m128i c, __m128i d) {
   const __m128i ab = _mm_add_epi32(_mm_unpacklo_epi32(a, b), _mm_unpackhi_epi32(a, b));
   const __m128i cd = _mm_add_epi32(_mm_unpacklo_epi32(c, d), _mm_unpackhi_epi32(c, d));
   return _mm_add_epi32(_mm_unpacklo_epi64(ab, cd), _mm_unpackhi_epi64(ab, cd));
-}
-
-OV_SSE2_TARGET inline std::uint32_t Sum32(__m128i v) {
-  v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
-  v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1)));
-  return static_cast<std::uint32_t>(_mm_cvtsi128_si32(v));
-}
-
-OV_SSE2_TARGET inline __m128i Min32(__m128i a, __m128i b) {
-  const __m128i greater = _mm_cmpgt_epi32(a, b);
-  return _mm_or_si128(_mm_and_si128(greater, b), _mm_andnot_si128(greater, a));
-}
-
-// The least of four costs (each below 2^31) and the lowest lane holding it.
-OV_SSE2_TARGET inline std::uint32_t LeastLane(__m128i costs, std::uint32_t* lane) {
-  __m128i m = Min32(costs, _mm_shuffle_epi32(costs, _MM_SHUFFLE(2, 3, 0, 1)));
-  m = Min32(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(1, 0, 3, 2)));
-  const int mask = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(costs, m)));
-  *lane = static_cast<std::uint32_t>(__builtin_ctz(static_cast<unsigned>(mask)));
-  return static_cast<std::uint32_t>(_mm_cvtsi128_si32(m));
-}
-
-// Lanes at and past count hold no cost.
-OV_SSE2_TARGET inline __m128i KeepLanes(__m128i costs, std::uint32_t count) {
-  if (count >= 4) return costs;
-  const __m128i index = _mm_setr_epi32(0, 1, 2, 3);
-  const __m128i unused = _mm_cmpgt_epi32(index, _mm_set1_epi32(static_cast<int>(count) - 1));
-  return _mm_or_si128(_mm_andnot_si128(unused, costs), _mm_and_si128(unused, _mm_set1_epi32(kNoCodeCost)));
 }
 
 // Eight 16-bit values 8 x v[0..7].
@@ -82,39 +47,31 @@ OV_SSE2_TARGET void Match2x2Sse2(const SmallBlockQuery& query, BlockMatch& match
   __m128i range[4];
   for (std::uint32_t g = 0; g < 4; ++g) {
     std::int32_t v[8] = {};
-    for (std::uint32_t j = 0; j < 8 && 2 * g + j / 4 < query.isometries; ++j) v[j] = query.reordered[2 * g + j / 4][j % 4];
+    for (std::uint32_t j = 0; j < 8 && 2 * g + j / 4 < query.isometries; ++j)
+      v[j] = query.reordered[2 * g + j / 4][j % 4];
     range[g] = Times8(v);
   }
   const std::uint32_t groups = (query.isometries + 3) / 4;
   const std::int32_t* copies = static_cast<const std::int32_t*>(query.copies);
-  std::uint32_t best = match.cost;
-  __m128i bestLanes = _mm_set1_epi32(static_cast<int>(best));
-  for (std::uint32_t k = 0; k < query.count && best != 0; ++k) {
+  SmallBlockChoice choice(match.cost);
+  for (std::uint32_t k = 0; k < query.count && choice.best != 0; ++k) {
     const std::int32_t p = query.base + query.offsets[k];
     const std::int32_t q = query.rangeMean8 - query.means[p];
     const __m128i d = Load(copies + 4 * static_cast<std::size_t>(p));
     const __m128i dq = _mm_add_epi16(_mm_packs_epi32(d, d), _mm_set1_epi16(static_cast<short>(q)));
     const __m128i extra = _mm_set1_epi32(static_cast<int>(query.rates[query.codes[k]] + query.penalty[p]));
-    std::uint32_t candidateBest = kNoCodeCost, candidateIsometry = 0;
+    choice.BeginCandidate();
     for (std::uint32_t g = 0; g < groups; ++g) {
       const __m128i m01 = Squares(_mm_sub_epi16(range[2 * g], dq));
       const __m128i m23 = Squares(_mm_sub_epi16(range[2 * g + 1], dq));
-      const __m128i even = _mm_castps_si128(
-          _mm_shuffle_ps(_mm_castsi128_ps(m01), _mm_castsi128_ps(m23), _MM_SHUFFLE(2, 0, 2, 0)));
-      const __m128i odd = _mm_castps_si128(
-          _mm_shuffle_ps(_mm_castsi128_ps(m01), _mm_castsi128_ps(m23), _MM_SHUFFLE(3, 1, 3, 1)));
+      const __m128i even =
+          _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(m01), _mm_castsi128_ps(m23), _MM_SHUFFLE(2, 0, 2, 0)));
+      const __m128i odd =
+          _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(m01), _mm_castsi128_ps(m23), _MM_SHUFFLE(3, 1, 3, 1)));
       const __m128i costs = KeepLanes(_mm_add_epi32(_mm_add_epi32(even, odd), extra), query.isometries - 4 * g);
-      // Most candidates beat the best under no isometry: one comparison rules them out.
-      if (!_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(bestLanes, costs)))) continue;
-      std::uint32_t lane = 0;
-      const std::uint32_t least = LeastLane(costs, &lane);
-      if (least < candidateBest) candidateBest = least, candidateIsometry = 4 * g + lane;
+      choice.Offer(costs, g);
     }
-    if (candidateBest < best) {
-      best = candidateBest;
-      bestLanes = _mm_set1_epi32(static_cast<int>(best));
-      match = {best, static_cast<std::int32_t>(k), candidateIsometry, q};
-    }
+    choice.EndCandidate(k, q, match);
   }
 }
 
@@ -127,9 +84,8 @@ OV_SSE2_TARGET void Match4x4Sse2(const SmallBlockQuery& query, BlockMatch& match
   const std::uint32_t groups = (query.isometries + 3) / 4;
   const std::uint8_t* copies = static_cast<const std::uint8_t*>(query.copies);
   const __m128i zero = _mm_setzero_si128();
-  std::uint32_t best = match.cost;
-  __m128i bestLanes = _mm_set1_epi32(static_cast<int>(best));
-  for (std::uint32_t k = 0; k < query.count && best != 0; ++k) {
+  SmallBlockChoice choice(match.cost);
+  for (std::uint32_t k = 0; k < query.count && choice.best != 0; ++k) {
     const std::int32_t p = query.base + query.offsets[k];
     const std::int32_t q = query.rangeMean8 - query.means[p];
     const __m128i d = Load(copies + 16 * static_cast<std::size_t>(p));
@@ -137,7 +93,7 @@ OV_SSE2_TARGET void Match4x4Sse2(const SmallBlockQuery& query, BlockMatch& match
     const __m128i low = _mm_add_epi16(_mm_slli_epi16(_mm_unpacklo_epi8(d, zero), 3), qv);
     const __m128i high = _mm_add_epi16(_mm_slli_epi16(_mm_unpackhi_epi8(d, zero), 3), qv);
     const __m128i rate = _mm_set1_epi32(static_cast<int>(query.rates[query.codes[k]]));
-    std::uint32_t candidateBest = kNoCodeCost, candidateIsometry = 0;
+    choice.BeginCandidate();
     for (std::uint32_t g = 0; g < groups; ++g) {
       __m128i sums[4];
       for (std::uint32_t j = 0; j < 4; ++j) {
@@ -146,17 +102,9 @@ OV_SSE2_TARGET void Match4x4Sse2(const SmallBlockQuery& query, BlockMatch& match
       }
       const __m128i costs =
           KeepLanes(_mm_add_epi32(LaneSums(sums[0], sums[1], sums[2], sums[3]), rate), query.isometries - 4 * g);
-      // Most candidates beat the best under no isometry: one comparison rules them out.
-      if (!_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(bestLanes, costs)))) continue;
-      std::uint32_t lane = 0;
-      const std::uint32_t least = LeastLane(costs, &lane);
-      if (least < candidateBest) candidateBest = least, candidateIsometry = 4 * g + lane;
+      choice.Offer(costs, g);
     }
-    if (candidateBest < best) {
-      best = candidateBest;
-      bestLanes = _mm_set1_epi32(static_cast<int>(best));
-      match = {best, static_cast<std::int32_t>(k), candidateIsometry, q};
-    }
+    choice.EndCandidate(k, q, match);
   }
 }
 
@@ -169,7 +117,7 @@ OV_SSE2_TARGET void MatchLargeSse2(const LargeBlockQuery& query, BlockMatch& mat
   for (std::uint32_t i = 0; i < query.isometries; ++i) {
     for (std::uint32_t u = 0; u < side * side; ++u) range[u] = static_cast<std::int16_t>(8 * query.reordered[i][u]);
     for (std::uint32_t k = 0; k < query.count; ++k) {
-      const std::int32_t position = query.positions[k];
+      const std::int32_t position = query.base + query.offsets[k];
       const std::int32_t q = query.rangeMean8 - query.means[position];
       // What the distortion must stay below; checked every four rows.
       const std::int64_t budget = best - query.rates[query.codes[k]];
@@ -203,15 +151,14 @@ OV_SSE2_TARGET void ScanLeafSse2(const LeafScanQuery& query, std::uint32_t* best
   if (side != 4 && side != 8) return ScanLeafPlain(query, best, winner);
   const __m128i zero = _mm_setzero_si128();
   __m128i range[8];
-  for (std::uint32_t v = 0; v < side * side / 8; ++v)
-    range[v] = _mm_unpacklo_epi8(Load8(query.range + 8 * v), zero);
+  for (std::uint32_t v = 0; v < side * side / 8; ++v) range[v] = _mm_unpacklo_epi8(Load8(query.range + 8 * v), zero);
   std::uint32_t current = *best;
   for (std::uint32_t j = query.count; j-- > 0;) {
     const std::uint32_t domain = query.slice[j];
     const std::uint32_t position = query.positions[domain];
     const std::uint8_t* d = query.domainPlane + std::size_t{position >> 16} * query.domainStride + (position & 0xFFFF);
-    const __m128i shift = _mm_set1_epi16(
-        static_cast<short>(query.signatures[std::size_t{domain} * kSignatureBytes] - query.rangeMean));
+    const __m128i shift =
+        _mm_set1_epi16(static_cast<short>(query.signatures[std::size_t{domain} * kSignatureBytes] - query.rangeMean));
     __m128i acc;
     if (side == 4) {
       const std::int32_t s = query.domainStride;
@@ -254,8 +201,8 @@ OV_SSE2_TARGET inline std::uint32_t BlockErrorRows(const std::uint8_t* source, c
     acc = _mm_add_epi32(Squares(e0), Squares(e1));
   } else {
     for (std::uint32_t y = 0; y < rows; ++y, source += stride, candidate += stride) {
-      const __m128i e =
-          _mm_add_epi16(_mm_sub_epi16(_mm_unpacklo_epi8(Load8(source), zero), _mm_unpacklo_epi8(Load8(candidate), zero)), s);
+      const __m128i e = _mm_add_epi16(
+          _mm_sub_epi16(_mm_unpacklo_epi8(Load8(source), zero), _mm_unpacklo_epi8(Load8(candidate), zero)), s);
       acc = _mm_add_epi32(acc, Squares(e));
     }
   }
