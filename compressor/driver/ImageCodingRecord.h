@@ -13,6 +13,8 @@ inline constexpr std::uint32_t kMaxChannels = 3;
 inline constexpr std::uint32_t kStreamLevels = 5;
 // Room for per-level geometry: block-size exponents 0 to 5.
 inline constexpr std::uint32_t kGeometryLevels = 6;
+// Contrast scales a run may use (the distinct scales of its schedule).
+inline constexpr std::uint32_t kMaxContrastScales = 5;
 
 struct ChannelGeometry {
   std::uint32_t actualWidth = 0, actualHeight = 0;  // part of the picture the region covers
@@ -38,6 +40,11 @@ struct Region {
   // sums of the full-scale search.
   std::uint32_t* blockSums[kMaxChannels][2] = {};
   std::uint32_t blockSumSize[kMaxChannels][2] = {};  // block side of each table, 0 when none
+  // Per channel and contrast-scale set index, the domain images of the current pass: the
+  // plane decimated 2x2 and scaled (half width, half height, rows half the padded width
+  // apart), and the final pass's own one from the second copy (in other passes the same).
+  std::uint8_t* domainImages[kMaxChannels][kMaxContrastScales] = {};
+  std::uint8_t* finalPassDomainImages[kMaxChannels][kMaxContrastScales] = {};
   std::uint32_t codeBytes = 0;                      // length of the final-pass code
   std::uint32_t levelBytes[kStreamLevels] = {};     // its part of each level after reordering
 };

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "compressor/interface/LibraryTables.h"
+#include "compressor/search/SearchConstants.h"
 #include "pixels/Allocator.h"
 
 namespace ov::fxenc {
@@ -13,7 +14,9 @@ CompressorContext* g_contexts[kHandleSlots] = {};
 }  // namespace
 
 std::int32_t OpenContext(std::int32_t* handle) {
-  Tables();  // a library linked statically has no attach step of its own
+  // A library linked statically has no attach step of its own.
+  Tables();
+  SearchConstants();
   std::int32_t slot = 1;
   while (slot < kHandleSlots && g_contexts[slot]) ++slot;
   if (slot == kHandleSlots) return FXENC_NO_FREE_HANDLE;

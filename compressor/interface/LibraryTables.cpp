@@ -1,6 +1,7 @@
 #include "compressor/interface/LibraryTables.h"
 
 #include "compressor/interface/CompressorContext.h"
+#include "compressor/search/SearchConstants.h"
 
 namespace ov::fxenc {
 namespace {
@@ -49,7 +50,10 @@ const ConstantTables& Tables() {
 }
 
 void AttachLibrary() {
-  if (g_attachCount++ == 0) Tables();
+  if (g_attachCount++ == 0) {
+    Tables();
+    SearchConstants();
+  }
 }
 
 void DetachLibrary(bool processEnding) {

@@ -6,8 +6,12 @@
 #include <cstdint>
 
 #include "compressor/model/RangeCode.h"
+#include "compressor/search/SearchKernelLevel.h"
+#include "compressor/search/SearchTables.h"
 
 namespace ov::fxenc {
+
+struct CodingSchedule;
 
 // One byte per block position of the range area, in raster order: 0 not searched,
 // 1 searched at the root level, 2 searched as one of a quad of siblings.
@@ -51,6 +55,21 @@ struct SearchJob {
   std::uint32_t fixedCost = 0;
   std::uint8_t isometryCount = 0;
   TreeCodeSnapshot tree;
+
+  // Rows of the whole domain plane (the padded plane over the step divisor): where a
+  // block finds no room for its domains inside the usable area (domainWidth x
+  // domainHeight), the searches take them from the whole mirror-padded plane, which the
+  // decoder rebuilds too.
+  std::int32_t domainPlaneHeight = 0;
+  const CodingSchedule* schedule = nullptr;
+  std::uint32_t entryIndex = 0;
+  std::uint32_t channel = 0;
+  SearchKernelLevel kernels = DefaultSearchKernelLevel();
+
+  // Tables of the run's searches; they belong to the run, so none outlives it.
+  SmallBlockTables small;
+  LargeBlockTables large;
+  DomainClassTree classTree;
 };
 
 }  // namespace ov::fxenc

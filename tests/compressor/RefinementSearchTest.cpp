@@ -1,0 +1,303 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "compressor/model/BlockSums.h"
+#include "compressor/planes/ChannelPlanes.h"
+#include "compressor/search/RangeCandidates.h"
+#include "compressor/search/RefinementSearch.h"
+#include "compressor/search/SearchConstants.h"
+#include "tests/compressor/SearchFixtures.h"
+
+namespace ov::fxenc {
+namespace {
+
+struct Emitted {
+  std::uint32_t x, y, entry, candidate, cost, domainX, domainY;
+  bool operator==(const Emitted& o) const {
+    return x == o.x && y == o.y && entry == o.entry && candidate == o.candidate && cost == o.cost &&
+           domainX == o.domainX && domainY == o.domainY;
+  }
+};
+std::ostream& operator<<(std::ostream& o, const Emitted& e) {
+  return o << "{(" << e.x << ", " << e.y << ") entry " << e.entry << " candidate " << e.candidate << " cost " << e.cost
+           << " domain (" << e.domainX << ", " << e.domainY << ")}";
+}
+
+// The refinement of one channel from its rules, reading the first pass's codes from the tree
+// itself; updates the reference plane it is given.
+std::vector<Emitted> ReferenceRefinement(const RangeTree& tree, const CodingSchedule& schedule,
+                                         const std::uint8_t* source, std::vector<std::uint8_t>& reference,
+                                         std::int32_t width, std::int32_t height, std::int32_t s) {
+  auto find = [&](std::uint32_t size, std::uint32_t kind, std::uint32_t divisor) -> const ClassDescriptor* {
+    for (std::uint32_t e = 0; e < schedule.count; ++e)
+      if (schedule.entries[e].blockSize == size && (schedule.entries[e].searchKind & 3) == kind &&
+          schedule.entries[e].stepDivisor == divisor)
+        return &schedule.entries[e];
+    return nullptr;
+  };
+  const ClassDescriptor* refine8 = find(8, 1, 1);
+  const ClassDescriptor* refine4 = find(4, 1, 1);
+  const ClassDescriptor* pixels = find(1, 1, 2);
+  const std::int64_t none = 0x1FFFFFFF;
+  auto src = [&](std::int32_t x, std::int32_t y) { return static_cast<std::int64_t>(source[y * width + x]); };
+  auto ref = [&](std::int32_t x, std::int32_t y) { return static_cast<std::int64_t>(reference[y * width + x]); };
+  auto m4 = [&](std::int32_t x, std::int32_t y) {
+    std::int64_t sum = 0;
+    for (int j = 0; j < 4; ++j)
+      for (int i = 0; i < 4; ++i) sum += src(x + i, y + j);
+    return (sum + 8) / 16;
+  };
+  auto m8 = [&](std::int32_t x, std::int32_t y) {
+    return (m4(x, y) + m4(x + 4, y) + m4(x, y + 4) + m4(x + 4, y + 4) + 2) >> 2;
+  };
+  auto error = [&](std::int32_t x, std::int32_t y, std::int32_t cx, std::int32_t cy, int side, std::int64_t shift) {
+    std::int64_t sum = 0;
+    for (int j = 0; j < side; ++j)
+      for (int i = 0; i < side; ++i) {
+        const std::int64_t e = src(x + i, y + j) - ref(cx + i, cy + j) + shift;
+        sum += 64 * e * e;
+      }
+    return sum;
+  };
+  // A first-pass code kept: its entry's rate plus the reference's error against the source.
+  auto kept = [&](const RangeNode* node, int side, std::int32_t x, std::int32_t y) -> std::int64_t {
+    const ClassDescriptor& entry = schedule.entries[node->code->entryIndex];
+    const std::int64_t rate = entry.IsLocal() ? entry.rateCostTable[node->code->candidateCode] : entry.fixedRateCost;
+    return rate + error(x, y, x, y, side, 0);
+  };
+  struct Entry {
+    bool isNew = false;
+    std::uint32_t code = 0;
+    std::int64_t cost;
+  };
+  std::vector<Emitted> out;
+  for (std::int32_t y = 0; y < height; y += 8) {
+    for (std::int32_t x = 0; x < width; x += 8) {
+      const RangeNode* n8 = tree.FindNode(x, y, 3);
+      Entry block{false, 0, none},
+          quarters[4] = {{false, 0, none}, {false, 0, none}, {false, 0, none}, {false, 0, none}};
+      bool present = false;
+      if (n8 && n8->code) {
+        block.cost = kept(n8, 8, x, y);
+        present = true;
+      } else {
+        for (int q = 0; q < 4; ++q) {
+          const std::int32_t qx = x + 4 * (q & 1), qy = y + 4 * (q >> 1);
+          const RangeNode* n4 = tree.FindNode(qx, qy, 2);
+          if (n4 && n4->code) {
+            quarters[q].cost = kept(n4, 4, qx, qy);
+            present = true;
+            continue;
+          }
+          std::int64_t finer = 0;
+          bool any = false;
+          for (int p = 0; p < 4; ++p) {
+            const RangeNode* n2 = tree.FindNode(qx + 2 * (p & 1), qy + 2 * (p >> 1), 1);
+            if (!n2) continue;
+            any = true;
+            finer += n2->code ? std::int64_t{n2->code->cost} : 4 * std::int64_t{pixels->rateCostTable[0]};
+          }
+          if (any) quarters[q].cost = finer, present = true;
+        }
+      }
+      if (!present) continue;
+      const std::int64_t m = m8(x, y);
+      for (std::uint32_t k = 3; k < refine8->candidateCount; ++k) {
+        const std::int32_t cx = x + kRefinementDisplacements[k].dx * s, cy = y + kRefinementDisplacements[k].dy * s;
+        if (cx < 0 || cy < 0) continue;
+        const std::int64_t cost = refine8->rateCostTable[k] + error(x, y, cx, cy, 8, m8(cx, cy) - m);
+        if (cost < block.cost) block = {true, k, cost};
+      }
+      std::int64_t sum = 0;
+      for (int q = 0; q < 4; ++q) {
+        const std::int32_t qx = x + 4 * (q & 1), qy = y + 4 * (q >> 1);
+        for (std::uint32_t k = 0; k < refine4->candidateCount; ++k) {
+          const std::int32_t cx = qx + kRefinementDisplacements[k].dx * s, cy = qy + kRefinementDisplacements[k].dy * s;
+          if (cx < 0 || cy < 0) continue;
+          const std::int64_t cost = refine4->rateCostTable[k] + error(qx, qy, cx, cy, 4, m4(cx, cy) - m4(qx, qy));
+          if (cost < quarters[q].cost) quarters[q] = {true, k, cost};
+        }
+        sum += quarters[q].cost;
+      }
+      auto predict = [&](std::int32_t px, std::int32_t py, std::uint32_t k, int side, std::int64_t shift) {
+        const std::int32_t cx = px + kRefinementDisplacements[k].dx * s, cy = py + kRefinementDisplacements[k].dy * s;
+        for (int j = 0; j < side; ++j)
+          for (int i = 0; i < side; ++i) {
+            const std::int64_t v = ref(cx + i, cy + j) + shift;
+            reference[(py + j) * width + px + i] = static_cast<std::uint8_t>(v < 1 ? 1 : (v > 255 ? 255 : v));
+          }
+      };
+      auto emit = [&](const Entry& e, const ClassDescriptor* entry, std::int32_t px, std::int32_t py) {
+        out.push_back({static_cast<std::uint32_t>(px), static_cast<std::uint32_t>(py),
+                       static_cast<std::uint32_t>(entry - schedule.entries), e.code, static_cast<std::uint32_t>(e.cost),
+                       static_cast<std::uint32_t>(px + kRefinementDisplacements[e.code].dx * s),
+                       static_cast<std::uint32_t>(py + kRefinementDisplacements[e.code].dy * s)});
+      };
+      if (sum < block.cost) {
+        for (int q = 0; q < 4; ++q) {
+          if (!quarters[q].isNew) continue;
+          const std::int32_t qx = x + 4 * (q & 1), qy = y + 4 * (q >> 1);
+          const std::uint32_t k = quarters[q].code;
+          predict(qx, qy, k, 4,
+                  m4(qx, qy) - m4(qx + kRefinementDisplacements[k].dx * s, qy + kRefinementDisplacements[k].dy * s));
+          emit(quarters[q], refine4, qx, qy);
+        }
+      } else if (block.isNew) {
+        const std::uint32_t k = block.code;
+        predict(x, y, k, 8, m - m8(x + kRefinementDisplacements[k].dx * s, y + kRefinementDisplacements[k].dy * s));
+        emit(block, refine8, x, y);
+      }
+    }
+  }
+  return out;
+}
+
+// A region coded in pass 0, then the refinement of each channel against a reference plane
+// that differs from the source as a first pass's rebuild would.
+struct RefinementFixture {
+  std::unique_ptr<CompressorContext> context;
+  ImageCodingRecord record;
+  CodingSchedule* schedule = nullptr;
+  Region region;
+  testing::CodedRegion coded;
+  std::vector<std::uint8_t> picture;
+
+  RefinementFixture(std::int32_t speed, std::int32_t quality, std::uint32_t width, std::uint32_t height,
+                    std::uint32_t seed) {
+    context = testing::NewContext(speed, quality);
+    picture = testing::TestPicture(width, height, 3 * width, seed);
+    record = testing::DescribePicture(*context, width, height, 3 * width, 3, &schedule);
+    region = testing::PartitionPicture(width, height)[0];
+    context->imageBuffer = picture.data();
+    EXPECT_EQ(ExtractColourPlanes(*context, record, region), 0);
+    for (std::uint32_t c = 0; c < 3; ++c)
+      EXPECT_EQ(coded.trees[c].InitialiseForRegion(region, c, record.levelCount - 1), 0);
+    context->currentPass = 0;
+    EXPECT_EQ(EncodeChannelsPass(*context, region, record, coded.trees, *schedule), 0);
+  }
+  ~RefinementFixture() { context->tracker.FreeAllTracked(); }
+
+  // Runs the search for a channel on a copy of the reference; returns its codes.
+  std::vector<Emitted> Refine(std::uint32_t channel, std::vector<std::uint8_t>& reference, SearchKernelLevel level,
+                              std::uint32_t* marked = nullptr) {
+    const ChannelGeometry& g = region.channel[channel];
+    SearchJob job;
+    job.kernels = level;
+    job.rangePlane = region.planes[channel][0];
+    job.referencePlane = reference.data();
+    job.rangeStride = job.rangeWidth = static_cast<std::int32_t>(g.paddedWidth);
+    job.rangeHeight = static_cast<std::int32_t>(g.paddedHeight);
+    job.stepDivisor = 1;
+    job.domainStep = channel == 0 ? 2 : 4;
+    job.schedule = schedule;
+    job.blockSize = 8;
+    BlockList* list = BuildBlockList(*context, job, coded.trees[channel], g.paddedWidth, g.paddedHeight, 3, 0, 0);
+    EXPECT_NE(list, nullptr);
+    if (!list) return {};
+    if (marked) *marked = list->markedCount;
+    std::vector<RangeCode> codes(list->markedCount + 1);
+    codes.back().cost = 0xABCDEF;  // one record past the list must stay untouched
+    job.blockList = list;
+    job.codes = codes.data();
+    EXPECT_EQ(LocalSearchFullScale(*context, job), 0);
+    EXPECT_EQ(codes.back().cost, 0xABCDEFu);
+    std::vector<Emitted> out;
+    for (std::uint32_t i = 0; i < list->cellCount; ++i) {
+      const RangeCode& c = codes[i];
+      out.push_back({c.x, c.y, c.entryIndex, c.candidateCode, c.cost, c.domainX, c.domainY});
+    }
+    RangeTree::ReleaseTreeCodes(context->tracker, job);
+    ReleaseBlockList(*context, list);
+    return out;
+  }
+};
+
+TEST(RefinementSearch, EqualsTheReference) {
+  for (auto [speed, quality] : {std::pair{1, 50}, std::pair{1, 95}, std::pair{40, 30}, std::pair{60, 75}}) {
+    RefinementFixture f(speed, quality, 96, 70, speed + quality);
+    for (std::uint32_t c = 0; c < 3; ++c) {
+      const ChannelGeometry& g = f.region.channel[c];
+      // The rebuild: the source with a little noise.
+      std::vector<std::uint8_t> rebuilt(f.region.planes[c][0], f.region.planes[c][0] + g.planeBytes);
+      const std::vector<std::uint8_t> noise = testing::RandomBytes(rebuilt.size(), c + 10, 0, 6);
+      for (std::size_t i = 0; i < rebuilt.size(); ++i)
+        rebuilt[i] = static_cast<std::uint8_t>(std::min(255, rebuilt[i] + noise[i]));
+      std::vector<std::uint8_t> expectedPlane = rebuilt;
+      const std::vector<Emitted> expected =
+          ReferenceRefinement(f.coded.trees[c], *f.schedule, f.region.planes[c][0], expectedPlane, g.paddedWidth,
+                              g.paddedHeight, c == 0 ? 2 : 4);
+      EXPECT_FALSE(expected.empty());
+      for (SearchKernelLevel level : testing::AvailableLevels()) {
+        std::vector<std::uint8_t> reference = rebuilt;
+        std::uint32_t marked = 0;
+        const std::vector<Emitted> found = f.Refine(c, reference, level, &marked);
+        EXPECT_EQ(found, expected) << "speed " << speed << ", channel " << c << ", " << SearchKernelLevelName(level);
+        EXPECT_EQ(reference, expectedPlane) << "speed " << speed << ", channel " << c;
+        EXPECT_LE(found.size(), marked);
+      }
+    }
+  }
+}
+
+// With free rates (quality 100) and a rebuild equal to the source but for one block, only
+// that block is refined: by the copy planted 12 rows above it (candidate 8, (0, -6) at step
+// 2), 100 grey levels darker, at no cost. Where the copy minus 100 goes below 1 the
+// prediction written back is 1.
+TEST(RefinementSearch, PlantedPredictionIsChosenAndClipped) {
+  RefinementFixture f(1, 100, 64, 64, 9);
+  const std::int32_t w = 64;
+  std::uint8_t* source = f.region.planes[0][0];
+  const std::vector<std::uint8_t> r = testing::RandomBytes(64, 17, 0, 50);
+  for (std::int32_t j = 0; j < 8; ++j)
+    for (std::int32_t i = 0; i < 8; ++i) {
+      const std::uint8_t v = static_cast<std::uint8_t>(j == 2 && i == 5 ? 0 : r[j * 8 + i]);
+      source[(28 + j) * w + 32 + i] = static_cast<std::uint8_t>(100 + v);
+      source[(40 + j) * w + 32 + i] = v;
+    }
+  std::vector<std::uint8_t> reference(source, source + 64 * 64);
+  for (std::int32_t j = 0; j < 8; ++j)
+    for (std::int32_t i = 0; i < 8; ++i) reference[(40 + j) * w + 32 + i] = 50;
+  std::vector<std::uint8_t> expectedPlane = reference;
+  const std::vector<Emitted> expected =
+      ReferenceRefinement(f.coded.trees[0], *f.schedule, source, expectedPlane, 64, 64, 2);
+  for (SearchKernelLevel level : testing::AvailableLevels()) {
+    std::vector<std::uint8_t> plane = reference;
+    const std::vector<Emitted> found = f.Refine(0, plane, level);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0], (Emitted{32, 40, 3, 8, 0, 32, 28}));
+    EXPECT_EQ(found, expected);
+    EXPECT_EQ(plane, expectedPlane);
+    for (std::int32_t j = 0; j < 8; ++j)
+      for (std::int32_t i = 0; i < 8; ++i)
+        ASSERT_EQ(plane[(40 + j) * w + 32 + i], std::max<std::uint8_t>(1, source[(40 + j) * w + 32 + i]));
+    EXPECT_EQ(plane[42 * w + 37], 1);
+  }
+}
+
+TEST(RefinementSearch, TheFirstBlocksHaveNoCandidatesAndEmissionsStayWithinTheCount) {
+  // Only the block at (0, 0) is coded: nothing lies above or to its left.
+  RefinementFixture f(1, 100, 64, 64, 12);
+  RangeTree& tree = f.coded.trees[0];
+  ASSERT_EQ(tree.Initialise(1, 64, 64, 4), 0);
+  RangeCode code;
+  code.entryIndex = 1;
+  code.cost = 5000;
+  tree.AddCandidate({3, 800, &code});
+  std::vector<std::uint8_t> reference(64 * 64, 7);
+  EXPECT_TRUE(f.Refine(0, reference, DefaultSearchKernelLevel()).empty());
+  // A tree with one 4x4 code and nothing else allows one code, whatever the search finds.
+  ASSERT_EQ(tree.Initialise(1, 64, 64, 4), 0);
+  code.x = 36;
+  code.y = 36;
+  code.entryIndex = 4;
+  tree.AddCandidate({2, 800, &code});
+  std::uint32_t marked = 0;
+  const std::vector<Emitted> found = f.Refine(0, reference, DefaultSearchKernelLevel(), &marked);
+  EXPECT_EQ(marked, 1u);
+  EXPECT_LE(found.size(), 1u);
+}
+
+}  // namespace
+}  // namespace ov::fxenc
