@@ -15,9 +15,10 @@ std::int32_t FloorDiv(std::int32_t a, std::int32_t b) { return a >= 0 ? a / b : 
 
 // A block predicted from a domain of the 2x2-decimated picture.
 struct DomainBlock {
-  std::uint32_t x, y, side;
+  std::uint32_t x, y, side, sideLog2;
   std::uint32_t domainX, domainY;  // in decimated pixels
-  std::uint32_t isometry, scale;
+  const std::uint16_t* pairs;      // the range pixel of each domain pixel under the isometry
+  const std::uint8_t* scale;       // each decimated value times the contrast scale
   std::uint32_t mean;
 };
 
@@ -28,6 +29,19 @@ struct RefinementBlock {
   std::uint32_t mean;
   std::uint64_t order;  // raster order of 8x8 positions, then coarser first, then position
 };
+
+// Decimated values times each contrast scale: (m x scale + 8) / 16, or m itself at 16.
+const std::uint8_t* ScaleTable(std::uint32_t contrastIndex) {
+  static const auto tables = [] {
+    std::vector<std::uint8_t> t(5 * 256);
+    for (std::uint32_t i = 0; i < 5; ++i) {
+      const std::uint32_t scale = fif::ContrastScaleOfIndex(i);
+      for (std::uint32_t m = 0; m < 256; ++m) t[i * 256 + m] = static_cast<std::uint8_t>(scale == 16 ? m : (m * scale + 8) / 16);
+    }
+    return t;
+  }();
+  return tables.data() + 256 * contrastIndex;
+}
 
 class ChannelRebuild {
  public:
@@ -138,21 +152,32 @@ class ChannelRebuild {
     if (domainX < 0 || domainY < 0 || domainX + side > width_ / 2 || domainY + side > height_ / 2) return false;
     const std::uint32_t isometry = e->isometryBase + cell.isometry, contrast = e->contrastMinimum + cell.contrast;
     if (isometry >= fxenc::kIsometries || contrast > 4) return false;
-    domains_.push_back(DomainBlock{x, y, side, static_cast<std::uint32_t>(domainX), static_cast<std::uint32_t>(domainY),
-                                   isometry, fif::ContrastScaleOfIndex(contrast), cell.mean});
+    domains_.push_back(DomainBlock{x, y, side, 4 - li, static_cast<std::uint32_t>(domainX),
+                                   static_cast<std::uint32_t>(domainY), fxenc::ReorderList(side, isometry),
+                                   ScaleTable(contrast), cell.mean});
     return true;
   }
 
-  void Predict(const DomainBlock& b, const std::vector<std::uint8_t>& from, std::vector<std::uint8_t>& to) const {
+  // The round's picture decimated 2x2, as the coder's domain images are before scaling.
+  void Decimate(const std::vector<std::uint8_t>& from, std::vector<std::uint8_t>& to) const {
+    const std::uint32_t w = width_ / 2, h = height_ / 2;
+    for (std::uint32_t y = 0; y < h; ++y) {
+      const std::uint8_t* upper = from.data() + std::size_t(2 * y) * width_;
+      const std::uint8_t* lower = upper + width_;
+      std::uint8_t* row = to.data() + std::size_t(y) * w;
+      for (std::uint32_t x = 0; x < w; ++x)
+        row[x] = static_cast<std::uint8_t>((upper[2 * x] + upper[2 * x + 1] + lower[2 * x] + lower[2 * x + 1] + 2) >> 2);
+    }
+  }
+
+  void Predict(const DomainBlock& b, const std::vector<std::uint8_t>& decimated, std::vector<std::uint8_t>& to) const {
     std::int32_t domain[16 * 16];
-    const std::uint32_t n = b.side;
+    const std::uint32_t n = b.side, stride = width_ / 2;
     std::int32_t sum = 0;
     for (std::uint32_t v = 0; v < n; ++v) {
-      const std::uint8_t* upper = from.data() + std::size_t(2 * (b.domainY + v)) * width_ + 2 * b.domainX;
-      const std::uint8_t* lower = upper + width_;
+      const std::uint8_t* row = decimated.data() + std::size_t(b.domainY + v) * stride + b.domainX;
       for (std::uint32_t u = 0; u < n; ++u) {
-        const std::int32_t m = (upper[2 * u] + upper[2 * u + 1] + lower[2 * u] + lower[2 * u + 1] + 2) >> 2;
-        const std::int32_t d = b.scale == 16 ? m : (m * static_cast<std::int32_t>(b.scale) + 8) / 16;
+        const std::int32_t d = b.scale[row[u]];
         domain[v * n + u] = d;
         sum += d;
       }
@@ -162,24 +187,27 @@ class ChannelRebuild {
     // The block's mean is known to a grey level; its centre is half a level above.
     const std::int32_t offset =
         std::clamp(8 * static_cast<std::int32_t>(b.mean) + 4 - domainMean8, -kOffsetLimit, kOffsetLimit);
-    for (std::uint32_t y = 0; y < n; ++y) {
-      std::uint8_t* row = to.data() + std::size_t(b.y + y) * width_ + b.x;
-      for (std::uint32_t x = 0; x < n; ++x) {
-        std::int32_t sx = 0, sy = 0;
-        fxenc::IsometrySource(b.isometry, static_cast<std::int32_t>(n), static_cast<std::int32_t>(x),
-                              static_cast<std::int32_t>(y), &sx, &sy);
-        const std::int32_t v = 8 * domain[sy * static_cast<std::int32_t>(n) + sx] + offset + 4;
-        row[x] = static_cast<std::uint8_t>(v <= 0 ? 0 : std::min(v >> 3, 255));
-      }
+    // Domain pixel u goes to the range pixel that the isometry pairs with it.
+    std::uint8_t* block = to.data() + std::size_t(b.y) * width_ + b.x;
+    for (std::uint32_t u = 0; u < n * n; ++u) {
+      const std::int32_t v = 8 * domain[u] + offset + 4;
+      const std::uint32_t at = b.pairs[u];
+      block[std::size_t(at >> b.sideLog2) * width_ + (at & (n - 1))] =
+          static_cast<std::uint8_t>(v <= 0 ? 0 : std::min(v >> 3, 255));
     }
   }
 
+  // Rounds until the picture stops changing, or comes back to the one two rounds before (a
+  // rounding cycle that further rounds only repeat), 16 at most.
   void Iterate(std::vector<std::uint8_t>& plane) const {
     if (domains_.empty()) return;
-    std::vector<std::uint8_t> next(plane);
+    std::vector<std::uint8_t> decimated(std::size_t(width_ / 2) * (height_ / 2));
+    std::vector<std::uint8_t> next(plane), before;
     for (std::uint32_t round = 0; round < kMaxRounds; ++round) {
-      for (const DomainBlock& b : domains_) Predict(b, plane, next);
-      const bool settled = next == plane;
+      Decimate(plane, decimated);
+      for (const DomainBlock& b : domains_) Predict(b, decimated, next);
+      const bool settled = next == plane || next == before;
+      before.swap(plane);
       plane.swap(next);
       if (settled) break;
       next = plane;
