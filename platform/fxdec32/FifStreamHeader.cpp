@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "compressor/stream/LsbBitReader.h"
+
 namespace ov::fxdec {
 namespace {
 
@@ -10,38 +12,26 @@ constexpr std::uint8_t kSegmentColours = 0x31;
 constexpr std::uint8_t kSegmentInformation = 0xFF;
 constexpr std::uint8_t kSegmentOffsets = 3;
 
-// Little-endian reads inside [0, end) of a buffer; a read past end sets the failure flag
-// and gives 0.
+// Little-endian fields inside the first end bytes, through the stream's one bounded reader
+// (lowest bit first, so multi-byte fields come out little-endian): a read past the end
+// gives zeros and sticks as a failure.
 class HeaderReader {
  public:
-  HeaderReader(const std::uint8_t* data, std::size_t end) : data_(data), end_(end) {}
-  std::uint32_t U8() { return at_ < end_ ? data_[at_++] : (failed_ = true, 0u); }
-  std::uint32_t U16() {
-    const std::uint32_t lo = U8();
-    return lo | U8() << 8;
-  }
-  std::uint32_t U32() {
-    const std::uint32_t lo = U16();
-    return lo | U16() << 16;
-  }
+  HeaderReader(const std::uint8_t* data, std::size_t end) : bits_(data, end) {}
+  std::uint32_t U8() { return bits_.ReadBits(8); }
+  std::uint32_t U16() { return bits_.ReadBits(16); }
+  std::uint32_t U32() { return bits_.ReadBits(32); }
   bool Bytes(void* out, std::size_t n) {
-    if (at_ > end_ || n > end_ - at_) return failed_ = true, false;
-    std::memcpy(out, data_ + at_, n);
-    at_ += n;
-    return true;
+    std::uint8_t* to = static_cast<std::uint8_t*>(out);
+    for (std::size_t i = 0; i < n; ++i) to[i] = static_cast<std::uint8_t>(bits_.ReadBits(8));
+    return !bits_.Overrun();
   }
-  void Skip(std::size_t n) {
-    if (at_ > end_ || n > end_ - at_) failed_ = true, at_ = end_;
-    else at_ += n;
-  }
-  std::size_t At() const { return at_; }
-  bool Failed() const { return failed_; }
+  void Skip(std::size_t n) { bits_.SkipBits(static_cast<std::uint32_t>(8 * n)); }
+  std::size_t At() const { return static_cast<std::size_t>(bits_.Position() / 8); }
+  bool Failed() const { return bits_.Overrun(); }
 
  private:
-  const std::uint8_t* data_;
-  std::size_t end_;
-  std::size_t at_ = 0;
-  bool failed_ = false;
+  fxenc::LsbBitReader bits_;
 };
 
 bool Multiple16(std::uint32_t v) { return v != 0 && v % 16 == 0; }
