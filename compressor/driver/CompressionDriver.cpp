@@ -152,10 +152,11 @@ std::int32_t PrepareCompression(CompressorContext& context) {
   record.searchBoxHeight = context.searchBoxHeight;
   if (const std::int32_t status = BuildCodingSchedule(context, record, &run.schedule)) return status;
   if (run.schedule->count == 0 || record.levelCount == 0) return FXENC_UNSUPPORTED_LAYOUT;
-  if (const std::int32_t status = SetupRegions(context, record)) return status;
   // The header's length is a 16-bit field: a box too small for the picture would pass it.
-  if (FifHeaderLength(record.regionCount, context.hasColourTable != 0, context.colourCount) > kLargestHeader)
+  const PartitionLayout layout = ComputePartition(record.width, record.height, record.searchBoxWidth, record.searchBoxHeight);
+  if (FifHeaderLength(layout.Count(), context.hasColourTable != 0, context.colourCount) > kLargestHeader)
     return FXENC_BAD_SEARCH_BOX;
+  if (const std::int32_t status = SetupRegions(context, record)) return status;
   if (const std::int32_t status = BitSectionIndex::Create(context.tracker, record, true, &run.pictureIndex))
     return status;
   const std::uint32_t regions = record.regionCount;

@@ -288,10 +288,12 @@ TEST(Driver, AHeaderThatWouldReach64KBRefusesTheBox) {
   };
   // With boxes of 64 pixels: 3,270 regions fit (a header of 83 + 20 x 3,271 bytes), 3,272
   // do not; a 256-colour table leaves room for 3,232 regions.
+  // The largest picture, in some 58,000 regions, is refused before any is made.
   const Case cases[] = {{64 * 109, 64 * 30, false, 0},
                         {64 * 409, 64 * 8, false, -170},
                         {64 * 101, 64 * 32, true, 0},
-                        {64 * 109, 64 * 30, true, -170}};
+                        {64 * 109, 64 * 30, true, -170},
+                        {65504, 3616, false, -170}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.w << " x " << c.h << (c.colours ? " with colours" : ""));
     std::int32_t h = 0;
