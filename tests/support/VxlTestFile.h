@@ -36,7 +36,7 @@ struct TestImage {
   std::vector<std::vector<std::uint16_t>> channels;
   std::vector<VxlBytes> extraData;  // per extra channel: auxiliary bytes kept in its format record
   std::int32_t paletteIndex = -1;
-  std::uint32_t perImageValue = 0;
+  std::uint32_t perImageValue = 0;  // the file keeps it for the images of a sequence only
   std::vector<TestChunk> chunks;
 
   std::int32_t Width() const { return rect.Width(); }

@@ -15,7 +15,6 @@ TestChunk Chunk(std::uint32_t key, std::size_t n, std::uint8_t first) {
 
 TestFile MakeGray() {
   TestFile file = OneImageFile(ModelGray8, 40, 30, 0, 3);
-  file.images[0].perImageValue = 0x1234;
   file.images[0].chunks.push_back(Chunk(0x49434350, 37, 5));   // 'ICCP'
   file.chunks.push_back(Chunk(0x6F763223, 20, 9));             // 'ov2#'
   file.chunks.push_back(Chunk(0x656D7074, 0, 0));              // 'empt'
@@ -49,8 +48,10 @@ TestFile MakeSequence() {
   file.images.push_back(MakeTestImage(ModelRgb, 24, 20, 0, 6));
   TestImage second = MakeTestImage(ModelRgb, 5, 4, 0, 7);
   second.rect = Rect(3, 10, 7, 15);
+  second.perImageValue = 11;
   TestImage third = MakeTestImage(ModelRgb, 2, 2, 0, 8);
   third.rect = Rect(17, 0, 19, 2);
+  third.perImageValue = 12;
   file.images.push_back(second);
   file.images.push_back(third);
   return file;

@@ -53,8 +53,8 @@ struct Decoder {
 
 // Files written once per test program.
 const WrittenFile& Written(const TestFile& file);
-// 40 x 30 gray, one tile, with an image chunk and two file chunks (one empty), a progress
-// table and a per-image value.
+// 40 x 30 gray, one tile, with an image chunk, two file chunks (one empty) and a progress
+// table.
 const TestFile& GrayFile();
 // 70 x 50 RGB in 32-pixel tiles with two extra channels carrying auxiliary data, lossless,
 // with a progress table.
@@ -62,7 +62,8 @@ const TestFile& RgbTilesFile();
 // 20 x 12 indexed, using the second of two colour tables (the second with a transparent
 // entry).
 const TestFile& IndexedFile();
-// A sequence of three images: the 24 x 20 frame, then changed rectangles of it.
+// A sequence of three images: the 24 x 20 frame, then changed rectangles of it, with
+// per-image values 0, 11 and 12.
 const TestFile& SequenceFile();
 
 // A step machine standing in for the renderer: it records the calls and the context
