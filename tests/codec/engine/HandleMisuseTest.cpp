@@ -129,7 +129,9 @@ TEST(HandleMisuse, EveryFunctionRefusesHandlesThatLeadToNoOpenDecoder) {
     for (std::int32_t h : bad) {
       EXPECT_EQ(call.run(h, false, 0), kCodecBadHandle) << call.name << " handle " << h;
       // The handle is checked before the block.
-      if (call.takesBlock) EXPECT_EQ(call.run(h, true, 0), kCodecBadHandle) << call.name << " handle " << h;
+      if (call.takesBlock) {
+        EXPECT_EQ(call.run(h, true, 0), kCodecBadHandle) << call.name << " handle " << h;
+      }
     }
   }
   // The live ones still work, the other kind's context is untouched.
