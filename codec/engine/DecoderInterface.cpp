@@ -47,16 +47,18 @@ bool LayoutForModel(int model, std::int32_t* layout) {
   }
 }
 
-// A colour table number of the file: -18010 unless below the file's table count.
-std::int32_t CheckPaletteIndex(DecodeContext& context, std::int32_t index) {
-  if (index < 0 || static_cast<std::uint32_t>(index) >= context.file.GetPaletteCount())
+// Colour table n of the file; only numbers below the file's table count are asked for.
+std::int32_t ReadFilePalette(DecodeContext& context, std::int32_t n, Palette* palette) {
+  if (!context.file.IsOpen()) return kCodecNoInput;
+  if (n < 0 || static_cast<std::uint32_t>(n) >= context.file.GetPaletteCount())
     return MapCodecError(kStatusPaletteIndex);
-  return kCodecOk;
+  return MapCodecError(context.file.ReadPalette(static_cast<std::uint32_t>(n), palette));
 }
 
 // A chunk of the file (-1) or of an image, by number: its key and byte size.
 std::int32_t FindChunk(DecodeContext& context, std::int32_t image, std::uint32_t number, std::uint32_t* key,
                        std::uint32_t* size) {
+  if (!context.file.IsOpen()) return kCodecNoInput;
   if (image != -1 && !ImageIndexInRange(context, image)) return kCodecIndexRange;
   std::uint32_t count = 0;
   if (int status = context.file.GetKeyedRecordCount(image, &count)) return MapCodecError(status);
@@ -267,11 +269,8 @@ int32_t VXLGGetPaletteSize(int32_t handle, VXLGPaletteInfo* params) {
   std::int32_t refusal = 0;
   DecodeContext* context = Enter(handle, params, false, &refusal);
   if (context == nullptr) return refusal;
-  if (!context->file.IsOpen()) return kCodecNoInput;
-  if (std::int32_t result = CheckPaletteIndex(*context, params->paletteIndex)) return result;
   Palette palette;
-  if (int status = context->file.ReadPalette(static_cast<std::uint32_t>(params->paletteIndex), &palette))
-    return MapCodecError(status);
+  if (std::int32_t result = ReadFilePalette(*context, params->paletteIndex, &palette)) return result;
   params->count = palette.count;
   return kCodecOk;
 }
@@ -280,11 +279,8 @@ int32_t VXLGGetPalette(int32_t handle, VXLGPaletteData* params) {
   std::int32_t refusal = 0;
   DecodeContext* context = Enter(handle, params, false, &refusal);
   if (context == nullptr) return refusal;
-  if (!context->file.IsOpen()) return kCodecNoInput;
-  if (std::int32_t result = CheckPaletteIndex(*context, params->paletteIndex)) return result;
   Palette palette;
-  if (int status = context->file.ReadPalette(static_cast<std::uint32_t>(params->paletteIndex), &palette))
-    return MapCodecError(status);
+  if (std::int32_t result = ReadFilePalette(*context, params->paletteIndex, &palette)) return result;
   if (std::int32_t result = PaletteToSpec(palette, params->destination, params->layout)) return result;
   params->transparent = static_cast<std::uint16_t>(palette.transparentIndex);
   return kCodecOk;
@@ -329,7 +325,6 @@ int32_t VXLGGetChunkInfo(int32_t handle, VXLGChunkInfo* params) {
   std::int32_t refusal = 0;
   DecodeContext* context = Enter(handle, params, false, &refusal);
   if (context == nullptr) return refusal;
-  if (!context->file.IsOpen()) return kCodecNoInput;
   std::uint32_t key = 0, size = 0;
   if (std::int32_t result = FindChunk(*context, params->imageIndex, params->number, &key, &size)) return result;
   params->type = key;
@@ -341,7 +336,6 @@ int32_t VXLGReadChunk(int32_t handle, VXLGChunkData* params) {
   std::int32_t refusal = 0;
   DecodeContext* context = Enter(handle, params, false, &refusal);
   if (context == nullptr) return refusal;
-  if (!context->file.IsOpen()) return kCodecNoInput;
   std::uint32_t key = 0, size = 0;
   if (std::int32_t result = FindChunk(*context, params->imageIndex, params->number, &key, &size)) return result;
   if (size == 0) return kCodecOk;
