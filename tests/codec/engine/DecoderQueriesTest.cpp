@@ -67,6 +67,11 @@ TEST(DecoderInput, RefusesMissingDataAndForeignFiles) {
   VXLGInputParams p = NewBlock<VXLGInputParams>();
   p.byteCount = 10;
   EXPECT_EQ(VXLGSetDecoderInput(decoder.handle, &p), kCodecNullPointer);
+  // More bytes than a stream can address are refused before any is read.
+  const std::uint8_t one = 'V';
+  p.data = &one;
+  p.byteCount = 0x80000000u;
+  EXPECT_EQ(VXLGSetDecoderInput(decoder.handle, &p), kCodecNoMemory);
   const VxlBytes png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 0};
   EXPECT_EQ(decoder.Input(png, png.size()), kCodecCorrupt);
   VXLGFileInfo info = NewBlock<VXLGFileInfo>();

@@ -334,8 +334,13 @@ TEST(DecodeLifecycle, StepsNeedInputAndAStartSinceTheLastEndOrInput) {
   EXPECT_EQ(s.Step(), kCodecOk);
   EXPECT_EQ(s.recorder->stepCalls, 2);
 
+  // A new start ends the image under way before it replaces the request.
+  int ends = s.recorder->endCalls;
+  ASSERT_EQ(s.Start(p), kCodecOk);
+  EXPECT_EQ(s.recorder->endCalls, ends + 1);
+
   // End: no more steps until a new start; the decoder stays usable.
-  const int ends = s.recorder->endCalls;
+  ends = s.recorder->endCalls;
   ASSERT_EQ(VXLGEndDecode(s.decoder.handle), kCodecOk);
   EXPECT_EQ(s.recorder->endCalls, ends + 1);
   EXPECT_EQ(s.Step(), kCodecRendererNotReady);
