@@ -76,14 +76,13 @@ function(ov_add_benchmark name)
   target_compile_definitions(${name} PRIVATE OV_TESTIMAGES_DIR="${OV_TESTIMAGES_DIR}")
 endfunction()
 
-# ov_add_fuzzer(name SOURCES ... DEPS ... CORPUS dirs... [SECONDS n] [MALLOC_LIMIT_MB m]): a
-# libFuzzer target (clang, OV_FUZZ builds only), run by ctest for a bounded time over its
-# seed corpus folders.
+# ov_add_fuzzer(name SOURCES ... DEPS ... CORPUS dir [SECONDS n]): a libFuzzer target
+# (clang, OV_FUZZ builds only), run by ctest for a bounded time over its seed corpus.
 function(ov_add_fuzzer name)
   if(NOT OV_FUZZ)
     return()
   endif()
-  cmake_parse_arguments(A "" "SECONDS;MALLOC_LIMIT_MB" "SOURCES;DEPS;LIBS;CORPUS" ${ARGN})
+  cmake_parse_arguments(A "" "SECONDS" "SOURCES;DEPS;LIBS;CORPUS" ${ARGN})  # CORPUS: one folder or more
   if(NOT A_SECONDS)
     set(A_SECONDS 20)
   endif()
@@ -94,11 +93,7 @@ function(ov_add_fuzzer name)
   # Findings go to a scratch corpus in the build tree; the kept seeds stay untouched.
   set(work ${PROJECT_BINARY_DIR}/fuzz-corpus/${name})
   file(MAKE_DIRECTORY ${work})
-  set(limits -rss_limit_mb=2048)
-  if(A_MALLOC_LIMIT_MB)
-    list(APPEND limits -malloc_limit_mb=${A_MALLOC_LIMIT_MB})
-  endif()
   add_test(NAME ${name}
-    COMMAND ${name} -max_total_time=${A_SECONDS} -timeout=10 ${limits}
+    COMMAND ${name} -max_total_time=${A_SECONDS} -timeout=10 -rss_limit_mb=2048
             -artifact_prefix=${PROJECT_BINARY_DIR}/fuzz-artifacts- ${work} ${A_CORPUS})
 endfunction()
