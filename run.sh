@@ -68,17 +68,42 @@ run_native_tests() {
     ctest --test-dir "$ROOT/build/native" --output-on-failure -j "$JOBS"
 }
 
+# One 24-bit X display for the Windows tests that open windows; exports DISPLAY and XVFB_PID.
+start_display() {
+  local fifo number=""
+  fifo=$(mktemp -u "${TMPDIR:-/tmp}/ov-xvfb.XXXXXX")
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" </dev/null >/dev/null 2>&1 &
+  XVFB_PID=$!
+  read -r -t 30 number <"$fifo" || true
+  rm -f "$fifo"
+  if [ -z "$number" ]; then
+    echo "Xvfb did not start" >&2
+    return 1
+  fi
+  export DISPLAY=":$number"
+}
+
 run_win64_tests() {
   log "win64 tests under Wine"
   export WINEPREFIX="$ROOT/build/win64/wineprefix" WINEDEBUG=-all
   [ -x /usr/lib/wine/wine64 ] && export WINELOADER=/usr/lib/wine/wine64
   mkdir -p "$WINEPREFIX"
-  # One persistent server with detached streams: each test then starts in a fraction of a second.
+  local wine="${WINELOADER:-wine}" status=0
+  # The persistent server starts under the display (measured: otherwise no window opens),
+  # with detached streams: each test then starts in a fraction of a second.
+  start_display || return 1
   wineserver -p </dev/null >/dev/null 2>&1 || true
-  "${WINELOADER:-wine}" cmd /c exit </dev/null >/dev/null 2>&1 || true
-  local status=0
+  timeout 300 "$wine" cmd /c exit </dev/null >/dev/null 2>&1 || true
+  # Windows not managed by a window manager (there is none): Wine otherwise waits two seconds
+  # for one each time a window is hidden (measured).
+  timeout 120 "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f \
+    </dev/null >/dev/null 2>&1 || true
+  rm -rf "$ROOT/build/win64/screenshots"
   ctest --test-dir "$ROOT/build/win64" --output-on-failure -j "$JOBS" </dev/null || status=$?
-  wineserver -k </dev/null >/dev/null 2>&1 || true
+  timeout 60 wineserver -k </dev/null >/dev/null 2>&1 || true
+  kill "$XVFB_PID" 2>/dev/null || true
+  echo "pictures of the dialogs the tests answered: build/win64/screenshots/"
   return $status
 }
 

@@ -77,7 +77,9 @@ function(ov_add_benchmark name)
 endfunction()
 
 # ov_add_fuzzer(name SOURCES ... DEPS ... CORPUS dir [SECONDS n]): a libFuzzer target
-# (clang, OV_FUZZ builds only), run by ctest for a bounded time over its seed corpus.
+# (clang, OV_FUZZ builds only), run by ctest for a bounded time over its seed corpus. A
+# single allocation of 256 MB or more counts as a finding: no input of these small
+# corpora may make a reader allocate what its bytes cannot back.
 function(ov_add_fuzzer name)
   if(NOT OV_FUZZ)
     return()
@@ -94,6 +96,6 @@ function(ov_add_fuzzer name)
   set(work ${PROJECT_BINARY_DIR}/fuzz-corpus/${name})
   file(MAKE_DIRECTORY ${work})
   add_test(NAME ${name}
-    COMMAND ${name} -max_total_time=${A_SECONDS} -timeout=10 -rss_limit_mb=2048
+    COMMAND ${name} -max_total_time=${A_SECONDS} -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=256
             -artifact_prefix=${PROJECT_BINARY_DIR}/fuzz-artifacts- ${work} ${A_CORPUS})
 endfunction()

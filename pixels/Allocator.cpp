@@ -9,6 +9,7 @@ std::atomic<std::uint64_t> g_count{0};
 std::atomic<std::uint64_t> g_failAt{0};
 std::atomic<bool> g_fired{false};
 std::atomic<std::int64_t> g_live{0};
+std::atomic<std::size_t> g_limit{0};
 }  // namespace
 
 void* Allocate(std::size_t bytes) noexcept {
@@ -18,6 +19,8 @@ void* Allocate(std::size_t bytes) noexcept {
     g_fired.store(true, std::memory_order_relaxed);
     return nullptr;
   }
+  const std::size_t limit = g_limit.load(std::memory_order_relaxed);
+  if (limit != 0 && bytes > limit) return nullptr;
   void* block = std::malloc(bytes == 0 ? 1 : bytes);
   if (block) g_live.fetch_add(1, std::memory_order_relaxed);
   return block;
@@ -42,6 +45,7 @@ void FailAt(std::uint64_t k) noexcept {
 std::uint64_t Count() noexcept { return g_count.load(); }
 bool Fired() noexcept { return g_fired.load(); }
 std::int64_t Live() noexcept { return g_live.load(); }
+void LimitBytes(std::size_t n) noexcept { g_limit = n; }
 }  // namespace allocation_control
 
 }  // namespace ov

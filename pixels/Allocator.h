@@ -53,6 +53,8 @@ void FailAt(std::uint64_t k) noexcept;
 std::uint64_t Count() noexcept;       // allocations since Reset
 bool Fired() noexcept;                // whether the armed failure has happened
 std::int64_t Live() noexcept;         // blocks allocated and not yet released
+// LimitBytes(n) makes every request above n bytes fail, as a memory limit would; 0 lifts it.
+void LimitBytes(std::size_t n) noexcept;
 }  // namespace allocation_control
 
 }  // namespace ov

@@ -16,6 +16,8 @@ class BlockCopier final : public PixelOperation {
     const std::int32_t h = source.Height() < target.Height() ? source.Height() : target.Height();
     const std::uint16_t n = source.channelCount < target.channelCount ? source.channelCount : target.channelCount;
     if (w <= 0 || h <= 0 || n == 0) return 0;
+    // Both sides move samples of this size: a smaller one would be read or written past its end.
+    if (source.SampleSize() != sampleSize_ || target.SampleSize() != sampleSize_) return kUnsupportedRegion;
     StrideWalker ws, wt;
     ws.Set(w, h, source.pixelStep, source.rowStride, source.bottomUp);
     wt.Set(w, h, target.pixelStep, target.rowStride, target.bottomUp);

@@ -1,6 +1,6 @@
 // Copies a block between two regions of the same size and sample size, channel by
-// channel in image order. One singleton per sample size of 1, 2 and 4 bytes; other
-// sizes get the NullPixelOperation.
+// channel in image order; a region of another sample size is refused (kUnsupportedRegion).
+// One singleton per sample size of 1, 2 and 4 bytes; other sizes get the NullPixelOperation.
 #pragma once
 
 #include "pixels/PixelOperation.h"

@@ -8,8 +8,6 @@ namespace ov {
 
 namespace {
 
-constexpr int kNoMap = 50;
-
 void Keep(const PixelRegion* from, PixelRegion* to) {
   if (from)
     *to = *from;

@@ -37,6 +37,10 @@ inline std::int32_t YuvMapIndex(std::int32_t y, std::int32_t u, std::int32_t v) 
   return ((y >> 2) & 63) << 10 | ((u >> 4) & 31) << 5 | ((v >> 4) & 31);
 }
 
+// The status of an inverse colour map that no entry can seed, and of a conversion into
+// indexed samples whose palette lacks the map it needs.
+constexpr int kNoMap = 50;
+
 constexpr std::int32_t kColourMapCells = 65536;
 constexpr std::int32_t kGrayMapCells = 256;
 // Map cells hold entry numbers as bytes: a mapped palette has at most this many entries.
@@ -60,7 +64,7 @@ class Palette : public LibraryAllocated {
   int AllocateEntries();
 
   // Build the named map unless it is present: 0 (also when present), 1 out of memory,
-  // 50 when no entry can seed it (the map stays absent). A palette of more than 256
+  // kNoMap when no entry can seed it (the map stays absent). A palette of more than 256
   // entries, or without an entry array, seeds nothing.
   int BuildRgbMap();
   int BuildYuvMap();

@@ -180,7 +180,7 @@ int BuildMap(const Palette& p, std::uint8_t*& target, SeedCell seedCell) {
       w.queue[seeds++] = static_cast<std::uint16_t>(cell);
     }
   }
-  if (seeds == 0) return 50;
+  if (seeds == 0) return kNoMap;
   Fill<Space>(w, seeds);
   target = w.TakeMap();
   return 0;

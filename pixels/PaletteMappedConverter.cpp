@@ -8,8 +8,6 @@ namespace ov {
 
 namespace {
 
-constexpr int kNoMap = 50;
-
 // Into Indexed8: every pixel is one lookup in the map; the cell comes from the source.
 template <std::uint16_t kIn, class In, class Cell>
 int MapInto(const PixelRegion& source, const PixelRegion& target, const std::uint8_t* map, Cell cell) {

@@ -11,6 +11,12 @@
 
 namespace ov {
 
+// The status of an operation handed a region whose sample layout it does not take: a
+// sample size other than the one it works on, or samples that are not neighbours along a
+// row where it needs them to be. Nothing is written. The codec engine never hands such
+// regions, so it reports this as an unexpected status.
+constexpr int kUnsupportedRegion = 45;
+
 // Channel lists that take a store's channels in order.
 extern const std::uint16_t IdentityChannelList[kMaxChannels];
 
@@ -55,8 +61,9 @@ struct PixelRegion {
   std::uint16_t SampleSize() const { return store ? store->bytesPerSample : 0; }
 
   // Copies the common width, height and channels from source, anchored at both
-  // top-left corners. Both stores must share a sample size (1, 2 or 4 bytes; other
-  // sizes copy nothing). Returns 0.
+  // top-left corners. Returns 0, or kUnsupportedRegion with nothing copied when the
+  // source's sample size differs from this region's; sizes other than 1, 2 and 4 copy
+  // nothing and return 0.
   int CopyFrom(const PixelRegion& source) const;
   // Writes the low bytes of value into every sample of every channel.
   void Fill(std::int32_t value) const;

@@ -48,7 +48,8 @@ std::int32_t PixelStore::MaxSample() const {
 }
 
 void PixelStore::CopyFrom(const PixelStore& other) {
-  if (!ChannelData(0)) return;
+  // Samples of another size would be read past the end of the smaller store's channels.
+  if (!ChannelData(0) || other.bytesPerSample != bytesPerSample) return;
   const StridedCopier& copier = GetStridedCopier(bytesPerSample);
   for (std::uint16_t i = 0; i < channelCount; ++i) {
     const std::uint8_t* source = other.ChannelData(i);

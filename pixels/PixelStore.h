@@ -28,6 +28,8 @@ class PixelStore : public LibraryAllocated {
   virtual int Allocate() = 0;
   virtual void Free() = 0;
   virtual std::uint8_t* ChannelData(std::uint16_t channel) const = 0;
+  // Copies the smaller sample count of every channel from a store of the same sample
+  // size; from a store of another size nothing is copied.
   virtual void CopyFrom(const PixelStore& other);
   virtual void Fill(std::int32_t value);
 

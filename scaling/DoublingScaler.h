@@ -13,7 +13,8 @@ namespace ov {
 class DoublingScaler : public PowerOfTwoScaler {
  public:
   // scratchDepth: 8, 16 or 32, the width of the scaler's samples.
-  explicit DoublingScaler(std::int16_t scratchDepth) : scratchDepth_(scratchDepth) {}
+  explicit DoublingScaler(std::int16_t scratchDepth)
+      : PowerOfTwoScaler(static_cast<std::uint16_t>(scratchDepth / 8)), scratchDepth_(scratchDepth) {}
 
   // Reserves the scratch plane when the run will take more than one level.
   int Setup(const Rect& sourceRect, const Rect& targetRect) override;

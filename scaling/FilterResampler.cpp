@@ -14,11 +14,14 @@ void FilterResampler<Sample, Kernel>::Teardown() {
 }
 
 template <class Sample, class Kernel>
-int FilterResampler<Sample, Kernel>::PrepareWeights() {
+int FilterResampler<Sample, Kernel>::PreparePlans() {
   reachX = WeightReach(SupportWidth(ratioX), SupportWidth(ratioX));
   reachY = WeightReach(SupportWidth(ratioY), SupportWidth(ratioY));
   if (reachX < 0 || reachY < 0) return 1;
-  return plan.Reserve(targetWidth, 2 * reachX + 1, targetHeight, 2 * reachY + 1, true);
+  if (int status = plan.Reserve(targetWidth, 2 * reachX + 1, targetHeight, 2 * reachY + 1, true)) return status;
+  PlanLine(plan.x, ratioX, scaleX, sourceWidth, targetWidth, reachX);
+  PlanLine(plan.y, ratioY, scaleY, sourceHeight, targetHeight, reachY);
+  return 0;
 }
 
 template <class Sample, class Kernel>
@@ -123,22 +126,7 @@ int FilterResampler<Sample, Kernel>::Run(const PixelRegion& source, const PixelR
   ratioY = static_cast<R>(sourceHeight) / static_cast<R>(targetHeight);
   scaleX = FilterScale(ratioX);
   scaleY = FilterScale(ratioY);
-
-  int status = this->PrepareIntermediate(Rect(0, 0, sourceHeight, targetWidth));
-  if (status != 0) return status;
-  status = PrepareWeights();
-  if (status != 0) return status;
-  PlanLine(plan.x, ratioX, scaleX, sourceWidth, targetWidth, reachX);
-  PlanLine(plan.y, ratioY, scaleY, sourceHeight, targetHeight, reachY);
-
-  const std::uint16_t n = CommonChannelCount(source, target);
-  for (std::uint16_t c = 0; c < n; ++c) {
-    const ChannelRows rows = RowsOfChannel(source, c);
-    if (!rows.first) continue;
-    HorizontalPass(rows);
-    VerticalPass(SingleChannel(target, c));
-  }
-  return 0;
+  return this->FilterChannels(source, target);
 }
 
 template class FilterResampler<std::uint8_t, CubicKernel>;

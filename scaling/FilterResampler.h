@@ -42,13 +42,12 @@ class FilterResampler final : public TwoPassResampler<ResampleReal<Sample>, Resa
   // Kernel weights of taps lo..hi around frac at weightCentre, their normalising factor
   // in norm, and the range trimmed of zero weights at both ends (tap 0 always stays).
   void ComputeWeights(std::int32_t& lo, std::int32_t& hi, R frac, R scale);
-  // The tap plans of both directions for the current sizes and ratios.
-  int PrepareWeights();
+  int PreparePlans() override;
 
   void PlanLine(const typename Plan::Line& line, R ratio, R scale, std::int32_t inputs, std::int32_t outputs,
                 std::int32_t reach);
-  void HorizontalPass(const ChannelRows& rows);
-  void VerticalPass(const PixelRegion& targetChannel);
+  void HorizontalPass(const ChannelRows& rows) override;
+  void VerticalPass(const PixelRegion& targetChannel) override;
 
   R* weightCentre = nullptr;
   R norm = 0;

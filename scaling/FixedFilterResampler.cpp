@@ -34,13 +34,16 @@ template void ComputeFixedWeights<ShortCubicKernel>(std::int32_t&, std::int32_t&
                                                     std::int16_t*);
 
 template <class Sample, class Kernel>
-int FixedFilterResampler<Sample, Kernel>::PrepareWeights() {
+int FixedFilterResampler<Sample, Kernel>::PreparePlans() {
   reachX = WeightReach(SupportWidth(ratioX), SupportWidth(ratioX));
   reachY = WeightReach(SupportWidth(ratioY), SupportWidth(ratioY));
   if (reachX < 0 || reachY < 0) return 1;
   // Rows hold the 2e + 1 taps of the kernel's reach, rounded up for the packed windows.
   const std::int32_t strideX = (2 * reachX + 1 + 3) & ~3, strideY = (2 * reachY + 1 + 3) & ~3;
-  return plan.Reserve(targetWidth, strideX, targetHeight, strideY, false);
+  if (int status = plan.Reserve(targetWidth, strideX, targetHeight, strideY, false)) return status;
+  PlanLine(plan.x, ratioX, scaleX, sourceWidth, targetWidth, reachX, sizeof(Sample) == 1);
+  PlanLine(plan.y, ratioY, scaleY, sourceHeight, targetHeight, reachY, false);
+  return 0;
 }
 
 template <class Sample, class Kernel>
@@ -110,22 +113,7 @@ int FixedFilterResampler<Sample, Kernel>::Run(const PixelRegion& source, const P
   ratioY = static_cast<float>(sourceHeight) / static_cast<float>(targetHeight);
   scaleX = FilterScale(ratioX);
   scaleY = FilterScale(ratioY);
-
-  int status = this->PrepareIntermediate(Rect(0, 0, sourceHeight, targetWidth));
-  if (status != 0) return status;
-  status = PrepareWeights();
-  if (status != 0) return status;
-  PlanLine(plan.x, ratioX, scaleX, sourceWidth, targetWidth, reachX, sizeof(Sample) == 1);
-  PlanLine(plan.y, ratioY, scaleY, sourceHeight, targetHeight, reachY, false);
-
-  const std::uint16_t n = CommonChannelCount(source, target);
-  for (std::uint16_t c = 0; c < n; ++c) {
-    const ChannelRows rows = RowsOfChannel(source, c);
-    if (!rows.first) continue;
-    HorizontalPass(rows);
-    VerticalPass(SingleChannel(target, c));
-  }
-  return 0;
+  return this->FilterChannels(source, target);
 }
 
 // ---- horizontal: every source row into the intermediate row of the same number

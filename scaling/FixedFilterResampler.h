@@ -36,8 +36,9 @@ class FixedFilterResampler final : public TwoPassResampler<FixedIntermediate<Sam
   using Intermediate = FixedIntermediate<Sample>;
 
   // Channel i of the source into channel i of the target, at both regions' sizes. Both
-  // may be bottom-up and of any pixel step. Results are clamped to the source store's
-  // range in every pass. An empty source writes the clamped 0 into every target sample;
+  // may be bottom-up and of any pixel step. The second pass clamps its results to the
+  // source store's range; the intermediate image between the passes is not clamped. An
+  // empty source writes the clamped 0 into every target sample;
   // an empty target writes nothing. 0, or 1 when working memory runs out (nothing
   // written then).
   int Run(const PixelRegion& source, const PixelRegion& target) override;
@@ -51,15 +52,14 @@ class FixedFilterResampler final : public TwoPassResampler<FixedIntermediate<Sam
   using Base::intermediate, Base::plan, Base::reachX, Base::reachY;
   using Base::sourceWidth, Base::sourceHeight, Base::targetWidth, Base::targetHeight;
 
-  // The tap plans of both directions for the current sizes and ratios.
-  int PrepareWeights();
+  int PreparePlans() override;
 
   void PlanLine(const typename Plan::Line& line, float ratio, float scale, std::int32_t inputs, std::int32_t outputs,
                 std::int32_t reach, bool windows);
-  void HorizontalPass(const ChannelRows& rows);
+  void HorizontalPass(const ChannelRows& rows) override;
   void HorizontalPassPlain(const ChannelRows& rows);
   void HorizontalPassPacked(const ChannelRows& rows);
-  void VerticalPass(const PixelRegion& targetChannel);
+  void VerticalPass(const PixelRegion& targetChannel) override;
   void VerticalPassPlain(const PixelRegion& targetChannel);
   void VerticalPassPacked(const PixelRegion& targetChannel);
   Sample Clamp(std::int32_t v) const {

@@ -6,6 +6,7 @@
 
 #include "pixels/Allocator.h"
 #include "scaling/BilinearDoubling.h"
+#include "scaling/FractalSearch.h"
 
 namespace ov {
 namespace {
@@ -275,6 +276,11 @@ int FractalZoom<T>::BuildBlockMeans(std::int32_t blockSize) {
   const std::int32_t W = meanRegion.Width(), H = meanRegion.Height();
   const T* means = reinterpret_cast<const T*>(meanPlane.data);
   T* blockMeans = reinterpret_cast<T*>(blockMeanPlane.data);
+  if constexpr (sizeof(T) == 1) {
+    if (blockSize == 8 && FractalKernelLevelInUse() != FractalKernelLevel::kPlain &&
+        BlockMeans8Sse2(means, blockMeans, W, H))
+      return 0;
+  }
   for (std::int32_t r = 0; r <= H - blockSize; ++r) {
     T* b = blockMeans + std::ptrdiff_t{r} * W;
     for (std::int32_t c = 0; c <= W - blockSize; ++c) {

@@ -4,6 +4,7 @@
 // makes domains with detail their 2 x 2 means hide less attractive.
 #include <limits>
 
+#include "scaling/FractalSearch.h"
 #include "scaling/FractalZoom.h"
 
 namespace ov {
@@ -26,6 +27,17 @@ inline std::int32_t Limit(std::int32_t d, std::int32_t u) {
 }
 
 inline std::int32_t Clamp(std::int32_t v, std::int32_t lo, std::int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+// Limit with each case's value computed and one chosen, which compiles to selections
+// instead of jumps: -((-u) >> 1) is (u + 1) >> 1 and -((d - u) >> 1) is (u - d + 1) >> 1.
+inline std::int32_t SelectedLimit(std::int32_t d, std::int32_t u) {
+  const std::int32_t forPositive = u > d ? (u - d) >> 1 : u < 0 ? (u + 1) >> 1 : 0;
+  const std::int32_t forNegative = u < d ? (u - d + 1) >> 1 : u > 0 ? u >> 1 : 0;
+  return d >= 0 ? forPositive : forNegative;
+}
+
+inline std::int32_t Min(std::int32_t a, std::int32_t b) { return a < b ? a : b; }
+inline std::int32_t Max(std::int32_t a, std::int32_t b) { return a > b ? a : b; }
 
 // Block-matching steps that depend only on the sample type and the cost width.
 template <class T, class Cost>
@@ -58,13 +70,27 @@ struct BlockPass {
 
   // The domain's central 4 x 4 at full resolution, contrast-reduced and moved to the
   // range mean, then refined so each 2 x 2 cell keeps its source sample as its mean and
-  // stays within the sample's 3 x 3 neighbourhood.
+  // stays within the sample's 3 x 3 neighbourhood. The vector passes run the kShared
+  // form, with the same results: the bounds of the four cells come from extremes of
+  // three rows shared between them, and the corrections are selected, not branched to.
+  template <bool kShared>
   void PasteAndRefine(const std::int32_t (&v)[4][4], std::int32_t y, std::int32_t x, std::int32_t ny,
                       std::int32_t nx, std::int32_t g) const {
     std::int32_t p[4][4];
     for (std::int32_t i = 0; i < 4; ++i) {
       const T* d = SourceRow(ny + 2 + i) + nx + 2;
       for (std::int32_t j = 0; j < 4; ++j) p[i][j] = clip[scale[d[j]] + g];
+    }
+    // Column extremes over rows 0-2 (upper cells) and 1-3 (lower cells).
+    std::int32_t columnLo[2][4] = {}, columnHi[2][4] = {};
+    if constexpr (kShared) {
+      for (std::int32_t j = 0; j < 4; ++j) {
+        const std::int32_t lo12 = Min(v[1][j], v[2][j]), hi12 = Max(v[1][j], v[2][j]);
+        columnLo[0][j] = Min(lo12, v[0][j]);
+        columnHi[0][j] = Max(hi12, v[0][j]);
+        columnLo[1][j] = Min(lo12, v[3][j]);
+        columnHi[1][j] = Max(hi12, v[3][j]);
+      }
     }
     for (std::int32_t a = 0; a < 2; ++a) {
       for (std::int32_t b = 0; b < 2; ++b) {
@@ -73,18 +99,25 @@ struct BlockPass {
         std::int32_t& t10 = p[2 * a + 1][2 * b];
         std::int32_t& t11 = p[2 * a + 1][2 * b + 1];
         const std::int32_t c = v[1 + a][1 + b];
-        const std::int32_t hH = Limit(v[1 + a][2 + b] - v[1 + a][b], Avg2(t01, t11) - Avg2(t00, t10));
-        const std::int32_t hV = Limit(v[2 + a][1 + b] - v[a][1 + b], Avg2(t10, t11) - Avg2(t00, t01));
+        const std::int32_t dH = v[1 + a][2 + b] - v[1 + a][b], uH = Avg2(t01, t11) - Avg2(t00, t10);
+        const std::int32_t dV = v[2 + a][1 + b] - v[a][1 + b], uV = Avg2(t10, t11) - Avg2(t00, t01);
+        const std::int32_t hH = kShared ? SelectedLimit(dH, uH) : Limit(dH, uH);
+        const std::int32_t hV = kShared ? SelectedLimit(dV, uV) : Limit(dV, uV);
         t00 = clip[t00 + hH + hV];
         t01 = clip[t01 - hH + hV];
         t10 = clip[t10 + hH - hV];
         t11 = clip[t11 - hH - hV];
 
         std::int32_t lo = v[a][b], hi = v[a][b];
-        for (std::int32_t i = a; i < a + 3; ++i) {
-          for (std::int32_t j = b; j < b + 3; ++j) {
-            lo = v[i][j] < lo ? v[i][j] : lo;
-            hi = v[i][j] > hi ? v[i][j] : hi;
+        if constexpr (kShared) {
+          lo = Min(Min(columnLo[a][b], columnLo[a][b + 1]), columnLo[a][b + 2]);
+          hi = Max(Max(columnHi[a][b], columnHi[a][b + 1]), columnHi[a][b + 2]);
+        } else {
+          for (std::int32_t i = a; i < a + 3; ++i) {
+            for (std::int32_t j = b; j < b + 3; ++j) {
+              lo = v[i][j] < lo ? v[i][j] : lo;
+              hi = v[i][j] > hi ? v[i][j] : hi;
+            }
           }
         }
         std::int32_t k = c - ((t00 + t01 + t10 + t11 + 2) >> 2);
@@ -118,6 +151,13 @@ void FractalZoom<T>::MatchAll(const MatchInput<T>& in, const Cost* square, const
                                 scaleTable - (minSample < 0 ? minSample : 0), square};
   const std::ptrdiff_t ps = in.planeStride;
   constexpr Cost kNoCost = std::numeric_limits<Cost>::max();
+  // The vector search serves costs of 32 bits; it reads rows of candidates a little
+  // beyond their ends, which the planes of a source this wide hold.
+  RangeSearchKernel<T> vectorSearch = nullptr;
+  if constexpr (sizeof(Cost) == 4) {
+    if (W >= 24) vectorSearch = RangeSearchKernelAt<T>(FractalKernelLevelInUse());
+  }
+  RangeSearch<T> search{in.means, in.blockMeans, kActivity ? activity : nullptr, ps, W, H, 0, 0, {}};
 
   for (std::int32_t y = 0; y < H - 3; y += 2) {
     const T* rows[4] = {pass.SourceRow(y), pass.SourceRow(y + 1), pass.SourceRow(y + 2), pass.SourceRow(y + 3)};
@@ -145,6 +185,19 @@ void FractalZoom<T>::MatchAll(const MatchInput<T>& in, const Cost* square, const
         for (std::int32_t j = 0; j < 4; ++j) d[i][j] = v[i][j] - Z;
       }
       std::int32_t bestY = Clamp(y - 2, 0, H - 8), bestX = Clamp(x - 2, 0, W - 8);
+      if (vectorSearch && (x >= 8 || y > 8)) {
+        search.y = y;
+        search.x = x;
+        for (std::int32_t i = 0; i < 4; ++i)
+          for (std::int32_t j = 0; j < 4; ++j) search.d[i][j] = static_cast<std::int16_t>(d[i][j]);
+        const int k = vectorSearch(search);
+        if (k >= 0) {
+          bestY = y + SearchOffsets[k].dy;
+          bestX = x + SearchOffsets[k].dx;
+        }
+        pass.template PasteAndRefine<true>(v, y, x, bestY, bestX, Z - in.blockMeans[bestY * ps + bestX]);
+        continue;
+      }
       Cost best = kNoCost;
       for (const SearchOffset& o : SearchOffsets) {
         const std::int32_t ny = y + o.dy, nx = x + o.dx;
@@ -179,7 +232,7 @@ void FractalZoom<T>::MatchAll(const MatchInput<T>& in, const Cost* square, const
       }
       // With no valid candidate the domain centred on the block, moved inside, serves.
       const std::int32_t g = Z - in.blockMeans[bestY * ps + bestX];
-      pass.PasteAndRefine(v, y, x, bestY, bestX, g);
+      pass.template PasteAndRefine<false>(v, y, x, bestY, bestX, g);
     }
   }
 }

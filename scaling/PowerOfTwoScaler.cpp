@@ -1,6 +1,7 @@
 #include "scaling/PowerOfTwoScaler.h"
 
 #include <cmath>
+#include <initializer_list>
 
 #include "scaling/ResampleSamples.h"
 
@@ -11,6 +12,8 @@ int PowerOfTwoScaler::RunFitted(const PixelRegion& source, const PixelRegion& ta
   const std::int32_t sw = source.Width(), sh = source.Height(), tw = target.Width(), th = target.Height();
   const std::int32_t w = sw < tw ? sw : tw, h = sh < th ? sh : th;
   if (w == 0 || h == 0) return 0;
+  for (const PixelRegion* r : {&source, &target})
+    if (r->SampleSize() != sampleBytes_ || r->pixelStep != sampleBytes_) return kUnsupportedRegion;
 
   const double xRatio = static_cast<double>(tw) / w, yRatio = static_cast<double>(th) / h;
   std::uint32_t n = static_cast<std::uint32_t>(std::floor(xRatio < yRatio ? xRatio : yRatio));

@@ -1,8 +1,10 @@
 // What the two separable filter resamplers (floating-point and fixed-point weights) keep
 // and do alike: an intermediate image of source height rows of target width samples,
-// the tap plan of both directions, and the holder's side of their life (Setup pre-sizes
-// the intermediate, Teardown frees both, RunFitted keeps both sizes and cuts the regions
-// to their common channels). Both grow only, so repeated runs of one size allocate once.
+// the tap plan of both directions, the channel loop of a run (each channel along the
+// source rows into the intermediate, then along its columns into the target), and the
+// holder's side of their life (Setup pre-sizes the intermediate, Teardown frees both,
+// RunFitted keeps both sizes and cuts the regions to their common channels). Both grow
+// only, so repeated runs of one size allocate once.
 #pragma once
 
 #include <cstdint>
@@ -48,6 +50,28 @@ class TwoPassResampler : public PixelOperation {
 
  protected:
   using Plan = TapPlan<Weight>;
+
+  // The rest of a run once sizes, ratios and range are set: the intermediate image and
+  // the tap plans for those sizes, then every common channel through both passes. 0, or
+  // 1 when working memory runs out (nothing written then).
+  int FilterChannels(const PixelRegion& source, const PixelRegion& target) {
+    if (int status = PrepareIntermediate(Rect(0, 0, sourceHeight, targetWidth))) return status;
+    if (int status = PreparePlans()) return status;
+    const std::uint16_t n = CommonChannelCount(source, target);
+    for (std::uint16_t c = 0; c < n; ++c) {
+      const ChannelRows rows = RowsOfChannel(source, c);
+      if (!rows.first) continue;
+      HorizontalPass(rows);
+      VerticalPass(SingleChannel(target, c));
+    }
+    return 0;
+  }
+  // The tap plans of both directions for the current sizes and ratios: 0, or 1.
+  virtual int PreparePlans() = 0;
+  // One source channel's rows into the intermediate image.
+  virtual void HorizontalPass(const ChannelRows& rows) = 0;
+  // The intermediate image's columns into one target channel.
+  virtual void VerticalPass(const PixelRegion& targetChannel) = 0;
 
   GrowablePlaneStore intermediate{static_cast<std::int16_t>(8 * sizeof(Intermediate))};
   Plan plan;

@@ -25,7 +25,8 @@ std::int32_t TwoStepEnlarged(std::int32_t x);
 class TwoStepFractalScaler final : public PowerOfTwoScaler {
  public:
   // 1- or 2-byte samples: the size handed to the doubler's and resampler's factories.
-  explicit TwoStepFractalScaler(std::uint16_t bytesPerSample) : bytesPerSample_(bytesPerSample) {}
+  explicit TwoStepFractalScaler(std::uint16_t bytesPerSample)
+      : PowerOfTwoScaler(bytesPerSample), bytesPerSample_(bytesPerSample) {}
   ~TwoStepFractalScaler() override { Teardown(); }
 
   // Creates the doubler and the resampler and reserves everything for a target of the

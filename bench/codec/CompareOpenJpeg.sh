@@ -4,7 +4,7 @@
 # same images. Our figures come from build/native/bench/codec (plane bytes before the
 # container, in-memory coding); OpenJPEG's from whole runs of its tools on PGM/PPM copies
 # (the smallest of three runs, so its times include reading and writing those files).
-#   bench/codec/CompareOpenJpeg.sh [images or folders]
+#   bench/codec/CompareOpenJpeg.sh [images or folders]   (default: the sample images in tests/images)
 # OV_CODEC_BENCH names another build of the benchmark program.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
@@ -13,6 +13,8 @@ command -v opj_compress >/dev/null || { echo "opj_compress missing (package libo
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 
+# The sample images by name, so that any build of the benchmark measures the same files.
+[ $# -gt 0 ] || set -- "$ROOT/tests/images"
 "$BENCH" --pnm "$WORK" "$@" > "$WORK/ours.csv"
 
 best_seconds() {  # command...: the smallest wall time of three runs

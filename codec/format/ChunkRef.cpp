@@ -13,6 +13,8 @@ namespace {
 constexpr std::uint64_t kMaxInflateRatio = 1032;
 constexpr std::uint64_t kInflateSlack = 64;
 
+std::uint64_t MostInflated(std::uint64_t zlibBytes) { return kMaxInflateRatio * zlibBytes + kInflateSlack; }
+
 }  // namespace
 
 void ChunkRef::Init() {
@@ -40,7 +42,7 @@ int ChunkRef::Open(std::uint8_t tag, std::uint32_t bodyLength, ByteStream& strea
     const std::int32_t sizeField = stream.position - start;
     if (length < sizeField) return kFormatCorrupt;
     length -= sizeField;
-    if (declared > kMaxInflateRatio * static_cast<std::uint64_t>(length) + kInflateSlack) return kFormatCorrupt;
+    if (declared > MostInflated(static_cast<std::uint32_t>(length))) return kFormatCorrupt;
     plainSize = static_cast<std::int32_t>(declared);
   }
   dataOffset = stream.position;
@@ -56,18 +58,24 @@ int ChunkRef::GetData(ByteStream** stream, std::int32_t* offset) {
   }
   if (inflatedCopy == nullptr) {
     if (source == nullptr) return kFormatCorrupt;
+    const std::int64_t there = std::int64_t{source->size} - dataOffset;
+    const bool allThere = there >= length;
+    // The copy is sized by the declaration only as far as the bytes present can fill it;
+    // a larger claim must wait for the rest of the chunk.
+    const std::uint64_t fillable = MostInflated(there < 0 ? 0 : static_cast<std::uint64_t>(there));
+    if (!allThere && static_cast<std::uint64_t>(plainSize) > fillable) return kFormatEndOfData;
     auto* copy = new (std::nothrow) MemoryStream();
     if (copy == nullptr) return kFormatNoMemory;
     int status = copy->Allocate(plainSize);
+    bool ended = false;
     if (status == kFormatOk) {
       source->Seek(dataOffset);
       // Only the chunk's own bytes go to zlib, never the rest of the file.
-      status = InflateStream(*source, *copy, static_cast<std::uint32_t>(length));
+      status = InflateStream(*source, *copy, static_cast<std::uint32_t>(length), &ended);
     }
-    // A stream that stops short although all its bytes are there is corrupt; one cut by
-    // the end of the data present is only incomplete.
-    const bool allThere = std::int64_t{dataOffset} + length <= source->size;
-    if (status == kFormatOk && allThere && copy->size < plainSize) status = kFormatCorrupt;
+    // A stream that stops short (in its data or its checksum) although all its bytes are
+    // there is corrupt; one cut by the end of the data present is only incomplete.
+    if (status == kFormatOk && allThere && (!ended || copy->size < plainSize)) status = kFormatCorrupt;
     if (status != kFormatOk) {
       delete copy;
       return status;

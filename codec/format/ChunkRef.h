@@ -39,6 +39,9 @@ struct ChunkRef {
   int Open(std::uint8_t tag, std::uint32_t bodyLength, ByteStream& source);
 
   // The stream and offset at which the payload can be read (deflated: inflated once).
+  // A deflated chunk cut by the end of the data present whose declared size is more than
+  // the bytes there can inflate to gives 3 before allocating anything; one whose bytes
+  // are all there but whose zlib stream stops short of its end is corrupt (4).
   int GetData(ByteStream** stream, std::int32_t* offset);
   // The payload, bounded, as a window for parsing.
   int GetPayload(StreamWindow* window);

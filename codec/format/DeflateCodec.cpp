@@ -94,7 +94,8 @@ int DeflateStream(ByteStream& source, ByteStream& sink) {
   return MapZlibResult(endResult);
 }
 
-int InflateStream(ByteStream& source, ByteStream& sink, std::uint32_t inputLimit) {
+int InflateStream(ByteStream& source, ByteStream& sink, std::uint32_t inputLimit, bool* ended) {
+  if (ended != nullptr) *ended = false;
   z_stream z;
   InitZStream(z);
   int r = inflateInit(&z);
@@ -127,6 +128,7 @@ int InflateStream(ByteStream& source, ByteStream& sink, std::uint32_t inputLimit
   Release(output);
   const int endResult = inflateEnd(&z);
   if (status != kFormatOk) return status;
+  if (ended != nullptr) *ended = r == Z_STREAM_END;
   // A stream cut short: everything there was decoded, and that is not a failure.
   if (r == Z_STREAM_END || (r == Z_BUF_ERROR && z.avail_in == 0)) return MapZlibResult(endResult);
   return MapZlibResult(r);

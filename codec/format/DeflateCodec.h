@@ -16,8 +16,10 @@ int MapZlibResult(int zlibResult);
 int DeflateStream(ByteStream& source, ByteStream& sink);
 // Inflates from source's position into sink. At most inputLimit bytes of source are
 // taken (by default all that remain); the zlib stream may end before them. A stream cut
-// short yields the bytes decoded so far and status 0.
-int InflateStream(ByteStream& source, ByteStream& sink, std::uint32_t inputLimit = UINT32_MAX);
+// short yields the bytes decoded so far and status 0; `ended`, when given, tells whether
+// the stream reached its end (its checksum included).
+int InflateStream(ByteStream& source, ByteStream& sink, std::uint32_t inputLimit = UINT32_MAX,
+                  bool* ended = nullptr);
 
 class StreamCodec : public LibraryAllocated {
  public:

@@ -19,8 +19,10 @@ std::uint16_t Along(double from, double slope, double distance) {
   return v <= 0 ? 0 : v >= 65535 ? 65535 : static_cast<std::uint16_t>(v);
 }
 
-// The mapping of Algorithms in one place: `key` and `value` select x->y or y->x. The
-// neighbours are found by key value, so the inverse works on a list that is not monotone.
+// Both directions of the mapping in one place: `key` and `value` select x->y or y->x. A
+// point between two others is interpolated linearly, one outside them extrapolated along
+// the nearest two. The neighbours are found by key value, so the inverse works on a list
+// that is not monotone.
 template <class Key, class Value>
 int Map(const PointNode* head, std::uint32_t count, std::uint16_t at, std::uint16_t* out, Key key, Value value) {
   if (count < 2) return 51;

@@ -32,7 +32,9 @@ struct MuxChannel {
   MuxLayer layers[kMaxMuxLayers];
   ByteStream* stream = nullptr;  // not owned
 
-  // Changes the layer count to a, keeping the layers before s in place (Algorithms).
+  // Changes the layer count to a, keeping the layers before s in place: fewer layers
+  // merge the surplus into layer s, more open empty layers at s, so that the last layers
+  // of all channels still end together.
   void Resize(std::uint16_t a, std::uint16_t s);
 };
 

@@ -6,6 +6,7 @@
 #include "codec/format/MemoryStream.h"
 #include "codec/format/PaletteChunk.h"
 #include "codec/format/VarUInt.h"
+#include "codec/format/VxlLayout.h"
 #include "pixels/Palette.h"
 
 namespace ov {
@@ -111,8 +112,7 @@ int VxlFileWriter::SetTile(std::uint32_t image, std::uint32_t tile, const TileRe
   const std::uint32_t w = record.rect.Width();
   const std::uint32_t h = record.rect.Height();
   // What the reader would refuse is not written.
-  if (record.paddedWidth % 8 != 0 || record.paddedHeight % 8 != 0 || record.paddedWidth < w ||
-      record.paddedHeight < h || record.planeCount == 0 || record.planeCount > kMaxTilePlanes ||
+  if (!IsPaddedSize(record.paddedWidth, w) || !IsPaddedSize(record.paddedHeight, h) || record.planeCount == 0 || record.planeCount > kMaxTilePlanes ||
       record.planeCount != imageNode->ownedFormat.PlaneCount() || tileNode->planesSet)
     return kFormatCorrupt;
   tileNode->record = record;

@@ -19,8 +19,8 @@ class VxlFileWriter : public VxlNodeWriter {
   int BeginFile(const FileInfoRecord& info);
   // An image's record (its format's extra data is copied) and its tile children.
   int SetImage(std::uint32_t image, const ImageInfoRecord& info);
-  // A tile's record and its plane children. Padded sizes are multiples of 8 and not below
-  // the size, and the plane count is the image format's, 1 to 24.
+  // A tile's record and its plane children. Padded sizes are the sizes rounded up to a
+  // multiple of 8 (at least 8), and the plane count is the image format's, 1 to 24.
   int SetTile(std::uint32_t image, std::uint32_t tile, const TileRecord& record);
   // The coded stream of every plane of a tile with its pass sizes. All or nothing: on
   // success every stream belongs to the writer; on failure none does.

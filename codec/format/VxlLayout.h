@@ -40,6 +40,12 @@ constexpr std::uint8_t kMaxExtraChannels = 24;
 // A tile's planes are coded by one plane codec and shown through one region: at most 24.
 constexpr std::uint32_t kMaxTilePlanes = 24;
 
+// A tile's padded side is its side rounded up to a multiple of 8, and at least 8: the tile
+// codecs work on such sides, and the engine sizes its tile buffers by them.
+inline bool IsPaddedSize(std::uint64_t padded, std::uint64_t size) {
+  return padded >= 8 && padded % 8 == 0 && padded >= size && padded - size < 8;
+}
+
 // Colour planes of a model (0 for a model the format does not know).
 inline std::uint32_t ColorPlaneCount(std::uint8_t model) {
   static constexpr std::uint8_t kPlanes[] = {0, 1, 1, 1, 3, 4, 3};

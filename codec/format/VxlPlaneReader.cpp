@@ -1,6 +1,7 @@
 #include "codec/format/VxlPlaneReader.h"
 
 #include "codec/format/VarUInt.h"
+#include "codec/format/VxlLayout.h"
 
 namespace ov {
 namespace {
@@ -8,8 +9,8 @@ namespace {
 int ReadPaddedSize(ByteStream& source, std::uint32_t size, std::uint32_t* padded) {
   const std::uint64_t pad = ReadVarUInt(source);
   if (source.error) return source.error;
-  const std::uint64_t total = size + pad;
-  if (total % 8 != 0 || total > static_cast<std::uint64_t>(INT32_MAX)) return kFormatCorrupt;
+  const std::uint64_t total = std::uint64_t{size} + pad;
+  if (!IsPaddedSize(total, size) || total > static_cast<std::uint64_t>(INT32_MAX)) return kFormatCorrupt;
   *padded = static_cast<std::uint32_t>(total);
   return kFormatOk;
 }

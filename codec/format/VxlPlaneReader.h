@@ -24,8 +24,8 @@ class VxlPlaneReader : public VxlLevelReader {
 };
 
 // Width, height, then the padded width and height, whose pads are stored as the
-// differences. Padded sizes are multiples of 8 (the tile codecs work on them); anything
-// else is corrupt.
+// differences. A padded size is the size rounded up to a multiple of 8, at least 8 (the
+// tile codecs work on such sizes); anything else is corrupt.
 int ReadTileSizes(ByteStream& source, std::uint32_t* width, std::uint32_t* height, std::uint32_t* paddedWidth,
                   std::uint32_t* paddedHeight);
 // A coding method kept whole: a value beyond 16 bits is corrupt, never truncated.

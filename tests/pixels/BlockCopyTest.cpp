@@ -188,6 +188,28 @@ TEST(BlockCopier, ThreeByteSamplesCopyNothingAndGettersUseTheLowSixteenBits) {
   EXPECT_NE(GetBlockCopier(2), GetBlockCopier(4));
 }
 
+// The copier follows the target's sample size; a source of another size (or without a
+// store) is refused with its status and nothing is written, in either direction.
+TEST(BlockCopier, RegionsOfDifferentSampleSizesAreRefused) {
+  for (const auto& [from, to] : {std::pair<std::int16_t, std::int16_t>{8, 16}, {16, 8}, {8, 32}, {32, 16}}) {
+    SCOPED_TRACE(::testing::Message() << from << " into " << to);
+    ConverterCanvas source(2, from, 4, 3, false, true), target(2, to, 4, 3, false, true);
+    for (int c = 0; c < 2; ++c)
+      for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x) SetSample(source.region, c, x, y, Label(c, x, y));
+    EXPECT_EQ(target.region.CopyFrom(source.region), kUnsupportedRegion);
+    EXPECT_EQ(GetBlockCopier(target.store->bytesPerSample)->RunFitted(source.region, target.region), kUnsupportedRegion);
+    for (int c = 0; c < 2; ++c)
+      for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(GetSample(target.region, c, x, y), testing::kCanvasSentinel);
+  }
+  ConverterCanvas target(1, 8, 2, 2, false, true);
+  PixelRegion storeless;
+  storeless.rect = Rect(0, 0, 2, 2);
+  storeless.channelCount = 1;
+  EXPECT_EQ(target.region.CopyFrom(storeless), kUnsupportedRegion);
+}
+
 TEST(RegionFiller, FillsEverySampleOfTheRegionWithTheLowBytes) {
   for (std::int16_t depth : {8, 16, 32}) {
     ConverterCanvas c(2, depth, 3, 3, true, true);

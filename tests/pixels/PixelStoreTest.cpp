@@ -141,6 +141,22 @@ TEST(PixelStore, CopyFromBetweenLayoutsAndThreeByteSamplesCopyNothing) {
   for (int i = 0; i < 6; ++i) EXPECT_EQ(three.data[i], 1);
 }
 
+// A copy moves whole samples of one size: between stores of different sample sizes it
+// would read (or write) past the smaller one's samples, so nothing is copied.
+TEST(PixelStore, CopyFromBetweenSampleSizesCopiesNothing) {
+  for (const auto& [from, to] : {std::pair<std::int16_t, std::int16_t>{8, 16}, {16, 8}, {8, 32}, {32, 16}, {-9, 32}}) {
+    SCOPED_TRACE(::testing::Message() << from << " into " << to);
+    PlanarStore source(2, from, 6), target(2, to, 6);
+    ASSERT_EQ(source.Allocate(), 0);
+    ASSERT_EQ(target.Allocate(), 0);
+    source.Fill(0x11111111);
+    target.Fill(0x7E7E7E7E);
+    target.CopyFrom(source);
+    for (int c = 0; c < 2; ++c)
+      for (int i = 0; i < 6 * target.bytesPerSample; ++i) EXPECT_EQ(target.channelData[c][i], 0x7E) << c << " " << i;
+  }
+}
+
 TEST(PixelStore, FillWritesTheLowBytesOfTheValue) {
   PlaneStore p(16, 3);
   ASSERT_EQ(p.Allocate(), 0);

@@ -8,16 +8,25 @@
 namespace ov {
 namespace {
 
+// The clamp rule without the tables: v brought into its window [low, low + period) by
+// whole periods, then clamped to [lo, hi].
+int WrappedClamp(int v, int low, int period, int lo, int hi) {
+  int w = (v - low) % period;
+  if (w < 0) w += period;
+  return std::clamp(low + w, lo, hi);
+}
+
 TEST(ClampTables, InsideTheirWindowsTheyClampAndOutsideTheyWrap) {
   for (int v = -128; v <= 383; ++v) EXPECT_EQ(ClampToByte(v), std::clamp(v, 0, 255)) << v;
   for (int v = -512; v <= 511; ++v) EXPECT_EQ(ClampDifference(v), std::clamp(v, -255, 255)) << v;
-  // Every entry of both tables, reached through the masked index.
-  for (int i = 0; i < 512; ++i) EXPECT_EQ(ByteClampTable.v[i], ClampToByte(i < 384 ? i : i - 512)) << i;
-  for (int i = 0; i < 1024; ++i) EXPECT_EQ(DifferenceClampTable.v[i], ClampDifference(i < 512 ? i : i - 1024)) << i;
-  // The wrap outside the windows is part of the rule: only the low bits count.
-  for (int v = -5000; v <= 5000; v += 7) {
-    EXPECT_EQ(ClampToByte(v), ClampToByte(v & 511)) << v;
-    EXPECT_EQ(ClampDifference(v), ClampDifference(v & 1023)) << v;
+  // Every entry of both tables: entry i holds the answer for the value of the window
+  // whose low bits are i.
+  for (int i = 0; i < 512; ++i) EXPECT_EQ(ByteClampTable.v[i], WrappedClamp(i, -128, 512, 0, 255)) << i;
+  for (int i = 0; i < 1024; ++i) EXPECT_EQ(DifferenceClampTable.v[i], WrappedClamp(i, -512, 1024, -255, 255)) << i;
+  // The wrap outside the windows is part of the rule.
+  for (int v = -5000; v <= 5000; ++v) {
+    EXPECT_EQ(ClampToByte(v), WrappedClamp(v, -128, 512, 0, 255)) << v;
+    EXPECT_EQ(ClampDifference(v), WrappedClamp(v, -512, 1024, -255, 255)) << v;
   }
 }
 

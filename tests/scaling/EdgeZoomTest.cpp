@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "scaling/EdgeZoom.h"
+#include "tests/scaling/EdgeZoomReference.h"
 #include "tests/scaling/PlaneFixture.h"
 #include "tests/support/AllocationFailure.h"
 
@@ -279,6 +280,58 @@ TEST(EdgeZoom, OutOfMemoryFailsBeforeWritingAnything) {
     EdgeZoom<std::uint8_t> engine(8);
     return engine.Run(s.region, t.region);
   });
+}
+
+// Small images whose samples give every classification: a few levels far apart, exact or
+// with a little noise (edges, peaks, steps on one side), low-contrast noise around the threshold of 10, ramps of
+// several slopes, blocks, and noise over the whole range.
+Plane VariedPlane(std::int32_t w, std::int32_t h, std::int64_t lo, std::int64_t hi, std::mt19937& random) {
+  const std::int64_t span = hi - lo;
+  Plane p(w, h);
+  auto pick = [&](std::int64_t a, std::int64_t b) { return std::uniform_int_distribution<std::int64_t>(a, b)(random); };
+  const int kind = static_cast<int>(pick(0, 5));
+  const std::int64_t base = pick(lo, hi - std::min<std::int64_t>(span, 24));
+  const std::int64_t levels[4] = {lo, lo + span / 5, lo + span * 3 / 4, hi};
+  const std::int64_t slopeX = pick(-span / 8, span / 8), slopeY = pick(-span / 8, span / 8);
+  const std::int32_t cutX = static_cast<std::int32_t>(pick(1, w)), cutY = static_cast<std::int32_t>(pick(1, h));
+  for (std::int32_t r = 0; r < h; ++r) {
+    for (std::int32_t c = 0; c < w; ++c) {
+      std::int64_t v = 0;
+      switch (kind) {
+        case 0: v = levels[pick(0, 3)]; break;
+        case 5: v = levels[pick(0, 2)] + pick(0, 7); break;
+        case 1: v = base + pick(0, 24); break;
+        case 2: v = lo + span / 2 + slopeX * c + slopeY * r + pick(-3, 3); break;
+        case 3: v = levels[(c < cutX) + 2 * (r < cutY)] + pick(-2, 2); break;
+        default: v = pick(lo, hi); break;
+      }
+      p.at(r, c) = std::clamp(v, lo, hi);
+    }
+  }
+  return p;
+}
+
+// The engine equals the model written from the rules, bit for bit, on thousands of small
+// images (all the sizes of every regime) at each sample type and several depths.
+TEST(EdgeZoom, MatchesTheReferenceOnRandomSmallImages) {
+  struct Depth {
+    std::int16_t depth;
+    std::int64_t lo, hi;  // the depth's range, worked out by hand
+  };
+  const Depth depths[] = {{8, 0, 255}, {12, 0, 4095}, {-9, -255, 255}, {-16, -32767, 32767}};
+  std::mt19937 random(2024);
+  for (const Depth& d : depths) {
+    for (int k = 0; k < 700; ++k) {
+      const std::int32_t w = 1 + static_cast<std::int32_t>(random() % (k < 600 ? 14 : 40));
+      const std::int32_t h = 1 + static_cast<std::int32_t>(random() % (k < 600 ? 14 : 40));
+      const Plane source = VariedPlane(w, h, d.lo, d.hi, random);
+      const Plane got = d.depth == 8 ? Double<std::uint8_t>(source, d.depth) : Double<std::int16_t>(source, d.depth);
+      const Plane want = ReferenceEdgeDouble(source, d.lo, d.hi);
+      const auto at = std::mismatch(got.v.begin(), got.v.end(), want.v.begin()).first - got.v.begin();
+      ASSERT_EQ(got.v, want.v) << "depth " << d.depth << ", " << w << " x " << h << ", image " << k << ": first at ("
+                               << at / got.width << ", " << at % got.width << ")";
+    }
+  }
 }
 
 TEST(EdgeZoom, EmptySourceWritesNothing) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "pixels/InterleavedStore.h"
 #include "pixels/PlanarStore.h"
 #include "scaling/EdgeDoubler.h"
 #include "scaling/EnlargerFactory.h"
@@ -99,6 +100,7 @@ TEST(EnlargerFactory, UnservedRequestsWriteNothing) {
 // Records what RunFitted hands on.
 class LevelRecorder final : public PowerOfTwoScaler {
  public:
+  LevelRecorder() : PowerOfTwoScaler(1) {}
   int ScaleLevels(const PixelRegion& source, const PixelRegion& target, std::int16_t levels) override {
     ++calls;
     lastSource = source.rect, lastTarget = target.rect, lastLevels = levels, lastChannels = target.channelCount;
@@ -229,6 +231,54 @@ TEST(TwoStepFractalScaler, EachLevelIsTwoFractalDoublingsWithTwoReductions) {
   EXPECT_EQ(target.Read().v, want.Read().v);
 }
 
+// Two and three levels, one and two bytes, two channels: the scaler equals the chain of
+// fractal doublings and short cubic reductions run one after the other over stores of
+// their own, the sizes worked out as floor(17 (2x + 1) / 48) of each doubled side.
+TEST(TwoStepFractalScaler, SeveralLevelsEqualTheDoublingsAndReductionsComposed) {
+  struct Case {
+    std::int32_t w, h;
+    std::int16_t levels, depth;
+  };
+  const Case cases[] = {{12, 10, 2, 8}, {9, 7, 3, 8}, {10, 12, 2, 12}, {7, 9, 3, -9}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(::testing::Message() << k.w << " x " << k.h << ", " << k.levels << " levels, depth " << k.depth);
+    const std::int64_t top = k.depth == 12 ? 4095 : 255, bottom = k.depth < 0 ? -255 : 0;
+    const Plane pictures[2] = {PicturePlane(k.w, k.h, top, 11), NoisePlane(k.w, k.h, bottom, top, 12)};
+    const std::int32_t W = k.w << k.levels, H = k.h << k.levels;
+    PlanarStore source(2, k.depth, k.w * k.h), target(2, k.depth, W * H);
+    ASSERT_EQ(source.Allocate(), 0);
+    ASSERT_EQ(target.Allocate(), 0);
+    PixelRegion s, t;
+    s.SetOverStore(Rect(0, 0, k.h, k.w), &source);
+    t.SetOverStore(Rect(0, 0, H, W), &target);
+    for (int ch = 0; ch < 2; ++ch)
+      for (std::int32_t y = 0; y < k.h; ++y)
+        for (std::int32_t x = 0; x < k.w; ++x) SetSample(s, ch, x, y, static_cast<std::int32_t>(pictures[ch].at(y, x)));
+    ASSERT_EQ(Enlarge(EnlargeFractalTwoStep, s, t), 0);
+
+    const std::uint16_t bytes = source.bytesPerSample;
+    HeldOperation<PixelOperation> reduce(CreateResampler(ResampleShortCubicFixed, bytes));
+    auto reduced = [](std::int32_t doubled) { return 17 * (2 * doubled + 1) / 48; };
+    for (int ch = 0; ch < 2; ++ch) {
+      Plane level = pictures[ch];
+      for (std::int16_t l = 0; l < k.levels; ++l) {
+        const std::int32_t w = level.width, h = level.height;
+        StorePlane current(level, k.depth), doubled(2 * w, 2 * h, k.depth);
+        StorePlane small(reduced(2 * w), reduced(2 * h), k.depth);
+        StorePlane again(2 * small.region.Width(), 2 * small.region.Height(), k.depth), next(2 * w, 2 * h, k.depth);
+        ASSERT_EQ(Enlarge(EnlargeFractal, current.region, doubled.region), 0);
+        ASSERT_EQ(reduce->RunFitted(doubled.region, small.region), 0);
+        ASSERT_EQ(Enlarge(EnlargeFractal, small.region, again.region), 0);
+        ASSERT_EQ(reduce->RunFitted(again.region, next.region), 0);
+        level = next.Read();
+      }
+      ASSERT_EQ(level.width, W);
+      for (std::int32_t y = 0; y < H; ++y)
+        for (std::int32_t x = 0; x < W; ++x) ASSERT_EQ(GetSample(t, ch, x, y), level.at(y, x)) << ch << ": " << y << ", " << x;
+    }
+  }
+}
+
 TEST(DoublingScaler, EnlargesEveryChannelByItsEngineLevelAfterLevel) {
   // Three channels of a planar store, four times: each channel as two engine doublings.
   const Plane planes[3] = {PicturePlane(20, 18, 255, 4), NoisePlane(20, 18, 0, 255, 5), PicturePlane(20, 18, 255, 6)};
@@ -258,6 +308,50 @@ TEST(DoublingScaler, EnlargesEveryChannelByItsEngineLevelAfterLevel) {
       }
       for (std::int32_t y = 0; y < 72; ++y)
         for (std::int32_t x = 0; x < 80; ++x) ASSERT_EQ(GetSample(t, ch, x, y), want.at(y, x)) << ch << ": " << y << ", " << x;
+    }
+  }
+}
+
+// The engines read a row's samples as neighbours: an interleaved region (pixel step above
+// the sample size) on either side, or a store of another sample size than the
+// enlarger's, is refused with nothing written.
+TEST(Enlargers, RegionsWhoseSamplesAreNotNeighboursAreRefused) {
+  for (const std::int16_t depth : {8, 16}) {
+    const std::uint16_t bytes = depth / 8;
+    InterleavedStore mixedSource(3, depth, 12 * 10), mixedTarget(3, depth, 48 * 40);
+    PlanarStore planarSource(3, depth, 12 * 10), planarTarget(3, depth, 48 * 40);
+    PlanarStore otherSize(3, depth == 8 ? 16 : 8, 12 * 10);
+    for (PixelStore* store : std::initializer_list<PixelStore*>{&mixedSource, &mixedTarget, &planarSource, &planarTarget, &otherSize}) {
+      ASSERT_EQ(store->Allocate(), 0);
+      store->Fill(kUnwritten);
+    }
+    PixelRegion a, b, c, d, e;
+    a.SetOverStore(Rect(0, 0, 10, 12), &mixedSource);
+    b.SetOverStore(Rect(0, 0, 40, 48), &mixedTarget);
+    c.SetOverStore(Rect(0, 0, 10, 12), &planarSource);
+    d.SetOverStore(Rect(0, 0, 40, 48), &planarTarget);
+    e.SetOverStore(Rect(0, 0, 10, 12), &otherSize);
+    for (int ch = 0; ch < 3; ++ch)
+      for (std::int32_t y = 0; y < 10; ++y)
+        for (std::int32_t x = 0; x < 12; ++x) SetSample(a, ch, x, y, (x * 37 + y * 11 + ch * 50) % 200);
+    const struct {
+      const char* what;
+      const PixelRegion* source;
+      const PixelRegion* target;
+    } refused[] = {{"interleaved source", &a, &d},
+                   {"interleaved target", &c, &b},
+                   {"both interleaved", &a, &b},
+                   {"source of another sample size", &e, &d}};
+    for (const std::uint32_t method : {EnlargeFractal, EnlargeFractalActivity, EnlargeFractalTwoStep, EnlargeEdgeDirected}) {
+      for (const auto& [what, source, target] : refused) {
+        SCOPED_TRACE(::testing::Message() << what << ", method " << method << ", depth " << depth);
+        HeldOperation<PixelOperation> op(CreateEnlarger(method, bytes));
+        ASSERT_EQ(op->Setup(source->rect, target->rect), 0);
+        EXPECT_EQ(op->RunFitted(*source, *target), kUnsupportedRegion);
+        for (int ch = 0; ch < 3; ++ch)
+          for (std::int32_t y = 0; y < 40; ++y)
+            for (std::int32_t x = 0; x < 48; ++x) ASSERT_EQ(GetSample(*target, ch, x, y), kUnwritten) << ch << ": " << y << ", " << x;
+      }
     }
   }
 }

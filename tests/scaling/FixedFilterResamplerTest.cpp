@@ -92,41 +92,58 @@ TEST(FixedFilterResampler, SameSizeCopiesClamped) {
       EXPECT_EQ(target.Get(x, y), std::max(-255, std::min(255, source.Get(x, y))));
 }
 
-// Independent of the passes' loop order: each target sample from the tap rule and the
-// weights of ComputeFixedWeights, with plain integer sums.
-template <class Kernel>
-std::vector<std::int32_t> FilterLineFixed(const std::vector<std::int32_t>& in, std::int32_t outLength,
+// The two kernels as the rules state them, in single precision.
+enum class KernelKind { Cubic, ShortCubic };
+float KernelValue(KernelKind kind, float x) {
+  x = std::fabs(x);
+  if (x <= 1) return x * x * x - 2 * x * x + 1;
+  if (kind == KernelKind::Cubic) return x <= 2 ? -x * x * x + 5 * x * x - 8 * x + 4 : 0.0f;
+  return x <= 1.5f ? 2 * x * x - 5 * x + 3 : 0.0f;
+}
+
+// A model of one pass over a line, written from the rules and independent of the
+// resampler's code: target sample j at j x ratio input samples (the ratio added once per
+// sample), taps within the kernel's reach (2, or 2 x ratio for a cubic reduction) cut at
+// the ends of the line, weights floor(K_t / sum x 4096) in single precision, integer sums
+// and a rounding shift of 12. (An exact doubling's shortcut gives the cubic's weights at
+// frac 0 and 0.5, so the general rule covers it.)
+std::vector<std::int32_t> FilterLineFixed(KernelKind kind, const std::vector<std::int32_t>& in, std::int32_t outLength,
                                           std::int32_t lowest, std::int32_t highest, bool clamp) {
   const std::int32_t n = static_cast<std::int32_t>(in.size());
   const float ratio = float(n) / float(outLength);
-  const float scale = std::min(1.0f, 1.0f / ratio);
-  const float support = Kernel::SupportWidth(ratio);
-  std::vector<std::int16_t> table(2 * 64 + 1);
+  const float scale = ratio > 1 ? 1 / ratio : 1.0f;
+  const float support = kind == KernelKind::Cubic && ratio > 1 ? 2 * ratio : 2.0f;
   std::vector<std::int32_t> out;
   float p = 0;
   for (std::int32_t j = 0; j < outLength; ++j, p += ratio) {
     std::int32_t r = static_cast<std::int32_t>(std::floor(p));
     float frac = p - std::floor(p);
     if (r > n - 1) r = n - 1, frac = 0;
-    std::int32_t lo = std::max(-static_cast<std::int32_t>(std::floor(support - frac)), -r);
-    std::int32_t hi = std::min(static_cast<std::int32_t>(std::floor(frac + support)), n - 1 - r);
-    ComputeFixedWeights<Kernel>(lo, hi, frac, scale, 12, table.data() + 64);
-    std::int32_t sum = 0;
-    for (std::int32_t t = lo; t <= hi; ++t) sum += table[64 + t] * in[r + t];
-    const std::int32_t v = (sum + 2048) >> 12;
+    const std::int32_t lo = std::max(-static_cast<std::int32_t>(std::floor(support - frac)), -r);
+    const std::int32_t hi = std::min(static_cast<std::int32_t>(std::floor(frac + support)), n - 1 - r);
+    float sum = 0;
+    for (std::int32_t t = lo; t <= hi; ++t) sum += KernelValue(kind, (float(t) - frac) * scale);
+    // Zero weights at the ends add nothing, so the sum needs no trimming of them.
+    std::int32_t total = 0;
+    for (std::int32_t t = lo; t <= hi && sum != 0; ++t) {
+      const float k = KernelValue(kind, (float(t) - frac) * scale);
+      total += static_cast<std::int32_t>(std::floor(k / sum * 4096.0f)) * in[static_cast<std::size_t>(r + t)];
+    }
+    const std::int32_t v = (total + 2048) >> 12;
     out.push_back(!clamp ? v : v <= lowest ? lowest : v >= highest ? highest : v);
   }
   return out;
 }
 
-template <class Kernel>
-std::vector<std::int32_t> FilterImageFixed(const TestImage& s, std::int32_t w, std::int32_t h, bool sixteenBitBetween) {
-  const std::int32_t lowest = s.region.store->MinSample(), highest = s.region.store->MaxSample();
+// Rows, then columns, with the clamp in the second pass only; the 1-byte resamplers keep
+// 16 bits between the passes. lowest and highest: the depth's range, worked out by hand.
+std::vector<std::int32_t> FilterImageFixed(KernelKind kind, const TestImage& s, std::int32_t w, std::int32_t h,
+                                           std::int32_t lowest, std::int32_t highest, bool sixteenBitBetween) {
   std::vector<std::vector<std::int32_t>> rows;
   for (std::int32_t y = 0; y < s.Height(); ++y) {
     std::vector<std::int32_t> row;
     for (std::int32_t x = 0; x < s.Width(); ++x) row.push_back(s.Get(x, y));
-    rows.push_back(FilterLineFixed<Kernel>(row, w, 0, 0, false));
+    rows.push_back(FilterLineFixed(kind, row, w, 0, 0, false));
     if (sixteenBitBetween)
       for (std::int32_t& v : rows.back()) v = static_cast<std::int16_t>(v);
   }
@@ -134,7 +151,7 @@ std::vector<std::int32_t> FilterImageFixed(const TestImage& s, std::int32_t w, s
   for (std::int32_t x = 0; x < w; ++x) {
     std::vector<std::int32_t> column;
     for (std::int32_t y = 0; y < s.Height(); ++y) column.push_back(rows[y][x]);
-    const std::vector<std::int32_t> filtered = FilterLineFixed<Kernel>(column, h, lowest, highest, true);
+    const std::vector<std::int32_t> filtered = FilterLineFixed(kind, column, h, lowest, highest, true);
     for (std::int32_t y = 0; y < h; ++y) out[static_cast<std::size_t>(y) * w + x] = filtered[y];
   }
   return out;
@@ -156,13 +173,13 @@ TEST(FixedFilterResampler, BothKernelsFollowTheTapRuleOnRandomImages) {
       bytes.FillRandom(13, 0, 255);
       words.FillRandom(13, -2047, 2047);
       ASSERT_EQ(Resample(ResampleCubicFixed, 1, bytes, bytesOut), 0);
-      EXPECT_EQ(bytesOut.Samples(), FilterImageFixed<CubicKernel>(bytes, c.w, c.h, true));
+      EXPECT_EQ(bytesOut.Samples(), FilterImageFixed(KernelKind::Cubic, bytes, c.w, c.h, 0, 255, true));
       ASSERT_EQ(Resample(ResampleCubicFixed, 2, words, wordsOut), 0);
-      EXPECT_EQ(wordsOut.Samples(), FilterImageFixed<CubicKernel>(words, c.w, c.h, false));
+      EXPECT_EQ(wordsOut.Samples(), FilterImageFixed(KernelKind::Cubic, words, c.w, c.h, -2047, 2047, false));
       // The short cubic takes the cubic's doubling shortcut at exactly 2 (pinned below).
       if (c.w == 2 * c.W || c.h == 2 * c.H) continue;
       ASSERT_EQ(Resample(ResampleShortCubicFixed, 1, bytes, bytesOut), 0);
-      EXPECT_EQ(bytesOut.Samples(), FilterImageFixed<ShortCubicKernel>(bytes, c.w, c.h, true));
+      EXPECT_EQ(bytesOut.Samples(), FilterImageFixed(KernelKind::ShortCubic, bytes, c.w, c.h, 0, 255, true));
     }
   }
 }
@@ -219,8 +236,9 @@ TEST(FixedFilterResampler, PackedAndPlainPassesAgreeBitForBit) {
   }
 }
 
-// 1-byte samples of fewer than 8 bits are clamped to their own range by every pass.
-TEST(FixedFilterResampler, EveryPassClampsToTheStoreRange) {
+// 1-byte samples of fewer than 8 bits come out clamped to their own range, from the plain
+// passes as from the packed ones.
+TEST(FixedFilterResampler, OutputIsClampedToTheStoreRangeByEitherPasses) {
   for (Mode mode : AvailableModes()) {
     ForcedPasses passes(mode);
     TestImage source(6, 12, 10), target(6, 29, 23);

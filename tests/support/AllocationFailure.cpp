@@ -4,7 +4,7 @@
 
 namespace ov::testing {
 
-std::uint64_t ExpectEveryAllocationFailureHandled(const std::function<int()>& attempt) {
+std::uint64_t ExpectEveryAllocationFailureHandled(const std::function<int()>& attempt, int failureStatus) {
   const std::int64_t liveBefore = allocation_control::Live();
   const std::uint64_t before = allocation_control::Count();
   EXPECT_EQ(attempt(), 0) << "the attempt fails without any injected failure";
@@ -14,7 +14,7 @@ std::uint64_t ExpectEveryAllocationFailureHandled(const std::function<int()>& at
     FailAllocation guard(k);
     const int status = attempt();
     if (guard.Fired()) {
-      EXPECT_EQ(status, 1) << "allocation " << k << " failed but the status is not 1";
+      EXPECT_EQ(status, failureStatus) << "allocation " << k << " failed but the status is not " << failureStatus;
     }
     EXPECT_EQ(allocation_control::Live(), liveBefore) << "leak after allocation " << k << " failed";
   }

@@ -16,9 +16,17 @@ class FailAllocation {
   bool Fired() const { return allocation_control::Fired(); }
 };
 
+// Makes every library allocation above `bytes` fail for the life of the guard.
+class LimitAllocationSize {
+ public:
+  explicit LimitAllocationSize(std::size_t bytes) { allocation_control::LimitBytes(bytes); }
+  ~LimitAllocationSize() { allocation_control::LimitBytes(0); }
+};
+
 // Runs attempt once normally (it must answer 0), then once with each of its library
-// allocations failing in turn. Each failing run must answer 1 (out of memory), and every
-// run must release all it allocated. Returns the number of allocations of a normal run.
-std::uint64_t ExpectEveryAllocationFailureHandled(const std::function<int()>& attempt);
+// allocations failing in turn. Each failing run must answer failureStatus (the out-of-memory
+// status: 1 inside the image library, -20 in the compressor), and every run must release
+// all it allocated. Returns the number of allocations of a normal run.
+std::uint64_t ExpectEveryAllocationFailureHandled(const std::function<int()>& attempt, int failureStatus = 1);
 
 }  // namespace ov::testing

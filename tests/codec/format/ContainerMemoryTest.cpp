@@ -143,5 +143,21 @@ TEST(ContainerMemory, EveryFailedAllocationOfTheReaderIsReportedWithoutLeaks) {
   }
 }
 
+// A deflated chunk's declared size is trusted only as far as the zlib bytes present can
+// inflate: these 22 bytes declare a gigabyte for a version chunk of which three bytes are
+// there. With every block above a megabyte refused, as a memory limit would, the file and
+// each of its prefixes answer "incomplete" (3) or "not opened yet" (0), never "out of memory".
+TEST(ContainerMemory, ADeclaredSizeAllocatesNoMoreThanTheBytesPresentCanFill) {
+  const fixtures::Bytes file = fixtures::ReadFixtureFile("version-claiming-a-gigabyte.vxl");
+  ASSERT_EQ(file.size(), 22u);
+  testing::LimitAllocationSize limit(1 << 20);
+  for (std::size_t n = 0; n <= file.size(); ++n) {
+    MemoryStream input(file.data(), static_cast<std::int32_t>(n));
+    VxlFileFacade facade;
+    const int status = facade.Open(&input);
+    EXPECT_TRUE(status == 3 || (status == 0 && n <= 9)) << n << " bytes: " << status;
+  }
+}
+
 }  // namespace
 }  // namespace ov

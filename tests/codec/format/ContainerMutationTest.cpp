@@ -70,9 +70,9 @@ struct Row {
 // Offsets in the fixtures (see ContainerFixtures.cpp for the layouts):
 //  single-plane: 9 file chunk count, 10 version tag, 11 its length, 12 version, 14 model,
 //                18 width pad, 20 method, 23 keyed chunk tag, 25 record count, 30 record length
-//  single-tile:  14 model, 15 extra count
+//  single-tile:  14 model, 15 extra count, 17 width, 19 width pad, 20 height pad
 //  multi-tile:   8 layer-0 length, 21 progress chunk length, 22 pair count, 23..26 top x,
-//                31..34 first dy, 47 model, 50 width, 52 tile width, 53 tile height,
+//                31..34 first dy, 47 model, 50 width, 51 height, 52 tile width, 53 tile height,
 //                54 tile count, 55 layer count, 56 first quota, 68..79 byte counts,
 //                80 image chunk count
 //  multi-image:  16 image count, 28 image 0's layer-0 bytes, 45..46 image 0's layer tables
@@ -113,6 +113,9 @@ std::vector<Row> Rows() {
   // one byte longer, which the list's table for image 0's layer 0 accounts for.
   const Bytes layeredSingleChild = Splice(Splice(i, 45, 2, {0x01, 0x10, 0x0A}), 28, 1, {0x0F});
   const Bytes twoBytes = Deflated({0x09, 0x00});  // a version chunk's payload that will declare one byte
+  // Version 9 deflated, without the last byte of the stream's checksum.
+  Bytes nine = Deflated({0x09});
+  nine.pop_back();
   return {
       {"signature letters", Splice(s, 1, 1, {'Y'}), 4},
       {"signature tail", Splice(s, 6, 1, {0x88}), 4},
@@ -126,6 +129,11 @@ std::vector<Row> Rows() {
       {"deflated chunk claiming more than its bytes can inflate to", Splice(s, 10, 3, {0xC0, 0x01, 0x7F}), 4},
       {"deflated chunk with a corrupt zlib stream", Splice(s, 10, 3, {0xC0, 0x03, 0x01, 0x00, 0x00}), 4},
       {"deflated chunk whose stream ends before its size", Splice(s, 10, 3, {0xC0, 0x01, 0x05}), 4},
+      {"deflated chunk without the last byte of its checksum",
+       Splice(s, 10, 3, Bytes{0xC0, static_cast<std::uint8_t>(1 + nine.size()), 0x01} + nine), 4},
+      // A gigabyte declared for the three zlib bytes present: the rest may still come.
+      {"deflated chunk claiming far more than its bytes present", fixtures::ReadFixtureFile("version-claiming-a-gigabyte.vxl"),
+       3},
       // The copy is sized by the declaration: it has no room for more (2, which the engine
       // reports as corrupt data).
       {"deflated chunk inflating beyond its declared size",
@@ -134,6 +142,9 @@ std::vector<Row> Rows() {
       {"colour model above 6", Splice(s, 14, 1, {7}), 4},
       {"plane header for a three-plane model", Splice(s, 14, 1, {4}), 4},
       {"padded size not a multiple of 8", Splice(s, 18, 1, {2}), 4},
+      {"padded size 8 or more above the size", Splice(s, 18, 1, {11}), 4},
+      {"padded sizes of 2^30 for an 8 x 8 tile", Splice(p, 19, 2, {0xF8, 0xFF, 0xFF, 0xFF, 0xF8, 0xFF, 0xFF, 0xFF}), 4},
+      {"tile without width", Splice(p, 17, 1, {0}), 4},
       {"coding method beyond 16 bits", Splice(s, 20, 1, {0xC0, 0x00, 0x04, 0x00}), 4},
       {"extra data beyond the bytes present", Splice(s, 14, 1, {0, 0x7F}), 3},
       {"extra sizes beyond any stream", Splice(p, 15, 1, Bytes{3} + max30 + max30 + max30), 4},
@@ -166,6 +177,10 @@ std::vector<Row> Rows() {
              0x01, 0x04, 0x04, 0x04, 0x01, 0x01, 0x01, 0x00, 0xA0, 0xB0, 0xC0},
        4, [](VxlFileFacade& facade) { return TileRect(facade, 0); }},
       {"tile leaving the image", Splice(f, 50, 1, {10}), 4, [](VxlFileFacade& facade) { return TileRect(facade, 1); }},
+      {"tile leaving the image by one column", Splice(f, 50, 1, {11}), 4,
+       [](VxlFileFacade& facade) { return TileRect(facade, 1); }},
+      {"tile leaving the image by one row", Splice(f, 51, 1, {11}), 4,
+       [](VxlFileFacade& facade) { return TileRect(facade, 2); }},
       {"image list without images", Splice(i, 16, 1, {0}), 4},
       // The single-plane file's 27 bytes of 'S' header and data as the one child of a list.
       {"image list of one image", Splice(s, 13, 0, {'I', 0x05, 0x03, 0x01, 0x00, 0x00, 0x1B}), 4},

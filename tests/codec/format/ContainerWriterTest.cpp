@@ -109,6 +109,9 @@ TEST(ContainerWriter, RefusesWhatNoReaderCouldReadBack) {
   OneImageWriter w(2, Rect(0, 0, 8, 16));
   EXPECT_EQ(w.Tile(0, Rect(0, 0, 8, 8), 12, 8, {3}), 4);       // padded not a multiple of 8
   EXPECT_EQ(w.Tile(0, Rect(0, 0, 8, 16), 8, 8, {3}), 4);       // padded below the size
+  EXPECT_EQ(w.Tile(0, Rect(0, 0, 8, 8), 16, 8, {3}), 4);       // padded 8 or more above the size
+  EXPECT_EQ(w.Tile(0, Rect(0, 0, 1, 8), 8, 16, {3}), 4);       // likewise in height
+  EXPECT_EQ(w.Tile(0, Rect(0, 0, 8, 0), 0, 8, {3}), 4);        // no width, no padded width
   EXPECT_EQ(w.Tile(0, Rect(0, 0, 8, 8), 8, 8, {3}, 2), 4);     // gray has one plane
   EXPECT_EQ(w.Tile(0, Rect(0, 0, 8, 8), 8, 8, {3}, 25), 4);    // more than 24 planes
   ASSERT_EQ(w.Tile(0, Rect(0, 0, 8, 8), 8, 8, {3}), 0);

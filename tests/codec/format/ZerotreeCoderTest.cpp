@@ -310,6 +310,8 @@ TEST(ZerotreeCoder, CorruptPlanesAreRefused) {
          // Its sign, the end of the pass, and three empty tail bands: a plane complete but for that.
          onlyRoot0(header(b, 0, 3)).Symbol(0, 1).Put(1, 0).Symbol(0, 0).Put(6, 0x3F);
        }},
+      {"a position at plane 22 in a band of weight 2^4: a magnitude of 2^18 that 16 bits cannot hold",
+       [&](StreamBuilder& b) { onlyRoot0(header(b, 0, 22)).Symbol(0, 1).Put(1, 0).Symbol(0, 0).Put(16, 0); }},
       {"a coefficient named again in a later pass",
        [&](StreamBuilder& b) {
          // Plane 5: child 0 of root 0, its sign, the end of the pass after a depth-1 position,
@@ -321,6 +323,8 @@ TEST(ZerotreeCoder, CorruptPlanesAreRefused) {
        [&](StreamBuilder& b) { header(b, 0, 0).Put(2, 2).Put(1, 1).Put(2, 0); }},
       {"a block tail position past the band's last root",
        [&](StreamBuilder& b) { header(b, 0, 0).Put(2, 0).Put(1, 0).Put(8, 255); }},
+      {"a block tail position one past the band's last root (root 64 of an 8 x 8 band)",
+       [&](StreamBuilder& b) { header(b, 0, 0).Put(2, 0).Put(1, 0).Put(8, 64).Put(4, 0).Put(2, 3).Put(2, 3).Put(2, 3); }},
   };
   for (const Case& k : cases) {
     StreamBuilder b;

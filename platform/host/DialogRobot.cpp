@@ -1,0 +1,176 @@
+#include "platform/host/DialogRobot.h"
+
+#include <cstring>
+
+#include "platform/imagefile/ImageFile.h"
+
+namespace ov::host {
+
+namespace {
+
+DialogRobot* g_robot = nullptr;
+UINT g_note = 0;
+
+bool IsDialogClass(HWND window) {
+  char name[16] = {};
+  return GetClassNameA(window, name, sizeof name) > 0 && std::strcmp(name, "#32770") == 0;
+}
+
+std::string WindowText(HWND window) {
+  const int length = GetWindowTextLengthA(window);
+  std::string text(std::size_t(length > 0 ? length : 0) + 1, '\0');
+  const int n = GetWindowTextA(window, text.data(), int(text.size()));
+  text.resize(std::size_t(n > 0 ? n : 0));
+  return text;
+}
+
+BOOL CALLBACK CollectChild(HWND child, LPARAM data) {
+  auto* seen = reinterpret_cast<SeenDialog*>(data);
+  const int id = GetDlgCtrlID(child);
+  seen->controls.push_back(id);
+  seen->texts[id] = WindowText(child);
+  return TRUE;
+}
+
+}  // namespace
+
+bool SeenDialog::HasControl(int id) const {
+  for (int c : controls)
+    if (c == id) return true;
+  return false;
+}
+
+std::string SeenDialog::Message() const {
+  auto found = texts.find(201);
+  if (found != texts.end()) return found->second;
+  found = texts.find(0xFFFF);
+  return found != texts.end() ? found->second : std::string();
+}
+
+DialogRobot::DialogRobot() {
+  if (g_note == 0) g_note = RegisterWindowMessageA("OvDialogRobotNote");
+  g_robot = this;
+  answer_ = PressDefault;
+  cbt_ = SetWindowsHookExA(WH_CBT, CbtProc, nullptr, GetCurrentThreadId());
+  messages_ = SetWindowsHookExA(WH_GETMESSAGE, MessageProc, nullptr, GetCurrentThreadId());
+}
+
+DialogRobot::~DialogRobot() {
+  if (cbt_ != nullptr) UnhookWindowsHookEx(cbt_);
+  if (messages_ != nullptr) UnhookWindowsHookEx(messages_);
+  if (g_robot == this) g_robot = nullptr;
+}
+
+void DialogRobot::SaveScreenshots(const std::string& folder, const std::string& prefix) {
+  folder_ = folder;
+  prefix_ = prefix;
+  shots_ = 0;
+  if (!folder.empty()) CreateDirectoryA(folder.c_str(), nullptr);
+}
+
+void DialogRobot::Press(HWND dialog, int id) {
+  SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+}
+
+void DialogRobot::PressDefault(HWND dialog, const SeenDialog& seen) {
+  Press(dialog, seen.HasControl(200) ? 200 : IDOK);
+}
+
+bool DialogRobot::Capture(HWND window, std::vector<std::uint8_t>* rgb, int* width, int* height) {
+  RECT r;
+  if (!GetWindowRect(window, &r)) return false;
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  if (w <= 0 || h <= 0) return false;
+  // Paint everything now, then copy what the window shows from its own device context.
+  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  HDC source = GetWindowDC(window);
+  HDC memory = CreateCompatibleDC(source);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = w;
+  info.bmiHeader.biHeight = -h;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 24;
+  void* bits = nullptr;
+  HBITMAP picture = CreateDIBSection(source, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  bool taken = false;
+  if (picture != nullptr && memory != nullptr) {
+    HGDIOBJ previous = SelectObject(memory, picture);
+    taken = BitBlt(memory, 0, 0, w, h, source, 0, 0, SRCCOPY) != 0;
+    GdiFlush();
+    if (taken) {
+      const std::size_t stride = (std::size_t(w) * 3 + 3) & ~std::size_t(3);
+      rgb->resize(std::size_t(w) * h * 3);
+      for (int y = 0; y < h; ++y) {
+        const auto* in = static_cast<const std::uint8_t*>(bits) + y * stride;
+        std::uint8_t* out = rgb->data() + std::size_t(y) * w * 3;
+        for (int x = 0; x < w; ++x) out[3 * x] = in[3 * x + 2], out[3 * x + 1] = in[3 * x + 1], out[3 * x + 2] = in[3 * x];
+      }
+      *width = w;
+      *height = h;
+    }
+    SelectObject(memory, previous);
+  }
+  if (picture != nullptr) DeleteObject(picture);
+  if (memory != nullptr) DeleteDC(memory);
+  ReleaseDC(window, source);
+  return taken;
+}
+
+LRESULT CALLBACK DialogRobot::CbtProc(int code, WPARAM wParam, LPARAM lParam) {
+  if (g_robot != nullptr) {
+    HWND window = reinterpret_cast<HWND>(wParam);
+    if (code == HCBT_ACTIVATE && IsDialogClass(window) && g_robot->answered_.count(window) == 0) {
+      PostMessageA(window, g_note, 0, 0);
+    } else if (code == HCBT_DESTROYWND) {
+      g_robot->answered_.erase(window);
+      g_robot->waiting_.erase(window);
+    }
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+LRESULT CALLBACK DialogRobot::MessageProc(int code, WPARAM wParam, LPARAM lParam) {
+  auto* message = reinterpret_cast<MSG*>(lParam);
+  if (code == HC_ACTION && wParam == PM_REMOVE && g_robot != nullptr && g_note != 0) {
+    HWND dialog = message->hwnd;
+    if (message->message == g_note) {
+      message->message = WM_NULL;  // the dialog never sees the note
+      if (IsWindow(dialog) && g_robot->answered_.count(dialog) == 0) {
+        if (IsWindowVisible(dialog)) {
+          g_robot->waiting_.erase(dialog);
+          g_robot->Handle(dialog);
+        } else {
+          g_robot->waiting_.insert(dialog);
+        }
+      }
+    } else if (message->message == WM_PAINT && g_robot->waiting_.count(dialog) != 0 && IsWindowVisible(dialog)) {
+      // Shown at last: the note comes back after this paint.
+      g_robot->waiting_.erase(dialog);
+      PostMessageA(dialog, g_note, 0, 0);
+    }
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+void DialogRobot::Handle(HWND dialog) {
+  answered_.insert(dialog);
+  SeenDialog seen;
+  seen.caption = WindowText(dialog);
+  GetWindowRect(dialog, &seen.rect);
+  seen.owner = GetWindow(dialog, GW_OWNER);
+  EnumChildWindows(dialog, CollectChild, reinterpret_cast<LPARAM>(&seen));
+  if (!folder_.empty()) {
+    ov::ImageFile image;
+    image.channels = 3;
+    if (Capture(dialog, &image.samples, &image.width, &image.height)) {
+      const std::string path = folder_ + "\\" + prefix_ + "-" + std::to_string(++shots_) + ".png";
+      if (ov::WritePngFile(path, image, nullptr)) seen.screenshot = path;
+    }
+  }
+  seen_.push_back(seen);
+  // The answer may open further dialogs, which are recorded as they come.
+  if (answer_) answer_(dialog, seen);
+}
+
+}  // namespace ov::host

@@ -1,0 +1,72 @@
+// Answers the dialogs and message boxes a plug-in shows on the host's thread, so tests and
+// unattended runs never wait for a person. A thread CBT hook notices each dialog as it is
+// activated and posts it a note. The note comes out of the queue (seen by a thread message
+// hook) once the dialog's own modal loop runs; a modal dialog is only shown when its queue
+// first runs empty, so a dialog still hidden then is noted again when its first paint comes
+// through. Then the robot records the dialog's texts, saves a picture of it and answers it
+// by sending messages. Nothing waits on a timer. Windows only.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace ov::host {
+
+struct SeenDialog {
+  std::string caption;
+  std::map<int, std::string> texts;  // control id -> window text
+  std::vector<int> controls;         // ids of the dialog's children, in window order
+  std::string screenshot;            // the saved picture, if any
+  RECT rect{};                       // on the screen
+  HWND owner = nullptr;
+  bool HasControl(int id) const;
+  // The message: control 201 of the plug-in's message dialog, else the box's text (id 0xFFFF).
+  std::string Message() const;
+};
+
+class DialogRobot {
+ public:
+  // What to do with a dialog; the default presses 200 when the dialog has it, else OK.
+  using Answer = std::function<void(HWND dialog, const SeenDialog& seen)>;
+
+  DialogRobot();  // installs the hooks on the calling thread
+  ~DialogRobot();
+  DialogRobot(const DialogRobot&) = delete;
+  DialogRobot& operator=(const DialogRobot&) = delete;
+
+  void SetAnswer(Answer answer) { answer_ = std::move(answer); }
+  // Pictures of each dialog go to folder as <prefix>-<n>.png (no pictures when empty).
+  void SaveScreenshots(const std::string& folder, const std::string& prefix);
+
+  const std::vector<SeenDialog>& seen() const { return seen_; }
+  void Clear() { seen_.clear(); }
+
+  // Presses a button: the command message its click sends.
+  static void Press(HWND dialog, int id);
+  static void PressDefault(HWND dialog, const SeenDialog& seen);
+  // The window's picture, top row first, RGB; false when it cannot be taken.
+  static bool Capture(HWND window, std::vector<std::uint8_t>* rgb, int* width, int* height);
+
+ private:
+  static LRESULT CALLBACK CbtProc(int code, WPARAM wParam, LPARAM lParam);
+  static LRESULT CALLBACK MessageProc(int code, WPARAM wParam, LPARAM lParam);
+  void Handle(HWND dialog);
+
+  HHOOK cbt_ = nullptr;
+  HHOOK messages_ = nullptr;
+  Answer answer_;
+  std::vector<SeenDialog> seen_;
+  std::set<HWND> answered_;
+  std::set<HWND> waiting_;  // noted while still hidden: noted again at the first paint
+  std::string folder_;
+  std::string prefix_;
+  int shots_ = 0;
+};
+
+}  // namespace ov::host

@@ -1,0 +1,68 @@
+// The stand-in host driving a format plug-in through its selectors as an image editor does:
+// reading a file into a document, writing a document into a file, the About and filter
+// requests. Every advance-state request is checked against the document before any byte
+// moves. Windows only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/host/HostDocument.h"
+#include "platform/host/HostServices.h"
+#include "platform/host/PluginModule.h"
+#include "platform/host/TransferCheck.h"
+#include "platform/hostapi/HostApi.h"
+
+namespace ov::host {
+
+// Host results of the stand-in host itself.
+constexpr HostErr kHostFileNotFound = -43;
+constexpr HostErr kHostBadFileName = -37;
+constexpr HostErr kHostIoError = -36;
+
+// A format record wired to the host's suites as the faults allow, with no image yet.
+HostFormatRecord NewFormatRecord(HostServices& services, HostFileSpec* fileSpec);
+
+class FormatHost {
+ public:
+  FormatHost(PluginModule& plugin, HostServices& services);
+
+  // One entry call with the current record (or the given one), logged with its result.
+  std::int16_t Call(std::int16_t selector, void* record = nullptr);
+
+  // Selectors 1 to 4: the file becomes the document (left as it was on failure). The result
+  // of the first failing call, else 0.
+  std::int16_t Read(const std::wstring& path, HostDocument* document);
+  // Selectors 5 to 16 on the document; the file is removed again when the write fails.
+  std::int16_t Write(const HostDocument& document, const std::wstring& path);
+  std::int16_t About();
+  std::int16_t FilterFile(const std::wstring& path);
+
+  HostFormatRecord& record() { return record_; }
+  // Advance-state requests that broke the rules (each also answered -50).
+  const std::vector<std::string>& transferProblems() const { return transferProblems_; }
+
+ private:
+  void PrepareRecord();
+  bool OpenFile(const std::wstring& path, bool forWriting, HANDLE* file);
+  void CloseFile(HANDLE file);
+  // Takes the record's transfer request and checks it against the document: false (logged
+  // and kept as a problem) when it breaks the rules.
+  bool AcceptTransfer(const HostDocument& document, TransferRequest* request);
+  HostErr ReadTransfer();
+  HostErr WriteTransfer();
+  // Runs start, then continue while the plug-in leaves a buffer, then finish; finish also
+  // after a failed start or continue when the faults allow it.
+  std::int16_t RunPhase(std::int16_t start, std::int16_t continueSelector, std::int16_t finish);
+
+  PluginModule& plugin_;
+  HostServices& services_;
+  HostFormatRecord record_{};
+  HostFileSpec fileSpec_{};
+  HostDocument* reading_ = nullptr;
+  const HostDocument* writing_ = nullptr;
+  std::vector<std::string> transferProblems_;
+};
+
+}  // namespace ov::host

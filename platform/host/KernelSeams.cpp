@@ -1,0 +1,140 @@
+#include "platform/host/KernelSeams.h"
+
+#include <map>
+
+#include "platform/host/ImportPatch.h"
+
+namespace ov::host {
+
+namespace {
+
+OwnMemoryMeter g_meter;
+std::map<HGLOBAL, SIZE_T>* g_blocks = nullptr;  // never destroyed: blocks may outlive statics
+bool g_clockSet = false;
+std::int64_t g_clock = 0;
+
+// The system's functions, reached by address: a module that replaces its own imports (a test
+// program standing in for a plug-in) must not call itself.
+struct Kernel {
+  decltype(&GlobalAlloc) alloc;
+  decltype(&GlobalReAlloc) realloc;
+  decltype(&GlobalFree) free;
+  decltype(&GetSystemTimeAsFileTime) time;
+};
+
+template <typename Fn>
+Fn KernelFunction(const char* name) {
+  return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), name)));
+}
+
+const Kernel& System() {
+  static const Kernel kernel{KernelFunction<decltype(&GlobalAlloc)>("GlobalAlloc"),
+                             KernelFunction<decltype(&GlobalReAlloc)>("GlobalReAlloc"),
+                             KernelFunction<decltype(&GlobalFree)>("GlobalFree"),
+                             KernelFunction<decltype(&GetSystemTimeAsFileTime)>("GetSystemTimeAsFileTime")};
+  return kernel;
+}
+
+std::map<HGLOBAL, SIZE_T>& Blocks() {
+  if (g_blocks == nullptr) g_blocks = new std::map<HGLOBAL, SIZE_T>;
+  return *g_blocks;
+}
+
+bool Refuse(SIZE_T growth) {
+  ++g_meter.attempts;
+  const bool numbered = g_meter.failAt != 0 && g_meter.attempts == g_meter.failAt;
+  const bool capped = g_meter.cap >= 0 && g_meter.liveBytes + std::int64_t(growth) > g_meter.cap;
+  if (numbered || capped) {
+    ++g_meter.refusals;
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return true;
+  }
+  return false;
+}
+
+HGLOBAL WINAPI SeamGlobalAlloc(UINT flags, SIZE_T bytes) {
+  if (Refuse(bytes)) return nullptr;
+  HGLOBAL h = System().alloc(flags, bytes);
+  if (h != nullptr) {
+    Blocks()[h] = bytes;
+    ++g_meter.liveBlocks;
+    g_meter.liveBytes += std::int64_t(bytes);
+    ++g_meter.allocations;
+  }
+  return h;
+}
+
+HGLOBAL WINAPI SeamGlobalReAlloc(HGLOBAL h, SIZE_T bytes, UINT flags) {
+  auto found = Blocks().find(h);
+  const SIZE_T before = found != Blocks().end() ? found->second : 0;
+  if (bytes > before && Refuse(bytes - before)) return nullptr;
+  HGLOBAL moved = System().realloc(h, bytes, flags);
+  if (moved != nullptr && found != Blocks().end()) {
+    Blocks().erase(found);
+    Blocks()[moved] = bytes;
+    g_meter.liveBytes += std::int64_t(bytes) - std::int64_t(before);
+  }
+  return moved;
+}
+
+HGLOBAL WINAPI SeamGlobalFree(HGLOBAL h) {
+  auto found = Blocks().find(h);
+  if (found != Blocks().end()) {
+    --g_meter.liveBlocks;
+    g_meter.liveBytes -= std::int64_t(found->second);
+    Blocks().erase(found);
+  }
+  return System().free(h);
+}
+
+void WINAPI SeamGetSystemTimeAsFileTime(LPFILETIME time) {
+  if (!g_clockSet) {
+    System().time(time);
+    return;
+  }
+  time->dwLowDateTime = DWORD(std::uint64_t(g_clock) & 0xFFFFFFFFu);
+  time->dwHighDateTime = DWORD(std::uint64_t(g_clock) >> 32);
+}
+
+}  // namespace
+
+bool KernelSeams::Install(HMODULE module) {
+  System();  // the originals are taken before any import is replaced
+  bool any = false;
+  any |= ReplaceImport(module, "kernel32.dll", "GlobalAlloc", reinterpret_cast<void*>(&SeamGlobalAlloc), nullptr);
+  any |= ReplaceImport(module, "kernel32.dll", "GlobalReAlloc", reinterpret_cast<void*>(&SeamGlobalReAlloc), nullptr);
+  any |= ReplaceImport(module, "kernel32.dll", "GlobalFree", reinterpret_cast<void*>(&SeamGlobalFree), nullptr);
+  any |= ReplaceImport(module, "kernel32.dll", "GetSystemTimeAsFileTime",
+                       reinterpret_cast<void*>(&SeamGetSystemTimeAsFileTime), nullptr);
+  return any;
+}
+
+OwnMemoryMeter& KernelSeams::Meter() { return g_meter; }
+
+void KernelSeams::ResetLimits() {
+  g_meter.cap = -1;
+  g_meter.failAt = 0;
+  g_meter.attempts = 0;
+  g_meter.refusals = 0;
+  g_meter.allocations = 0;
+}
+
+void KernelSeams::SetClock(std::int64_t time) {
+  g_clockSet = true;
+  g_clock = time;
+}
+
+void KernelSeams::AdvanceClock(std::int64_t delta) {
+  if (!g_clockSet) SetClock(RealTime());
+  g_clock += delta;
+}
+
+void KernelSeams::ClearClock() { g_clockSet = false; }
+
+std::int64_t KernelSeams::RealTime() {
+  FILETIME now;
+  System().time(&now);
+  return std::int64_t((std::uint64_t(now.dwHighDateTime) << 32) | now.dwLowDateTime);
+}
+
+}  // namespace ov::host

@@ -1,0 +1,41 @@
+// The kernel functions the stand-in host puts between a plug-in and the system by replacing
+// its imports: the global-memory functions (the plug-in's own movable memory), counted and
+// capped, and the system clock, which a test can set. Windows only.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+namespace ov::host {
+
+struct OwnMemoryMeter {
+  std::int64_t liveBlocks = 0;
+  std::int64_t liveBytes = 0;
+  std::int64_t allocations = 0;  // successful allocations so far
+  std::int64_t refusals = 0;
+  // Limits: an allocation that would take the live bytes past cap fails (-1: no cap), and so
+  // does the allocation numbered failAt (1-based, counting attempts; 0: none).
+  std::int64_t cap = -1;
+  std::int64_t failAt = 0;
+  std::int64_t attempts = 0;
+};
+
+class KernelSeams {
+ public:
+  // Replaces the module's imports of GlobalAlloc, GlobalReAlloc, GlobalFree and
+  // GetSystemTimeAsFileTime. False when the module imports none of them.
+  static bool Install(HMODULE module);
+
+  static OwnMemoryMeter& Meter();
+  // Resets the counts and limits (blocks still alive stay known).
+  static void ResetLimits();
+
+  // While set, the plug-in reads this time (100-nanosecond units since 1601).
+  static void SetClock(std::int64_t time);
+  static void AdvanceClock(std::int64_t delta);
+  static void ClearClock();
+  static std::int64_t RealTime();
+};
+
+}  // namespace ov::host

@@ -1,0 +1,145 @@
+// ovhost: the stand-in host as a command. It loads a plug-in as the image editor does and
+// runs one request through it, reading and writing PNG files.
+//
+//   ovhost [options] read <plug-in> <file> <out.png>     open a file, save what it shows as PNG
+//   ovhost [options] write <plug-in> <image> <file>      save a PNG or JPEG image as the plug-in's file
+//   ovhost [options] export <plug-in> <image>            run an export plug-in on an RGB image
+//   ovhost [options] about <plug-in>
+//   ovhost [options] info <plug-in>                      the plug-in's properties
+//
+// Options: --log (print every request), --unattended (answer every dialog with its default
+// button and print its text), --screenshots <folder> (with --unattended), --dialogs (scripted
+// requests show their dialogs).
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/host/DescriptorStore.h"
+#include "platform/host/DialogRobot.h"
+#include "platform/host/ExportHost.h"
+#include "platform/host/FormatHost.h"
+#include "platform/host/HostServices.h"
+#include "platform/host/PluginModule.h"
+#include "platform/imagefile/ImageFile.h"
+
+namespace {
+
+using namespace ov::host;
+
+std::wstring Wide(const std::string& s) {
+  const int n = MultiByteToWideChar(CP_ACP, 0, s.c_str(), -1, nullptr, 0);
+  std::wstring w(std::size_t(n > 0 ? n : 1), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, s.c_str(), -1, w.data(), n);
+  w.resize(std::wcslen(w.c_str()));
+  return w;
+}
+
+// A full path, so the plug-in is loaded from where the user named it and nowhere else.
+std::wstring FullPath(const std::string& path) {
+  const std::wstring w = Wide(path);
+  wchar_t full[MAX_PATH * 4];
+  const DWORD n = GetFullPathNameW(w.c_str(), DWORD(sizeof full / sizeof full[0]), full, nullptr);
+  return n > 0 && n < sizeof full / sizeof full[0] ? std::wstring(full) : w;
+}
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: ovhost [--log] [--unattended] [--screenshots folder] [--dialogs] command ...\n"
+               "  read <plug-in> <file> <out.png>\n"
+               "  write <plug-in> <image> <file>\n"
+               "  export <plug-in> <image>\n"
+               "  about <plug-in>\n"
+               "  info <plug-in>\n");
+  return 2;
+}
+
+void PrintCounters(const HostServices& services) {
+  const HostCounters c = services.Counters();
+  std::printf("live host buffers %lld, handles %lld, descriptor tokens %lld; misuses %lld\n",
+              static_cast<long long>(c.liveBuffers), static_cast<long long>(c.liveHandles),
+              static_cast<long long>(c.liveReadTokens + c.liveWriteTokens), static_cast<long long>(c.misuses));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool log = false, unattended = false, dialogs = false;
+  std::string screenshots;
+  int i = 1;
+  for (; i < argc && std::strncmp(argv[i], "--", 2) == 0; ++i) {
+    if (std::strcmp(argv[i], "--log") == 0) {
+      log = true;
+    } else if (std::strcmp(argv[i], "--unattended") == 0) {
+      unattended = true;
+    } else if (std::strcmp(argv[i], "--dialogs") == 0) {
+      dialogs = true;
+    } else if (std::strcmp(argv[i], "--screenshots") == 0 && i + 1 < argc) {
+      screenshots = argv[++i];
+    } else {
+      return Usage();
+    }
+  }
+  if (argc - i < 2) return Usage();
+  const std::string command = argv[i];
+  const std::vector<std::string> args(argv + i + 1, argv + argc);
+
+  HostServices services;
+  if (log) services.log.EchoTo(stdout);
+  services.SetPlayInfo(dialogs ? kHostPlayDisplay : kHostPlayDontDisplay);
+  std::unique_ptr<DialogRobot> robot;
+  if (unattended) {
+    robot = std::make_unique<DialogRobot>();
+    robot->SaveScreenshots(screenshots, "dialog");
+    robot->SetAnswer([](HWND dialog, const SeenDialog& seen) {
+      std::printf("dialog \"%s\": %s\n", seen.caption.c_str(), seen.Message().c_str());
+      DialogRobot::PressDefault(dialog, seen);
+    });
+  }
+
+  PluginModule plugin;
+  std::string error;
+  if (!plugin.Load(FullPath(args[0]), &error)) {
+    std::fprintf(stderr, "ovhost: %s: %s\n", args[0].c_str(), error.c_str());
+    return 1;
+  }
+
+  std::int16_t result = 0;
+  if (command == "info" && args.size() == 1) {
+    for (const PiplProperty& p : plugin.properties())
+      std::printf("%s (%lu bytes)\n", FourCCText(p.key).c_str(), static_cast<unsigned long>(p.data.size()));
+    return plugin.properties().empty() ? 1 : 0;
+  } else if (command == "about" && args.size() == 1) {
+    result = FormatHost(plugin, services).About();
+  } else if (command == "read" && args.size() == 3) {
+    HostDocument document;
+    result = FormatHost(plugin, services).Read(FullPath(args[1]), &document);
+    if (result == 0 && !ov::WritePngFile(args[2], ImageFromDocument(document), &error)) {
+      std::fprintf(stderr, "ovhost: %s\n", error.c_str());
+      return 1;
+    }
+  } else if (command == "write" && args.size() == 3) {
+    ov::ImageFile image;
+    if (!ov::ReadImageFile(args[1], &image, &error)) {
+      std::fprintf(stderr, "ovhost: %s\n", error.c_str());
+      return 1;
+    }
+    result = FormatHost(plugin, services).Write(DocumentFromImage(image), FullPath(args[2]));
+  } else if (command == "export" && args.size() == 2) {
+    ov::ImageFile image;
+    if (!ov::ReadImageFile(args[1], &image, &error) || image.channels < 3) {
+      std::fprintf(stderr, "ovhost: %s\n", error.empty() ? "the image is not RGB" : error.c_str());
+      return 1;
+    }
+    HostDocument document = DocumentFromImage(image);
+    result = ExportHost(plugin, services).Export(document, ExportSettings{});
+  } else {
+    return Usage();
+  }
+  std::printf("result %d\n", result);
+  PrintCounters(services);
+  return result == 0 ? 0 : 1;
+}

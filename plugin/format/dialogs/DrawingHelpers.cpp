@@ -1,0 +1,105 @@
+#include "plugin/format/dialogs/DrawingHelpers.h"
+
+#include <cstdlib>
+
+#include "plugin/format/dialogs/StaticText.h"
+#include "plugin/format/entry/ModuleSetup.h"
+
+namespace ov::format {
+
+namespace {
+
+constexpr int kFontPixels = 14;
+constexpr const char* kDialogFace = "MS Sans Serif";
+
+void DrawTextIn(HDC dc, const RECT& rect, int size, const char* text, COLORREF colour, UINT flags) {
+  HFONT font = CreateDialogFont(dc, kDialogFace, size * 10, size * 10, 0);
+  HGDIOBJ previous = font != nullptr ? SelectObject(dc, font) : nullptr;
+  SetTextColor(dc, colour);
+  RECT r = rect;
+  DrawTextA(dc, text, -1, &r, DT_WORDBREAK | flags);
+  if (font != nullptr) {
+    SelectObject(dc, previous);
+    DeleteObject(font);
+  }
+}
+
+void DrawEmbossed(HDC dc, const RECT& rect, int size, const char* text, UINT flags) {
+  SetBkMode(dc, TRANSPARENT);
+  DrawTextIn(dc, rect, size, text, RGB(255, 255, 255), flags);
+  RECT shadow = rect;
+  OffsetRect(&shadow, -1, -1);
+  DrawTextIn(dc, shadow, size, text, RGB(0, 0, 0), flags);
+}
+
+}  // namespace
+
+HBITMAP LoadLibraryBitmap(HDC dc, int id) {
+  DWORD size = 0;
+  const auto* info = static_cast<const BITMAPINFO*>(LoadLibraryResource(MAKEINTRESOURCEA(id), RT_BITMAP, &size));
+  if (info == nullptr || size < sizeof(BITMAPINFOHEADER)) return nullptr;
+  const BITMAPINFOHEADER& header = info->bmiHeader;
+  if (header.biSize < sizeof(BITMAPINFOHEADER) || header.biSize > size) return nullptr;
+  DWORD colours = header.biClrUsed;
+  if (colours == 0 && header.biBitCount <= 8) colours = DWORD(1) << header.biBitCount;
+  DWORD masks = header.biCompression == BI_BITFIELDS ? 3 : 0;
+  const std::size_t bitsOffset = header.biSize + (std::size_t(colours) + masks) * sizeof(RGBQUAD);
+  if (bitsOffset >= size) return nullptr;
+  // A resource whose rows do not fit its size is not drawn.
+  const std::size_t rowBytes = ((std::size_t(std::labs(header.biWidth)) * header.biBitCount + 31) / 32) * 4;
+  if (header.biCompression == BI_RGB && rowBytes * std::size_t(std::labs(header.biHeight)) > size - bitsOffset)
+    return nullptr;
+  const void* bits = reinterpret_cast<const std::uint8_t*>(info) + bitsOffset;
+  return CreateDIBitmap(dc, &header, CBM_INIT, bits, info, DIB_RGB_COLORS);
+}
+
+void TileDialogBackground(HDC dc, int width, int height) {
+  if (dc == nullptr) return;
+  HBITMAP tile = LoadLibraryBitmap(dc, kBackgroundTileId);
+  if (tile == nullptr) return;
+  HDC memory = CreateCompatibleDC(dc);
+  if (memory != nullptr) {
+    HGDIOBJ previous = SelectObject(memory, tile);
+    for (int x = 0; x < width; x += kBackgroundTileSize)
+      for (int y = 0; y < height; y += kBackgroundTileSize)
+        BitBlt(dc, x, y, kBackgroundTileSize, kBackgroundTileSize, memory, 0, 0, SRCCOPY);
+    SelectObject(memory, previous);
+    DeleteDC(memory);
+  }
+  DeleteObject(tile);
+}
+
+HFONT CreateDialogFont(HDC dc, const char* face, int, int, int styleBits) {
+  int height = kFontPixels;
+  if (dc != nullptr) {
+    const int saved = SaveDC(dc);
+    POINT points[2] = {{0, 0}, {0, kFontPixels}};
+    if (DPtoLP(dc, points, 2)) height = std::abs(points[1].y - points[0].y);
+    RestoreDC(dc, saved);
+  }
+  return CreateFontA(-height, 0, 0, 0, (styleBits & 1) ? FW_BOLD : FW_DONTCARE, (styleBits & 2) ? TRUE : FALSE,
+                     (styleBits & 4) ? TRUE : FALSE, (styleBits & 8) ? TRUE : FALSE, 0, 0, 0, 0, 0, face);
+}
+
+void DrawPlainText(HDC dc, const RECT& rect, int size, const char* text) {
+  SetBkMode(dc, TRANSPARENT);
+  DrawTextIn(dc, rect, size, text, RGB(0, 0, 0), 0);
+}
+
+void DrawEmbossedText(HDC dc, const RECT& rect, int size, const char* text) { DrawEmbossed(dc, rect, size, text, 0); }
+
+void DrawStyledText(HDC dc, const RECT& rect, const StaticTextStyle& style, const char* text) {
+  DrawEmbossed(dc, rect, style.size, text, UINT(style.alignment));
+}
+
+void CenterWindowOver(HWND window, HWND owner, RECT* placed, const RECT& area, int width, int height) {
+  POINT origin{0, 0};
+  if (owner != nullptr) ClientToScreen(owner, &origin);
+  const int left = (area.right - area.left) / 2 - width / 2;
+  const int top = ((area.bottom - area.top) - height) / 3;
+  RECT r{left + origin.x, top + origin.y, left + origin.x + width, top + origin.y + height};
+  if (placed != nullptr) *placed = r;
+  MoveWindow(window, r.left, r.top, width, height, TRUE);
+}
+
+}  // namespace ov::format

@@ -1,0 +1,31 @@
+// The plug-in's format class: the selector operations of reading and writing, the About box
+// and the scripting hooks. Its data is the FormatState of the current operation.
+#pragma once
+
+#include "plugin/format/entry/CFormat.h"
+
+namespace ov::format {
+
+class OVFormat final : public CFormat {
+ public:
+  void DoAbout() override;
+  void DoReadStart() override;
+  void DoReadContinue() override;
+  void DoReadFinish() override;
+  void DoOptionsStart() override;
+  void DoEstimateStart() override;
+  void DoWriteStart() override;
+  void DoWriteFinish() override;
+  void DoFilterFile() override;
+
+  bool GetReadParameters() override;
+  void PutReadParameters() override;
+  bool GetWriteParameters() override;
+  void PutWriteParameters() override;
+
+  // Frees every block and host handle of a read that the state still holds and clears
+  // them; safe to call again.
+  void FreeReadBuffers();
+};
+
+}  // namespace ov::format

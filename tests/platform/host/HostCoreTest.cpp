@@ -1,0 +1,212 @@
+// The stand-in host's Windows-free parts: descriptors, the checks of transfer requests and
+// documents with their conversions.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/host/DescriptorStore.h"
+#include "platform/host/HostDocument.h"
+#include "platform/host/RequestLog.h"
+#include "platform/host/TransferCheck.h"
+
+namespace ov::host {
+namespace {
+
+TEST(DescriptorStore, EveryTypeComesBackAsWritten) {
+  const std::vector<std::uint8_t> nested = EncodeDescriptor({DescriptorItem::Integer(HostCode("nest"), 5)});
+  const std::vector<DescriptorItem> items = {
+      DescriptorItem::Integer(HostCode("int "), -7),
+      DescriptorItem::Float(HostCode("flt "), 2.5),
+      DescriptorItem::UnitFloat(HostCode("ov2W"), kHostUnitPixels, 5000.75),
+      DescriptorItem::Boolean(HostCode("bool"), true),
+      DescriptorItem::Text(HostCode("text"), "hello"),
+      DescriptorItem::Alias(HostCode("ov2s"), "C:\\palettes\\warm.act"),
+      DescriptorItem::Enumerated(HostCode("ov2M"), HostCode("ov2m"), HostCode("ov2g")),
+      DescriptorItem::Class(HostCode("clss"), HostCode("ov2C")),
+      DescriptorItem::Reference(HostCode("refr"), HostCode("Dcmn")),
+      DescriptorItem::Object(HostCode("objc"), HostCode("ov2C"), nested),
+      DescriptorItem::Count(HostCode("cnt "), 12),
+      DescriptorItem::String(HostCode("ovPS"), "C:\\out"),
+  };
+  const std::vector<std::uint8_t> bytes = EncodeDescriptor(items);
+  std::vector<DescriptorItem> read;
+  ASSERT_TRUE(DecodeDescriptor(bytes.data(), bytes.size(), &read));
+  ASSERT_EQ(read.size(), items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    EXPECT_EQ(read[i].key, items[i].key) << i;
+    EXPECT_EQ(read[i].type, items[i].type) << i;
+  }
+  std::int32_t integer = 0;
+  EXPECT_TRUE(read[0].GetInteger(&integer));
+  EXPECT_EQ(integer, -7);
+  double value = 0;
+  HostFourCC unit = 0, type = 0, code = 0;
+  EXPECT_TRUE(read[1].GetFloat(&value));
+  EXPECT_EQ(value, 2.5);
+  EXPECT_TRUE(read[2].GetUnitFloat(&unit, &value));
+  EXPECT_EQ(unit, kHostUnitPixels);
+  EXPECT_EQ(value, 5000.75);
+  bool flag = false;
+  EXPECT_TRUE(read[3].GetBoolean(&flag));
+  EXPECT_TRUE(flag);
+  std::string text;
+  EXPECT_TRUE(read[4].GetText(&text));
+  EXPECT_EQ(text, "hello");
+  EXPECT_TRUE(read[5].GetText(&text));
+  EXPECT_EQ(text, "C:\\palettes\\warm.act");
+  EXPECT_TRUE(read[6].GetEnumerated(&type, &code));
+  EXPECT_EQ(type, HostCode("ov2m"));
+  EXPECT_EQ(code, HostCode("ov2g"));
+  EXPECT_TRUE(read[7].GetFourCC(&code));
+  EXPECT_EQ(code, HostCode("ov2C"));
+  EXPECT_TRUE(read[8].GetFourCC(&code));
+  EXPECT_EQ(code, HostCode("Dcmn"));
+  std::vector<std::uint8_t> inner;
+  EXPECT_TRUE(read[9].GetObjectValue(&code, &inner));
+  EXPECT_EQ(inner, nested);
+  std::uint32_t count = 0;
+  EXPECT_TRUE(read[10].GetCount(&count));
+  EXPECT_EQ(count, 12u);
+  EXPECT_TRUE(read[11].GetString(&text));
+  EXPECT_EQ(text, "C:\\out");
+  // A value is read only as its own type.
+  EXPECT_FALSE(read[0].GetFloat(&value));
+  EXPECT_FALSE(read[2].GetEnumerated(&type, &code));
+  EXPECT_FALSE(read[4].GetString(&text));
+}
+
+TEST(DescriptorStore, RefusesBytesThatAreNotAWholeDescriptor) {
+  const std::vector<std::uint8_t> bytes =
+      EncodeDescriptor({DescriptorItem::Integer(HostCode("a   "), 1), DescriptorItem::Text(HostCode("b   "), "xyz")});
+  std::vector<DescriptorItem> items;
+  for (std::size_t cut = 0; cut < bytes.size(); ++cut)
+    EXPECT_FALSE(DecodeDescriptor(bytes.data(), cut, &items)) << cut;
+  std::vector<std::uint8_t> longer = bytes;
+  longer.push_back(0);
+  EXPECT_FALSE(DecodeDescriptor(longer.data(), longer.size(), &items));
+  std::vector<std::uint8_t> huge = bytes;
+  huge[8 + 8] = 0xFF, huge[8 + 9] = 0xFF, huge[8 + 10] = 0xFF, huge[8 + 11] = 0xFF;  // first payload length
+  EXPECT_FALSE(DecodeDescriptor(huge.data(), huge.size(), &items));
+  std::vector<std::uint8_t> magic = bytes;
+  magic[0] = 'x';
+  EXPECT_FALSE(DecodeDescriptor(magic.data(), magic.size(), &items));
+  EXPECT_EQ(FourCCText(HostCode("ov2#")), "ov2#");
+  EXPECT_EQ(FourCCText(0x0141420Au), "\\x01AB\\x0A");
+}
+
+TEST(TransferCheck, RefusesEveryRequestThatWouldMoveBytesOutsideTheImageOrBuffer) {
+  std::uint8_t buffer[1];
+  const TransferRequest good{buffer, {2, 1, 5, 9}, 0, 3, 4, 32, 1};
+  EXPECT_EQ(CheckTransfer(good, 10, 8, 4), "");
+  struct Case {
+    const char* name;
+    void (*change)(TransferRequest&);
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"no buffer", [](TransferRequest& r) { r.data = nullptr; }, "no buffer"},
+      {"bottom past the image", [](TransferRequest& r) { r.rect.bottom = 9; }, "rectangle outside the image"},
+      {"right past the image", [](TransferRequest& r) { r.rect.right = 11; }, "rectangle outside the image"},
+      {"negative top", [](TransferRequest& r) { r.rect.top = -1; }, "rectangle outside the image"},
+      {"empty rows", [](TransferRequest& r) { r.rect.bottom = r.rect.top; }, "empty rectangle"},
+      {"empty columns", [](TransferRequest& r) { r.rect.left = 9; }, "empty rectangle"},
+      {"plane past the image", [](TransferRequest& r) { r.hiPlane = 4; }, "planes outside the image"},
+      {"planes reversed", [](TransferRequest& r) { r.loPlane = 3, r.hiPlane = 2; }, "planes outside the image"},
+      {"planar samples", [](TransferRequest& r) { r.planeBytes = 40; }, "plane bytes other than 1"},
+      {"columns narrower than the planes", [](TransferRequest& r) { r.colBytes = 3; },
+       "column bytes smaller than the planes"},
+      {"rows shorter than the rectangle", [](TransferRequest& r) { r.rowBytes = 31; }, "row bytes smaller than a row"},
+  };
+  for (const Case& c : cases) {
+    TransferRequest r = good;
+    c.change(r);
+    EXPECT_EQ(CheckTransfer(r, 10, 8, 4), c.problem) << c.name;
+  }
+}
+
+TEST(TransferCheck, ExportRequestsTakeWholeRowsUpTheImage) {
+  struct Case {
+    const char* name;
+    HostRect16 rect;
+    std::int16_t lo, hi;
+    std::int32_t previousTop;
+    const char* problem;
+  };
+  // A 5 x 10 image, at most 60 bytes a request: 4 rows.
+  const Case cases[] = {
+      {"first band", {6, 0, 10, 5}, 0, 2, 10, ""},
+      {"next band", {2, 0, 6, 5}, 0, 2, 6, ""},
+      {"no more rows", {0, 0, 0, 0}, 0, 2, 2, ""},
+      {"too many bytes", {5, 0, 10, 5}, 0, 2, 10, "more bytes than the maximum"},
+      {"a gap", {2, 0, 5, 5}, 0, 2, 6, "rows not directly above the previous ones"},
+      {"downwards", {6, 0, 10, 5}, 0, 2, 6, "rows not directly above the previous ones"},
+      {"not whole rows", {6, 1, 10, 5}, 0, 2, 10, "rows not whole"},
+      {"past the image", {8, 0, 11, 5}, 0, 2, 11, "rows outside the image"},
+      {"empty", {6, 0, 6, 5}, 0, 2, 6, "rows outside the image"},
+      {"fourth plane", {6, 0, 10, 5}, 0, 3, 10, "planes other than 0 to 2"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(CheckExportRequest(c.rect, c.lo, c.hi, 5, 10, 60, c.previousTop), c.problem) << c.name;
+}
+
+TEST(HostDocument, ImagesBecomeDocumentsAndBack) {
+  for (int channels = 1; channels <= 4; ++channels) {
+    ov::ImageFile image;
+    image.width = 3, image.height = 2, image.channels = channels;
+    for (int i = 0; i < 3 * 2 * channels; ++i) image.samples.push_back(std::uint8_t(i * 37));
+    const HostDocument d = DocumentFromImage(image);
+    EXPECT_EQ(d.mode, channels <= 2 ? kHostModeGrayscale : kHostModeRgb);
+    EXPECT_EQ(d.planes, channels);
+    const ov::ImageFile back = ImageFromDocument(d);
+    EXPECT_EQ(back.channels, channels);
+    EXPECT_EQ(back.samples, image.samples) << channels;
+  }
+}
+
+TEST(HostDocument, OtherModesAreShownInRgbOrGray) {
+  HostDocument indexed;
+  indexed.mode = kHostModeIndexed, indexed.width = 2, indexed.height = 1, indexed.planes = 1;
+  indexed.samples = {0, 7};
+  indexed.red[7] = 10, indexed.green[7] = 20, indexed.blue[7] = 30;
+  EXPECT_EQ(ImageFromDocument(indexed).samples, (std::vector<std::uint8_t>{0, 0, 0, 10, 20, 30}));
+
+  HostDocument cmyk;  // samples hold 255 - ink
+  cmyk.mode = kHostModeCmyk, cmyk.width = 1, cmyk.height = 1, cmyk.planes = 4;
+  cmyk.samples = {255, 0, 255, 255};  // magenta ink only
+  EXPECT_EQ(ImageFromDocument(cmyk).samples, (std::vector<std::uint8_t>{255, 0, 255}));
+
+  HostDocument lab;
+  lab.mode = kHostModeLab, lab.width = 2, lab.height = 1, lab.planes = 3;
+  lab.samples = {255, 128, 128, 0, 128, 128};  // white and black
+  EXPECT_EQ(ImageFromDocument(lab).samples, (std::vector<std::uint8_t>{255, 255, 255, 0, 0, 0}));
+
+  HostDocument multichannel;
+  multichannel.mode = kHostModeMultichannel, multichannel.width = 1, multichannel.height = 1, multichannel.planes = 2;
+  multichannel.samples = {90, 200};
+  const ov::ImageFile gray = ImageFromDocument(multichannel);
+  EXPECT_EQ(gray.channels, 1);
+  EXPECT_EQ(gray.samples, (std::vector<std::uint8_t>{90}));
+}
+
+TEST(HostDocument, ColourServicesConvertGrayWithoutSignExtension) {
+  const std::int16_t gray[4] = {200, 0, 0, 0};
+  std::int16_t rgb[3] = {};
+  ASSERT_TRUE(ConvertToRgb(kHostSpaceGray, gray, rgb));
+  EXPECT_EQ(rgb[0], 200);
+  EXPECT_EQ(rgb[1], 200);
+  EXPECT_EQ(rgb[2], 200);
+  EXPECT_FALSE(ConvertToRgb(kHostSpaceHsb, gray, rgb));
+}
+
+TEST(RequestLog, KeepsLinesInOrder) {
+  RequestLog log;
+  log.Add("selector 2 -> 0");
+  log.Addf("advance state %d", 3);
+  log.Add("selector 3 -> 0");
+  EXPECT_EQ(log.lines().size(), 3u);
+  EXPECT_EQ(log.Starting("selector"), (std::vector<std::string>{"selector 2 -> 0", "selector 3 -> 0"}));
+}
+
+}  // namespace
+}  // namespace ov::host

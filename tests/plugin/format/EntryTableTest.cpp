@@ -1,0 +1,351 @@
+// Both plug-in builds as the stand-in host drives them, each copy installed in a folder of
+// its own: the entry point's results and texts, the installation checks, the libraries that
+// must come only from the plug-in's folder, the property lists, and what a failed read
+// leaves behind.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/host/DialogRobot.h"
+#include "platform/host/FormatHost.h"
+#include "platform/host/HostServices.h"
+#include "platform/host/KernelSeams.h"
+#include "platform/host/PluginModule.h"
+#include "platform/hostapi/Pipl.h"
+#include "plugin/format/entry/FormatState.h"
+#include "tests/platform/host/support/HostTestSupport.h"
+
+namespace ov::host {
+namespace {
+
+using ov::testing::HostPath;
+using ov::testing::ScratchFolder;
+
+struct Build {
+  const char* name;
+  const char* built;  // the plug-in as the build made it
+  const char* fileName;
+};
+const Build kBuilds[] = {{"native", OV_NATIVE_PLUGIN, "Orvanta 2.8bi"}, {"fif", OV_FIF_PLUGIN, "Orvanta 2 FIF.8bi"}};
+
+const std::string kOpening = "Orvanta Message:\n\nFailed because ";
+const std::string kMemoryText = "Orvanta Message:\n\nFailed because there is not enough RAM available. (-108)";
+
+std::wstring Widen(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+
+// What an installation folder holds.
+struct Parts {
+  bool resources = true;
+  std::string decoder = OV_FXDEC32_DLL;  // empty: none
+  std::string fileName;                  // empty: the build's own
+};
+
+class EntryTest : public ::testing::TestWithParam<Build> {
+ protected:
+  // Installs the build in a fresh folder and loads it from there.
+  void Install(const std::string& name, const Parts& parts = Parts{}) {
+    folder = std::make_unique<ScratchFolder>(std::string("entry-") + GetParam().name + "-" + name);
+    const std::string file = parts.fileName.empty() ? GetParam().fileName : parts.fileName;
+    ASSERT_TRUE(folder->Put(HostPath(GetParam().built), Widen(file)));
+    if (parts.resources) {
+      ASSERT_TRUE(folder->Put(HostPath(OV_OV2LIB1_DLL), L"ov2lib1.dll"));
+    }
+    if (!parts.decoder.empty()) {
+      ASSERT_TRUE(folder->Put(HostPath(parts.decoder), L"fxdec32.dll"));
+    }
+    std::string error;
+    ASSERT_TRUE(plugin.Load(folder->File(Widen(file)), &error)) << error;
+    robot.SaveScreenshots(ov::testing::ScreenshotFolder(), std::string("entry-") + GetParam().name + "-" + name);
+    KernelSeams::ResetLimits();
+    baseline = KernelSeams::Meter().liveBlocks;
+  }
+  void TearDown() override { KernelSeams::ResetLimits(); }
+
+  std::vector<std::string> Messages() const {
+    std::vector<std::string> texts;
+    for (const SeenDialog& d : robot.seen()) texts.push_back(d.Message());
+    return texts;
+  }
+  std::int64_t OwnBlocks() const { return KernelSeams::Meter().liveBlocks - baseline; }
+  // Ends the operation the host started, so the plug-in frees its state.
+  void Finish() {
+    if (plugin.dataWord() != 0) host.Call(kFormatReadFinish);
+  }
+  void ExpectNothingLeft() {
+    EXPECT_EQ(plugin.dataWord(), 0);
+    EXPECT_EQ(OwnBlocks(), 0);
+    const HostCounters c = services.Counters();
+    EXPECT_EQ(c.liveBuffers, 0);
+    EXPECT_EQ(c.liveHandles, 0);
+    EXPECT_EQ(c.misuses, 0);
+  }
+  std::wstring FileWith(const std::string& bytes) {
+    folder->Write(L"input.vxl", bytes);
+    return folder->File(L"input.vxl");
+  }
+
+  std::unique_ptr<ScratchFolder> folder;
+  PluginModule plugin;
+  HostServices services;
+  DialogRobot robot;
+  FormatHost host{plugin, services};
+  std::int64_t baseline = 0;
+};
+
+TEST_P(EntryTest, SelectorsOutsideTheRangeFailWithTheirTextAndKeepTheState) {
+  Install("bad-selector");
+  for (std::int16_t selector : {std::int16_t(-1), std::int16_t(18)}) {
+    robot.Clear();
+    EXPECT_EQ(host.Call(selector), 30500) << selector;
+    EXPECT_EQ(Messages(), std::vector<std::string>{kOpening + "of a problem with the program. (-30500)"}) << selector;
+    ASSERT_NE(plugin.dataWord(), 0);
+    const HostDataWord state = plugin.dataWord();
+    EXPECT_EQ(host.Call(-1), 30500);
+    EXPECT_EQ(plugin.dataWord(), state);  // the state handle is unchanged
+    Finish();
+    ExpectNothingLeft();
+  }
+}
+
+// The state as the plug-in keeps it in its handle (its own memory: a master record whose
+// first field points to the data).
+ov::format::FormatState StateOf(HostDataWord word) {
+  ov::format::FormatState state{};
+  const void* data = *reinterpret_cast<void* const*>(word);
+  std::memcpy(&state, data, sizeof state);
+  return state;
+}
+
+TEST_P(EntryTest, TheStateStartsEmptyAndIsKeptAfterAFailingSelector) {
+  Install("state");
+  EXPECT_EQ(host.Call(kFormatOptionsPrepare), 0);
+  ASSERT_NE(plugin.dataWord(), 0);
+  const ov::format::FormatState empty{};
+  const ov::format::FormatState fresh = StateOf(plugin.dataWord());
+  EXPECT_EQ(std::memcmp(&fresh, &empty, sizeof empty), 0);
+  // The write start records the encode method, then fails: what it recorded is kept.
+  EXPECT_EQ(host.Call(kFormatWriteStart), 30500);
+  EXPECT_EQ(StateOf(plugin.dataWord()).encodeMethod, HostCode("ov2p"));
+  EXPECT_EQ(host.Call(kFormatWriteFinish), 0);
+  ExpectNothingLeft();
+}
+
+TEST_P(EntryTest, SelectorsWithNothingToDoSucceed) {
+  Install("do-nothing");
+  for (std::int16_t selector : {1, 5, 7, 8, 9, 11, 12, 13, 15, 17, 0}) {
+    EXPECT_EQ(host.Call(selector), 0) << selector;
+    Finish();
+    ExpectNothingLeft();
+  }
+  EXPECT_TRUE(robot.seen().empty());
+  EXPECT_EQ(host.About(), 0);
+  EXPECT_EQ(host.FilterFile(FileWith("anything")), 0);
+  ExpectNothingLeft();
+}
+
+TEST_P(EntryTest, AMissingLibraryIsAnInstallationFailure) {
+  struct Case {
+    const char* name;
+    Parts parts;
+  };
+  const Case cases[] = {
+      {"no-ov2lib1", Parts{false, OV_FXDEC32_DLL, ""}},
+      {"no-fxdec32", Parts{true, "", ""}},
+      {"fxdec32-without-ordinal-34", Parts{true, OV_FXDEC32_MISSING34, ""}},
+  };
+  for (const Case& c : cases) {
+    plugin.Unload();
+    robot.Clear();
+    Install(c.name, c.parts);
+    EXPECT_EQ(host.Call(kFormatFilterFile), 8507) << c.name;
+    ASSERT_EQ(robot.seen().size(), 1u) << c.name;
+    EXPECT_EQ(robot.seen()[0].caption, "Plug-In Error") << c.name;
+    EXPECT_EQ(robot.seen()[0].Message(), "Missing DLL - Please Re-Install Orvanta.") << c.name;
+    // A read start that fails so keeps its new state handle for the finish call.
+    robot.Clear();
+    EXPECT_EQ(host.Call(kFormatReadStart), 8507) << c.name;
+    EXPECT_NE(plugin.dataWord(), 0) << c.name;
+    Finish();
+    ExpectNothingLeft();
+  }
+}
+
+TEST_P(EntryTest, APluginUnderAnotherNameSaysWhichNameItNeeds) {
+  Install("renamed", Parts{true, OV_FXDEC32_DLL, "Orvanta.8bi"});
+  EXPECT_EQ(host.Call(kFormatFilterFile), 8507);
+  ASSERT_EQ(robot.seen().size(), 1u);
+  EXPECT_EQ(robot.seen()[0].caption, "");
+  EXPECT_EQ(robot.seen()[0].Message(), std::string("Please ensure the file name is ") + GetParam().fileName);
+  ExpectNothingLeft();
+}
+
+// The current folder and a folder on the search path hold libraries of both names whose code
+// marks that it ran; neither may ever be loaded.
+TEST_P(EntryTest, LibrariesComeOnlyFromThePluginsOwnFolder) {
+  const ScratchFolder current(std::string("planted-current-") + GetParam().name);
+  const ScratchFolder onPath(std::string("planted-path-") + GetParam().name);
+  for (const ScratchFolder* f : {&current, &onPath}) {
+    ASSERT_TRUE(f->Put(HostPath(OV_PLANTED_OV2LIB1), L"ov2lib1.dll"));
+    ASSERT_TRUE(f->Put(HostPath(OV_PLANTED_FXDEC32), L"fxdec32.dll"));
+  }
+  wchar_t previousFolder[MAX_PATH];
+  GetCurrentDirectoryW(MAX_PATH, previousFolder);
+  std::vector<wchar_t> previousPath(32768);
+  GetEnvironmentVariableW(L"PATH", previousPath.data(), DWORD(previousPath.size()));
+  SetCurrentDirectoryW(current.path().c_str());
+  SetEnvironmentVariableW(L"PATH", (onPath.path() + L";" + previousPath.data()).c_str());
+  SetEnvironmentVariableA("OV_PLANTED_LOADED", nullptr);
+
+  struct Case {
+    const char* name;
+    Parts parts;
+    std::int16_t result;
+  };
+  const Case cases[] = {
+      {"planted-neither-present", Parts{false, "", ""}, 8507},
+      {"planted-no-ov2lib1", Parts{false, OV_FXDEC32_DLL, ""}, 8507},
+      {"planted-no-fxdec32", Parts{true, "", ""}, 8507},
+      {"planted-both-present", Parts{}, 0},
+  };
+  for (const Case& c : cases) {
+    plugin.Unload();
+    Install(c.name, c.parts);
+    EXPECT_EQ(host.Call(kFormatFilterFile), c.result) << c.name;
+    char marker[32] = {};
+    EXPECT_EQ(GetEnvironmentVariableA("OV_PLANTED_LOADED", marker, sizeof marker), 0u) << c.name << ": " << marker;
+    Finish();
+  }
+  plugin.Unload();
+  SetCurrentDirectoryW(previousFolder);
+  SetEnvironmentVariableW(L"PATH", previousPath.data());
+
+  // The mark works: loading a planted library as code runs it.
+  HMODULE planted = LoadLibraryW(current.File(L"ov2lib1.dll").c_str());
+  ASSERT_NE(planted, nullptr);
+  char marker[32] = {};
+  GetEnvironmentVariableA("OV_PLANTED_LOADED", marker, sizeof marker);
+  EXPECT_STREQ(marker, "ov2lib1");
+  FreeLibrary(planted);
+  SetEnvironmentVariableA("OV_PLANTED_LOADED", nullptr);
+}
+
+TEST_P(EntryTest, AFileItCannotReadFailsOnceAndLeavesNothing) {
+  Install("unreadable");
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {{"not an image", "hello, this is text"}, {"empty", ""}};
+  for (const Case& c : cases) {
+    robot.Clear();
+    HostDocument d;
+    EXPECT_EQ(host.Read(FileWith(c.bytes), &d), 30501) << c.name;
+    EXPECT_EQ(Messages(), std::vector<std::string>{kOpening + "of a problem with the program. (-30501)"}) << c.name;
+    ExpectNothingLeft();
+  }
+}
+
+TEST_P(EntryTest, WithoutAFinishTheStateWaitsForTheNextOperation) {
+  Install("no-finish");
+  services.faults.finishAfterFailure = false;
+  HostDocument d;
+  EXPECT_EQ(host.Read(FileWith("abc"), &d), 30501);
+  EXPECT_NE(plugin.dataWord(), 0);
+  EXPECT_EQ(OwnBlocks(), 2);  // the state handle only: the failed start freed its file block
+  services.faults.finishAfterFailure = true;
+  EXPECT_EQ(host.Read(FileWith("abc"), &d), 30501);
+  ExpectNothingLeft();
+}
+
+TEST_P(EntryTest, TheFileBlockComesFromTheHostWhenOwnMemoryRunsShort) {
+  Install("host-buffer");
+  const std::string bytes(65536, 'x');
+  KernelSeams::Meter().cap = KernelSeams::Meter().liveBytes + 4096;  // enough for the state only
+  HostDocument d;
+  EXPECT_EQ(host.Read(FileWith(bytes), &d), 30501);
+  const std::vector<std::string> buffers = services.log.Starting("buffer");
+  EXPECT_EQ(buffers, (std::vector<std::string>{"buffer allocate 65536 -> 0", "buffer lock", "buffer free"}));
+  ExpectNothingLeft();
+
+  // With the host short of memory too, the read fails for lack of memory.
+  robot.Clear();
+  services.faults.bufferCap = 1000;
+  EXPECT_EQ(host.Read(FileWith(bytes), &d), 108);
+  EXPECT_EQ(Messages(), std::vector<std::string>{kMemoryText});
+  ExpectNothingLeft();
+}
+
+TEST_P(EntryTest, AStateThatCannotBeHadFailsForLackOfMemory) {
+  Install("no-state");
+  KernelSeams::Meter().failAt = 1;
+  EXPECT_EQ(host.Call(kFormatReadStart), 108);
+  EXPECT_EQ(Messages(), std::vector<std::string>{kMemoryText});
+  EXPECT_EQ(plugin.dataWord(), 0);  // the next call tries again
+  ExpectNothingLeft();
+}
+
+TEST_P(EntryTest, AHostWithoutBufferProceduresIsRefused) {
+  Install("no-buffers");
+  services.faults.bufferProcs = false;
+  HostDocument d;
+  EXPECT_EQ(host.Read(FileWith("abc"), &d), 8500);
+  EXPECT_EQ(Messages(), std::vector<std::string>{kOpening + "of a problem with the program. (-8500)"});
+  ExpectNothingLeft();
+}
+
+TEST_P(EntryTest, PropertyListNamesTheBuild) {
+  Install("properties");
+  const bool fif = std::string(GetParam().name) == "fif";
+  const std::vector<PiplProperty>& p = plugin.properties();
+  std::vector<std::string> keys;
+  for (const PiplProperty& property : p) {
+    keys.push_back(FourCCText(property.key));
+    EXPECT_EQ(property.vendor, HostCode("8BIM"));
+  }
+  std::vector<std::string> expected = {"kind", "vers", "name", "mode", "enbl", "wx86", "fmTC", "RdTy",
+                                       "ffTt", "fftE", "WrEx", "fmtf", "mxsz", "mxch", "hstm"};
+  if (fif) expected.erase(expected.begin() + 10);  // no write extension
+  EXPECT_EQ(keys, expected);
+  if (keys != expected) return;
+  auto find = [&](const char(&key)[5]) -> const PiplProperty& { return *FindPiplProperty(p, HostCode(key)); };
+  const HostFourCC type = fif ? HostCode("FIF ") : HostCode("VXLG");
+  EXPECT_EQ(PiplUint32(find("kind"), 0), HostCode("8BIF"));
+  EXPECT_EQ(PiplUint32(find("vers"), 0), 0x00010000u);
+  EXPECT_EQ(PiplPascalString(find("name")), fif ? "Orvanta 2.0 (.FIF)" : "Orvanta 2.0");
+  EXPECT_EQ(std::uint16_t(PiplInt16(find("mode"), 0)), 0x7180);
+  EXPECT_EQ(PiplCString(find("enbl"), 0), "true");
+  EXPECT_EQ(PiplCString(find("wx86"), 0), "ENTRYPOINT");
+  EXPECT_EQ(PiplUint32(find("fmTC"), 0), type);
+  EXPECT_EQ(PiplUint32(find("fmTC"), 4), HostCode("8BIM"));
+  for (const PiplProperty* property : {&find("RdTy"), &find("ffTt")}) {
+    EXPECT_EQ(PiplUint32(*property, 0), type) << FourCCText(property->key);
+    EXPECT_EQ(PiplUint32(*property, 4), HostCode("    ")) << FourCCText(property->key);
+  }
+  EXPECT_EQ(PiplUint32(find("fftE"), 0), fif ? HostCode("FIF ") : HostCode("VXL "));
+  if (!fif) {
+    EXPECT_EQ(PiplUint32(find("WrEx"), 0), HostCode("VXL "));
+  }
+  EXPECT_EQ(find("fmtf").data, std::vector<std::uint8_t>{std::uint8_t(fif ? 0x60 : 0x78)});
+  EXPECT_EQ(PiplInt16(find("mxsz"), 0), 32767);
+  EXPECT_EQ(PiplInt16(find("mxsz"), 2), 32767);
+  const PiplProperty& channels = find("mxch");
+  ASSERT_EQ(channels.data.size(), 24u);
+  for (int m = 0; m < 12; ++m) EXPECT_EQ(PiplInt16(channels, 2 * m), m == 0 ? 1 : 16) << m;
+  const PiplProperty& terms = find("hstm");
+  EXPECT_EQ(PiplUint32(terms, 0), 0u);
+  EXPECT_EQ(PiplUint32(terms, 4), HostCode("ov2C"));
+  EXPECT_EQ(PiplUint32(terms, 8), HostCode("null"));
+  EXPECT_EQ(PiplInt16(terms, 12), 16000);
+  EXPECT_EQ(PiplCString(terms, 14),
+            fif ? "Brennic Group, Inc. Orvanta 2.0 (.FIF)" : "Brennic Group, Inc. Orvanta 2.0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, EntryTest, ::testing::ValuesIn(kBuilds),
+                         [](const ::testing::TestParamInfo<Build>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace ov::host

@@ -1,0 +1,10 @@
+// The unit-test program stands in for the plug-in's own module: it finds itself under its
+// own file name, and ov2lib1 and fxdec32 are copied beside it.
+#include "plugin/format/entry/BuildIdentity.h"
+
+namespace ov::format {
+
+const char* OwnFileName() { return "format_plugin_tests.exe"; }
+std::int32_t OwnModuleLookupLine() { return 520; }
+
+}  // namespace ov::format
