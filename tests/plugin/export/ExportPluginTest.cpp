@@ -119,6 +119,19 @@ class ExportPluginTest : public ::testing::Test {
       DialogRobot::Press(dialog, sayYes ? IDYES : IDNO);
       return;
     }
+    if (seen.caption == "Save File As") {
+      // The name box: 1148 in the system's newer dialog, 1152 in the older one.
+      const int nameBox = seen.HasControl(1148) ? 1148 : 1152;
+      const auto text = seen.texts.find(nameBox);
+      dialogStartName = text != seen.texts.end() ? text->second : "";
+      if (dialogChoice.empty()) {
+        DialogRobot::Press(dialog, IDCANCEL);
+      } else {
+        SetDlgItemTextA(dialog, nameBox, dialogChoice.c_str());
+        DialogRobot::Press(dialog, IDOK);
+      }
+      return;
+    }
     DialogRobot::PressDefault(dialog, seen);
   }
 
@@ -211,6 +224,8 @@ class ExportPluginTest : public ::testing::Test {
   FakeFxLogFn log = nullptr;
   bool cancelProgress = false;
   bool sayYes = true;
+  std::string dialogChoice;     // typed into the save dialog; empty: Cancel
+  std::string dialogStartName;  // what its name box showed
 };
 
 TEST_F(ExportPluginTest, AReplayedWebExportFetchesSwapsCompressesWritesAndRecords) {
@@ -366,7 +381,9 @@ TEST_F(ExportPluginTest, EveryFailingStepIsReportedOnceAndLeavesNoFile) {
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(Boxes(), c.box.empty() ? std::vector<std::string>{} : std::vector<std::string>{kOpening + c.box});
     for (const SeenDialog& d : robot.seen()) {
-      if (!d.HasControl(1035)) EXPECT_EQ(d.caption, "Brennic Group Error Handler");
+      if (!d.HasControl(1035)) {
+        EXPECT_EQ(d.caption, "Brennic Group Error Handler");
+      }
     }
     EXPECT_EQ(Called("OpenCompressor"), c.failOrdinal != 21 && c.fileFault != 8);
     EXPECT_EQ(Called("CloseCompressor"), c.opened);
@@ -644,6 +661,36 @@ TEST_F(ExportPluginTest, ANeverSavedDocumentIsExportedAsUntitledAfterAsking) {
   EXPECT_EQ(Export(RgbDocument(5, 4)), 1);
   EXPECT_EQ(Boxes(), std::vector<std::string>{"The recorded folder cannot take the exported file."});
   EXPECT_EQ(OutputFiles(), std::set<std::string>{"Untitled-1.fif"});
+}
+
+TEST_F(ExportPluginTest, TheSaveDialogOpensWhereTheExportWouldGo) {
+  Install("save-dialog");
+  // Declining the proposed name opens the dialog there; cancelled, nothing is compressed.
+  Replay(kPro);
+  sayYes = false;
+  EXPECT_EQ(Export(RgbDocument(5, 4), "Untitled-1"), 1);
+  EXPECT_EQ(Boxes().front(), "Are you sure you want to use Untitled-1 as your filename?");
+  EXPECT_EQ(dialogStartName, "Untitled-1.fif");
+  EXPECT_TRUE(Calls().empty());
+  EXPECT_TRUE(OutputFiles().empty());
+  // A replay that asks for the dialog: the values are read, then the dialog starts at the
+  // document's own name. Its pro mode exports at 96, recorded as web graphics with scale 4.
+  Replay(kPro);
+  services.SetPlayInfo(kHostPlayDisplay);
+  dialogChoice = Text(output) + "\\chosen.fif";
+  ASSERT_EQ(Export(RgbDocument(5, 4)), 0);
+  EXPECT_EQ(dialogStartName, "photo.fif");
+  EXPECT_TRUE(Called("CompressToBuffer 7 96"));
+  EXPECT_EQ(OutputFiles(), std::set<std::string>{"chosen.fif"});
+  std::vector<DescriptorItem> stored;
+  ASSERT_TRUE(services.StoredDescriptor(&stored));
+  ASSERT_EQ(stored.size(), 3u);
+  std::string recordedFolder;
+  std::int32_t scale = 0;
+  EXPECT_TRUE(stored[0].GetString(&recordedFolder));
+  EXPECT_EQ(recordedFolder, Text(output));
+  EXPECT_TRUE(stored[2].GetInteger(&scale));
+  EXPECT_EQ(scale, 4);
 }
 
 TEST_F(ExportPluginTest, ScriptedValuesOutsideTheirRangeStopTheExport) {
