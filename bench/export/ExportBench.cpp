@@ -161,11 +161,8 @@ int main(int argc, char** argv) {
         reports = g_reports;
         if (length < 0) std::printf("  bare compression answers %lld\n", static_cast<long long>(length));
 
-        std::vector<DescriptorItem> recorded = {
-            DescriptorItem::String(HostCode("ovPS"), output),
-            DescriptorItem::Enumerated(HostCode("ovPE"), HostCode("ovPe"), HostCode(quality == 100 ? "ovPp" : "ovPw"))};
-        if (quality != 100) recorded.push_back(DescriptorItem::Integer(HostCode("ovPA"), 100 - quality));
-        services.SetDescriptor(recorded);
+        services.SetDescriptor(ov::testing::RecordedExport(output, HostCode(quality == 100 ? "ovPp" : "ovPw"),
+                                                           quality == 100 ? -1 : 100 - quality));
         ExportSettings settings;
         settings.maxData = 64 * d.width * 3;
         settings.documentName = "C:\\samples\\" + ov::ImageName(path) + ".png";

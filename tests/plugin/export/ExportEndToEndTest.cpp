@@ -74,10 +74,7 @@ class ExportEndToEndTest : public ::testing::Test {
 
   // Exports document (named name) by replaying a recorded export; the file's bytes.
   std::string Export(const HostDocument& d, const std::string& name, HostFourCC mode, std::int32_t scale) {
-    std::vector<DescriptorItem> recorded = {DescriptorItem::String(HostCode("ovPS"), Text(output)),
-                                            DescriptorItem::Enumerated(HostCode("ovPE"), HostCode("ovPe"), mode)};
-    if (scale >= 0) recorded.push_back(DescriptorItem::Integer(HostCode("ovPA"), scale));
-    services.SetDescriptor(recorded);
+    services.SetDescriptor(ov::testing::RecordedExport(Text(output), mode, scale));
     services.SetPlayInfo(kHostPlayDontDisplay);
     ExportSettings settings;
     settings.maxData = 64 * d.width * 3;  // 64 rows a chunk

@@ -19,9 +19,11 @@
 #include "platform/host/KernelSeams.h"
 #include "platform/host/PluginModule.h"
 #include "platform/hostapi/Pipl.h"
+#include "platform/hostapi/Terminology.h"
 #include "plugin/export/entry/ExportParameters.h"
 #include "tests/platform/host/support/HostTestSupport.h"
 #include "tests/plugin/export/FakeFxenc32.h"
+#include "tests/plugin/export/FifRoundTrip.h"
 
 namespace ov::host {
 namespace {
@@ -137,10 +139,7 @@ class ExportPluginTest : public ::testing::Test {
 
   // The replay of a recorded export into the output folder.
   void Replay(HostFourCC mode, std::int32_t scale = -1, const std::string& into = "") {
-    std::vector<DescriptorItem> items = {DescriptorItem::String(kFolderKey, into.empty() ? Text(output) : into),
-                                         DescriptorItem::Enumerated(kModeKey, kModes, mode)};
-    if (scale >= 0) items.push_back(DescriptorItem::Integer(kScaleKey, scale));
-    services.SetDescriptor(items);
+    services.SetDescriptor(ov::testing::RecordedExport(into.empty() ? Text(output) : into, mode, scale));
     services.SetPlayInfo(kHostPlayDontDisplay);
   }
   std::int16_t Export(const HostDocument& d, const std::string& name = "C:\\pics\\photo.psd", std::int32_t maxData = 0,
@@ -729,6 +728,37 @@ TEST_F(ExportPluginTest, TheResourcesNameTheModuleAndItsPictures) {
   ASSERT_NE(mark, nullptr);
   const auto* bytes = static_cast<const char*>(LockResource(LoadResource(module, mark)));
   EXPECT_EQ(std::string(bytes, SizeofResource(module, mark)), std::string("\x03\x00" "Brennic ", 10));
+  // The scripting terms: the suite, the class with its four properties, the modes.
+  HRSRC terms16000 = FindResourceA(module, MAKEINTRESOURCEA(16000), kTerminologyResourceType);
+  ASSERT_NE(terms16000, nullptr);
+  Terminology t;
+  ASSERT_TRUE(ReadTerminology(static_cast<const std::uint8_t*>(LockResource(LoadResource(module, terms16000))),
+                              SizeofResource(module, terms16000), &t));
+  EXPECT_EQ(t.major, 1);
+  EXPECT_EQ(t.minor, 0);
+  ASSERT_EQ(t.suites.size(), 1u);
+  const TerminologySuite& suite = t.suites[0];
+  EXPECT_EQ(suite.vendor, "Brennic Group, Inc.");
+  EXPECT_EQ(suite.description, "Orvanta");
+  EXPECT_EQ(suite.code, HostCode("ovP#"));
+  EXPECT_EQ(suite.level, 1);
+  EXPECT_EQ(suite.version, 1);
+  ASSERT_EQ(suite.classes.size(), 1u);
+  EXPECT_EQ(suite.classes[0].name, "Brennic Group, Inc. Orvanta");
+  EXPECT_EQ(suite.classes[0].code, HostCode("ovPX"));
+  std::vector<std::string> properties;
+  for (const TerminologyProperty& p : suite.classes[0].properties)
+    properties.push_back(p.name + " " + FourCCText(p.key) + " " + FourCCText(p.type) + " " + std::to_string(p.flags));
+  EXPECT_EQ(properties, (std::vector<std::string>{"<Inheritance> c@#^ Expr 0", "OV image ovPS Pth  0",
+                                                  "OV graphics mode ovPE ovPe 0", "OV web scale ovPA long 0"}));
+  ASSERT_EQ(suite.enumerations.size(), 1u);
+  EXPECT_EQ(suite.enumerations[0].code, HostCode("ovPe"));
+  ASSERT_EQ(suite.enumerations[0].values.size(), 2u);
+  EXPECT_EQ(suite.enumerations[0].values[0].name, "OV pro graphics");
+  EXPECT_EQ(suite.enumerations[0].values[0].code, kPro);
+  EXPECT_EQ(suite.enumerations[0].values[1].name, "OV web graphics");
+  EXPECT_EQ(suite.enumerations[0].values[1].code, kWeb);
+
   char text[64];
   const std::pair<int, std::string> strings[] = {{3, "Fractal Image"}, {4, "FIF"}, {6, "Save File As"}};
   for (const auto& [id, expected] : strings) {

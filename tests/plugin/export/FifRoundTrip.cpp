@@ -20,6 +20,14 @@ Fn Bind(HMODULE module, int ordinal) {
 
 }  // namespace
 
+std::vector<ov::host::DescriptorItem> RecordedExport(const std::string& folder, HostFourCC mode, std::int32_t scale) {
+  using ov::host::DescriptorItem;
+  std::vector<DescriptorItem> items = {DescriptorItem::String(HostCode("ovPS"), folder),
+                                       DescriptorItem::Enumerated(HostCode("ovPE"), HostCode("ovPe"), mode)};
+  if (scale >= 0) items.push_back(DescriptorItem::Integer(HostCode("ovPA"), scale));
+  return items;
+}
+
 bool CompressorWorks(const std::wstring& path, std::string* why) {
   HMODULE fx = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   if (fx == nullptr) {

@@ -1,15 +1,21 @@
-// What the end-to-end test and the export benchmark share: whether the compressor and our
-// FIF decoder are built yet, decoding a FIF stream to RGB through fxdec32, crops of the sample
-// images and the peak signal-to-noise ratio. Windows only.
+// What the export plug-in's Windows tests and its benchmark share: the descriptor of a
+// recorded export, whether the compressor and our FIF decoder are built yet, decoding a FIF
+// stream to RGB through fxdec32, crops of the sample images and the peak signal-to-noise
+// ratio. Windows only.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "platform/host/DescriptorStore.h"
 #include "platform/host/HostDocument.h"
 
 namespace ov::testing {
+
+// What Finish records of an export into folder: the folder, the graphics mode ('ovPp' or
+// 'ovPw') and, when scale is not negative, the web scale.
+std::vector<ov::host::DescriptorItem> RecordedExport(const std::string& folder, HostFourCC mode, std::int32_t scale);
 
 // True when fxenc32 at path compresses a small picture; otherwise why not (a library or
 // ordinal missing, or its compression not built: CompressToBuffer answers -999).
