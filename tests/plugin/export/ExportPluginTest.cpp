@@ -62,19 +62,16 @@ std::vector<std::uint8_t> BgrOf(const HostDocument& d) {
   return bgr;
 }
 
+BOOL CALLBACK FindProgressWindow(HWND window, LPARAM data) {
+  if (GetDlgItem(window, 1035) == nullptr) return TRUE;
+  *reinterpret_cast<HWND*>(data) = window;
+  return FALSE;
+}
+
 // The progress window (a dialog with the percentage control), if one is open on this thread.
 HWND ProgressWindow() {
   HWND found = nullptr;
-  EnumThreadWindows(
-      GetCurrentThreadId(),
-      [](HWND window, LPARAM data) -> BOOL {
-        if (GetDlgItem(window, 1035) != nullptr) {
-          *reinterpret_cast<HWND*>(data) = window;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&found));
+  EnumThreadWindows(GetCurrentThreadId(), FindProgressWindow, reinterpret_cast<LPARAM>(&found));
   return found;
 }
 
