@@ -571,6 +571,23 @@ TEST_F(ExportPluginTest, StartRefusesWhatCannotBeExportedBeforeAnyFileIsChosen) 
   }
 }
 
+TEST_F(ExportPluginTest, AnImageWithoutMemoryEndsStartWithOutOfMemory) {
+  Install("image-memory");
+  ASSERT_EQ(host.About(), 0);  // the block
+  KernelSeams::ResetLimits();
+  const std::int64_t blocks = KernelSeams::Meter().liveBlocks;
+  KernelSeams::Meter().failAt = 1;  // the image buffer
+  Replay(kPro);
+  EXPECT_EQ(Export(RgbDocument(5, 4)), kHostOutOfMemory);
+  const HostRect16 r = host.record().theRect;
+  EXPECT_EQ(r.top | r.left | r.bottom | r.right, 0);
+  EXPECT_EQ(KernelSeams::Meter().liveBlocks, blocks);
+  EXPECT_TRUE(Calls().empty());
+  EXPECT_TRUE(OutputFiles().empty());
+  std::vector<DescriptorItem> stored;
+  EXPECT_FALSE(services.StoredDescriptor(&stored));
+}
+
 TEST_F(ExportPluginTest, AFailedStartKeepsTheDialogFlagOfAHostWithoutScripting) {
   Install("flag");
   // A host without descriptor procedures: a new block wants the dialog.
