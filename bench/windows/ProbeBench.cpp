@@ -5,7 +5,7 @@
 // unfinished header is answered by the dialog robot; its fixed cost is measured on its own
 // and reported beside the figures.
 //
-//   probe_bench [repeats]
+//   probe_bench [repeats [name filter]]
 #include <windows.h>
 
 #include <algorithm>
@@ -76,6 +76,17 @@ Bytes ValidFile(std::int32_t side) {
   return written.bytes;
 }
 
+// A small valid file whose file-level chunk list holds many empty records before the
+// plug-in's own chunk: the probe looks that chunk up by walking the list.
+Bytes ManyRecordsFile(int records) {
+  ov::testing::TestFile file = ov::testing::OneImageFile(ov::ModelGray8, 8, 8);
+  for (int i = 0; i < records; ++i) file.chunks.push_back({0x41414141u, {}});
+  file.chunks.push_back({0x6F763223u, Bytes(20, 0)});
+  ov::testing::WrittenFile written;
+  if (ov::testing::WriteTestFile(file, &written) != 0) std::exit(1);
+  return written.bytes;
+}
+
 HANDLE WriteAndOpen(const std::string& path, const Bytes& bytes) {
   HANDLE out = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   DWORD written = 0;
@@ -93,6 +104,7 @@ HANDLE WriteAndOpen(const std::string& path, const Bytes& bytes) {
 
 int main(int argc, char** argv) {
   const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  const std::string filter = argc > 2 ? argv[2] : "";
   ov::host::DialogRobot robot;  // answers the message of each header that never completes
   ov::host::HostServices services;
   HostFileSpec spec{};
@@ -110,6 +122,7 @@ int main(int argc, char** argv) {
   const std::vector<Sample> samples = {
       {"valid RGB 512 x 512", ValidFile(512)},
       {"valid RGB 2048 x 2048", ValidFile(2048)},
+      {"valid, 200,000 chunks", ManyRecordsFile(200000)},
       {"endless chunk, 16 MiB", LongChunkFile(16 * kMiB)},
       {"endless chunk, 64 MiB", LongChunkFile(64 * kMiB)},
       {"endless chunk list, 16 MiB", ManyChunksFile(16 * kMiB)},
@@ -131,6 +144,7 @@ int main(int argc, char** argv) {
               "read ms/MiB", "ratio");
   int n = 0;
   for (const Sample& s : samples) {
+    if (s.name.find(filter) == std::string::npos) continue;
     HANDLE file = WriteAndOpen(folder + "\\file" + std::to_string(n++) + ".vxl", s.bytes);
     const auto fork = reinterpret_cast<std::intptr_t>(file);
     bool complete = false;
