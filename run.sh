@@ -86,26 +86,44 @@ start_display() {
   export DISPLAY=":$number"
 }
 
-run_win64_tests() {
-  log "win64 tests under Wine"
+# Wine in the win64 build tree's own prefix, under one display; WINE names the loader.
+start_wine() {
   export WINEPREFIX="$ROOT/build/win64/wineprefix" WINEDEBUG=-all
   [ -x /usr/lib/wine/wine64 ] && export WINELOADER=/usr/lib/wine/wine64
   mkdir -p "$WINEPREFIX"
-  local wine="${WINELOADER:-wine}" status=0
+  WINE="${WINELOADER:-wine}"
   # The persistent server starts under the display (measured: otherwise no window opens),
   # with detached streams: each test then starts in a fraction of a second.
   start_display || return 1
   wineserver -p </dev/null >/dev/null 2>&1 || true
-  timeout 300 "$wine" cmd /c exit </dev/null >/dev/null 2>&1 || true
+  timeout 300 "$WINE" cmd /c exit </dev/null >/dev/null 2>&1 || true
   # Windows not managed by a window manager (there is none): Wine otherwise waits two seconds
   # for one each time a window is hidden (measured).
-  timeout 120 "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f \
+  timeout 120 "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f \
     </dev/null >/dev/null 2>&1 || true
-  rm -rf "$ROOT/build/win64/screenshots"
-  ctest --test-dir "$ROOT/build/win64" --output-on-failure -j "$JOBS" </dev/null || status=$?
+}
+stop_wine() {
   timeout 60 wineserver -k </dev/null >/dev/null 2>&1 || true
   kill "$XVFB_PID" 2>/dev/null || true
+}
+
+run_win64_tests() {
+  log "win64 tests under Wine"
+  local status=0
+  start_wine || return 1
+  rm -rf "$ROOT/build/win64/screenshots"
+  ctest --test-dir "$ROOT/build/win64" --output-on-failure -j "$JOBS" </dev/null || status=$?
+  stop_wine
   echo "pictures of the dialogs the tests answered: build/win64/screenshots/"
+  return $status
+}
+
+run_wine_benchmarks() {
+  log "export: the whole export against a bare compression (Wine)"
+  local status=0
+  start_wine || return 1
+  timeout 3600 "$WINE" "$ROOT/build/win64/bench/export_bench.exe" </dev/null || status=$?
+  stop_wine
   return $status
 }
 
@@ -141,7 +159,9 @@ case "${1:-}" in
   demo)
     setup
     build_native
+    build_win64
     run_benchmarks
+    run_wine_benchmarks
     log "lossless coding against OpenJPEG"
     "$ROOT/bench/codec/CompareOpenJpeg.sh"
     ;;

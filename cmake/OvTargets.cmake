@@ -84,7 +84,7 @@ function(ov_add_fuzzer name)
   if(NOT OV_FUZZ)
     return()
   endif()
-  cmake_parse_arguments(A "" "CORPUS;SECONDS" "SOURCES;DEPS;LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "SECONDS" "SOURCES;DEPS;LIBS;CORPUS" ${ARGN})  # CORPUS: one folder or more
   if(NOT A_SECONDS)
     set(A_SECONDS 20)
   endif()

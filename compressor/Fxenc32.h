@@ -51,6 +51,18 @@ enum CompressorError {
   FXENC_NO_IMAGE = -190            /* no image buffer, or a null image, output or size pointer */
 };
 
+/* The picture sizes the coder takes: both sides 1 to 65,504, and the area, each side rounded
+ * up to a multiple of 32, small enough that 18 bits a padded pixel stay below 2^32 (the
+ * 32-bit output bound of GetMaxFIFSize). A caller checks a size here before it opens a
+ * compressor for it. */
+static inline int FxencPictureSizeSupported(uint32_t width, uint32_t height) {
+  uint64_t w, h;
+  if (width == 0 || height == 0 || width > 65504u || height > 65504u) return 0;
+  w = ((uint64_t)width + 31u) / 32u * 32u;
+  h = ((uint64_t)height + 31u) / 32u * 32u;
+  return 18u * w * h < ((uint64_t)1 << 32);
+}
+
 /* Input layouts for SetInputFormat: (3, 2, 1, 4) is three bytes per pixel, blue, green,
  * red; rowOrder 0 means the first buffer row is the top row, 1 the bottom row. */
 

@@ -2,11 +2,13 @@
 
 #include <cmath>
 
+#include "compressor/Fxenc32.h"
+
 namespace ov::fxenc {
 
 bool PictureSizeSupported(std::uint32_t width, std::uint32_t height) {
-  if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide) return false;
-  return 18u * RoundUp(width, 32) * RoundUp(height, 32) < (std::uint64_t{1} << 32);
+  static_assert(kMaxSide == 65504, "the shared header's rule names the same largest side");
+  return FxencPictureSizeSupported(width, height) != 0;
 }
 
 std::uint32_t WholePictureBound(std::uint32_t width, std::uint32_t height) {

@@ -45,7 +45,7 @@ std::int16_t ExportHost::Export(const HostDocument& d, const ExportSettings& s) 
   std::int16_t result = Call(kExportPrepare);
   if (result != 0) return result;
   result = Call(kExportStart);
-  if (result != 0) return result;
+  if (result != 0) return FinishAfterFailure(result);
 
   std::int32_t previousTop = d.height;
   const std::size_t rowBytes = std::size_t(d.width) * 3 + std::size_t(s.rowPadding);
@@ -75,9 +75,14 @@ std::int16_t ExportHost::Export(const HostDocument& d, const ExportSettings& s) 
     previousTop = r.top;
     result = Call(kExportContinue);
     record_.data = nullptr;
-    if (result != 0) return result;
+    if (result != 0) return FinishAfterFailure(result);
   }
   return Call(kExportFinish);
+}
+
+std::int16_t ExportHost::FinishAfterFailure(std::int16_t result) {
+  if (services_.faults.finishAfterFailure) Call(kExportFinish);
+  return result;
 }
 
 std::int16_t ExportHost::About() {

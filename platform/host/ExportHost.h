@@ -1,5 +1,6 @@
 // The stand-in host driving an export plug-in: Prepare, Start, then Continue while the
-// plug-in asks for rows, delivering each requested band of the RGB document, then Finish.
+// plug-in asks for rows, delivering each requested band of the RGB document, then Finish
+// (also after a failed Start or Continue, unless the faults say otherwise).
 // Each request is checked (whole rows, planes 0 to 2, within the maximum, moving up the
 // image) and a plug-in that keeps asking is stopped after height + 2 calls. Windows only.
 #pragma once
@@ -36,6 +37,7 @@ class ExportHost {
 
  private:
   void PrepareRecord(const HostDocument& document, const ExportSettings& settings);
+  std::int16_t FinishAfterFailure(std::int16_t result);
 
   PluginModule& plugin_;
   HostServices& services_;

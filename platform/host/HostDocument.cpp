@@ -74,6 +74,23 @@ HostDocument DocumentFromImage(const ov::ImageFile& image) {
   return d;
 }
 
+HostDocument RgbDocument(const HostDocument& d) {
+  if (d.mode != kHostModeGrayscale || d.planes < 1) return d;
+  HostDocument rgb = d;
+  rgb.mode = kHostModeRgb;
+  rgb.planes = std::int16_t(d.planes + 2);
+  rgb.samples.resize(std::size_t(d.width) * d.height * rgb.planes);
+  for (std::int32_t y = 0; y < d.height; ++y) {
+    for (std::int32_t x = 0; x < d.width; ++x) {
+      const std::uint8_t* p = d.Pixel(x, y);
+      std::uint8_t* q = rgb.Pixel(x, y);
+      q[0] = q[1] = q[2] = p[0];
+      std::copy(p + 1, p + d.planes, q + 3);
+    }
+  }
+  return rgb;
+}
+
 ov::ImageFile ImageFromDocument(const HostDocument& d) {
   ov::ImageFile image;
   image.width = d.width;

@@ -37,6 +37,9 @@ int ColourPlanes(std::int16_t mode);
 // A gray image becomes a grayscale document, an RGB image an RGB one; alpha becomes an extra
 // channel.
 HostDocument DocumentFromImage(const ov::ImageFile& image);
+// The document as an export takes it: a gray document becomes RGB with R = G = B; RGB
+// stays as it is (its extra channels kept).
+HostDocument RgbDocument(const HostDocument& document);
 // The document as an image to look at: gray, indexed through its tables, RGB, CMYK and Lab
 // converted to RGB, duotone and multichannel from their first plane; the first extra channel
 // of a gray or RGB document as alpha.

@@ -1,6 +1,7 @@
 #include "platform/host/KernelSeams.h"
 
 #include <map>
+#include <set>
 
 #include "platform/host/ImportPatch.h"
 
@@ -9,6 +10,8 @@ namespace ov::host {
 namespace {
 
 OwnMemoryMeter g_meter;
+FileFaults g_files;
+std::set<HANDLE>* g_writtenFiles = nullptr;  // opened for writing; never destroyed, like g_blocks
 std::map<HGLOBAL, SIZE_T>* g_blocks = nullptr;  // never destroyed: blocks may outlive statics
 bool g_clockSet = false;
 std::int64_t g_clock = 0;
@@ -20,6 +23,11 @@ struct Kernel {
   decltype(&GlobalReAlloc) realloc;
   decltype(&GlobalFree) free;
   decltype(&GetSystemTimeAsFileTime) time;
+  decltype(&CreateFileA) createFile;
+  decltype(&WriteFile) writeFile;
+  decltype(&FlushFileBuffers) flush;
+  decltype(&CloseHandle) close;
+  decltype(&MoveFileExA) move;
 };
 
 template <typename Fn>
@@ -31,7 +39,12 @@ const Kernel& System() {
   static const Kernel kernel{KernelFunction<decltype(&GlobalAlloc)>("GlobalAlloc"),
                              KernelFunction<decltype(&GlobalReAlloc)>("GlobalReAlloc"),
                              KernelFunction<decltype(&GlobalFree)>("GlobalFree"),
-                             KernelFunction<decltype(&GetSystemTimeAsFileTime)>("GetSystemTimeAsFileTime")};
+                             KernelFunction<decltype(&GetSystemTimeAsFileTime)>("GetSystemTimeAsFileTime"),
+                             KernelFunction<decltype(&CreateFileA)>("CreateFileA"),
+                             KernelFunction<decltype(&WriteFile)>("WriteFile"),
+                             KernelFunction<decltype(&FlushFileBuffers)>("FlushFileBuffers"),
+                             KernelFunction<decltype(&CloseHandle)>("CloseHandle"),
+                             KernelFunction<decltype(&MoveFileExA)>("MoveFileExA")};
   return kernel;
 }
 
@@ -96,6 +109,58 @@ void WINAPI SeamGetSystemTimeAsFileTime(LPFILETIME time) {
   time->dwHighDateTime = DWORD(std::uint64_t(g_clock) >> 32);
 }
 
+std::set<HANDLE>& WrittenFiles() {
+  if (g_writtenFiles == nullptr) g_writtenFiles = new std::set<HANDLE>;
+  return *g_writtenFiles;
+}
+
+HANDLE WINAPI SeamCreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                              DWORD disposition, DWORD flags, HANDLE templateFile) {
+  const bool writing = (access & (GENERIC_WRITE | FILE_WRITE_DATA)) != 0;
+  if (writing && g_files.failCreate) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
+  HANDLE file = System().createFile(name, access, share, security, disposition, flags, templateFile);
+  if (writing && file != INVALID_HANDLE_VALUE) WrittenFiles().insert(file);
+  return file;
+}
+
+BOOL WINAPI SeamWriteFile(HANDLE file, LPCVOID bytes, DWORD count, LPDWORD written, LPOVERLAPPED overlapped) {
+  if (WrittenFiles().count(file) != 0) {
+    ++g_files.writes;
+    if (g_files.shortWrite && count > 0) --count;
+  }
+  return System().writeFile(file, bytes, count, written, overlapped);
+}
+
+BOOL WINAPI SeamFlushFileBuffers(HANDLE file) {
+  if (g_files.failFlush && WrittenFiles().count(file) != 0) {
+    SetLastError(ERROR_WRITE_FAULT);
+    return FALSE;
+  }
+  return System().flush(file);
+}
+
+BOOL WINAPI SeamCloseHandle(HANDLE handle) {
+  const bool written = WrittenFiles().erase(handle) != 0;
+  const BOOL closed = System().close(handle);
+  if (written && g_files.failClose) {
+    SetLastError(ERROR_WRITE_FAULT);
+    return FALSE;
+  }
+  return closed;
+}
+
+BOOL WINAPI SeamMoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
+  ++g_files.moves;
+  if (g_files.failReplace) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  return System().move(from, to, flags);
+}
+
 }  // namespace
 
 bool KernelSeams::Install(HMODULE module) {
@@ -106,10 +171,18 @@ bool KernelSeams::Install(HMODULE module) {
   any |= ReplaceImport(module, "kernel32.dll", "GlobalFree", reinterpret_cast<void*>(&SeamGlobalFree), nullptr);
   any |= ReplaceImport(module, "kernel32.dll", "GetSystemTimeAsFileTime",
                        reinterpret_cast<void*>(&SeamGetSystemTimeAsFileTime), nullptr);
+  any |= ReplaceImport(module, "kernel32.dll", "CreateFileA", reinterpret_cast<void*>(&SeamCreateFileA), nullptr);
+  any |= ReplaceImport(module, "kernel32.dll", "WriteFile", reinterpret_cast<void*>(&SeamWriteFile), nullptr);
+  any |= ReplaceImport(module, "kernel32.dll", "FlushFileBuffers", reinterpret_cast<void*>(&SeamFlushFileBuffers),
+                       nullptr);
+  any |= ReplaceImport(module, "kernel32.dll", "CloseHandle", reinterpret_cast<void*>(&SeamCloseHandle), nullptr);
+  any |= ReplaceImport(module, "kernel32.dll", "MoveFileExA", reinterpret_cast<void*>(&SeamMoveFileExA), nullptr);
   return any;
 }
 
 OwnMemoryMeter& KernelSeams::Meter() { return g_meter; }
+
+FileFaults& KernelSeams::Files() { return g_files; }
 
 void KernelSeams::ResetLimits() {
   g_meter.cap = -1;
@@ -117,6 +190,7 @@ void KernelSeams::ResetLimits() {
   g_meter.attempts = 0;
   g_meter.refusals = 0;
   g_meter.allocations = 0;
+  g_files = FileFaults{};
 }
 
 void KernelSeams::SetClock(std::int64_t time) {

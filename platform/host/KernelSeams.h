@@ -1,6 +1,7 @@
 // The kernel functions the stand-in host puts between a plug-in and the system by replacing
 // its imports: the global-memory functions (the plug-in's own movable memory), counted and
-// capped, and the system clock, which a test can set. Windows only.
+// capped, the system clock, which a test can set, and the file calls that write a file, which
+// a test can make fail. Windows only.
 #pragma once
 
 #include <windows.h>
@@ -21,14 +22,28 @@ struct OwnMemoryMeter {
   std::int64_t attempts = 0;
 };
 
+// Failures of the plug-in's file writing (its ANSI file calls), for the tests of what a
+// failed write leaves behind. Files opened for writing are the ones affected.
+struct FileFaults {
+  bool failCreate = false;   // opening a file for writing fails (access denied)
+  bool shortWrite = false;   // a write of n > 0 bytes writes n - 1 and says so
+  bool failFlush = false;    // flushing fails
+  bool failClose = false;    // closing closes the file but answers failure
+  bool failReplace = false;  // moving a file over another fails
+  std::int64_t writes = 0;   // writes to files opened for writing
+  std::int64_t moves = 0;
+};
+
 class KernelSeams {
  public:
-  // Replaces the module's imports of GlobalAlloc, GlobalReAlloc, GlobalFree and
-  // GetSystemTimeAsFileTime. False when the module imports none of them.
+  // Replaces the module's imports of GlobalAlloc, GlobalReAlloc, GlobalFree,
+  // GetSystemTimeAsFileTime and the file calls of FileFaults (CreateFileA, WriteFile,
+  // FlushFileBuffers, CloseHandle, MoveFileExA). False when the module imports none of them.
   static bool Install(HMODULE module);
 
   static OwnMemoryMeter& Meter();
-  // Resets the counts and limits (blocks still alive stay known).
+  static FileFaults& Files();
+  // Resets the counts and limits and the file faults (blocks still alive stay known).
   static void ResetLimits();
 
   // While set, the plug-in reads this time (100-nanosecond units since 1601).

@@ -3,7 +3,11 @@
 //
 //   ovhost [options] read <plug-in> <file> <out.png>     open a file, save what it shows as PNG
 //   ovhost [options] write <plug-in> <image> <file>      save a PNG or JPEG image as the plug-in's file
-//   ovhost [options] export <plug-in> <image>            run an export plug-in on an RGB image
+//   ovhost [options] export <plug-in> <image> [<folder> [<quality>]]
+//                                                        run an export plug-in on an image (gray
+//                                                        becomes RGB); with a folder, replay a
+//                                                        recorded export of quality 1 to 100
+//                                                        (default 100) into that folder
 //   ovhost [options] about <plug-in>
 //   ovhost [options] info <plug-in>                      the plug-in's properties
 //
@@ -13,6 +17,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -38,6 +43,14 @@ std::wstring Wide(const std::string& s) {
   return w;
 }
 
+std::string Narrow(const std::wstring& w) {
+  const int n = WideCharToMultiByte(CP_ACP, 0, w.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  std::string s(std::size_t(n > 0 ? n : 1), '\0');
+  WideCharToMultiByte(CP_ACP, 0, w.c_str(), -1, s.data(), n, nullptr, nullptr);
+  s.resize(std::strlen(s.c_str()));
+  return s;
+}
+
 // A full path, so the plug-in is loaded from where the user named it and nowhere else.
 std::wstring FullPath(const std::string& path) {
   const std::wstring w = Wide(path);
@@ -51,7 +64,7 @@ int Usage() {
                "usage: ovhost [--log] [--unattended] [--screenshots folder] [--dialogs] command ...\n"
                "  read <plug-in> <file> <out.png>\n"
                "  write <plug-in> <image> <file>\n"
-               "  export <plug-in> <image>\n"
+               "  export <plug-in> <image> [<folder> [<quality>]]\n"
                "  about <plug-in>\n"
                "  info <plug-in>\n");
   return 2;
@@ -128,14 +141,25 @@ int main(int argc, char** argv) {
       return 1;
     }
     result = FormatHost(plugin, services).Write(DocumentFromImage(image), FullPath(args[2]));
-  } else if (command == "export" && args.size() == 2) {
+  } else if (command == "export" && args.size() >= 2 && args.size() <= 4) {
     ov::ImageFile image;
-    if (!ov::ReadImageFile(args[1], &image, &error) || image.channels < 3) {
-      std::fprintf(stderr, "ovhost: %s\n", error.empty() ? "the image is not RGB" : error.c_str());
+    if (!ov::ReadImageFile(args[1], &image, &error)) {
+      std::fprintf(stderr, "ovhost: %s\n", error.c_str());
       return 1;
     }
-    HostDocument document = DocumentFromImage(image);
-    result = ExportHost(plugin, services).Export(document, ExportSettings{});
+    ExportSettings settings;
+    settings.documentName = Narrow(FullPath(args[1]));
+    if (args.size() >= 3) {
+      // A recorded export of the fractal export module: its folder, mode and web scale.
+      const int quality = args.size() == 4 ? std::atoi(args[3].c_str()) : 100;
+      if (quality < 1 || quality > 100) return Usage();
+      std::vector<DescriptorItem> recorded = {
+          DescriptorItem::String(HostCode("ovPS"), Narrow(FullPath(args[2]))),
+          DescriptorItem::Enumerated(HostCode("ovPE"), HostCode("ovPe"), HostCode(quality == 100 ? "ovPp" : "ovPw"))};
+      if (quality != 100) recorded.push_back(DescriptorItem::Integer(HostCode("ovPA"), 100 - quality));
+      services.SetDescriptor(recorded);
+    }
+    result = ExportHost(plugin, services).Export(RgbDocument(DocumentFromImage(image)), settings);
   } else {
     return Usage();
   }

@@ -9,6 +9,8 @@
 // A suite counts as offered when it is there, of at least the version this suite is written
 // against, with at least as many routines, and none of them null.
 bool KitBufferProcsAvailable(const HostBufferProcs* procs);
+// What a plug-in tells the user when the buffer procedures it needs are missing.
+constexpr const char* kKitBufferProcsMissingText = "The editor does not offer the buffer procedures this plug-in needs.";
 bool KitHandleProcsAvailable(const HostHandleProcs* procs);
 bool KitAdvanceStateAvailable(HostAdvanceStateProc proc);
 // Descriptor parameters of version 0 with complete read and write suites.

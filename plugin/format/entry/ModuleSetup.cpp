@@ -1,7 +1,6 @@
 #include "plugin/format/entry/ModuleSetup.h"
 
-#include <vector>
-
+#include "platform/hostapi/ModuleFiles.h"
 #include "plugin/format/entry/BuildIdentity.h"
 #include "plugin/format/failure/FailureCodes.h"
 #include "plugin/format/failure/FailureReport.h"
@@ -18,25 +17,7 @@ constexpr const char* kUnit = "EntryPoint";
 
 }  // namespace
 
-std::wstring PluginFolder() {
-  HMODULE self = nullptr;
-  if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                          reinterpret_cast<LPCWSTR>(&PluginFolder), &self))
-    return {};
-  std::vector<wchar_t> path(MAX_PATH);
-  for (;;) {
-    const DWORD n = GetModuleFileNameW(self, path.data(), DWORD(path.size()));
-    if (n == 0) return {};
-    if (n < path.size()) break;
-    if (path.size() >= 32768) return {};
-    path.resize(path.size() * 2);
-  }
-  std::wstring folder(path.data());
-  const std::size_t slash = folder.find_last_of(L"\\/");
-  if (slash == std::wstring::npos) return {};
-  folder.resize(slash + 1);
-  return folder;
-}
+std::wstring PluginFolder() { return KitModuleFolder(KitModuleOf(reinterpret_cast<const void*>(&PluginFolder))); }
 
 void LoadSupportLibraries() {
   if (g_resourceLibrary != nullptr && g_decoder.Loaded()) return;

@@ -199,6 +199,19 @@ TEST(HostDocument, ColourServicesConvertGrayWithoutSignExtension) {
   EXPECT_FALSE(ConvertToRgb(kHostSpaceHsb, gray, rgb));
 }
 
+TEST(HostDocument, AnExportTakesGrayAsRgbWithItsExtraChannels) {
+  HostDocument gray;
+  gray.mode = kHostModeGrayscale, gray.width = 2, gray.height = 1, gray.planes = 2;
+  gray.samples = {10, 200, 77, 5};  // gray and alpha of two pixels
+  const HostDocument rgb = RgbDocument(gray);
+  EXPECT_EQ(rgb.mode, kHostModeRgb);
+  EXPECT_EQ(rgb.planes, 4);
+  EXPECT_EQ(rgb.samples, (std::vector<std::uint8_t>{10, 10, 10, 200, 77, 77, 77, 5}));
+  HostDocument colour = rgb;
+  colour.samples[0] = 11;
+  EXPECT_EQ(RgbDocument(colour).samples, colour.samples);  // RGB stays as it is
+}
+
 TEST(RequestLog, KeepsLinesInOrder) {
   RequestLog log;
   log.Add("selector 2 -> 0");

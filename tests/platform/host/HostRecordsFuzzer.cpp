@@ -1,5 +1,5 @@
-// Fuzzes the stand-in host's readers of bytes that come from plug-ins: property lists and
-// stored descriptors. What reads back must encode to the same bytes.
+// Fuzzes the stand-in host's readers of bytes that come from plug-ins: property lists,
+// scripting terminology and stored descriptors. What reads back must encode to the same bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -7,6 +7,7 @@
 
 #include "platform/host/DescriptorStore.h"
 #include "platform/hostapi/Pipl.h"
+#include "platform/hostapi/Terminology.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::vector<PiplProperty> properties;
@@ -18,6 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       PiplPascalString(p);
     }
   }
+  Terminology terminology;
+  if (ReadTerminology(data, size, &terminology) && terminology.suites.empty() && size != 8) std::abort();
   std::vector<ov::host::DescriptorItem> items;
   if (ov::host::DecodeDescriptor(data, size, &items)) {
     const std::vector<std::uint8_t> again = ov::host::EncodeDescriptor(items);

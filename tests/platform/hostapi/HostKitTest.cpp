@@ -9,6 +9,7 @@
 
 #include "platform/hostapi/HostKit.h"
 #include "platform/hostapi/Pipl.h"
+#include "platform/hostapi/Terminology.h"
 
 namespace {
 
@@ -243,6 +244,76 @@ TEST(Pipl, RefusesListsThatAreNotWhole) {
   version[0] = 1;
   EXPECT_FALSE(ReadPipl(version.data(), version.size(), &props));
   EXPECT_TRUE(props.empty());
+}
+
+// Terminology bytes laid out by the rules of the format, independently of the reader.
+struct TerminologyWriter {
+  std::vector<std::uint8_t> bytes;
+  void U16(std::uint16_t v) { bytes.push_back(std::uint8_t(v)), bytes.push_back(std::uint8_t(v >> 8)); }
+  void U32(std::uint32_t v) { U16(std::uint16_t(v)), U16(std::uint16_t(v >> 16)); }
+  void Text(const std::string& s) {
+    bytes.push_back(std::uint8_t(s.size()));
+    bytes.insert(bytes.end(), s.begin(), s.end());
+    if (bytes.size() % 2 != 0) bytes.push_back(0);
+  }
+};
+
+TerminologyWriter OneSuite() {
+  TerminologyWriter w;
+  w.bytes = {1, 0};
+  w.U16(0), w.U16(0), w.U16(1);                                  // language, script, one suite
+  w.Text("Vendor"), w.Text("Suite"), w.U32(HostCode("sui#"));   // "Vendor" ends odd: a padding byte
+  w.U16(1), w.U16(2), w.U16(0), w.U16(1);                        // level, version, no events, one class
+  w.Text("Class"), w.U32(HostCode("clsX")), w.Text("");
+  w.U16(2);
+  w.Text("Folder"), w.U32(HostCode("fldr")), w.U32(HostCode("Pth ")), w.Text("where"), w.U16(0);
+  w.Text("Mode"), w.U32(HostCode("mode")), w.U32(HostCode("mdEn")), w.Text(""), w.U16(0x8000);
+  w.U16(0), w.U16(0), w.U16(1);  // no elements or comparisons, one enumeration
+  w.U32(HostCode("mdEn")), w.U16(2);
+  w.Text("Pro"), w.U32(HostCode("mdPr")), w.Text("");
+  w.Text("Web"), w.U32(HostCode("mdWb")), w.Text("small");
+  return w;
+}
+
+TEST(Terminology, ReadsSuitesClassesPropertiesAndEnumerations) {
+  const TerminologyWriter w = OneSuite();
+  Terminology t;
+  ASSERT_TRUE(ReadTerminology(w.bytes.data(), w.bytes.size(), &t));
+  EXPECT_EQ(t.major, 1);
+  ASSERT_EQ(t.suites.size(), 1u);
+  const TerminologySuite& s = t.suites[0];
+  EXPECT_EQ(s.vendor, "Vendor");
+  EXPECT_EQ(s.code, HostCode("sui#"));
+  EXPECT_EQ(s.version, 2);
+  ASSERT_EQ(s.classes.size(), 1u);
+  ASSERT_EQ(s.classes[0].properties.size(), 2u);
+  EXPECT_EQ(s.classes[0].properties[0].description, "where");
+  EXPECT_EQ(s.classes[0].properties[1].type, HostCode("mdEn"));
+  EXPECT_EQ(s.classes[0].properties[1].flags, 0x8000);
+  ASSERT_EQ(s.enumerations.size(), 1u);
+  ASSERT_EQ(s.enumerations[0].values.size(), 2u);
+  EXPECT_EQ(s.enumerations[0].values[1].code, HostCode("mdWb"));
+  EXPECT_EQ(s.enumerations[0].values[1].description, "small");
+}
+
+TEST(Terminology, RefusesWhatIsNotWhole) {
+  const TerminologyWriter w = OneSuite();
+  Terminology t;
+  for (std::size_t cut = 0; cut < w.bytes.size(); ++cut)
+    EXPECT_FALSE(ReadTerminology(w.bytes.data(), cut, &t)) << "cut at " << cut;
+  std::vector<std::uint8_t> extra = w.bytes;
+  extra.push_back(0);
+  EXPECT_FALSE(ReadTerminology(extra.data(), extra.size(), &t));
+  std::vector<std::uint8_t> padding = w.bytes;
+  padding[8 + 7] = 1;  // the byte after "Vendor"
+  EXPECT_FALSE(ReadTerminology(padding.data(), padding.size(), &t));
+  std::vector<std::uint8_t> events = w.bytes;
+  events[8 + 8 + 6 + 4 + 4] = 1;  // an event count
+  EXPECT_FALSE(ReadTerminology(events.data(), events.size(), &t));
+  std::vector<std::uint8_t> negative = w.bytes;
+  negative[7] = 0x80;  // a suite count below 0
+  EXPECT_FALSE(ReadTerminology(negative.data(), negative.size(), &t));
+  EXPECT_TRUE(t.suites.empty());
 }
 
 }  // namespace

@@ -1,0 +1,171 @@
+#include "plugin/export/progress/AbortDialog.h"
+
+#include "platform/hostapi/DialogCentering.h"
+#include "platform/hostapi/ModuleFiles.h"
+#include "plugin/export/progress/ProgressBar.h"
+
+namespace ov::fractal {
+
+namespace {
+
+struct AbortState {
+  HWND dialog = nullptr;
+  volatile LONG cancel = 0;
+  // The percentage drawn last; kept from run to run, so that a run whose first report is
+  // the previous run's last percentage does not draw it again.
+  std::int32_t lastPercent = 0;
+  HBITMAP background = nullptr, cancelUp = nullptr, cancelDown = nullptr;
+  HBRUSH backgroundBrush = nullptr, barBrush = nullptr;
+};
+
+AbortState g_abort;
+
+HMODULE OwnModule() { return KitModuleOf(reinterpret_cast<const void*>(&CreateAbortDialog)); }
+
+HBITMAP LoadPicture(int id) { return LoadBitmapA(OwnModule(), MAKEINTRESOURCEA(id)); }
+
+SIZE PictureSize(HBITMAP bitmap) {
+  BITMAP info{};
+  if (bitmap == nullptr || GetObjectA(bitmap, sizeof info, &info) == 0) return SIZE{0, 0};
+  return SIZE{info.bmWidth, info.bmHeight};
+}
+
+// The picture at its own size with its top-left corner at (x, y); a missing one draws nothing.
+void DrawPicture(HDC target, int x, int y, HBITMAP bitmap) {
+  if (bitmap == nullptr) return;
+  const SIZE size = PictureSize(bitmap);
+  HDC source = CreateCompatibleDC(target);
+  if (source == nullptr) return;
+  HGDIOBJ previous = SelectObject(source, bitmap);
+  BitBlt(target, x, y, size.cx, size.cy, source, 0, 0, SRCCOPY);
+  SelectObject(source, previous);
+  DeleteDC(source);
+}
+
+void Place(HWND dialog, int id, int x, int y, int width, int height) {
+  SetWindowPos(GetDlgItem(dialog, id), nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void ReleasePictures() {
+  for (HBITMAP* b : {&g_abort.background, &g_abort.cancelUp, &g_abort.cancelDown}) {
+    if (*b != nullptr) DeleteObject(*b);
+    *b = nullptr;
+  }
+  for (HBRUSH* b : {&g_abort.backgroundBrush, &g_abort.barBrush}) {
+    if (*b != nullptr) DeleteObject(*b);
+    *b = nullptr;
+  }
+}
+
+INT_PTR CALLBACK AbortDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_INITDIALOG: {
+      SetFocus(GetDlgItem(dialog, kAbortCancelControl));
+      g_abort.cancel = 0;
+      ReleasePictures();
+      g_abort.background = LoadPicture(kAbortBackgroundBitmap);
+      g_abort.cancelUp = LoadPicture(kAbortCancelUpBitmap);
+      g_abort.cancelDown = LoadPicture(kAbortCancelDownBitmap);
+      const SIZE size = PictureSize(g_abort.background);
+      SetWindowPos(dialog, nullptr, 0, 0, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+      Place(dialog, kAbortBackgroundControl, 0, 0, size.cx, size.cy);
+      Place(dialog, kAbortCancelControl, 286, 39, 62, 14);
+      g_abort.backgroundBrush = CreateSolidBrush(kAbortBackgroundColour);
+      g_abort.barBrush = CreateSolidBrush(kAbortBarColour);
+      Place(dialog, kAbortPercentControl, 35, 39, 60, 14);
+      SetDlgItemTextA(dialog, kAbortPercentControl, "");
+      ShowWindow(GetDlgItem(dialog, kAbortPercentControl), SW_SHOW);
+      KitCenterDialog(dialog);
+      return TRUE;
+    }
+    case WM_PAINT: {
+      PAINTSTRUCT paint;
+      BeginPaint(dialog, &paint);
+      EndPaint(dialog, &paint);
+      return TRUE;
+    }
+    case WM_CTLCOLORSTATIC: {
+      HDC dc = reinterpret_cast<HDC>(wParam);
+      SetBkColor(dc, kAbortBackgroundColour);
+      SetTextColor(dc, kAbortBarColour);
+      return reinterpret_cast<INT_PTR>(g_abort.backgroundBrush);
+    }
+    case WM_DRAWITEM: {
+      const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+      if (item->CtlID == kAbortBackgroundControl) {
+        DrawPicture(item->hDC, item->rcItem.left, item->rcItem.top, g_abort.background);
+      } else if (item->CtlID == kAbortCancelControl) {
+        DrawPicture(item->hDC, item->rcItem.left, item->rcItem.top,
+                    (item->itemState & ODS_SELECTED) != 0 ? g_abort.cancelDown : g_abort.cancelUp);
+      }
+      return TRUE;
+    }
+    case WM_COMMAND:
+      if (LOWORD(wParam) == kAbortCancelControl) {
+        // Hides the window; the run's cleanup destroys it.
+        EndDialog(dialog, 1);
+        g_abort.cancel = 1;
+        return TRUE;
+      }
+      return FALSE;
+    case WM_DESTROY:
+      ReleasePictures();
+      if (g_abort.dialog == dialog) g_abort.dialog = nullptr;
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+}  // namespace
+
+HWND CreateAbortDialog(HWND owner) {
+  g_abort.cancel = 0;
+  g_abort.dialog = CreateDialogParamA(OwnModule(), kAbortDialogTemplate, owner, AbortDialogProc, 0);
+  return g_abort.dialog;
+}
+
+void ShowAbortDialog(HWND dialog) {
+  if (dialog == nullptr) return;
+  ShowWindow(dialog, SW_SHOWNORMAL);
+  UpdateWindow(dialog);
+}
+
+void CloseAbortDialog(HWND dialog) {
+  if (dialog != nullptr) DestroyWindow(dialog);
+}
+
+std::int16_t FXENC_CALL CompressProgressCallback(std::int32_t, std::int32_t percent) {
+  HWND dialog = g_abort.dialog;
+  MSG message;
+  while (g_abort.cancel == 0 && dialog != nullptr && PeekMessageA(&message, dialog, 0, 0, PM_REMOVE)) {
+    if (message.message == WM_QUIT) {
+      // Not ours to take: the host's loop must still see it.
+      PostQuitMessage(int(message.wParam));
+      break;
+    }
+    if (!IsDialogMessageA(dialog, &message)) {
+      TranslateMessage(&message);
+      DispatchMessageA(&message);
+    }
+    dialog = g_abort.dialog;
+  }
+  if (percent != g_abort.lastPercent) {
+    g_abort.lastPercent = percent;
+    if (dialog != nullptr) {
+      const BarRect fill = ProgressBarFill(percent);
+      const RECT area{fill.left, fill.top, fill.right, fill.bottom};
+      HDC dc = GetDC(dialog);
+      if (dc != nullptr) {
+        if (g_abort.barBrush != nullptr) FillRect(dc, &area, g_abort.barBrush);
+        ReleaseDC(dialog, dc);
+      }
+      char text[16];
+      PercentText(percent, text);
+      SetDlgItemTextA(dialog, kAbortPercentControl, text);
+    }
+  }
+  return g_abort.cancel != 0 ? std::int16_t(FXENC_CANCELLED) : std::int16_t(0);
+}
+
+}  // namespace ov::fractal

@@ -1,0 +1,809 @@
+// The export plug-in as the stand-in host drives it, installed in a folder of its own beside
+// the recording stand-in of fxenc32: the selectors and the parameter block, the chunks and the
+// image the compressor is given, the sequence of compressor calls and what every failing step
+// leaves behind, the progress window and its Cancel, scripting, and the plug-in's resources.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstring>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/host/DialogRobot.h"
+#include "platform/host/ExportHost.h"
+#include "platform/host/HostServices.h"
+#include "platform/host/KernelSeams.h"
+#include "platform/host/PluginModule.h"
+#include "platform/hostapi/Pipl.h"
+#include "platform/hostapi/Terminology.h"
+#include "plugin/export/entry/ExportParameters.h"
+#include "tests/platform/host/support/HostTestSupport.h"
+#include "tests/plugin/export/FakeFxenc32.h"
+#include "tests/plugin/export/FifRoundTrip.h"
+
+namespace ov::host {
+namespace {
+
+using ov::fractal::ExportParameters;
+using ov::testing::HostPath;
+using ov::testing::ReadAll;
+using ov::testing::ScratchFolder;
+
+constexpr HostFourCC kFolderKey = HostCode("ovPS");
+constexpr HostFourCC kModeKey = HostCode("ovPE");
+constexpr HostFourCC kScaleKey = HostCode("ovPA");
+constexpr HostFourCC kModes = HostCode("ovPe");
+constexpr HostFourCC kPro = HostCode("ovPp");
+constexpr HostFourCC kWeb = HostCode("ovPw");
+
+std::string Text(const std::wstring& w) { return std::string(w.begin(), w.end()); }
+
+std::uint8_t Sample(int x, int y, int c) { return std::uint8_t(x * 29 + y * 11 + c * 83 + 5); }
+
+HostDocument RgbDocument(int width, int height) {
+  HostDocument d;
+  d.mode = kHostModeRgb, d.width = width, d.height = height, d.planes = 3;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      for (int c = 0; c < 3; ++c) d.samples.push_back(Sample(x, y, c));
+  return d;
+}
+
+// The document as the compressor must see it: blue, green, red, top row first.
+std::vector<std::uint8_t> BgrOf(const HostDocument& d) {
+  std::vector<std::uint8_t> bgr;
+  for (int y = 0; y < d.height; ++y)
+    for (int x = 0; x < d.width; ++x)
+      for (int c = 2; c >= 0; --c) bgr.push_back(d.Pixel(x, y)[c]);
+  return bgr;
+}
+
+BOOL CALLBACK FindProgressWindow(HWND window, LPARAM data) {
+  if (GetDlgItem(window, 1035) == nullptr) return TRUE;
+  *reinterpret_cast<HWND*>(data) = window;
+  return FALSE;
+}
+
+// The progress window (a dialog with the percentage control), if one is open on this thread.
+HWND ProgressWindow() {
+  HWND found = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), FindProgressWindow, reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+class ExportPluginTest : public ::testing::Test {
+ protected:
+  // Installs the plug-in and the stand-in compressor in a fresh folder and loads them from
+  // there; output goes to its "out" folder.
+  void Install(const std::string& name) {
+    folder = std::make_unique<ScratchFolder>("export-" + name);
+    ASSERT_TRUE(folder->Put(HostPath(OV_EXPORT_PLUGIN), L"fractal.8be"));
+    ASSERT_TRUE(folder->Put(HostPath(OV_FAKE_FXENC32), L"fxenc32.dll"));
+    output = folder->File(L"out");
+    CreateDirectoryW(output.c_str(), nullptr);
+    std::string error;
+    ASSERT_TRUE(plugin.Load(folder->File(L"fractal.8be"), &error)) << error;
+    // The very library the plug-in will load: the same path is the same module.
+    fake = LoadLibraryW(folder->File(L"fxenc32.dll").c_str());
+    ASSERT_NE(fake, nullptr);
+    reset = Fake<FakeFxResetFn>("FakeFxReset");
+    log = Fake<FakeFxLogFn>("FakeFxLog");
+    Script(FakeFxScript{});
+    robot.SaveScreenshots(ov::testing::ScreenshotFolder(), "export-" + name);
+    robot.SetAnswer([this](HWND dialog, const SeenDialog& seen) { Answer(dialog, seen); });
+    KernelSeams::ResetLimits();
+  }
+  void TearDown() override {
+    KernelSeams::ResetLimits();
+    if (fake != nullptr) FreeLibrary(fake);
+  }
+  template <typename Fn>
+  Fn Fake(const char* name) {
+    return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(fake, name)));
+  }
+  void Script(const FakeFxScript& script) { reset(&script); }
+
+  // Message boxes get OK, or Yes or No as scripted; the progress window is left alone
+  // unless the test cancels.
+  void Answer(HWND dialog, const SeenDialog& seen) {
+    if (seen.HasControl(1035)) {
+      if (cancelProgress) DialogRobot::Press(dialog, 2);
+      return;
+    }
+    if (seen.HasControl(IDYES)) {
+      DialogRobot::Press(dialog, sayYes ? IDYES : IDNO);
+      return;
+    }
+    if (seen.caption == "Save File As") {
+      // The name box: 1148 in the system's newer dialog, 1152 in the older one.
+      const int nameBox = seen.HasControl(1148) ? 1148 : 1152;
+      const auto text = seen.texts.find(nameBox);
+      dialogStartName = text != seen.texts.end() ? text->second : "";
+      if (dialogChoice.empty()) {
+        DialogRobot::Press(dialog, IDCANCEL);
+      } else {
+        SetDlgItemTextA(dialog, nameBox, dialogChoice.c_str());
+        DialogRobot::Press(dialog, IDOK);
+      }
+      return;
+    }
+    DialogRobot::PressDefault(dialog, seen);
+  }
+
+  // The replay of a recorded export into the output folder.
+  void Replay(HostFourCC mode, std::int32_t scale = -1, const std::string& into = "") {
+    services.SetDescriptor(ov::testing::RecordedExport(into.empty() ? Text(output) : into, mode, scale));
+    services.SetPlayInfo(kHostPlayDontDisplay);
+  }
+  std::int16_t Export(const HostDocument& d, const std::string& name = "C:\\pics\\photo.psd", std::int32_t maxData = 0,
+                      std::int32_t padding = 5) {
+    ExportSettings settings;
+    settings.maxData = maxData > 0 ? maxData : 4 * d.width * 3;  // four rows a chunk
+    settings.rowPadding = padding;
+    settings.documentName = name;
+    robot.Clear();
+    return host.Export(d, settings);
+  }
+
+  // The texts of the message boxes the robot answered (not the progress window).
+  std::vector<std::string> Boxes() const {
+    std::vector<std::string> texts;
+    for (const SeenDialog& d : robot.seen())
+      if (!d.HasControl(1035)) texts.push_back(d.Message());
+    return texts;
+  }
+  bool ProgressSeen() const {
+    for (const SeenDialog& d : robot.seen())
+      if (d.HasControl(1035)) return true;
+    return false;
+  }
+  std::vector<std::string> Calls() const {
+    std::vector<std::string> lines;
+    std::istringstream in(log());
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+  bool Called(const std::string& prefix) const {
+    for (const std::string& line : Calls())
+      if (line.compare(0, prefix.size(), prefix) == 0) return true;
+    return false;
+  }
+  // Names of the files in the output folder.
+  std::set<std::string> OutputFiles() const {
+    std::set<std::string> names;
+    WIN32_FIND_DATAW entry;
+    HANDLE find = FindFirstFileW((output + L"\\*").c_str(), &entry);
+    if (find == INVALID_HANDLE_VALUE) return names;
+    do {
+      const std::wstring name = entry.cFileName;
+      if (name != L"." && name != L"..") names.insert(Text(name));
+    } while (FindNextFileW(find, &entry));
+    FindClose(find);
+    return names;
+  }
+  std::string Written() const { return ReadAll(output + L"\\photo.fif"); }
+  std::string Stream() const {
+    std::uint32_t size = 0;
+    const std::uint8_t* bytes = Fake<FakeFxBytesFn>("FakeFxStream")(&size);
+    return std::string(reinterpret_cast<const char*>(bytes), size);
+  }
+  std::vector<std::uint8_t> CompressorImage() const {
+    std::uint32_t size = 0;
+    const std::uint8_t* bytes = Fake<FakeFxBytesFn>("FakeFxImage")(&size);
+    return std::vector<std::uint8_t>(bytes, bytes + size);
+  }
+  template <typename Fn>
+  Fn Fake(const char* name) const {
+    return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(fake, name)));
+  }
+  // The parameter block as the plug-in keeps it (its handle leads to a record whose first
+  // field points to the data).
+  ExportParameters Block() {
+    ExportParameters block{};
+    if (plugin.dataWord() == 0) return block;
+    std::memcpy(&block, *reinterpret_cast<void* const*>(plugin.dataWord()), sizeof block);
+    return block;
+  }
+
+  std::unique_ptr<ScratchFolder> folder;
+  std::wstring output;
+  PluginModule plugin;
+  HostServices services;
+  DialogRobot robot;
+  ExportHost host{plugin, services};
+  HMODULE fake = nullptr;
+  FakeFxResetFn reset = nullptr;
+  FakeFxLogFn log = nullptr;
+  bool cancelProgress = false;
+  bool sayYes = true;
+  std::string dialogChoice;     // typed into the save dialog; empty: Cancel
+  std::string dialogStartName;  // what its name box showed
+};
+
+TEST_F(ExportPluginTest, AReplayedWebExportFetchesSwapsCompressesWritesAndRecords) {
+  Install("sequence");
+  FakeFxScript script;
+  script.streamLength = 333;
+  script.percents[0] = 1, script.percents[1] = 50, script.percents[2] = 100, script.percentCount = 3;
+  Script(script);
+  Replay(kWeb, 30);
+  const HostDocument d = RgbDocument(7, 10);
+  ASSERT_EQ(Export(d), 0);
+  EXPECT_TRUE(host.requestProblems().empty());
+  EXPECT_EQ(host.continueCalls(), 3);  // rows 6..10, 2..6, 0..2
+  EXPECT_EQ(host.record().dirty, 0);
+  // Every row reported once, counted from the bottom; the host is never asked to abort.
+  ASSERT_EQ(services.progress.size(), 10u);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(services.progress[i], std::make_pair(i + 1, 10));
+  EXPECT_EQ(services.abortCalls, 0);
+
+  const std::vector<std::string> expected = {
+      "GetCompVersion",
+      "OpenCompressor 0 0 null",
+      "SetCompressCallback 7 set",
+      "SetCompressionSpeed 7 1",
+      "SetInputFormat 7 3 2 1 4 0",
+      "SetImageResolution 7 7 10 0 0 117 0",
+      "GetMaxFIFSize 7",
+      "SetImageBuffer 7 21",
+      "CompressToBuffer 7 70",
+      "ClearImageBuffer 7",
+      "CloseCompressor 7",
+  };
+  EXPECT_EQ(Calls(), expected);
+  EXPECT_EQ(CompressorImage(), BgrOf(d));
+  EXPECT_EQ(Written(), Stream());
+  EXPECT_EQ(Written().size(), 333u);
+  EXPECT_EQ(OutputFiles(), std::set<std::string>{"photo.fif"});
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_TRUE(ProgressSeen());
+  EXPECT_EQ(ProgressWindow(), nullptr);  // gone after the run
+
+  // Finish recorded the folder, the mode and the scale.
+  std::vector<DescriptorItem> stored;
+  ASSERT_TRUE(services.StoredDescriptor(&stored));
+  ASSERT_EQ(stored.size(), 3u);
+  std::string recordedFolder;
+  HostFourCC type = 0, mode = 0;
+  std::int32_t scale = 0;
+  EXPECT_TRUE(stored[0].GetString(&recordedFolder));
+  EXPECT_EQ(recordedFolder, Text(output));
+  EXPECT_TRUE(stored[1].GetEnumerated(&type, &mode));
+  EXPECT_EQ(mode, kWeb);
+  EXPECT_TRUE(stored[2].GetInteger(&scale));
+  EXPECT_EQ(scale, 30);
+  EXPECT_EQ(Block().showDialog, 0);
+  const HostCounters c = services.Counters();
+  EXPECT_EQ(c.liveHandles + c.liveBuffers + c.liveReadTokens + c.liveWriteTokens + c.misuses, 0);
+
+  // What was recorded replays to the same call at the same quality, over the older file.
+  services.SetDescriptor(stored);
+  ASSERT_EQ(Export(d), 0);
+  EXPECT_EQ(Calls()[8], "CompressToBuffer 7 70");
+  EXPECT_EQ(Written(), Stream());
+}
+
+TEST_F(ExportPluginTest, QualityFollowsTheRecordedModeAndAProReplayRecordsNoScale) {
+  Install("quality");
+  struct Case {
+    HostFourCC mode;
+    std::int32_t scale;  // -1: not recorded
+    std::string call;
+  };
+  const Case cases[] = {
+      {kPro, -1, "CompressToBuffer 7 100"}, {kPro, 40, "CompressToBuffer 7 100"},
+      {kWeb, 10, "CompressToBuffer 7 90"},  {kWeb, 99, "CompressToBuffer 7 1"},
+      {kWeb, 0, "CompressToBuffer 7 100"},
+  };
+  for (const Case& c : cases) {
+    Script(FakeFxScript{});
+    Replay(c.mode, c.scale);
+    ASSERT_EQ(Export(RgbDocument(5, 3)), 0) << c.call;
+    EXPECT_TRUE(Called(c.call)) << c.call;
+    std::vector<DescriptorItem> stored;
+    ASSERT_TRUE(services.StoredDescriptor(&stored));
+    // Quality 100 (however it came) is recorded as pro, without a scale.
+    EXPECT_EQ(stored.size(), c.call == "CompressToBuffer 7 100" ? 2u : 3u) << c.call;
+  }
+}
+
+TEST_F(ExportPluginTest, EveryFailingStepIsReportedOnceAndLeavesNoFile) {
+  Install("failures");
+  const std::string kOpening = "Function CompressMe\n\nError: ";
+  struct Case {
+    const char* what;
+    std::int32_t failOrdinal, failStatus;
+    int fileFault;  // 1 create, 2 short write, 3 flush, 4 close, 5 replace, 6 buffer, 7 length past the bound, 8 old version
+    std::string box;  // empty: none
+    bool opened;      // the compressor was opened, so it is closed
+    std::int16_t result;
+    bool fileInPlace;
+  };
+  const Case cases[] = {
+      {"version query", 21, -40, 0, "Could not determine product version.", false, 1, false},
+      {"version 5.9", 0, 0, 8,
+       "Error: Version 5.9 incorrect.  Requires fxenc32.dll version 6.0 or higher.", false, 1, false},
+      {"open", 1, -100, 0, "Could not open compressor.", false, 1, false},
+      {"callback", 16, -101, 0, "Could not set compression callback.", true, 1, false},
+      {"speed", 19, -160, 0, "Could not set compression speed.", true, 1, false},
+      {"input format", 8, -120, 0, "Could not set input format.", true, 1, false},
+      {"resolution", 10, -121, 0, "Could not set image resolution.", true, 1, false},
+      {"bound", 15, -121, 0, "Could not set maximum .FIF size.", true, 1, false},
+      {"output buffer", 0, 0, 6, "Could not allocate memory for FIF.", true, 1, false},
+      {"image buffer", 23, -190, 0, "Could not set image buffer.", true, 1, false},
+      {"compression", 6, -20, 0, "Could not compress image.", true, 1, false},
+      {"length past the bound", 0, 0, 7, "Could not compress image.", true, 1, false},
+      {"cancel status", 6, -2, 0, "", true, kHostUserCancelled, false},
+      {"create", 0, 0, 1, "Could not create file.", true, 1, false},
+      {"short write", 0, 0, 2, "Could not write to file.", true, 1, false},
+      {"flush", 0, 0, 3, "Could not write to file.", true, 1, false},
+      {"close", 0, 0, 4, "Could not write to file.", true, 1, false},
+      {"replace", 0, 0, 5, "Could not create file.", true, 1, false},
+      // After the file is in place: it stays, and the document counts as saved.
+      {"clear", 22, -101, 0, "Could not clear image buffer.", true, 1, true},
+      {"compressor close", 3, -101, 0, "", true, -101, true},
+  };
+  const std::string older = "an older export";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeFxScript script;
+    script.failOrdinal = c.failOrdinal;
+    script.failStatus = c.failStatus;
+    script.percents[0] = 100, script.percentCount = 1;
+    if (c.fileFault == 7) script.streamLength = script.bound + 1;
+    if (c.fileFault == 8) script.major = 5, script.minor = 9;
+    Script(script);
+    ASSERT_TRUE(folder->Write(L"out\\photo.fif", older));
+    Replay(kPro);
+    // The block exists from the first call on; the image buffer is the first allocation of
+    // an export, the output buffer the second.
+    KernelSeams::ResetLimits();
+    if (plugin.dataWord() == 0) host.About();  // makes the block
+    const std::int64_t blocks = KernelSeams::Meter().liveBlocks;
+    KernelSeams::ResetLimits();
+    FileFaults& files = KernelSeams::Files();
+    files.failCreate = c.fileFault == 1;
+    files.shortWrite = c.fileFault == 2;
+    files.failFlush = c.fileFault == 3;
+    files.failClose = c.fileFault == 4;
+    files.failReplace = c.fileFault == 5;
+    if (c.fileFault == 6) KernelSeams::Meter().failAt = 2;
+
+    const std::int16_t result = Export(RgbDocument(6, 5));
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(Boxes(), c.box.empty() ? std::vector<std::string>{} : std::vector<std::string>{kOpening + c.box});
+    for (const SeenDialog& d : robot.seen()) {
+      if (!d.HasControl(1035)) {
+        EXPECT_EQ(d.caption, "Brennic Group Error Handler");
+      }
+    }
+    EXPECT_EQ(Called("OpenCompressor"), c.failOrdinal != 21 && c.fileFault != 8);
+    EXPECT_EQ(Called("CloseCompressor"), c.opened);
+    EXPECT_EQ(ProgressWindow(), nullptr);
+    EXPECT_EQ(KernelSeams::Meter().liveBlocks, blocks);  // the image and output buffers are freed
+    EXPECT_EQ(host.record().dirty, c.fileInPlace ? 0 : 1);
+    // No temporary file stays; an older file stays whole unless the new one took its place.
+    EXPECT_EQ(OutputFiles(), std::set<std::string>{"photo.fif"});
+    EXPECT_EQ(Written(), c.fileInPlace ? Stream() : older);
+    // Finish records only an export that wrote its file.
+    std::vector<DescriptorItem> stored;
+    EXPECT_EQ(services.StoredDescriptor(&stored), c.fileInPlace);
+    KernelSeams::ResetLimits();
+  }
+}
+
+TEST_F(ExportPluginTest, ATargetThatIsAFolderIsNotReplaced) {
+  Install("target-folder");
+  CreateDirectoryW((output + L"\\photo.fif").c_str(), nullptr);
+  Replay(kPro);
+  EXPECT_EQ(Export(RgbDocument(4, 4)), 1);
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"Function CompressMe\n\nError: Could not create file."});
+  EXPECT_EQ(OutputFiles(), std::set<std::string>{"photo.fif"});
+  EXPECT_NE(GetFileAttributesW((output + L"\\photo.fif").c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+}
+
+// What the progress window showed after each report.
+struct Seen {
+  std::int32_t percent, answer;
+  std::string text;
+  COLORREF atStart, atRight, pastRight;  // the bar's first column, its last filled one and the next
+};
+std::vector<Seen> g_seen;
+
+void OV_CDECL LookAtTheWindow(std::int32_t percent, std::int32_t answer) {
+  HWND window = ProgressWindow();
+  Seen seen{percent, answer, "", CLR_INVALID, CLR_INVALID, CLR_INVALID};
+  if (window != nullptr) {
+    char text[32] = {};
+    GetDlgItemTextA(window, 1035, text, sizeof text);
+    seen.text = text;
+    HDC dc = GetDC(window);
+    const int right = 94 + percent * 190 / 100;
+    seen.atStart = GetPixel(dc, 95, 48);
+    seen.atRight = GetPixel(dc, right - 1, 48);
+    seen.pastRight = GetPixel(dc, right, 48);
+    // Marks the text and the start of the bar: a report that draws again overwrites them.
+    HBRUSH mark = CreateSolidBrush(RGB(1, 2, 3));
+    RECT start{95, 43, 97, 53};
+    FillRect(dc, &start, mark);
+    DeleteObject(mark);
+    ReleaseDC(window, dc);
+    SetDlgItemTextA(window, 1035, "mark");
+  }
+  g_seen.push_back(seen);
+}
+
+TEST_F(ExportPluginTest, TheProgressWindowDrawsEachNewPercentageOnce) {
+  Install("progress");
+  FakeFxScript script;
+  const std::int32_t percents[] = {1, 1, 2, 57, 100};
+  for (std::int32_t p : percents) script.percents[script.percentCount++] = p;
+  script.afterReport = LookAtTheWindow;
+  Script(script);
+  Replay(kPro);
+  g_seen.clear();
+  ASSERT_EQ(Export(RgbDocument(5, 4)), 0);
+  ASSERT_EQ(g_seen.size(), 5u);
+  const COLORREF bar = RGB(84, 38, 72), mark = RGB(1, 2, 3);
+  // 1: drawn (the bar is still empty); the repeated 1: nothing drawn, the marks stay.
+  EXPECT_EQ(g_seen[0].text, "1 %");
+  EXPECT_EQ(g_seen[1].text, "mark");
+  EXPECT_EQ(g_seen[1].atStart, mark);
+  // 2: the bar reaches x 96; 57 reaches 201; 100 the bar's end at 283.
+  EXPECT_EQ(g_seen[2].text, "2 %");
+  EXPECT_EQ(g_seen[2].atStart, bar);
+  EXPECT_EQ(g_seen[2].atRight, bar);
+  EXPECT_NE(g_seen[2].pastRight, bar);
+  EXPECT_EQ(g_seen[3].text, "57 %");
+  EXPECT_EQ(g_seen[3].atRight, bar);
+  EXPECT_NE(g_seen[3].pastRight, bar);
+  EXPECT_EQ(g_seen[4].text, "100 %");
+  EXPECT_EQ(g_seen[4].atRight, bar);
+  EXPECT_NE(g_seen[4].pastRight, bar);
+  for (const Seen& s : g_seen) EXPECT_EQ(s.answer, 0);
+
+  // The next export's window starts empty, and a first report equal to the last percentage
+  // drawn (100) is not drawn again.
+  script.percentCount = 0;
+  script.percents[script.percentCount++] = 100;
+  script.percents[script.percentCount++] = 3;
+  Script(script);
+  g_seen.clear();
+  ASSERT_EQ(Export(RgbDocument(5, 4)), 0);
+  ASSERT_EQ(g_seen.size(), 2u);
+  EXPECT_EQ(g_seen[0].text, "");
+  EXPECT_EQ(g_seen[1].text, "3 %");
+}
+
+TEST_F(ExportPluginTest, CancelInTheProgressWindowStopsTheRunWithoutABoxOrAFile) {
+  Install("cancel");
+  FakeFxScript script;
+  for (std::int32_t p : {5, 6, 7}) script.percents[script.percentCount++] = p;
+  script.ignoreCancel = true;  // a compressor that reports on: every later answer is Cancel too
+  Script(script);
+  cancelProgress = true;
+  Replay(kPro);
+  EXPECT_EQ(Export(RgbDocument(5, 4)), kHostUserCancelled);
+  std::int32_t count = 0;
+  const std::int32_t* answers = Fake<FakeFxAnswersFn>("FakeFxAnswers")(&count);
+  EXPECT_EQ(std::vector<std::int32_t>(answers, answers + count), (std::vector<std::int32_t>{-2, -2, -2}));
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_TRUE(OutputFiles().empty());
+  EXPECT_TRUE(Called("CloseCompressor"));
+  EXPECT_EQ(ProgressWindow(), nullptr);
+  EXPECT_EQ(host.record().dirty, 1);
+  std::vector<DescriptorItem> stored;
+  EXPECT_FALSE(services.StoredDescriptor(&stored));
+}
+
+TEST_F(ExportPluginTest, SelectorsOutsideTheFiveFailAndKeepTheBlock) {
+  Install("selectors");
+  ASSERT_EQ(host.About(), 0);  // the first call makes the block, whatever it is
+  ASSERT_NE(plugin.dataWord(), 0);
+  const ExportParameters before = Block();
+  EXPECT_EQ(before.showDialog, 1);
+  EXPECT_EQ(before.firstRun, 1);
+  for (std::int16_t selector : {std::int16_t(5), std::int16_t(6), std::int16_t(-1)}) {
+    EXPECT_EQ(host.Call(selector), -30200) << selector;
+    ExportParameters after = Block();
+    EXPECT_EQ(after.result, -30200);
+    after.result = before.result;
+    after.record = before.record;
+    EXPECT_EQ(std::memcmp(&after, &before, sizeof before), 0) << selector;
+  }
+  EXPECT_TRUE(Calls().empty());
+}
+
+TEST_F(ExportPluginTest, NoBlockNoSelector) {
+  Install("no-block");
+  KernelSeams::Meter().failAt = 1;  // the block's handle cannot be had
+  EXPECT_EQ(host.Call(kExportPrepare), kHostOutOfMemory);
+  EXPECT_EQ(plugin.dataWord(), 0);
+  EXPECT_TRUE(robot.seen().empty());
+  KernelSeams::ResetLimits();
+  EXPECT_EQ(host.Call(kExportFinish), 0);  // a first call that is Finish: a fresh block, nothing recorded
+  EXPECT_NE(plugin.dataWord(), 0);
+  EXPECT_TRUE(robot.seen().empty());
+  std::vector<DescriptorItem> stored;
+  EXPECT_FALSE(services.StoredDescriptor(&stored));
+}
+
+TEST_F(ExportPluginTest, StartRefusesWhatCannotBeExportedBeforeAnyFileIsChosen) {
+  Install("refusals");
+  struct Case {
+    const char* what;
+    HostDocument document;
+    std::int32_t maxData;
+    std::int16_t result;
+    std::string box;
+  };
+  HostDocument gray = RgbDocument(5, 4);
+  gray.mode = kHostModeGrayscale;
+  HostDocument huge;  // 16000 x 16000: its bound does not fit 32 bits (never fetched)
+  huge.mode = kHostModeRgb, huge.width = 16000, huge.height = 16000, huge.planes = 3;
+  HostDocument empty = RgbDocument(5, 4);
+  empty.width = 0;
+  const Case cases[] = {
+      {"gray", gray, 60, -30201, "Image must be in RGB mode for fractal export."},
+      {"too large", huge, 1 << 20, 1, "Image too large for FIF export."},
+      {"no width", empty, 60, kHostParameterError, ""},
+      {"below one row", RgbDocument(5, 4), 14, kHostParameterError, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Replay(kPro);
+    KernelSeams::ResetLimits();
+    if (plugin.dataWord() == 0) host.About();
+    const std::int64_t blocks = KernelSeams::Meter().liveBlocks;
+    EXPECT_EQ(Export(c.document, "C:\\pics\\photo.psd", c.maxData), c.result);
+    EXPECT_EQ(Boxes(), c.box.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.box});
+    for (const SeenDialog& d : robot.seen()) EXPECT_EQ(d.caption, "Orvanta");
+    EXPECT_EQ(host.continueCalls(), 0);
+    const HostRect16 r = host.record().theRect;
+    EXPECT_EQ(r.top | r.left | r.bottom | r.right, 0);
+    EXPECT_TRUE(Calls().empty());
+    EXPECT_TRUE(OutputFiles().empty());
+    EXPECT_EQ(KernelSeams::Meter().liveBlocks, blocks);
+  }
+}
+
+TEST_F(ExportPluginTest, AnImageWithoutMemoryEndsStartWithOutOfMemory) {
+  Install("image-memory");
+  ASSERT_EQ(host.About(), 0);  // the block
+  KernelSeams::ResetLimits();
+  const std::int64_t blocks = KernelSeams::Meter().liveBlocks;
+  KernelSeams::Meter().failAt = 1;  // the image buffer
+  Replay(kPro);
+  EXPECT_EQ(Export(RgbDocument(5, 4)), kHostOutOfMemory);
+  const HostRect16 r = host.record().theRect;
+  EXPECT_EQ(r.top | r.left | r.bottom | r.right, 0);
+  EXPECT_EQ(KernelSeams::Meter().liveBlocks, blocks);
+  EXPECT_TRUE(Calls().empty());
+  EXPECT_TRUE(OutputFiles().empty());
+  std::vector<DescriptorItem> stored;
+  EXPECT_FALSE(services.StoredDescriptor(&stored));
+}
+
+TEST_F(ExportPluginTest, AFailedStartKeepsTheDialogFlagOfAHostWithoutScripting) {
+  Install("flag");
+  // A host without descriptor procedures: a new block wants the dialog.
+  services.faults.descriptorParameters = false;
+  HostDocument gray = RgbDocument(5, 4);
+  gray.mode = kHostModeGrayscale;
+  EXPECT_EQ(Export(gray), -30201);
+  EXPECT_EQ(Block().showDialog, 1);  // the next export still asks where to write
+  EXPECT_EQ(Block().scriptingLevel, 3);
+}
+
+TEST_F(ExportPluginTest, ContinueTakesOnlyWhatItAskedFor) {
+  Install("continue");
+  struct Case {
+    const char* what;
+    void (*spoil)(HostExportRecord&);
+  };
+  const Case cases[] = {
+      {"other rows", [](HostExportRecord& r) { r.theRect.top -= 1; }},
+      {"part of a row", [](HostExportRecord& r) { r.theRect.right -= 1; }},
+      {"other planes", [](HostExportRecord& r) { r.hiPlane = 3; }},
+      {"no data", [](HostExportRecord& r) { r.data = nullptr; }},
+      {"short rows", [](HostExportRecord& r) { r.rowBytes = 5 * 3 - 1; }},
+  };
+  std::vector<std::uint8_t> rows(5 * 3 * 10, 7);
+  // The record as the host fills it for a 5 x 10 RGB document fetched 4 rows at a time;
+  // Prepare and Start by hand, then a Continue with a spoilt record.
+  host.Export(HostDocument{}, ExportSettings{60, 0, "C:\\pics\\photo.psd"});  // fills the record; Start refuses
+  HostExportRecord& record = host.record();
+  record.imageMode = kHostModeRgb, record.imageWidth = 5, record.imageHeight = 10, record.planes = 3;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    KernelSeams::ResetLimits();
+    const std::int64_t blocks = KernelSeams::Meter().liveBlocks;
+    ASSERT_EQ(host.Call(kExportPrepare), 0);
+    Replay(kPro);
+    ASSERT_EQ(host.Call(kExportStart), 0);
+    EXPECT_EQ(record.theRect.top, 6);
+    record.data = rows.data();
+    record.rowBytes = 15;
+    c.spoil(record);
+    EXPECT_EQ(host.Call(kExportContinue), kHostParameterError);
+    EXPECT_EQ(record.theRect.top | record.theRect.left | record.theRect.bottom | record.theRect.right, 0);
+    EXPECT_EQ(KernelSeams::Meter().liveBlocks, blocks);  // the image is freed at once
+    EXPECT_EQ(host.Call(kExportFinish), 0);
+    EXPECT_TRUE(Calls().empty());
+  }
+  // Start, then Finish without any Continue: the image is freed.
+  KernelSeams::ResetLimits();
+  const std::int64_t blocks = KernelSeams::Meter().liveBlocks;
+  ASSERT_EQ(host.Call(kExportPrepare), 0);
+  Replay(kPro);
+  ASSERT_EQ(host.Call(kExportStart), 0);
+  EXPECT_EQ(KernelSeams::Meter().liveBlocks, blocks + 1);
+  EXPECT_EQ(host.Call(kExportFinish), 0);
+  EXPECT_EQ(KernelSeams::Meter().liveBlocks, blocks);
+  // The next Prepare frees one that Finish never saw.
+  ASSERT_EQ(host.Call(kExportStart), 0);
+  ASSERT_EQ(host.Call(kExportPrepare), 0);
+  EXPECT_EQ(KernelSeams::Meter().liveBlocks, blocks);
+}
+
+TEST_F(ExportPluginTest, PrepareWarnsOfMissingBufferProcedures) {
+  Install("buffers");
+  services.faults.bufferProcs = false;
+  EXPECT_EQ(Export(RgbDocument(5, 4)), 1);
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"The editor does not offer the buffer procedures this plug-in needs."});
+  EXPECT_TRUE(Calls().empty());
+}
+
+TEST_F(ExportPluginTest, ANeverSavedDocumentIsExportedAsUntitledAfterAsking) {
+  Install("untitled");
+  Replay(kPro);
+  sayYes = true;
+  ASSERT_EQ(Export(RgbDocument(5, 4), "Untitled-1"), 0);
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"Are you sure you want to use Untitled-1 as your filename?"});
+  EXPECT_EQ(OutputFiles(), std::set<std::string>{"Untitled-1.fif"});
+  // Other never-saved names cannot be exported without the dialog.
+  Replay(kPro);
+  EXPECT_EQ(Export(RgbDocument(5, 4), "Mountain"), 1);
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"Expected path delimiter while saving."});
+  // A recorded folder that leads elsewhere is refused.
+  Replay(kPro, -1, Text(output) + "\\..");
+  EXPECT_EQ(Export(RgbDocument(5, 4)), 1);
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"The recorded folder cannot take the exported file."});
+  EXPECT_EQ(OutputFiles(), std::set<std::string>{"Untitled-1.fif"});
+}
+
+TEST_F(ExportPluginTest, TheSaveDialogOpensWhereTheExportWouldGo) {
+  Install("save-dialog");
+  // Declining the proposed name opens the dialog there; cancelled, nothing is compressed.
+  Replay(kPro);
+  sayYes = false;
+  EXPECT_EQ(Export(RgbDocument(5, 4), "Untitled-1"), 1);
+  EXPECT_EQ(Boxes().front(), "Are you sure you want to use Untitled-1 as your filename?");
+  EXPECT_EQ(dialogStartName, "Untitled-1.fif");
+  EXPECT_TRUE(Calls().empty());
+  EXPECT_TRUE(OutputFiles().empty());
+  // A replay that asks for the dialog: the values are read, then the dialog starts at the
+  // document's own name. Its pro mode exports at 96, recorded as web graphics with scale 4.
+  Replay(kPro);
+  services.SetPlayInfo(kHostPlayDisplay);
+  dialogChoice = Text(output) + "\\chosen.fif";
+  ASSERT_EQ(Export(RgbDocument(5, 4)), 0);
+  EXPECT_EQ(dialogStartName, "photo.fif");
+  EXPECT_TRUE(Called("CompressToBuffer 7 96"));
+  EXPECT_EQ(OutputFiles(), std::set<std::string>{"chosen.fif"});
+  std::vector<DescriptorItem> stored;
+  ASSERT_TRUE(services.StoredDescriptor(&stored));
+  ASSERT_EQ(stored.size(), 3u);
+  std::string recordedFolder;
+  std::int32_t scale = 0;
+  EXPECT_TRUE(stored[0].GetString(&recordedFolder));
+  EXPECT_EQ(recordedFolder, Text(output));
+  EXPECT_TRUE(stored[2].GetInteger(&scale));
+  EXPECT_EQ(scale, 4);
+}
+
+TEST_F(ExportPluginTest, ScriptedValuesOutsideTheirRangeStopTheExport) {
+  Install("scripted-values");
+  services.SetDescriptor({DescriptorItem::String(kFolderKey, Text(output)),
+                          DescriptorItem::Enumerated(kModeKey, kModes, kWeb), DescriptorItem::Integer(kScaleKey, 100),
+                          DescriptorItem::Integer(HostCode("zzzz"), 1)});
+  services.SetPlayInfo(kHostPlayDontDisplay);
+  EXPECT_EQ(Export(RgbDocument(5, 4)), 1);
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{"Invalid value in ReadParams.", "Unexpected key value in ReadParams."}));
+  EXPECT_TRUE(Calls().empty());
+  EXPECT_EQ(services.Counters().liveHandles, 0);  // the descriptor was disposed of all the same
+}
+
+TEST_F(ExportPluginTest, TheResourcesNameTheModuleAndItsPictures) {
+  Install("resources");
+  std::vector<std::string> keys;
+  for (const PiplProperty& p : plugin.properties()) keys.push_back(FourCCText(p.key));
+  ASSERT_EQ(keys, (std::vector<std::string>{"kind", "vers", "name", "mode", "enbl", "wx86", "hstm"}));
+  auto find = [&](const char(&key)[5]) -> const PiplProperty& { return *FindPiplProperty(plugin.properties(), HostCode(key)); };
+  EXPECT_EQ(PiplUint32(find("kind"), 0), HostCode("8BEM"));
+  EXPECT_EQ(PiplUint32(find("vers"), 0), 0x00040000u);
+  EXPECT_EQ(PiplPascalString(find("name")), "Orvanta Export...");
+  EXPECT_EQ(std::uint16_t(PiplInt16(find("mode"), 0)), 0x1000);  // RGB only
+  EXPECT_EQ(PiplCString(find("enbl"), 0), "true");
+  EXPECT_EQ(PiplCString(find("wx86"), 0), "ENTRYPOINT");
+  const PiplProperty& terms = find("hstm");
+  EXPECT_EQ(PiplUint32(terms, 0), 0u);
+  EXPECT_EQ(PiplUint32(terms, 4), HostCode("ovPX"));
+  EXPECT_EQ(PiplUint32(terms, 8), HostCode("null"));
+  EXPECT_EQ(PiplInt16(terms, 12), 16000);
+  EXPECT_EQ(PiplCString(terms, 14), "");
+
+  HMODULE module = plugin.module();
+  HRSRC mark = FindResourceA(module, MAKEINTRESOURCEA(1), "_8BEM");
+  ASSERT_NE(mark, nullptr);
+  const auto* bytes = static_cast<const char*>(LockResource(LoadResource(module, mark)));
+  EXPECT_EQ(std::string(bytes, SizeofResource(module, mark)), std::string("\x03\x00" "Brennic ", 10));
+  // The scripting terms: the suite, the class with its four properties, the modes.
+  HRSRC terms16000 = FindResourceA(module, MAKEINTRESOURCEA(16000), kTerminologyResourceType);
+  ASSERT_NE(terms16000, nullptr);
+  Terminology t;
+  ASSERT_TRUE(ReadTerminology(static_cast<const std::uint8_t*>(LockResource(LoadResource(module, terms16000))),
+                              SizeofResource(module, terms16000), &t));
+  EXPECT_EQ(t.major, 1);
+  EXPECT_EQ(t.minor, 0);
+  ASSERT_EQ(t.suites.size(), 1u);
+  const TerminologySuite& suite = t.suites[0];
+  EXPECT_EQ(suite.vendor, "Brennic Group, Inc.");
+  EXPECT_EQ(suite.description, "Orvanta");
+  EXPECT_EQ(suite.code, HostCode("ovP#"));
+  EXPECT_EQ(suite.level, 1);
+  EXPECT_EQ(suite.version, 1);
+  ASSERT_EQ(suite.classes.size(), 1u);
+  EXPECT_EQ(suite.classes[0].name, "Brennic Group, Inc. Orvanta");
+  EXPECT_EQ(suite.classes[0].code, HostCode("ovPX"));
+  std::vector<std::string> properties;
+  for (const TerminologyProperty& p : suite.classes[0].properties)
+    properties.push_back(p.name + " " + FourCCText(p.key) + " " + FourCCText(p.type) + " " + std::to_string(p.flags));
+  EXPECT_EQ(properties, (std::vector<std::string>{"<Inheritance> c@#^ Expr 0", "OV image ovPS Pth  0",
+                                                  "OV graphics mode ovPE ovPe 0", "OV web scale ovPA long 0"}));
+  ASSERT_EQ(suite.enumerations.size(), 1u);
+  EXPECT_EQ(suite.enumerations[0].code, HostCode("ovPe"));
+  ASSERT_EQ(suite.enumerations[0].values.size(), 2u);
+  EXPECT_EQ(suite.enumerations[0].values[0].name, "OV pro graphics");
+  EXPECT_EQ(suite.enumerations[0].values[0].code, kPro);
+  EXPECT_EQ(suite.enumerations[0].values[1].name, "OV web graphics");
+  EXPECT_EQ(suite.enumerations[0].values[1].code, kWeb);
+
+  char text[64];
+  const std::pair<int, std::string> strings[] = {{3, "Fractal Image"}, {4, "FIF"}, {6, "Save File As"}};
+  for (const auto& [id, expected] : strings) {
+    ASSERT_GT(LoadStringA(module, UINT(id), text, sizeof text), 0) << id;
+    EXPECT_EQ(std::string(text), expected);
+  }
+  // The pictures: their sizes, each one solid colour, no two alike.
+  struct Picture {
+    int id, width, height;
+  };
+  std::set<COLORREF> colours;
+  for (const Picture& p : {Picture{138, 382, 93}, Picture{136, 62, 14}, Picture{137, 62, 14}}) {
+    HBITMAP bitmap = LoadBitmapA(module, MAKEINTRESOURCEA(p.id));
+    ASSERT_NE(bitmap, nullptr) << p.id;
+    BITMAP info{};
+    GetObjectA(bitmap, sizeof info, &info);
+    EXPECT_EQ(info.bmWidth, p.width) << p.id;
+    EXPECT_EQ(info.bmHeight, p.height) << p.id;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ previous = SelectObject(dc, bitmap);
+    const COLORREF first = GetPixel(dc, 0, 0);
+    for (auto [x, y] : {std::pair{p.width - 1, 0}, std::pair{0, p.height - 1}, std::pair{p.width - 1, p.height - 1},
+                        std::pair{p.width / 2, p.height / 2}})
+      EXPECT_EQ(GetPixel(dc, x, y), first) << p.id << " at " << x << "," << y;
+    colours.insert(first);
+    SelectObject(dc, previous);
+    DeleteDC(dc);
+    DeleteObject(bitmap);
+  }
+  EXPECT_EQ(colours.size(), 3u);
+}
+
+}  // namespace
+}  // namespace ov::host
