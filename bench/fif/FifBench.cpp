@@ -6,17 +6,22 @@
 //    comes nearest 0.25, 0.5 and 1 bit a pixel, decoded by our decoder, beside JPEG
 //    (cjpeg and djpeg of libjpeg-turbo, optimised Huffman tables) at the quality whose file
 //    comes nearest the FIF stream's bytes; gray images as one-channel streams and grayscale
-//    JPEG. PSNR over every sample of the picture.
+//    JPEG. PSNR over every sample of the picture. As ratios against JPEG: FIF's squared
+//    error over JPEG's at those bytes (1 dB is 1.259x), and FIF's bytes over those of the
+//    JPEG file whose PSNR comes nearest FIF's.
 // 2. Where the bytes and the error go at 0.25 and 0.5 bit a pixel: the stream's bytes by
 //    level, and the first channel's pixels and squared error by the kind and size of the
 //    block that codes them.
 // 3. Compression speed per speed class, in megapixels a second of the compressing thread's
-//    processor time (the machine may be shared), at quality 50.
+//    processor time (the machine may be shared), at quality 50, and as a ratio against
+//    cjpeg's at quality 50 (the child's processor time, so reading its input counts).
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -141,7 +146,8 @@ std::vector<std::uint8_t> FifAtRate(const Picture& p, double bitsPerPixel, std::
   return best;
 }
 
-bool RunProgram(const std::vector<std::string>& args) {
+// Runs a program to its end; its processor time in *seconds when given.
+bool RunProgram(const std::vector<std::string>& args, double* seconds = nullptr) {
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -153,7 +159,11 @@ bool RunProgram(const std::vector<std::string>& args) {
   posix_spawn_file_actions_destroy(&actions);
   if (started != 0) return false;
   int status = 0;
-  return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid) return false;
+  if (seconds)
+    *seconds = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 std::vector<std::uint8_t> ReadFile(const std::string& path) {
@@ -187,10 +197,11 @@ class Jpeg {
       }
     }
   }
-  // The file's bytes at a quality (0 on failure).
-  std::size_t Encode(std::int32_t quality) {
+  // The file's bytes at a quality (0 on failure); cjpeg's processor time in *seconds.
+  std::size_t Encode(std::int32_t quality, double* seconds = nullptr) {
     if (!RunProgram({"cjpeg", "-quality", std::to_string(quality), "-optimize", "-outfile", folder_ + "/out.jpg",
-                     folder_ + "/in.pnm"}))
+                     folder_ + "/in.pnm"},
+                    seconds))
       return 0;
     return ReadFile(folder_ + "/out.jpg").size();
   }
@@ -219,6 +230,24 @@ class Jpeg {
     }
     Encode(*quality);
     return Decode(p);
+  }
+  // The bytes of the file whose PSNR comes nearest psnr (PSNR rises with the quality); 0 on failure.
+  std::size_t AtPsnr(const Picture& p, double psnr) {
+    std::int32_t lo = 1, hi = 100;
+    double bestGap = 1e30;
+    std::size_t best = 0;
+    while (lo <= hi) {
+      const std::int32_t q = (lo + hi) / 2;
+      const std::size_t s = Encode(q);
+      const double j = s == 0 ? 0 : Decode(p);
+      if (j == 0) return 0;
+      if (std::fabs(j - psnr) < bestGap) bestGap = std::fabs(j - psnr), best = s;
+      if (j < psnr)
+        lo = q + 1;
+      else
+        hi = q - 1;
+    }
+    return best;
   }
 
  private:
@@ -302,13 +331,16 @@ int main(int argc, char** argv) {
   Jpeg jpeg;
   if (!jpeg.Available()) std::printf("cjpeg and djpeg not found (package libjpeg-turbo-progs): FIF alone\n");
 
-  std::printf("FIF (speed 1, our decoder) beside JPEG at the same bytes; PSNR in dB\n");
-  std::printf("%-10s %5s | %3s %7s %6s %6s | %3s %7s %6s | %6s\n", "image", "bpp", "q", "bytes", "bpp", "FIF", "q",
-              "bytes", "JPEG", "diff");
+  std::printf("FIF (speed 1, our decoder) beside JPEG at the same bytes; PSNR in dB; ratios FIF / JPEG:\n"
+              "squared error at the same bytes, and bytes at the same PSNR\n");
+  std::printf("%-10s %5s | %3s %7s %6s %6s | %3s %7s %6s | %6s %7s %7s\n", "image", "bpp", "q", "bytes", "bpp", "FIF",
+              "q", "bytes", "JPEG", "diff", "error x", "bytes x");
   const double rates[3] = {0.25, 0.5, 1.0};
   std::uint32_t within = 0, above = 0;
+  double worstError[3] = {0, 0, 0}, worstBytes[3] = {0, 0, 0};
   for (const Picture& p : pictures) {
-    for (double rate : rates) {
+    for (std::uint32_t r = 0; r < 3; ++r) {
+      const double rate = rates[r];
       std::int32_t fq = 0, jq = 0;
       std::size_t jbytes = 0;
       const std::vector<std::uint8_t> stream = FifAtRate(p, rate, &fq);
@@ -319,7 +351,12 @@ int main(int argc, char** argv) {
       if (jpeg.Available()) {
         jpeg.SetPicture(p);
         const double j = jpeg.AtBytes(p, stream.size(), &jq, &jbytes);
-        std::printf(" %3d %7zu %6.2f | %+6.2f\n", jq, jbytes, j, fif - j);
+        // Squared error scaled to the same bytes: FIF's and JPEG's byte counts differ a little.
+        const double error = std::pow(10.0, (j - fif) / 10.0);
+        const std::size_t same = jpeg.AtPsnr(p, fif);
+        const double bytes = same > 0 ? double(stream.size()) / double(same) : 0;
+        std::printf(" %3d %7zu %6.2f | %+6.2f %6.3fx %6.3fx\n", jq, jbytes, j, fif - j, error, bytes);
+        worstError[r] = std::max(worstError[r], error), worstBytes[r] = std::max(worstBytes[r], bytes);
         if (rate == 0.5 && fif >= j - 1.0) ++within;
         if (rate == 0.25 && fif > j) ++above;
       } else {
@@ -329,12 +366,26 @@ int main(int argc, char** argv) {
     }
   }
   if (jpeg.Available()) {
-    std::printf("goal: within 1 dB of JPEG at 0.5 bpp on every image: %u of %zu\n", within, pictures.size());
-    std::printf("goal: above JPEG at 0.25 bpp: %u of %zu\n", above, pictures.size());
+    for (std::uint32_t r = 0; r < 3; ++r)
+      std::printf("worst at %.2f bpp: FIF's squared error %.3fx JPEG's; FIF's bytes %.3fx JPEG's for the same PSNR\n",
+                  rates[r], worstError[r], worstBytes[r]);
+    std::printf("goal: within 1 dB of JPEG at 0.5 bpp (squared error at most 1.259x) on every image: %u of %zu\n", within,
+                pictures.size());
+    std::printf("goal: above JPEG at 0.25 bpp (squared error below 1x): %u of %zu\n", above, pictures.size());
   }
 
   std::printf("\ncompression speed at quality 50 (processor time of the compressing thread)\n");
-  double slowest100 = 1e9;
+  double jpegMegapixels = 0, jpegSeconds = 0;
+  if (jpeg.Available())
+    for (const Picture& p : pictures) {
+      double s = 0;
+      jpeg.SetPicture(p);
+      if (jpeg.Encode(50, &s) == 0) return 1;
+      jpegMegapixels += double(p.width) * p.height / 1e6, jpegSeconds += s;
+    }
+  const double jpegSpeed = jpegSeconds > 0 ? jpegMegapixels / jpegSeconds : 0;
+  if (jpegSpeed > 0) std::printf("cjpeg:     %.2f Mpx/s\n", jpegSpeed);
+  double speed100 = 0;
   for (std::int32_t speed : {1, 20, 40, 60, 80, 100}) {
     double megapixels = 0, seconds = 0;
     for (const Picture& p : pictures) {
@@ -343,9 +394,14 @@ int main(int argc, char** argv) {
       megapixels += double(p.width) * p.height / 1e6;
       seconds += s;
     }
-    std::printf("speed %3d: %.2f Mpx/s\n", speed, megapixels / seconds);
-    if (speed == 100) slowest100 = megapixels / seconds;
+    const double mpx = megapixels / seconds;
+    std::printf("speed %3d: %.2f Mpx/s", speed, mpx);
+    if (jpegSpeed > 0) std::printf("  %.3fx cjpeg", mpx / jpegSpeed);
+    std::printf("\n");
+    if (speed == 100) speed100 = mpx;
   }
-  std::printf("goal: at least 1 Mpx/s at speed 100: %s (%.2f)\n", slowest100 >= 1.0 ? "met" : "missed", slowest100);
+  std::printf("goal: at least 1 Mpx/s at speed 100: %s (%.2f Mpx/s", speed100 >= 1.0 ? "met" : "missed", speed100);
+  if (jpegSpeed > 0) std::printf(", %.3fx cjpeg", speed100 / jpegSpeed);
+  std::printf(")\n");
   return 0;
 }
