@@ -4,30 +4,12 @@
 #include <windows.h>
 
 #include <string>
-#include <vector>
 
 #include "compressor/driver/ReferenceDecoder.h"
+#include "platform/hostapi/ModuleFiles.h"
 
 namespace ov::fxenc {
 namespace {
-
-std::wstring OwnFolder() {
-  HMODULE self = nullptr;
-  if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                          reinterpret_cast<LPCWSTR>(&OwnFolder), &self))
-    return {};
-  std::vector<wchar_t> path(MAX_PATH);
-  for (;;) {
-    const DWORD n = GetModuleFileNameW(self, path.data(), static_cast<DWORD>(path.size()));
-    if (n == 0) return {};
-    if (n < path.size()) break;
-    if (path.size() >= 32768) return {};
-    path.resize(path.size() * 2);
-  }
-  std::wstring folder(path.data());
-  const std::size_t slash = folder.find_last_of(L"\\/");
-  return slash == std::wstring::npos ? std::wstring() : folder.substr(0, slash + 1);
-}
 
 template <class Fn>
 Fn Bind(HMODULE module, int ordinal) {
@@ -42,7 +24,7 @@ const ReferenceDecoder* LibraryReferenceDecoder() {
   static ReferenceDecoder decoder{};
   static bool bound = false;
   if (bound) return &decoder;
-  const std::wstring folder = OwnFolder();
+  const std::wstring folder = KitModuleFolder(KitModuleOf(reinterpret_cast<const void*>(&LibraryReferenceDecoder)));
   if (folder.empty()) return nullptr;
   HMODULE module = LoadLibraryExW((folder + L"fxdec32.dll").c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   if (!module) return nullptr;

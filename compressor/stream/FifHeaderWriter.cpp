@@ -6,14 +6,12 @@
 #include "compressor/interface/CompressorContext.h"
 #include "compressor/interface/ProgressReporter.h"
 #include "compressor/model/CodingSchedule.h"
+#include "compressor/stream/FifSegmentTypes.h"
 
 namespace ov::fxenc {
 namespace {
 
-constexpr std::uint8_t kSegmentC0 = 0xC0;
-constexpr std::uint8_t kSegmentColours = 0x31;
-constexpr std::uint8_t kSegmentInformation = 0xFF;
-constexpr std::uint8_t kSegmentOffsets = 3;
+using fif::kSegmentC0, fif::kSegmentColours, fif::kSegmentInformation, fif::kSegmentOffsets;
 
 class ByteWriter {
  public:

@@ -2,15 +2,13 @@
 
 #include <cstring>
 
+#include "compressor/stream/FifSegmentTypes.h"
 #include "compressor/stream/LsbBitReader.h"
 
 namespace ov::fxdec {
 namespace {
 
-constexpr std::uint8_t kSegmentC0 = 0xC0;
-constexpr std::uint8_t kSegmentColours = 0x31;
-constexpr std::uint8_t kSegmentInformation = 0xFF;
-constexpr std::uint8_t kSegmentOffsets = 3;
+using fif::kSegmentC0, fif::kSegmentColours, fif::kSegmentInformation, fif::kSegmentOffsets;
 
 // Little-endian fields inside the first end bytes, through the stream's one bounded reader
 // (lowest bit first, so multi-byte fields come out little-endian): a read past the end
