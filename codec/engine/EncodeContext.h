@@ -64,10 +64,12 @@ class EncodeContext final : public HandleObject {
   std::int32_t imageAdded = 0;    // an image has been added since the file was declared
   std::int32_t done = 0;          // the current image is complete
   std::int32_t state = kTakeBuffers;
+  std::int32_t progressTableWritten = 0;
   std::int32_t fileFinished = 0;  // VXLGFinishEncode completed the file
   std::int32_t fileReleased = 0;  // the file was read out or dropped
 
-  // Over the caller's memory, never owning it; rebuilt at every strip.
+  // Over the caller's memory, never owning it; laid over the buffers of every call.
+  Rect staged;  // what the caller's buffers hold: the image, or in strip mode the tile
   InterleavedStore interleaved;
   PlanarStore planar;
   std::uint8_t* alphaScratch = nullptr;  // owned

@@ -12,11 +12,12 @@ bool UsesPosition(const ParsedPixelFormat& layout, std::uint16_t count, std::uin
   return false;
 }
 
-// The staging regions over this call's buffers (state 0). Regions address the caller's
-// buffers from the image's own top-left (in strip mode: the tile's).
-std::int32_t BuildStaging(EncodeContext& ctx, const void* const* buffers, const std::int32_t* strides) {
+// The staging regions over this call's buffers, which hold `area` (the image, or in strip
+// mode the tile); the regions address them from the area's top-left.
+std::int32_t BuildStaging(EncodeContext& ctx, const Rect& area, const void* const* buffers,
+                          const std::int32_t* strides) {
   const ParsedPixelFormat& L = ctx.layout;
-  const Rect area = ctx.stripMode ? ctx.strip : ctx.frame;
+  ctx.staged = area;
   const std::int32_t w = area.Width(), h = area.Height();
   const Rect r(0, 0, h, w);
   const std::int32_t pixels = static_cast<std::int32_t>(std::int64_t{w} * h > INT32_MAX ? INT32_MAX : std::int64_t{w} * h);
@@ -144,7 +145,8 @@ int EndImage(EncodeContext& ctx) {
 std::int32_t RunRound(EncodeContext& ctx, const VXLGEncodeStepParams& params) {
   switch (ctx.state) {
     case kTakeBuffers: {
-      if (std::int32_t result = BuildStaging(ctx, params.buffers, params.strides)) return result;
+      const Rect area = ctx.stripMode ? ctx.strip : ctx.frame;
+      if (std::int32_t result = BuildStaging(ctx, area, params.buffers, params.strides)) return result;
       if (!ctx.sequence) {
         ctx.state = kCodeWholeImage;
       } else if (ctx.currentImage > 0) {
@@ -170,6 +172,11 @@ std::int32_t RunRound(EncodeContext& ctx, const VXLGEncodeStepParams& params) {
 }  // namespace
 
 std::int32_t RunEncodeSteps(EncodeContext& ctx, VXLGEncodeStepParams& params) {
+  // Every call reads only the buffers it was given: regions taken at an earlier call are
+  // laid over this call's buffers again (they hold the same pixels).
+  if (!ctx.done && ctx.state != kTakeBuffers) {
+    if (std::int32_t result = BuildStaging(ctx, ctx.staged, params.buffers, params.strides)) return result;
+  }
   std::int32_t rounds = 0;
   while (!ctx.done) {
     // Each round moves the state only once its work has succeeded.

@@ -282,7 +282,12 @@ int32_t VXLGFinishEncode(int32_t handle, VXLGEncodeResult* params) {
   std::uint32_t total = 0;
   if (int status = ctx.writer.TotalSize(&total)) return MapCodecError(status);
   if (total == 0) return kCodecNothingFinished;
-  if (int status = ctx.writer.WriteProgressTable()) return MapCodecError(status);
+  // The table is added once, also when measuring the file afterwards fails and the
+  // finish is tried again.
+  if (!ctx.progressTableWritten) {
+    if (int status = ctx.writer.WriteProgressTable()) return MapCodecError(status);
+    ctx.progressTableWritten = 1;
+  }
   if (int status = ctx.writer.TotalSize(&total)) return MapCodecError(status);
   ctx.fileFinished = 1;
   ctx.totalSize = ctx.bytesLeft = total;

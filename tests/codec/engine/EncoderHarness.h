@@ -25,6 +25,7 @@ Block NewEncoderBlock() {
 
 struct Encoder {
   Encoder() { EXPECT_EQ(VXLGOpenEncoder(&handle), kCodecOk); }
+  explicit Encoder(std::int32_t opened) : handle(opened) {}
   ~Encoder() {
     if (handle != 0) VXLGCloseEncoder(handle);
   }
