@@ -1,8 +1,7 @@
 // Test fixture of the encoder: an encoder handle that closes itself, pixel buffers laid
 // out as a caller of the interface would lay out a test image in any layout, row order
 // and organisation (written from the layout rules, not from the codec's parser), a whole
-// encode through the interface, and a reader that gives a file's samples back through the
-// container reader and the plane codecs alone.
+// encode through the interface,.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +11,7 @@
 
 #include "codec/engine/CodecErrors.h"
 #include "codec/engine/EncoderInterface.h"
+#include "tests/support/VxlReadBack.h"
 #include "tests/support/VxlTestFile.h"
 
 namespace ov::testing {
@@ -86,25 +86,7 @@ struct EncodeRequest {
 // every call must succeed. The file's bytes.
 VxlBytes EncodeImage(const TestImage& image, const EncodeRequest& request);
 
-// An image as the file gives it back: per stored channel (colour model order, then the
-// extra channels) the samples as a decoder shows them at full size (RGB turned back from
-// Y U V, everything clamped to the model's range), row after row.
-struct DecodedImage {
-  std::uint8_t model = 0;
-  Rect rect;
-  std::uint16_t extraCount = 0;
-  std::int32_t paletteIndex = -1;
-  std::uint32_t tileCount = 0;
-  std::vector<std::vector<std::int32_t>> channels;
-  std::int32_t Sample(std::uint32_t channel, std::int32_t x, std::int32_t y) const {
-    return channels[channel][static_cast<std::size_t>(y) * static_cast<std::size_t>(rect.Width()) + x];
-  }
-};
-
-// 0, or the first failing status of the reader or a plane codec.
-int ReadBack(const VxlBytes& bytes, std::int32_t index, DecodedImage* out);
-
-// The largest difference of any sample, over all channels.
+// The largest difference of any sample, over all channels (a failure when the shapes differ).
 std::int32_t LargestDifference(const DecodedImage& decoded, const TestImage& source);
 
 }  // namespace ov::testing
