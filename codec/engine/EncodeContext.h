@@ -64,6 +64,7 @@ class EncodeContext final : public HandleObject {
   std::int32_t imageAdded = 0;    // an image has been added since the file was declared
   std::int32_t done = 0;          // the current image is complete
   std::int32_t state = kTakeBuffers;
+  std::int32_t imagesKept = 0;  // a sequence finished early dropped the images not coded
   std::int32_t progressTableWritten = 0;
   std::int32_t fileFinished = 0;  // VXLGFinishEncode completed the file
   std::int32_t fileReleased = 0;  // the file was read out or dropped

@@ -279,6 +279,10 @@ int32_t VXLGFinishEncode(int32_t handle, VXLGEncodeResult* params) {
   }
   // A plain file holds every image it declared; a sequence holds the frames coded so far.
   if (!ctx.sequence && ctx.currentImage < ctx.imageCount) return kCodecNothingFinished;
+  if (ctx.currentImage < ctx.imageCount && !ctx.imagesKept) {
+    if (int status = ctx.writer.KeepImages(ctx.currentImage)) return MapCodecError(status);
+    ctx.imagesKept = 1;
+  }
   std::uint32_t total = 0;
   if (int status = ctx.writer.TotalSize(&total)) return MapCodecError(status);
   if (total == 0) return kCodecNothingFinished;

@@ -150,6 +150,11 @@ int EncodeWriter::EndImage() {
   return kStatusOk;
 }
 
+int EncodeWriter::KeepImages(std::uint32_t count) {
+  if (facade == nullptr) return kStatusNoWriter;
+  return facade->KeepImages(count);
+}
+
 int EncodeWriter::TotalSize(std::uint32_t* out) {
   if (facade == nullptr) return kStatusNoWriter;
   if (!imageFinished) return kStatusNothingFinished;

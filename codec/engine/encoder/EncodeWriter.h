@@ -49,6 +49,8 @@ class EncodeWriter {
   // tile whose pixels the job waits for, empty otherwise.
   int Step(std::int32_t* imageDone, Rect* nextTile);
   int EndImage();
+  // Keeps the first count images of the file (a sequence finished early).
+  int KeepImages(std::uint32_t count);
   int TotalSize(std::uint32_t* out);
   int WriteProgressTable();
   // Copies the next min(*length, bytes not yet read) bytes of the finished file.

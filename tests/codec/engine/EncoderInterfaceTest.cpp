@@ -501,5 +501,30 @@ TEST(EncoderInterface, TheFinishedFileIsReadOutInPiecesAndThenReleased) {
   EXPECT_EQ(VXLGAddImage(encoder.handle, &p), kCodecOutOfOrder);
 }
 
+
+TEST(EncoderInterface, ASequenceFinishedEarlyHoldsTheFramesCodedSoFar) {
+  for (std::uint32_t coded : {1u, 2u, 3u}) {
+    SCOPED_TRACE(::testing::Message() << coded << " of 4 frames");
+    Encoder encoder;
+    ASSERT_EQ(encoder.Declare(4, {}, true, 0xABC), kCodecOk);
+    std::vector<TestImage> frames;
+    for (std::uint32_t k = 0; k < coded; ++k) {
+      frames.push_back(MakeTestImage(ModelGray8, 40, 30, 0, 1 + k));
+      ASSERT_EQ(AddAndCode(encoder, frames.back()), kCodecOk);
+    }
+    VxlBytes bytes;
+    ASSERT_EQ(encoder.Finish(&bytes), kCodecOk);
+    Opened opened(bytes);
+    FileInfoRecord info;
+    ASSERT_EQ(opened.file.GetFileInfo(&info), 0);
+    EXPECT_EQ(info.imageCount, coded);
+    // One image makes a file of one image, which has no sequence header.
+    EXPECT_EQ(info.sequenceFlag, coded > 1 ? 1u : 0u);
+    DecodedImage last;
+    ASSERT_EQ(ReadBack(bytes, static_cast<std::int32_t>(coded - 1), &last), 0);
+    EXPECT_EQ(last.rect.bottom, 30);
+  }
+}
+
 }  // namespace
 }  // namespace ov::testing
