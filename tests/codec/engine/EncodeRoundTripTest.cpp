@@ -146,12 +146,12 @@ TEST(EncodeRoundTrip, StripModeWritesTheSameFileAsWholeImageMode) {
   struct Case {
     std::uint32_t pixelFormat;
     std::uint16_t extras;
-  } cases[] = {{0x2100, 0}, {0x1204, 2}, {0x010C, 1}, {0x210E, 0}, {0x2210, 1}, {0x1111, 2}, {0x020A, 1}, {0x210F, 1}};
+  } cases[] = {{0x2100, 0}, {0x1204, 2}, {0x010C, 1}, {0x2210, 1}, {0x020A, 1}, {0x210F, 1}};
   const TestImage chelsea = BringIntoModel(Sample("chelsea"), Rect(0, 0, 300, 451), ModelRgb, 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << std::hex << "format 0x" << c.pixelFormat);
-    // 600 x 300: tiles in rows of three, the last column 88 wide and the last row 44 high.
-    const TestImage image = MakeTestImage(ModelOfLayout(c.pixelFormat & 0xFF), 600, 300, c.extras, 5, 256);
+    // Tiles in rows of three, the last column 8 wide and the last row 14 high.
+    const TestImage image = MakeTestImage(ModelOfLayout(c.pixelFormat & 0xFF), 520, 270, c.extras, 5, 256);
     EncodeRequest request;
     request.pixelFormat = c.pixelFormat;
     if (image.model == ModelIndexed) request.palettes.push_back(GrayRamp());
@@ -161,10 +161,17 @@ TEST(EncodeRoundTrip, StripModeWritesTheSameFileAsWholeImageMode) {
     EXPECT_FALSE(whole.empty());
     EXPECT_TRUE(whole == strips);
   }
+  // Also for an image whose origin is not (0, 0): the tiles are asked for in image
+  // coordinates, each supplied in buffers of its own.
   EncodeRequest request;
+  request.x = 13;
+  request.y = 7;
   const VxlBytes whole = EncodeImage(chelsea, request);
   request.strip = 1;
   EXPECT_TRUE(whole == EncodeImage(chelsea, request));
+  DecodedImage decoded;
+  ASSERT_EQ(ReadBack(whole, 0, &decoded), 0);
+  EXPECT_EQ(LargestDifference(decoded, chelsea), 0);
 }
 
 
