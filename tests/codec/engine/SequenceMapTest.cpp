@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "codec/engine/SequenceMap.h"
+#include "codec/engine/decode/SequenceMap.h"
 #include "codec/format/MemoryStream.h"
 #include "codec/format/VxlFileFacade.h"
 #include "tests/support/AllocationFailure.h"

@@ -1,4 +1,4 @@
-#include "codec/engine/SequenceMap.h"
+#include "codec/engine/decode/SequenceMap.h"
 
 #include <algorithm>
 
