@@ -315,7 +315,8 @@ std::int32_t ImageDecodeSteps::Render(DecodeContext& context) {
     bandPending = false;
   }
   if (!finished) {
-    if (bands && view.WaitingForTargets()) {
+    // The buffers of the band just rendered are the caller's again; fresh ones wait.
+    if (bands && view.WaitingForTargets() && !regionsFresh) {
       context.bandRect = view.Renderer()->BandRect();
       context.state = 2;
     }

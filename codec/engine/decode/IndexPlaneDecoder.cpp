@@ -116,7 +116,7 @@ int IndexPlaneDecoder::Step() {
 
 PixelRegion IndexPlaneDecoder::PlaneRegion() const {
   if (indices == nullptr) return PixelRegion();
-  const Rect padded = DecodedRect();
+  const Rect padded = ContentRect();
   if (scaleMode != 0 && IsColourPlane(currentPlane) && expanded != nullptr)
     return AreaRegion(expanded).SubRegionChannels(padded, 1, &currentPlane);
   return AreaRegion(indices).SubRegion(padded);
@@ -124,8 +124,8 @@ PixelRegion IndexPlaneDecoder::PlaneRegion() const {
 
 PixelRegion IndexPlaneDecoder::GroupRegion() const {
   if (indices == nullptr) return PixelRegion();
-  if (scaleMode != 0 && expanded != nullptr) return AreaRegion(expanded).SubRegion(DecodedRect());
-  return AreaRegion(indices).SubRegion(DecodedRect());
+  if (scaleMode != 0 && expanded != nullptr) return AreaRegion(expanded).SubRegion(ContentRect());
+  return AreaRegion(indices).SubRegion(ContentRect());
 }
 
 }  // namespace ov

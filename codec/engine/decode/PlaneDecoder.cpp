@@ -70,6 +70,15 @@ Rect PlaneDecoder::DecodedRect() const {
   return Rect(margin, margin, margin + h, margin + w);
 }
 
+Rect PlaneDecoder::ContentRect() const {
+  // The samples that hold some of the tile itself: the padding the encoder added beyond
+  // the image is no picture to scale from.
+  const int n = -decodedLevel;
+  const std::int64_t w = (std::int64_t{tile.rect.Width()} + (std::int64_t{1} << n) - 1) >> n;
+  const std::int64_t h = (std::int64_t{tile.rect.Height()} + (std::int64_t{1} << n) - 1) >> n;
+  return Rect(margin, margin, margin + static_cast<std::int32_t>(h), margin + static_cast<std::int32_t>(w));
+}
+
 int PlaneDecoder::EnterTile(std::uint32_t t, std::uint16_t method, bool* changed) {
   *changed = false;
   if (t == currentTile) return kStatusOk;

@@ -69,7 +69,7 @@ class PlaneDecoder : public LibraryAllocated {
   // The current tile's record and the level it was decoded at (0 or below).
   const TileRecord& Tile() const { return tile; }
   std::int16_t DecodeLevel() const { return decodedLevel; }
-  // The current plane's result: the tile's padded area at the decoded level, one channel.
+  // The current plane's result: the tile at the decoded level, one channel.
   virtual PixelRegion PlaneRegion() const = 0;
   // Every decoded colour channel of the tile (the result of the last colour plane).
   virtual PixelRegion GroupRegion() const = 0;
@@ -117,6 +117,8 @@ class PlaneDecoder : public LibraryAllocated {
   PixelRegion AreaRegion(PixelStore* store) const;
   // The current tile's padded area at the decoded level, in area coordinates.
   Rect DecodedRect() const;
+  // The part of it that shows the tile.
+  Rect ContentRect() const;
   // Reads the tile's record when the tile changes; 45 unless it is coded by `method`.
   int EnterTile(std::uint32_t t, std::uint16_t method, bool* changed);
   // The coded bytes of a stored plane of the current tile.

@@ -244,14 +244,14 @@ PixelRegion TonePlaneDecoder::PlaneRegion() const {
   PixelStore* store = ResultStore(currentPlane);
   if (store == nullptr) return PixelRegion();
   const std::uint16_t channel = ResultChannel(currentPlane);
-  return AreaRegion(store).SubRegionChannels(DecodedRect(), 1, &channel);
+  return AreaRegion(store).SubRegionChannels(ContentRect(), 1, &channel);
 }
 
 PixelRegion TonePlaneDecoder::GroupRegion() const {
   PixelStore* store = convertColour ? convertedColour : coefficients;
   if (store == nullptr) return PixelRegion();
   const std::uint16_t n = std::min<std::uint16_t>(colourPlanesToDecode, store->channelCount);
-  return AreaRegion(store).SubRegionChannels(DecodedRect(), n, IdentityChannelList);
+  return AreaRegion(store).SubRegionChannels(ContentRect(), n, IdentityChannelList);
 }
 
 }  // namespace ov
