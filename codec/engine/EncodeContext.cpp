@@ -5,6 +5,7 @@ namespace ov {
 EncodeContext::~EncodeContext() {
   writer.Detach();
   FreeScratch();
+  delete previous;
 }
 
 int EncodeContext::SetUp() { return file.CreateWriter(); }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "codec/engine/FrameStore.h"
 #include "codec/engine/HandleTable.h"
 #include "codec/engine/PixelFormatCode.h"
 #include "codec/engine/encoder/EncodeWriter.h"
@@ -76,6 +77,10 @@ class EncodeContext final : public HandleObject {
   std::uint8_t* alphaScratch = nullptr;  // owned
   PixelRegion colour;  // the caller's pixels: empty without colour
   PixelRegion extra;   // empty without extra channels
+
+  // The previous image of a sequence, which the next one is compared with: made when the
+  // first image ends, owned.
+  FrameStore* previous = nullptr;
 };
 
 }  // namespace ov

@@ -19,6 +19,7 @@ struct Session {
   std::int32_t lossy = 0;
   std::int32_t strip = 0;
   std::vector<TestPalette> palettes;
+  std::vector<TestImage> laterFrames;  // the further images of a sequence
 };
 
 // One encode through the interface. Each call goes through `call`, which may try it again;
@@ -26,7 +27,9 @@ struct Session {
 bool RunSession(Encoder& encoder, const Session& s, const std::function<bool(std::int32_t&, const std::function<std::int32_t()>&)>& call,
                 VxlBytes* out) {
   std::int32_t r = 0;
-  if (!call(r, [&] { return encoder.Declare(1, s.palettes); })) return false;
+  const bool sequence = !s.laterFrames.empty();
+  const auto count = static_cast<std::uint32_t>(1 + s.laterFrames.size());
+  if (!call(r, [&] { return encoder.Declare(count, s.palettes, sequence); })) return false;
   VXLGChunkWrite chunk = NewEncoderBlock<VXLGChunkWrite>();
   chunk.imageIndex = 0;
   chunk.type = 0x41424344;
@@ -34,24 +37,27 @@ bool RunSession(Encoder& encoder, const Session& s, const std::function<bool(std
   chunk.bytes = "chunk";
   if (!call(r, [&] { return VXLGWriteChunk(encoder.handle, &chunk); })) return false;
   if (!call(r, [&] { return encoder.Options(s.lossy, s.strip); })) return false;
-  std::vector<VXLGExtraData> extraData(s.image.ExtraCount() + 1u, VXLGExtraData{3, "xyz"});
-  VXLGEncodeImage add = NewEncoderBlock<VXLGEncodeImage>();
-  add.width = s.image.Width();
-  add.height = s.image.Height();
-  add.pixelFormat = s.pixelFormat;
-  add.extraCount = s.image.ExtraCount();
-  add.extraData = extraData.data();
-  add.paletteIndex = s.image.paletteIndex;
-  if (!call(r, [&] { return VXLGAddImage(encoder.handle, &add); })) return false;
-  Rect supply = Rect::FromOriginSize(Point{add.supplyX, add.supplyY}, add.supplyWidth, add.supplyHeight);
-  VXLGEncodeStepParams step = NewEncoderBlock<VXLGEncodeStepParams>();
-  step.stepMode = 0;
-  for (int calls = 0; calls < 10000 && step.percent != 100; ++calls) {
-    const CallerBuffers buffers = LayOut(s.image, supply, s.pixelFormat);
-    step.buffers = buffers.pointers.data();
-    step.strides = buffers.strides.data();
-    if (!call(r, [&] { return VXLGEncodeStep(encoder.handle, &step); })) return false;
-    if (step.nextWidth != 0) supply = Rect::FromOriginSize(Point{step.nextX, step.nextY}, step.nextWidth, step.nextHeight);
+  for (std::size_t n = 0; n < count; ++n) {
+    const TestImage& image = n == 0 ? s.image : s.laterFrames[n - 1];
+    std::vector<VXLGExtraData> extraData(image.ExtraCount() + 1u, VXLGExtraData{3, "xyz"});
+    VXLGEncodeImage add = NewEncoderBlock<VXLGEncodeImage>();
+    add.width = image.Width();
+    add.height = image.Height();
+    add.pixelFormat = s.pixelFormat;
+    add.extraCount = image.ExtraCount();
+    add.extraData = extraData.data();
+    add.paletteIndex = image.paletteIndex;
+    if (!call(r, [&] { return VXLGAddImage(encoder.handle, &add); })) return false;
+    Rect supply = Rect::FromOriginSize(Point{add.supplyX, add.supplyY}, add.supplyWidth, add.supplyHeight);
+    VXLGEncodeStepParams step = NewEncoderBlock<VXLGEncodeStepParams>();
+    step.stepMode = 0;
+    for (int calls = 0; calls < 10000 && step.percent != 100; ++calls) {
+      const CallerBuffers buffers = LayOut(image, supply, s.pixelFormat);
+      step.buffers = buffers.pointers.data();
+      step.strides = buffers.strides.data();
+      if (!call(r, [&] { return VXLGEncodeStep(encoder.handle, &step); })) return false;
+      if (step.nextWidth != 0) supply = Rect::FromOriginSize(Point{step.nextX, step.nextY}, step.nextWidth, step.nextHeight);
+    }
   }
   VXLGEncodeResult result = NewEncoderBlock<VXLGEncodeResult>();
   if (!call(r, [&] { return VXLGFinishEncode(encoder.handle, &result); })) return false;
@@ -157,6 +163,19 @@ TEST(EncoderMemory, EveryAllocationOfAVisuallyLosslessFourInkImage) {
   s.image = MakeTestImage(ModelCmyk, 20, 20, 0, 5);
   s.pixelFormat = 0x1210;
   s.lossy = 1;
+  SweepSession(s);
+}
+
+TEST(EncoderMemory, EveryAllocationOfASequenceKeepingItsFrames) {
+  // The kept frame is made and filled at the end of the first image; the second differs
+  // from it in one block of an extra channel.
+  Session s;
+  s.image = MakeTestImage(ModelRgb, 24, 10, 2, 6);
+  s.pixelFormat = 0x1100;
+  TestImage second = s.image;
+  for (std::int32_t y = 2; y < 5; ++y)
+    for (std::int32_t x = 7; x < 12; ++x) second.channels[4][static_cast<std::size_t>(y) * 24 + x] ^= 0x40;
+  s.laterFrames = {second};
   SweepSession(s);
 }
 
