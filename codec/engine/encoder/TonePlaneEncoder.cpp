@@ -6,6 +6,8 @@
 #include "codec/format/VxlLayout.h"
 #include "pixels/ConverterRegistry.h"
 #include "pixels/PixelFormat.h"
+#include "pixels/SampleAccess.h"
+#include "pixels/SampleArithmetic.h"
 #include "scaling/BorderFill.h"
 
 namespace ov {
@@ -45,6 +47,26 @@ constexpr float kInkFactors[3][5] = {
     {0.5f, -0.35f, 0.15f, 0.0f, 0.8f},
     {0.5f, -0.35f, 0.15f, 0.0f, 0.8f},
 };
+
+// 8-bit extra channels handed over in 16-bit samples (the 5-5-5 layouts under the planar
+// and fully interleaved organisations) are 16-bit values, as the decoder delivers them:
+// their high byte is kept, so that no caller's value can leave the 8-bit range.
+void NarrowWideExtras(const PixelRegion& work, std::int32_t width, std::int32_t height) {
+  const StrideWalker walker = work.MakeWalker();
+  const std::int32_t w = width < work.Width() ? width : work.Width();
+  const std::int32_t h = height < work.Height() ? height : work.Height();
+  for (std::uint16_t c = 0; c < work.channelCount; ++c) {
+    std::uint8_t* origin = work.ChannelOrigin(c);
+    if (origin == nullptr) continue;
+    for (std::int32_t y = 0; y < h; ++y) {
+      std::uint8_t* row = origin + walker.start + y * walker.LineStride();
+      for (std::int32_t x = 0; x < w; ++x) {
+        std::uint8_t* sample = row + static_cast<std::ptrdiff_t>(x) * work.pixelStep;
+        StoreSample<std::int16_t>(sample, Narrow16To8(LoadSample<std::uint16_t>(sample)));
+      }
+    }
+  }
+}
 
 }  // namespace
 
@@ -121,9 +143,10 @@ int TonePlaneEncoder::Convert() {
   }
   if (HasExtras()) {
     PixelConverter* converter = extraConverter;
-    if (extra.SampleSize() == 2 && GetPixelFormatLayout(extraConverter->srcFormat).sampleBytes == 1)
-      converter = wideExtraConverter;
+    const bool wide = extra.SampleSize() == 2 && GetPixelFormatLayout(extraConverter->srcFormat).sampleBytes == 1;
+    if (wide) converter = wideExtraConverter;
     if (int status = converter->RunFitted(extra, WorkExtras())) return status;
+    if (wide) NarrowWideExtras(WorkExtras(), extra.Width(), extra.Height());
   }
   return 0;
 }

@@ -1,6 +1,7 @@
 // Images encoded through the interface in every layout, organisation and row order it
 // accepts, read back through the container reader and the plane codecs: lossless files
-// give every sample back, visually lossless files stay within the error that leaving out
+// give every sample back, and decode through the decoder into the layout they were
+// given in bit-exact, visually lossless files stay within the error that leaving out
 // the bit planes below plane 3 can cause (derived here from the transform), and strip
 // mode writes the same file as whole-image mode.
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 
 #include "pixels/PixelStore.h"
 #include "platform/imagefile/ImageFile.h"
+#include "tests/codec/engine/DecodeRunner.h"
 #include "tests/codec/engine/EncoderHarness.h"
 
 namespace ov::testing {
@@ -94,6 +96,50 @@ struct Outcome {
   std::uint32_t bytes = 0;
 };
 
+// The picture a decode into the pixel format must deliver for a lossless file of the
+// image: its channels, 5-5-5 words packed from the top five bits of each colour.
+Picture ExpectedPicture(const TestImage& image, std::uint32_t pixelFormat, const std::vector<std::int32_t>& extras) {
+  Picture picture = SourcePicture(image, extras, Rect());
+  if (!Layout(pixelFormat & 0xFF).rgb555) return picture;
+  // Beside the words, under the planar and fully interleaved organisations, the 8-bit
+  // extra channels come in 16-bit samples.
+  if ((pixelFormat >> 12 & 0xF) != 0)
+    for (std::size_t c = 3; c < picture.channels.size(); ++c)
+      for (std::int32_t& v : picture.channels[c]) v *= 257;
+  std::vector<std::int32_t> words(picture.channels[0].size());
+  for (std::size_t i = 0; i < words.size(); ++i)
+    words[i] = (picture.channels[0][i] >> 3) << 10 | (picture.channels[1][i] >> 3) << 5 | picture.channels[2][i] >> 3;
+  picture.channels.erase(picture.channels.begin(), picture.channels.begin() + 2);
+  picture.channels[0] = words;
+  return picture;
+}
+
+// Decodes a lossless file at its size into the layout, organisation and row order it was
+// encoded from: every sample as given (guards around the caller's buffers intact).
+void ExpectDecodedInItsLayout(const VxlBytes& bytes, const TestImage& image, std::uint32_t pixelFormat) {
+  Request request;
+  request.outputWidth = image.Width();
+  request.outputHeight = image.Height();
+  request.layout = pixelFormat & 0xFF;
+  request.organisation = pixelFormat >> 12 & 0xF;
+  request.bottomUp = (pixelFormat >> 8 & 0xF) == 2;
+  for (std::int32_t e = 0; e < image.ExtraCount(); ++e) request.extras.push_back(e);
+  if (image.model == ModelIndexed) request.palette = GrayRamp().colours;
+  const DecodeOutcome out = DecodeBytes(bytes, request);
+  ASSERT_EQ(out.startResult, kCodecOk);
+  ASSERT_EQ(out.stepResult, kCodecOk);
+  EXPECT_TRUE(out.guardsIntact) << out.failure;
+  const Picture want = ExpectedPicture(image, pixelFormat, request.extras);
+  ASSERT_EQ(out.picture.channels.size(), want.channels.size());
+  std::int32_t wrong = 0;
+  for (std::size_t c = 0; c < want.channels.size(); ++c)
+    for (std::size_t i = 0; i < want.channels[c].size(); ++i)
+      if (out.picture.channels[c][i] != want.channels[c][i] && wrong++ == 0)
+        ADD_FAILURE() << "decoded channel " << c << " sample " << i << ": " << out.picture.channels[c][i] << ", not "
+                      << want.channels[c][i];
+  EXPECT_EQ(wrong, 0);
+}
+
 Outcome RoundTrip(const TestImage& image, std::uint32_t pixelFormat, std::int32_t lossy = 0, std::int32_t strip = 0) {
   EncodeRequest request;
   request.pixelFormat = pixelFormat;
@@ -103,10 +149,12 @@ Outcome RoundTrip(const TestImage& image, std::uint32_t pixelFormat, std::int32_
   const VxlBytes bytes = EncodeImage(image, request);
   Outcome outcome;
   DecodedImage decoded;
-  EXPECT_EQ(ReadBack(bytes, 0, &decoded), 0);
-  if (::testing::Test::HasFailure()) return outcome;
+  const int read = ReadBack(bytes, 0, &decoded);
+  EXPECT_EQ(read, 0);
+  if (read != 0) return outcome;
   outcome.largest = LargestDifference(decoded, StoredSamples(image, pixelFormat));
   outcome.bytes = static_cast<std::uint32_t>(bytes.size());
+  if (lossy == 0) ExpectDecodedInItsLayout(bytes, image, pixelFormat);
   return outcome;
 }
 

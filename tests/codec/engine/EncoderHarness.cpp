@@ -160,8 +160,10 @@ CallerBuffers LayOut(const TestImage& image, const Rect& part, std::uint32_t pix
       for (std::uint32_t i = 0; i < e; ++i) {
         const std::uint32_t channel = image.ColourChannels() + i;
         const bool inColour = organisation != 0 || (row.alphaAt >= 0 && i == 0);
+        // 8-bit extra channels beside 16-bit words are handed over as 16-bit values.
+        const std::uint32_t v = image.Sample(channel, sx, sy);
         Put(address(extraAt[i], inColour ? colourPixel : extraAt[i].bytes, x, y), extraAt[i].bytes,
-            image.Sample(channel, sx, sy));
+            row.rgb555 && organisation != 0 ? v * 257u : v);
       }
     }
   }
