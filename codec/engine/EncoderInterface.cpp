@@ -90,29 +90,9 @@ std::int32_t ExtraData(const VXLGEncodeImage& p, std::uint32_t* sizes, MemoryStr
 
 extern "C" {
 
-int32_t VXLGOpenEncoder(int32_t* handleOut) {
-  if (handleOut == nullptr) return kCodecNullPointer;
-  auto* context = new (std::nothrow) EncodeContext();
-  if (context == nullptr) return kCodecNoMemory;
-  if (context->SetUp() != kStatusOk) {
-    delete context;
-    return kCodecNoMemory;
-  }
-  const std::int32_t handle = RegisterHandle(context);
-  if (handle == 0) {
-    delete context;
-    return kCodecNoMemory;
-  }
-  *handleOut = handle;
-  return kCodecOk;
-}
+int32_t VXLGOpenEncoder(int32_t* handleOut) { return OpenContext<EncodeContext>(handleOut); }
 
-int32_t VXLGCloseEncoder(int32_t handle) {
-  HandleObject* context = RetireHandle(handle, kEncoderTag);
-  if (context == nullptr) return kCodecBadHandle;
-  delete context;
-  return kCodecOk;
-}
+int32_t VXLGCloseEncoder(int32_t handle) { return CloseContext<EncodeContext>(handle); }
 
 int32_t VXLGSetEncoderOutput(int32_t handle, VXLGEncodeOutput* params) {
   std::int32_t refusal = 0;
