@@ -51,3 +51,4 @@ done
 echo "encode, opj_enc: megapixels per second (lossless); enc_x: our speed / OpenJPEG's; size_x: our lossless"
 echo "bytes / OpenJPEG's; vl_bytes, opj_bytes: visually lossless file and OpenJPEG's at the same rate;"
 echo "vl_psnr: our PSNR in dB; psnr_gap: ours minus OpenJPEG's"
+echo "goal: enc_x at least 3 (lossless encode speed against opj_compress with one thread)"
