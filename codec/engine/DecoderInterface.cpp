@@ -142,29 +142,9 @@ std::int32_t BytesNeeded(DecodeContext& context, std::uint32_t* bytes) {
 
 extern "C" {
 
-int32_t VXLGOpenDecoder(int32_t* handleOut) {
-  if (handleOut == nullptr) return kCodecNullPointer;
-  auto* context = new (std::nothrow) DecodeContext();
-  if (context == nullptr) return kCodecNoMemory;
-  if (context->SetUp() != kStatusOk) {
-    delete context;
-    return kCodecNoMemory;
-  }
-  const std::int32_t handle = RegisterHandle(context);
-  if (handle == 0) {
-    delete context;
-    return kCodecNoMemory;
-  }
-  *handleOut = handle;
-  return kCodecOk;
-}
+int32_t VXLGOpenDecoder(int32_t* handleOut) { return OpenContext<DecodeContext>(handleOut); }
 
-int32_t VXLGCloseDecoder(int32_t handle) {
-  HandleObject* context = RetireHandle(handle, kDecoderTag);
-  if (context == nullptr) return kCodecBadHandle;
-  delete context;
-  return kCodecOk;
-}
+int32_t VXLGCloseDecoder(int32_t handle) { return CloseContext<DecodeContext>(handle); }
 
 int32_t VXLGSetDecoderInput(int32_t handle, VXLGInputParams* params) {
   std::int32_t refusal = 0;

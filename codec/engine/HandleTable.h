@@ -6,7 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 
+#include "codec/engine/CodecErrors.h"
 #include "pixels/Allocator.h"
 
 namespace ov {
@@ -46,6 +48,36 @@ HandleObject* RetireHandle(std::int32_t handle, std::uint32_t tag);
 template <class Context>
 Context* ResolveContext(std::int32_t handle) {
   return static_cast<Context*>(ResolveHandle(handle, Context::kTag));
+}
+
+// A new context of that kind, set up and registered: its handle in *handleOut (left
+// alone on failure) and 0; a null out pointer or no memory for it gives its code.
+template <class Context>
+std::int32_t OpenContext(std::int32_t* handleOut) {
+  if (handleOut == nullptr) return kCodecNullPointer;
+  auto* context = new (std::nothrow) Context();
+  if (context == nullptr) return kCodecNoMemory;
+  if (context->SetUp() != kStatusOk) {
+    delete context;
+    return kCodecNoMemory;
+  }
+  const std::int32_t handle = RegisterHandle(context);
+  if (handle == 0) {
+    delete context;
+    return kCodecNoMemory;
+  }
+  *handleOut = handle;
+  return kCodecOk;
+}
+
+// Retires the handle and destroys its context; a handle that names no open context of
+// that kind is refused.
+template <class Context>
+std::int32_t CloseContext(std::int32_t handle) {
+  HandleObject* context = RetireHandle(handle, Context::kTag);
+  if (context == nullptr) return kCodecBadHandle;
+  delete context;
+  return kCodecOk;
 }
 
 }  // namespace ov
