@@ -280,6 +280,12 @@ DecodeOutcome RunDecode(Decoder& decoder, const Request& r, const std::function<
   return out;
 }
 
+VxlBytes WriteBytes(const TestFile& file) {
+  WrittenFile written;
+  EXPECT_EQ(WriteTestFile(file, &written), 0);
+  return written.bytes;
+}
+
 DecodeOutcome DecodeBytes(const VxlBytes& bytes, const Request& request) {
   Decoder decoder;
   decoder.Open(bytes);

@@ -78,6 +78,8 @@ struct DecodeOutcome {
 // answer aborts the decode with that result.
 DecodeOutcome RunDecode(Decoder& decoder, const Request& request,
                         const std::function<std::int32_t(std::int32_t)>& hook = nullptr);
+// The bytes of a file written now (Written caches by address: for files that live on).
+VxlBytes WriteBytes(const TestFile& file);
 // Opens a decoder on the bytes and decodes.
 DecodeOutcome DecodeBytes(const VxlBytes& bytes, const Request& request);
 
