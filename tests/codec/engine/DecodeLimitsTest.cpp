@@ -1,6 +1,7 @@
 // Requests and files at the edges of what a decode can do: enlargements whose stores would
 // not fit in memory, an image naming a colour table the file does not hold, and reachable
-// mode with a window of another shape than the picture, or with alpha kept aside.
+// mode with a window of another shape than the picture, or with alpha kept aside, and
+// files with a spoiled byte.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -140,6 +141,51 @@ TEST(DecodeLimits, ReachableModeWritesAlphaOnlyWhereItShowsThePicture) {
             ASSERT_EQ(out.picture.At(c, x, y), untouched) << "layout " << layout << " channel " << c << " at " << x
                                                           << "," << y;
   }
+}
+
+}  // namespace
+}  // namespace ov::testing
+
+namespace ov::testing {
+namespace {
+
+TEST(DecodeLimits, DamagedFilesGiveAPictureOrAnErrorCode) {
+  // Bytes of the file spoiled one at a time, in the headers and through the coded planes.
+  const VxlBytes& good = Written(RgbTilesFile()).bytes;
+  const std::size_t stride = good.size() / 160 + 1;
+  std::int32_t failures = 0, pictures = 0;
+  for (std::size_t at = 0; at < good.size(); at += (at < 256 ? 3 : stride))
+    for (std::uint8_t spoil : {std::uint8_t{0xFF}, std::uint8_t{0x00}}) {
+      VxlBytes bad = good;
+      if (bad[at] == spoil) continue;
+      bad[at] = spoil;
+      Decoder decoder;
+      if (decoder.Input(bad, bad.size()) != kCodecOk) {
+        ++failures;
+        continue;
+      }
+      VXLGFileInfo file = NewBlock<VXLGFileInfo>();
+      if (VXLGGetFileInfo(decoder.handle, &file) != kCodecOk) {
+        ++failures;
+        continue;
+      }
+      for (bool bands : {false, true}) {
+        Request r;
+        r.outputWidth = bands ? 35 : 70;
+        r.outputHeight = bands ? 25 : 50;
+        r.layout = 0;
+        r.bands = bands;
+        const DecodeOutcome out = RunDecode(decoder, r);
+        const std::int32_t result = out.startResult != kCodecOk ? out.startResult : out.stepResult;
+        EXPECT_TRUE(result == kCodecOk || (result <= -18000 && result > -18100))
+            << "byte " << at << " set to " << int(spoil) << ": " << result;
+        EXPECT_TRUE(out.guardsIntact) << "byte " << at << ": " << out.failure;
+        (result == kCodecOk ? pictures : failures)++;
+      }
+    }
+  // Both outcomes occur: the coded planes give pictures, the headers errors.
+  EXPECT_GT(failures, 0);
+  EXPECT_GT(pictures, 0);
 }
 
 }  // namespace
