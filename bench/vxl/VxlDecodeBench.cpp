@@ -6,7 +6,7 @@
 // opened at 4x with HQ, fast and turbo, band by band. One CSV row per image; speeds in
 // megapixels of source per second, the best of --repeat runs.
 //
-//   vxl_decode [--repeat n] [--pnm folder] [--no-mosaic] [images or folders]
+//   vxl_decode [--repeat n] [--pnm folder] [--no-mosaic] [--no-enlarge] [images or folders]
 //
 // --pnm writes each image as PGM/PPM, for peers that read those formats.
 #include <algorithm>
@@ -193,7 +193,7 @@ double BestSeconds(int repeat, Run run) {
 
 int main(int argc, char** argv) {
   int repeat = 3;
-  bool mosaic = true;
+  bool mosaic = true, enlarging = true;
   std::string pnmFolder;
   std::vector<std::string> inputs;
   for (int i = 1; i < argc; ++i) {
@@ -204,6 +204,8 @@ int main(int argc, char** argv) {
       pnmFolder = argv[++i];
     } else if (arg == "--no-mosaic") {
       mosaic = false;
+    } else if (arg == "--no-enlarge") {
+      enlarging = false;
     } else {
       inputs.push_back(arg);
     }
@@ -255,7 +257,7 @@ int main(int argc, char** argv) {
         BestSeconds(runs, [&] { return Decode(bytes, needed, c, w4, h4, 0, false, &fromPrefix); });
     // 4x, band by band, with each speed (sample images only).
     double enlarge[3] = {0, 0, 0};
-    if (image.name != "mosaic") {
+    if (enlarging && image.name != "mosaic") {
       const std::int32_t codes[3] = {0, 32, 16};  // HQ, fast, turbo
       for (int k = 0; k < 3; ++k) {
         Decoded big;
