@@ -164,6 +164,8 @@ case "${1:-}" in
     run_wine_benchmarks
     log "lossless coding against OpenJPEG"
     "$ROOT/bench/codec/CompareOpenJpeg.sh"
+    log "decoding at full size, 1/2 and 1/4 against OpenJPEG"
+    "$ROOT/bench/vxl/CompareDecodeOpenJpeg.sh"
     ;;
   *)
     echo "usage: $0 test | demo" >&2

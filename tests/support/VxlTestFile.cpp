@@ -112,7 +112,7 @@ std::int32_t WriteTile(VxlWriterFacade& writer, const TestFile& file, std::uint3
   record.paddedWidth = static_cast<std::uint32_t>(pw);
   record.paddedHeight = static_cast<std::uint32_t>(ph);
   record.planeCount = planes;
-  record.method = indexed ? MethodAdam7 : MethodZerotree;
+  record.method = image.claimedMethod != 0 ? image.claimedMethod : static_cast<std::uint16_t>(indexed ? MethodAdam7 : MethodZerotree);
   if (int status = writer.SetTile(index, t, &record)) return status;
   std::uint32_t counts[kMaxChannels];
   const std::uint32_t* sizes[kMaxChannels];

@@ -38,6 +38,7 @@ struct TestImage {
   std::int32_t paletteIndex = -1;
   std::uint32_t perImageValue = 0;  // the file keeps it for the images of a sequence only
   std::vector<TestChunk> chunks;
+  std::uint16_t claimedMethod = 0;  // 0: the tiles name the method they are coded by
 
   std::int32_t Width() const { return rect.Width(); }
   std::int32_t Height() const { return rect.Height(); }

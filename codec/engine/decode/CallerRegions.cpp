@@ -1,5 +1,7 @@
 #include "codec/engine/decode/CallerRegions.h"
 
+#include <initializer_list>
+
 #include "codec/engine/CodecErrors.h"
 #include "pixels/Allocator.h"
 
@@ -15,6 +17,11 @@ std::int32_t RowFits(std::int32_t stride, std::int64_t width, std::int64_t bytes
 void CallerRegions::FreeScratch() {
   Release(scratch);
   scratch = nullptr;
+}
+
+void CallerRegions::Clear() {
+  FreeScratch();
+  for (PixelRegion* r : {&colour, &pixels, &extra, &centredColour, &centredPixels, &centredExtra}) r->ClearLayout();
 }
 
 std::int32_t CallerRegions::Layout(const ParsedPixelFormat& f, std::uint16_t e, void* const* planes,

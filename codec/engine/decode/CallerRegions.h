@@ -33,6 +33,8 @@ class CallerRegions {
   int CopyAlpha(const Rect& rect) const;
   bool AlphaThroughScratch() const { return scratch != nullptr; }
   void FreeScratch();
+  // Forgets the buffers of the last call (they belong to the caller).
+  void Clear();
 
   PixelRegion colour, pixels, extra;
   PixelRegion centredColour, centredPixels, centredExtra;

@@ -55,7 +55,7 @@ void ImageDecodeSteps::InputReplaced(DecodeContext&) {
 
 void ImageDecodeSteps::EndImage(DecodeContext&) {
   view.EndImage();
-  caller.FreeScratch();
+  caller.Clear();
   regionsFresh = false;
   bandPending = false;
 }
@@ -85,7 +85,7 @@ bool ImageDecodeSteps::Same(const Composition& a, const Composition& b) {
 
 std::int32_t ImageDecodeSteps::Prepare(DecodeContext& context) {
   view.EndImage();
-  caller.FreeScratch();
+  caller.Clear();
   regionsFresh = bandPending = false;
   delivered = Rect();
   const DecodeRequest& request = context.request;
@@ -255,6 +255,8 @@ std::int32_t ImageDecodeSteps::RunState(DecodeContext& context, const VXLGDecode
       return Render(context);
     case 4:
     case 5:
+      // The composed frame goes into the buffers of this call.
+      if (std::int32_t result = LayOutCaller(context, params)) return result;
       return CopyFrame(context, context.state == 5);
     default:
       return kCodecRendererNotReady;

@@ -53,12 +53,7 @@ int IndexPlaneDecoder::SetImage(std::int32_t index, const ImageInfoRecord& info)
 int IndexPlaneDecoder::Allocate() {
   ReleaseWork();
   std::int32_t count = 0;
-  if (int status = AreaPixelCount(&count)) return status;
-  std::uint32_t sizes[kMaxTilePlanes] = {};
-  if (int status = file->GetMaxPlaneSizes(imageIndex, sizes)) return status;
-  const std::uint32_t largest = *std::max_element(sizes, sizes + storedPlanes);
-  if (largest > static_cast<std::uint32_t>(INT32_MAX)) return kStatusNoMemory;
-  int status = stream.Allocate(static_cast<std::int32_t>(largest));
+  int status = AllocateStream(&count);
   if (status == kStatusOk) {
     indices = new (std::nothrow) PlanarStore(1, 8, count);
     status = indices == nullptr ? kStatusNoMemory : indices->Allocate();

@@ -1,5 +1,7 @@
 #include "codec/engine/decode/PlaneDecoder.h"
 
+#include <algorithm>
+
 #include "codec/engine/CodecErrors.h"
 #include "codec/format/VxlLayout.h"
 #include "pixels/ConverterRegistry.h"
@@ -54,6 +56,15 @@ int PlaneDecoder::AreaPixelCount(std::int32_t* count) const {
   if (tileWidth == 0 || tileHeight == 0 || n * 2 > INT32_MAX) return kStatusNoMemory;
   *count = static_cast<std::int32_t>(n);
   return kStatusOk;
+}
+
+int PlaneDecoder::AllocateStream(std::int32_t* count) {
+  if (int status = AreaPixelCount(count)) return status;
+  std::uint32_t sizes[kMaxTilePlanes] = {};
+  if (int status = file->GetMaxPlaneSizes(imageIndex, sizes)) return status;
+  const std::uint32_t largest = *std::max_element(sizes, sizes + storedPlanes);
+  if (largest > static_cast<std::uint32_t>(INT32_MAX)) return kStatusNoMemory;
+  return stream.Allocate(static_cast<std::int32_t>(largest));
 }
 
 PixelRegion PlaneDecoder::AreaRegion(PixelStore* store) const {

@@ -113,6 +113,8 @@ class PlaneDecoder : public LibraryAllocated {
  protected:
   // The tile area's pixel count: 1 when it cannot be addressed.
   int AreaPixelCount(std::int32_t* count) const;
+  // The area's pixel count, and the stream sized for the image's largest coded plane.
+  int AllocateStream(std::int32_t* count);
   // A region over the whole area of a store, rows as wide as the area.
   PixelRegion AreaRegion(PixelStore* store) const;
   // The current tile's padded area at the decoded level, in area coordinates.

@@ -1,11 +1,13 @@
 #include "codec/engine/decode/ScaledRenderer.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <cmath>
 #include <cstring>
 
 #include "codec/engine/CodecErrors.h"
 #include "codec/format/VxlLayout.h"
+#include "codec/format/WaveletTransform2D.h"
 #include "pixels/ConverterRegistry.h"
 #include "pixels/PixelFormat.h"
 #include "scaling/EnlargeMethod.h"
@@ -226,8 +228,17 @@ int ScaledRenderer::BuildChain() {
   tileWidth = decoder->tileWidth;
   tileHeight = decoder->tileHeight;
   const bool enlarging = scale.mode == kEnlarge || scale.mode == kEnlargeReduce;
-  margin = enlarging ? 8 : smoothing ? smoothMargin : 0;
-  shift = scale.level > 0 ? 4 : smoothing ? smoothMargin : 0;
+  // Reductions pass margins on too, where every tile is decoded at the chosen level (a
+  // tile of fewer wavelet levels would be decoded finer, and its margins would not meet).
+  bool reduceMargins = false;
+  if (scale.mode == kReduce)
+    if (int status = AllTilesAtLevel(&reduceMargins)) return status;
+  margin = enlarging || reduceMargins ? kSeamMargin : smoothing ? smoothMargin : 0;
+  // Each tile leaves half the margin, at the working level, to the tiles after it.
+  shift = scale.level > 0 ? kSeamMargin / 2
+          : reduceMargins ? (kSeamMargin / 2) << -scale.level
+          : smoothing     ? smoothMargin
+                          : 0;
   decoder->SetMargin(margin);
   if (int status = decoder->Allocate()) return status;
 
@@ -238,9 +249,10 @@ int ScaledRenderer::BuildChain() {
     dw = areaW << scale.level;
     dh = areaH << scale.level;
   } else {
+    // The margin is counted in samples of the level.
     const int n = -scale.level;
-    dw = ((areaW + (std::int64_t{1} << n) - 1) >> n) + 1;
-    dh = ((areaH + (std::int64_t{1} << n) - 1) >> n) + 1;
+    dw = ((std::int64_t{tileWidth} + (std::int64_t{1} << n) - 1) >> n) + margin + 1;
+    dh = ((std::int64_t{tileHeight} + (std::int64_t{1} << n) - 1) >> n) + margin + 1;
   }
   const std::int64_t ew = ScaledExtent(dw, scale.xFactor), eh = ScaledExtent(dh, scale.yFactor);
   const std::int16_t bits = decoder->depth;
@@ -258,8 +270,10 @@ int ScaledRenderer::BuildChain() {
     if (int status = enlarged->Allocate()) return status;
   }
   if (scale.mode == kReduce || scale.mode == kEnlargeReduce) {
-    if (!fits(ew, eh)) return kStatusNoMemory;
-    resampled = new (std::nothrow) PlanarStore(storeChannels, bits, static_cast<std::int32_t>(ew * eh));
+    // Bands are resampled with the filter's reach around them.
+    const std::int64_t rw = ew + 2 * kFilterReach, rh = eh + 2 * kFilterReach;
+    if (!fits(rw, rh)) return kStatusNoMemory;
+    resampled = new (std::nothrow) PlanarStore(storeChannels, bits, static_cast<std::int32_t>(rw * rh));
     if (resampled == nullptr) return kStatusNoMemory;
     if (int status = resampled->Allocate()) return status;
   }
@@ -307,8 +321,10 @@ int ScaledRenderer::BuildChain() {
     if (resampler->NeedsSetup()) {
       const std::int64_t sw = enlarged != nullptr ? dw : areaW;
       const std::int64_t sh = enlarged != nullptr ? dh : areaH;
+      // (A reduction's source is at most the tile area.)
       if (int status = resampler->Setup(Rect(0, 0, static_cast<std::int32_t>(sh), static_cast<std::int32_t>(sw)),
-                                        Rect(0, 0, static_cast<std::int32_t>(eh), static_cast<std::int32_t>(ew))))
+                                        Rect(0, 0, static_cast<std::int32_t>(eh + 2 * kFilterReach),
+                                             static_cast<std::int32_t>(ew + 2 * kFilterReach))))
         return status;
     }
   }
@@ -324,6 +340,18 @@ int ScaledRenderer::BuildChain() {
   if (paletteBuilder != nullptr) total *= 2;
   workTotal = total > 0x7FFFFFFFu ? 0x7FFFFFFFu : static_cast<std::uint32_t>(total);
   chainBuilt = true;
+  return kStatusOk;
+}
+
+int ScaledRenderer::AllTilesAtLevel(bool* all) {
+  *all = true;
+  for (std::uint32_t t = 0; t < image.tileCount && *all; ++t) {
+    TileRecord record;
+    if (int status = file->GetTileRect(imageIndex, t, &record)) return status;
+    const std::int32_t levels = std::min(LevelCount(static_cast<std::int32_t>(record.paddedWidth)),
+                                         LevelCount(static_cast<std::int32_t>(record.paddedHeight)));
+    *all = -levels <= scale.level;
+  }
   return kStatusOk;
 }
 
@@ -475,8 +503,9 @@ int ScaledRenderer::FillSeams() {
           &channel, 0);
   column.Set(Rect(0, 0, strips.rectHeight, margin), strips.columnStrip, margin * strips.columnStrip->pixelStep,
              strips.rectHeight, 1, &channel, 0);
-  // Row strip columns are image columns plus the margin (a margin may start left of 0).
-  const std::int32_t firstColumn = tile.rect.left - marginLeft + margin;
+  // Row strip columns are the level's columns plus the margin (a margin may start left of 0).
+  const std::int32_t firstColumn =
+      static_cast<std::int32_t>(AtLevel(tile.rect.left, decoder->DecodeLevel())) - marginLeft + margin;
   if (!topEdge) {
     if (int status = p.SubRegion(Rect(0, 0, margin, p.Width())).CopyFrom(row.SubRegion(Rect(0, firstColumn, margin, stripWidth))))
       return status;
@@ -531,9 +560,9 @@ int ScaledRenderer::EnlargeGroup() {
 }
 
 int ScaledRenderer::ResampleGroup() {
-  // The band mapped back into the level's coordinates, then into the source's.
-  const Rect back(ScaleWide(delivered.top, 1.0f / scale.yFactor), ScaleWide(delivered.left, 1.0f / scale.xFactor),
-                  ScaleWide(delivered.bottom, 1.0f / scale.yFactor), ScaleWide(delivered.right, 1.0f / scale.xFactor));
+  // The source: the enlarged margin region, or the decoded one (a tile of fewer wavelet
+  // levels is decoded finer than the chosen level), and where it starts in the level's
+  // coordinates.
   PixelRegion source;
   std::int64_t originX, originY;
   std::int32_t finer = 0;
@@ -543,18 +572,32 @@ int ScaledRenderer::ResampleGroup() {
     originX = AtLevel(tile.rect.left - marginLeft, scale.level);
     originY = AtLevel(tile.rect.top - marginTop, scale.level);
   } else {
-    // A tile of fewer wavelet levels is decoded finer than the chosen level.
     finer = decoder->DecodeLevel() - scale.level;
     source = MarginRegion();
-    originX = AtLevel(tile.rect.left - marginLeft, decoder->DecodeLevel());
-    originY = AtLevel(tile.rect.top - marginTop, decoder->DecodeLevel());
+    originX = AtLevel(tile.rect.left, decoder->DecodeLevel()) - marginLeft;
+    originY = AtLevel(tile.rect.top, decoder->DecodeLevel()) - marginTop;
   }
+  // The band widened by the filter's reach, as far as the source has samples for it and
+  // the output goes, so that the filter sees past the band's edges as it does inside.
+  const Rect reach(delivered.top - kFilterReach, delivered.left - kFilterReach, delivered.bottom + kFilterReach,
+                   delivered.right + kFilterReach);
+  const Rect available(ScaleWide(originY >> finer, scale.yFactor), ScaleWide(originX >> finer, scale.xFactor),
+                       ScaleWide((originY + source.Height()) >> finer, scale.yFactor),
+                       ScaleWide((originX + source.Width()) >> finer, scale.xFactor));
+  const Rect widened = reach.Intersect(available).Intersect(output);
+  const Rect around = Rect(std::min(widened.top, delivered.top), std::min(widened.left, delivered.left),
+                           std::max(widened.bottom, delivered.bottom), std::max(widened.right, delivered.right));
+  resampledAt = Point{delivered.left - around.left, delivered.top - around.top};
+  resampledWidth = around.Width();
+  // Mapped back into the level's coordinates, then into the source's.
+  const Rect back(ScaleWide(around.top, 1.0f / scale.yFactor), ScaleWide(around.left, 1.0f / scale.xFactor),
+                  ScaleWide(around.bottom, 1.0f / scale.yFactor), ScaleWide(around.right, 1.0f / scale.xFactor));
   const Rect rel(static_cast<std::int32_t>((std::int64_t{back.top} << finer) - originY),
                  static_cast<std::int32_t>((std::int64_t{back.left} << finer) - originX),
                  static_cast<std::int32_t>((std::int64_t{back.bottom} << finer) - originY),
                  static_cast<std::int32_t>((std::int64_t{back.right} << finer) - originX));
   const Rect cut = rel.Intersect(Rect(0, 0, source.Height(), source.Width()));
-  const PixelRegion target = StoreRegion(resampled, band.Width(), band.Height(), GroupChannel());
+  const PixelRegion target = StoreRegion(resampled, around.Width(), around.Height(), GroupChannel());
   if (cut.IsEmpty() || band.IsEmpty()) return kStatusOk;
   return resampler->RunFitted(source.SubRegion(cut), target);
 }
@@ -570,9 +613,10 @@ PixelRegion ScaledRenderer::SourceRegion() const {
   }
   PixelStore* store = resampled != nullptr ? resampled : enlarged;
   if (resampled != nullptr) {
-    r.Set(Rect(0, 0, band.Height(), band.Width()), store, band.Width() * store->pixelStep, band.Height(),
-          colour ? channels : 1, IdentityChannelList, 0);
-    return r;
+    const std::int32_t rows = resampledAt.y + band.Height() + kFilterReach;
+    r.Set(Rect(0, 0, rows, resampledWidth), store, resampledWidth * store->pixelStep, rows, colour ? channels : 1,
+          IdentityChannelList, 0);
+    return r.SubRegion(Rect::FromOriginSize(resampledAt, band.Width(), band.Height()));
   }
   // Enlarged: the enlargement of the margin region, from its output origin.
   const PixelRegion p = MarginRegion();

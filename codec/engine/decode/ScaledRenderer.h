@@ -143,6 +143,8 @@ class ScaledRenderer : public LibraryAllocated {
   bool ColourGroup() const { return group < colourChannels; }
   bool LastColourGroup() const { return group + 1 == colourChannels; }
   BlockEdgeSmoother* SmootherFor(std::uint16_t bytes);
+  // Whether every tile is decoded at the chosen level (none has too few wavelet levels).
+  int AllTilesAtLevel(bool* all);
   int MakeConverters();
 
   PlaneDecoder* decoder = nullptr;  // owned
@@ -180,6 +182,14 @@ class ScaledRenderer : public LibraryAllocated {
   std::int32_t stepsPerGroup = 0, unitsPerGroup = 0;
   std::uint32_t workTotal = 1;
   PixelRegion colourTarget, extraTarget;
+  // Where the band lies in the resampled store (its widened area resampled with it).
+  Point resampledAt;
+  std::int32_t resampledWidth = 0;
+
+  // Samples of their neighbours that tiles are rendered with, at the working level.
+  static constexpr std::int32_t kSeamMargin = 16;
+  // Output pixels a band is resampled with on each side.
+  static constexpr std::int32_t kFilterReach = 4;
 };
 
 }  // namespace ov

@@ -115,13 +115,7 @@ int TonePlaneDecoder::SetImage(std::int32_t index, const ImageInfoRecord& info) 
 int TonePlaneDecoder::Allocate() {
   ReleaseWork();
   std::int32_t count = 0;
-  if (int status = AreaPixelCount(&count)) return status;
-
-  std::uint32_t sizes[kMaxTilePlanes] = {};
-  if (int status = file->GetMaxPlaneSizes(imageIndex, sizes)) return status;
-  const std::uint32_t largest = *std::max_element(sizes, sizes + storedPlanes);
-  if (largest > static_cast<std::uint32_t>(INT32_MAX)) return kStatusNoMemory;
-  int status = stream.Allocate(static_cast<std::int32_t>(largest));
+  int status = AllocateStream(&count);
 
   const std::uint16_t colourChannels = scaleMode == 0 ? std::max<std::uint16_t>(colourPlanesToDecode, 1) : 1;
   auto makeStore = [&](std::uint16_t channels, std::int16_t bits, PlanarStore** out) {

@@ -161,7 +161,8 @@ struct CallerBuffers {
 
 const CallerLayout& LayoutOf(std::uint32_t layout) { return kLayouts[layout < 19 ? layout : 0]; }
 
-DecodeOutcome RunDecode(Decoder& decoder, const Request& r, const std::function<std::int32_t(std::int32_t)>& hook) {
+DecodeOutcome RunDecode(Decoder& decoder, const Request& r, const std::function<std::int32_t(std::int32_t)>& hook,
+                        const std::function<bool(std::int32_t)>& retry) {
   DecodeOutcome out;
   VXLGDecodeParams p = NewBlock<VXLGDecodeParams>();
   p.imageIndex = r.image;
@@ -248,8 +249,13 @@ DecodeOutcome RunDecode(Decoder& decoder, const Request& r, const std::function<
         return out;
       }
     }
-    const std::int32_t result = VXLGDecodeStep(decoder.handle, &s);
+    std::int32_t result = VXLGDecodeStep(decoder.handle, &s);
     ++out.stepCalls;
+    if (result != kCodecOk && retry && retry(result)) {
+      ++out.retries;
+      result = VXLGDecodeStep(decoder.handle, &s);
+      ++out.stepCalls;
+    }
     if (result != kCodecOk) {
       out.stepResult = result;
       return out;
@@ -278,6 +284,12 @@ DecodeOutcome RunDecode(Decoder& decoder, const Request& r, const std::function<
   }
   out.stepResult = -1;  // never finished
   return out;
+}
+
+VxlBytes WriteBytes(const TestFile& file) {
+  WrittenFile written;
+  EXPECT_EQ(WriteTestFile(file, &written), 0);
+  return written.bytes;
 }
 
 DecodeOutcome DecodeBytes(const VxlBytes& bytes, const Request& request) {

@@ -71,13 +71,18 @@ struct DecodeOutcome {
   bool guardsIntact = true;
   std::string failure;                // why guardsIntact is false
   std::int32_t stepCalls = 0;
+  std::int32_t retries = 0;           // failed steps called again
 };
 
 // Decodes with a fresh call sequence on an open decoder (the file information read).
 // hook, when set, runs before every step call with the step count so far; a non-zero
-// answer aborts the decode with that result.
+// answer aborts the decode with that result. retry, when set, is asked about a failing
+// step's result: true calls the step again (counted in retries), false ends the decode.
 DecodeOutcome RunDecode(Decoder& decoder, const Request& request,
-                        const std::function<std::int32_t(std::int32_t)>& hook = nullptr);
+                        const std::function<std::int32_t(std::int32_t)>& hook = nullptr,
+                        const std::function<bool(std::int32_t)>& retry = nullptr);
+// The bytes of a file written now (Written caches by address: for files that live on).
+VxlBytes WriteBytes(const TestFile& file);
 // Opens a decoder on the bytes and decodes.
 DecodeOutcome DecodeBytes(const VxlBytes& bytes, const Request& request);
 

@@ -1,12 +1,15 @@
 // Fuzz target: a decoder handle driven through the VXLG interface on the input as a VXL
 // file, given whole and as growing and shrinking prefixes, with every question the
-// interface answers and a decode request built from the file's own answers. Destinations
-// are sized from what the decoder reported, as the format plug-in sizes them.
+// interface answers, a decode of each image at its own size and one whose size, crop,
+// layout, organisation, speed and band mode come from a hash of the input, stepped to the
+// end. Destinations are sized from what the decoder reported, as the format plug-in sizes
+// them.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "codec/engine/DecoderInterface.h"
+#include "pixels/Allocator.h"
 
 namespace {
 
@@ -24,8 +27,81 @@ bool Room(std::vector<uint8_t>* buffer, uint32_t n, size_t fileSize) {
   return true;
 }
 
+uint64_t hash = 0;  // of the current input
+
+// Runs one decode to its end (or its first failure). With bits 0, the image's own size in
+// its own layout, whole; otherwise everything from the bits. The output stays small.
+void Decode(int32_t h, int32_t image, const VXLGImageInfo* info, uint64_t bits) {
+  const int32_t extraCount = info != nullptr && info->extraCount <= 24 ? info->extraCount : 0;
+  VXLGDecodeParams request = NewBlock<VXLGDecodeParams>();
+  request.imageIndex = image;
+  request.partial = 1;
+  static const int32_t extras[24] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23};
+  request.extraList = extras;
+  static uint8_t colours[3][256];
+  static uint8_t* planes[3] = {colours[0], colours[1], colours[2]};
+  static uint8_t flags[256];
+  request.palette.count = 256;
+  request.palette.layout = 2;
+  request.palette.data = planes;
+  request.palette.flags = flags;
+  uint32_t organisation = 2;
+  int32_t stepMode = 2;
+  if (bits == 0) {
+    const bool own = info != nullptr && info->width > 0 && info->width <= 256 && info->height > 0 && info->height <= 256;
+    request.outputWidth = own ? info->width : 64;
+    request.outputHeight = own ? info->height : 64;
+    request.pixelFormat = 0x2100u + static_cast<uint32_t>(info != nullptr ? info->layout : 0);
+    request.extraCount = extraCount;
+    for (uint8_t& f : flags) f = 1;
+  } else {
+    request.outputWidth = 1 + static_cast<int32_t>(bits % 96);
+    request.outputHeight = 1 + static_cast<int32_t>((bits >> 7) % 96);
+    if ((bits >> 14) & 1) {
+      request.windowX = static_cast<int32_t>((bits >> 15) % static_cast<uint64_t>(request.outputWidth));
+      request.windowY = static_cast<int32_t>((bits >> 22) % static_cast<uint64_t>(request.outputHeight));
+      request.windowWidth = 1 + static_cast<int32_t>((bits >> 29) % static_cast<uint64_t>(request.outputWidth - request.windowX));
+      request.windowHeight = 1 + static_cast<int32_t>((bits >> 36) % static_cast<uint64_t>(request.outputHeight - request.windowY));
+    }
+    organisation = static_cast<uint32_t>((bits >> 43) % 3);
+    request.pixelFormat = static_cast<uint32_t>((bits >> 45) % 19) | (((bits >> 50) & 1) ? 0x200u : 0x100u) | organisation << 12;
+    static const int32_t kCodes[4] = {0, 15, 16, 32};
+    request.scaleMethod = kCodes[(bits >> 51) & 3];
+    request.bandMode = static_cast<int32_t>((bits >> 53) & 1);
+    request.extraCount = extraCount < 2 ? extraCount : static_cast<int32_t>((bits >> 54) % 3);
+    request.partial = static_cast<int32_t>((bits >> 56) & 1);
+    for (int i = 0; i < 256; ++i) flags[i] = static_cast<uint8_t>(((bits >> 57) + static_cast<uint64_t>(i)) % 3);
+    stepMode = static_cast<int32_t>((bits >> 59) % 3);
+  }
+  if (VXLGStartDecode(h, &request) == 0 && request.fullWidth > 0 && request.fullHeight > 0 &&
+      request.fullWidth <= 4096 && request.fullHeight <= 4096) {
+    // Every plane the organisations can ask for (4 samples and the extras apart, or all in
+    // one), each with room for 4 samples of 2 bytes a pixel (organisation 2: all of them).
+    const int32_t samples = 4 + request.extraCount;
+    const int32_t pixelBytes = organisation == 2 ? 2 * samples : 8;
+    const int32_t stride = request.fullWidth * pixelBytes;
+    const size_t planeBytes = static_cast<size_t>(stride) * static_cast<size_t>(request.fullHeight);
+    const int32_t count = organisation == 2 ? 1 : samples + 1;
+    std::vector<uint8_t> pixels(planeBytes * static_cast<size_t>(count));
+    void* buffers[26] = {};
+    int32_t strides[26] = {};
+    for (int32_t i = 0; i < count; ++i) {
+      buffers[i] = pixels.data() + planeBytes * static_cast<size_t>(i);
+      strides[i] = stride;
+    }
+    VXLGDecodeStepParams step = NewBlock<VXLGDecodeStepParams>();
+    step.planes = buffers;
+    step.strides = strides;
+    step.stepMode = stepMode;
+    // To the end: a decode that neither finishes nor fails within this many calls hangs.
+    for (int calls = 0; calls < 200000; ++calls)
+      if (VXLGDecodeStep(h, &step) != 0 || step.percent == 100) break;
+  }
+  VXLGEndDecode(h);
+}
+
 // Image -1 stands for the file: its chunks only.
-void AskAboutImage(int32_t h, int32_t image, uint32_t fileChunks, size_t fileSize) {
+void AskAboutImage(int32_t h, int32_t image, uint32_t fileChunks, size_t fileSize, bool hashedDecode) {
   VXLGImageInfo info = NewBlock<VXLGImageInfo>();
   info.imageIndex = image;
   const bool known = VXLGGetImageInfo(h, &info) == 0;
@@ -62,37 +138,13 @@ void AskAboutImage(int32_t h, int32_t image, uint32_t fileChunks, size_t fileSiz
   }
 
   if (image < 0) return;
-  // A request at the image's own size, or 64 x 64 for images larger than 256.
-  VXLGDecodeParams request = NewBlock<VXLGDecodeParams>();
-  request.imageIndex = image;
-  request.outputWidth = info.width > 0 && info.width <= 256 ? info.width : 64;
-  request.outputHeight = info.height > 0 && info.height <= 256 ? info.height : 64;
-  request.pixelFormat = 0x2100u + static_cast<uint32_t>(known ? info.layout : 0);
-  request.partial = 1;
-  static const int32_t extras[24] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23};
-  request.extraCount = known && info.extraCount <= 24 ? info.extraCount : 0;
-  request.extraList = extras;
-  static uint8_t colours[3][256];
-  static uint8_t* planes[3] = {colours[0], colours[1], colours[2]};
-  static uint8_t flags[256];
-  request.palette.count = 256;
-  request.palette.layout = 2;
-  request.palette.data = planes;
-  request.palette.flags = flags;
-  if (VXLGStartDecode(h, &request) == 0) {
-    std::vector<uint8_t> pixels(static_cast<size_t>(request.fullWidth) * request.fullHeight * 48 + 16);
-    void* buffers[1] = {pixels.data()};
-    int32_t strides[1] = {request.fullWidth * 48};  // 24 samples of 2 bytes at most
-    VXLGDecodeStepParams step = NewBlock<VXLGDecodeStepParams>();
-    step.planes = buffers;
-    step.strides = strides;
-    step.stepMode = 2;
-    VXLGDecodeStep(h, &step);
-  }
-  VXLGEndDecode(h);
+  // A request at the image's own size (64 x 64 for images larger than 256), then one whose
+  // size, crop, format, speed and band mode come from a hash of the input.
+  Decode(h, image, known ? &info : nullptr, 0);
+  if (hashedDecode) Decode(h, image, known ? &info : nullptr, hash);
 }
 
-void AskEverything(int32_t h, size_t fileSize) {
+void AskEverything(int32_t h, size_t fileSize, bool hashedDecode) {
   VXLGFileInfo file = NewBlock<VXLGFileInfo>();
   if (VXLGGetFileInfo(h, &file) != 0) return;
   for (uint32_t i = 0; i < file.paletteCount && i < 4; ++i) {
@@ -112,14 +164,19 @@ void AskEverything(int32_t h, size_t fileSize) {
       VXLGGetPalette(h, &data);
     }
   }
-  AskAboutImage(h, -1, file.chunkCount, fileSize);
+  AskAboutImage(h, -1, file.chunkCount, fileSize, false);
   for (uint32_t image = 0; image < file.imageCount && image < 6; ++image)
-    AskAboutImage(h, static_cast<int32_t>(image), 0, fileSize);
+    AskAboutImage(h, static_cast<int32_t>(image), 0, fileSize, hashedDecode);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // The engine refuses what it cannot allocate, as it would past a memory limit.
+  ov::allocation_control::LimitBytes(size_t{48} << 20);
+  hash = 14695981039346656037ull;
+  for (size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 1099511628211ull;
+  hash |= 1;
   int32_t isOurs = 0;
   VXLGProbeSignature(data, static_cast<uint32_t>(size), &isOurs);
   int32_t h = 0;
@@ -132,10 +189,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint32_t layer0 = input.layer0Length;
   const size_t middle = layer0 < size ? layer0 + (size - layer0) / 2 : size;
   const size_t cuts[] = {size, 9, size / 3, layer0, middle, size - 1, size};
-  for (size_t cut : cuts) {
+  // The hashed request runs on the whole file and on the cut in the middle of the layers.
+  for (size_t k = 0; k < sizeof(cuts) / sizeof(cuts[0]); ++k) {
+    const size_t cut = cuts[k];
     if (cut > size) continue;
     input.byteCount = static_cast<uint32_t>(cut);
-    if (VXLGSetDecoderInput(h, &input) == 0) AskEverything(h, cut);
+    if (VXLGSetDecoderInput(h, &input) == 0) AskEverything(h, cut, k == 0 || k == 4);
   }
   VXLGCloseDecoder(h);
   return 0;

@@ -160,8 +160,9 @@ TEST(RequestProperties, ConstantPicturesStayConstant) {
   TestPalette palette = MakeTestPalette(16, 9);
   palette.colours[7] = 200 | 30 << 8 | 90 << 16;
   file.palettes.push_back(palette);
+  const VxlBytes bytes = WriteBytes(file);
   Decoder decoder;
-  decoder.Open(Written(file).bytes);
+  decoder.Open(bytes);
   for (std::uint32_t layout : {0u, 10u, 12u, 14u, 15u, 17u}) {
     std::vector<std::int32_t> constant;  // per channel, from the same-size decode
     for (const Size& size : {Size{70, 45}, Size{140, 90}, Size{211, 135}, Size{35, 22}, Size{21, 14}, Size{71, 13}})
@@ -173,7 +174,7 @@ TEST(RequestProperties, ConstantPicturesStayConstant) {
         r.scaleCode = code;
         r.extras = {1};
         if (layout == 12) r.palette = palette.colours;
-        const DecodeOutcome out = DecodeBytes(Written(file).bytes, r);
+        const DecodeOutcome out = DecodeBytes(bytes, r);
         const std::string what = Describe(r);
         ASSERT_EQ(out.stepResult, kCodecOk) << what;
         if (constant.empty())
@@ -201,7 +202,7 @@ TEST(RequestProperties, NoSeamBetweenTiles) {
     for (std::int32_t x = 0; x < 64; ++x) image.channels[0][static_cast<std::size_t>(y) * 64 + x] = static_cast<std::uint16_t>(2 * x + 2 * y);
   file.images.push_back(image);
   file.tileSide = 32;
-  const VxlBytes& bytes = Written(file).bytes;
+  const VxlBytes bytes = WriteBytes(file);
   for (std::int32_t side : {64, 128, 192, 32, 19, 77})
     for (std::int32_t code : kCodes) {
       Request r;
@@ -250,7 +251,7 @@ TEST(RequestProperties, DoublingsOfTilesJoinAsTheWholeImageDoes) {
       r.outputHeight = side;
       r.layout = 14;
       r.scaleCode = code;
-      const DecodeOutcome a = DecodeBytes(Written(tiled).bytes, r), b = DecodeBytes(Written(whole).bytes, r);
+      const DecodeOutcome a = DecodeBytes(WriteBytes(tiled), r), b = DecodeBytes(WriteBytes(whole), r);
       ASSERT_EQ(a.stepResult, kCodecOk);
       ASSERT_EQ(b.stepResult, kCodecOk);
       EXPECT_EQ(a.picture.channels, b.picture.channels) << "side " << side << " code " << code;
