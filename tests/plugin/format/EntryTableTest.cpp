@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include "OvHomePage.h"
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "platform/host/HostServices.h"
 #include "platform/host/KernelSeams.h"
 #include "platform/host/PluginModule.h"
+#include "platform/host/ShellRecorder.h"
 #include "platform/hostapi/Pipl.h"
 #include "plugin/format/entry/FormatState.h"
 #include "tests/platform/host/support/HostTestSupport.h"
@@ -164,6 +167,24 @@ TEST_P(EntryTest, TheAboutSelectorShowsTheAboutBoxOverTheHostWindow) {
   EXPECT_EQ(box.rect.bottom - box.rect.top, 439);
   EXPECT_FALSE(box.screenshot.empty());
   ExpectNothingLeft();
+}
+
+TEST_P(EntryTest, TheAboutBoxLinkGoesToTheShellMaximisedAndClosesTheBox) {
+  Install("about-link");
+  ASSERT_TRUE(InstallShellRecorder(plugin.module()));
+  ShellOpens().clear();
+  robot.SetAnswer([](HWND box, const SeenDialog&) {
+    DialogRobot::Click(box, 192 + 10, 328 + 4);  // inside the address, drawn from (192, 328)
+    EXPECT_FALSE(IsWindowVisible(box));
+  });
+  EXPECT_EQ(host.About(), 0);
+  EXPECT_EQ(robot.seen().size(), 1u);
+  ASSERT_EQ(ShellOpens().size(), 1u);
+  const std::string address = OV_HOME_PAGE_URL;
+  EXPECT_EQ(ShellOpens()[0].operation, L"open");
+  EXPECT_EQ(ShellOpens()[0].target, Widen(address));
+  EXPECT_EQ(ShellOpens()[0].show, SW_SHOWMAXIMIZED);
+  ShellOpens().clear();
 }
 
 TEST_P(EntryTest, AMissingLibraryIsAnInstallationFailure) {
