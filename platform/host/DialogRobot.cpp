@@ -72,17 +72,28 @@ void DialogRobot::Press(HWND dialog, int id) {
   SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
 }
 
+void DialogRobot::Click(HWND window, int x, int y) {
+  const LPARAM at = MAKELPARAM(x, y);
+  SendMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  SendMessageA(window, WM_LBUTTONUP, 0, at);
+}
+
 void DialogRobot::PressDefault(HWND dialog, const SeenDialog& seen) {
+  if (seen.controls.empty()) {
+    Click(dialog, 2, 2);
+    return;
+  }
   Press(dialog, seen.HasControl(200) ? 200 : IDOK);
 }
 
-bool DialogRobot::Capture(HWND window, std::vector<std::uint8_t>* rgb, int* width, int* height) {
+bool DialogRobot::Capture(HWND window, std::vector<std::uint8_t>* rgb, int* width, int* height, bool redraw) {
   RECT r;
   if (!GetWindowRect(window, &r)) return false;
   const int w = r.right - r.left, h = r.bottom - r.top;
   if (w <= 0 || h <= 0) return false;
   // Paint everything now, then copy what the window shows from its own device context.
-  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  if (redraw)
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN);
   HDC source = GetWindowDC(window);
   HDC memory = CreateCompatibleDC(source);
   BITMAPINFO info{};
@@ -115,6 +126,17 @@ bool DialogRobot::Capture(HWND window, std::vector<std::uint8_t>* rgb, int* widt
   if (memory != nullptr) DeleteDC(memory);
   ReleaseDC(window, source);
   return taken;
+}
+
+bool DialogRobot::SaveScreenshot(HWND window, const std::string& name, bool redraw, std::string* path) const {
+  if (folder_.empty()) return false;
+  ov::ImageFile image;
+  image.channels = 3;
+  if (!Capture(window, &image.samples, &image.width, &image.height, redraw)) return false;
+  const std::string file = folder_ + "\\" + name + ".png";
+  if (!ov::WritePngFile(file, image, nullptr)) return false;
+  if (path != nullptr) *path = file;
+  return true;
 }
 
 LRESULT CALLBACK DialogRobot::CbtProc(int code, WPARAM wParam, LPARAM lParam) {
@@ -160,14 +182,9 @@ void DialogRobot::Handle(HWND dialog) {
   GetWindowRect(dialog, &seen.rect);
   seen.owner = GetWindow(dialog, GW_OWNER);
   EnumChildWindows(dialog, CollectChild, reinterpret_cast<LPARAM>(&seen));
-  if (!folder_.empty()) {
-    ov::ImageFile image;
-    image.channels = 3;
-    if (Capture(dialog, &image.samples, &image.width, &image.height)) {
-      const std::string path = folder_ + "\\" + prefix_ + "-" + std::to_string(++shots_) + ".png";
-      if (ov::WritePngFile(path, image, nullptr)) seen.screenshot = path;
-    }
-  }
+  std::string picture;
+  if (!folder_.empty() && SaveScreenshot(dialog, prefix_ + "-" + std::to_string(++shots_), true, &picture))
+    seen.screenshot = picture;
   seen_.push_back(seen);
   // The answer may open further dialogs, which are recorded as they come.
   if (answer_) answer_(dialog, seen);

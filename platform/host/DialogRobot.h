@@ -32,7 +32,8 @@ struct SeenDialog {
 
 class DialogRobot {
  public:
-  // What to do with a dialog; the default presses 200 when the dialog has it, else OK.
+  // What to do with a dialog; the default presses 200 when the dialog has it, else OK, and
+  // clicks a dialog without controls (a picture that a click closes) near its top-left corner.
   using Answer = std::function<void(HWND dialog, const SeenDialog& seen)>;
 
   DialogRobot();  // installs the hooks on the calling thread
@@ -49,9 +50,15 @@ class DialogRobot {
 
   // Presses a button: the command message its click sends.
   static void Press(HWND dialog, int id);
+  // A left click at a client position of the window: button down, then up.
+  static void Click(HWND window, int x, int y);
   static void PressDefault(HWND dialog, const SeenDialog& seen);
-  // The window's picture, top row first, RGB; false when it cannot be taken.
-  static bool Capture(HWND window, std::vector<std::uint8_t>* rgb, int* width, int* height);
+  // The window's picture, top row first, RGB; false when it cannot be taken. The window is
+  // painted anew first unless redraw is false (to keep what was drawn outside a paint).
+  static bool Capture(HWND window, std::vector<std::uint8_t>* rgb, int* width, int* height, bool redraw = true);
+  // Saves the window's picture as <folder>\<name>.png (false without a folder); the path in
+  // *path when given.
+  bool SaveScreenshot(HWND window, const std::string& name, bool redraw = true, std::string* path = nullptr) const;
 
  private:
   static LRESULT CALLBACK CbtProc(int code, WPARAM wParam, LPARAM lParam);

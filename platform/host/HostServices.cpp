@@ -29,7 +29,6 @@ namespace ov::host {
 namespace {
 
 HostServices* g_active = nullptr;
-constexpr const char* kWindowClass = "OvHostWindow";
 
 HostServices& S() { return *g_active; }
 
@@ -509,10 +508,10 @@ HostServices::HostServices() {
   WNDCLASSA wc{};
   wc.lpfnWndProc = DefWindowProcA;
   wc.hInstance = GetModuleHandleA(nullptr);
-  wc.lpszClassName = kWindowClass;
+  wc.lpszClassName = kHostMainWindowClass;
   wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_APPWORKSPACE + 1);
   RegisterClassA(&wc);  // fails harmlessly when already registered
-  window_ = CreateWindowExA(0, kWindowClass, "Orvanta stand-in host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 800,
+  window_ = CreateWindowExA(0, kHostMainWindowClass, "Orvanta stand-in host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 800,
                             600, nullptr, nullptr, wc.hInstance, nullptr);
   platform_.hwnd = reinterpret_cast<std::intptr_t>(window_);
 }

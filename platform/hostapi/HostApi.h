@@ -96,6 +96,10 @@ struct HostPlatformData {
   std::intptr_t hwnd;
 };
 
+// The window class of the host's main window, by which a plug-in finds it when the host
+// gives it no window (the About box of the format plug-in).
+constexpr const char* kHostMainWindowClass = "OvHostWindow";
+
 // A file named by a length-prefixed path (at most 255 characters, backslash separators),
 // with a NUL after the last character so the path can also be read as a C string.
 struct HostFileSpec {

@@ -1,8 +1,10 @@
 #include "plugin/format/dialogs/DrawingHelpers.h"
 
+#include <cstdint>
 #include <cstdlib>
 
-#include "plugin/format/dialogs/StaticText.h"
+#include "plugin/format/dialogs/DibDrawing.h"
+#include "plugin/format/dialogs/controls/StaticText.h"
 #include "plugin/format/entry/ModuleSetup.h"
 
 namespace ov::format {
@@ -36,21 +38,12 @@ void DrawEmbossed(HDC dc, const RECT& rect, int size, const char* text, UINT fla
 
 HBITMAP LoadLibraryBitmap(HDC dc, int id) {
   DWORD size = 0;
-  const auto* info = static_cast<const BITMAPINFO*>(LoadLibraryResource(MAKEINTRESOURCEA(id), RT_BITMAP, &size));
-  if (info == nullptr || size < sizeof(BITMAPINFOHEADER)) return nullptr;
-  const BITMAPINFOHEADER& header = info->bmiHeader;
-  if (header.biSize < sizeof(BITMAPINFOHEADER) || header.biSize > size) return nullptr;
-  DWORD colours = header.biClrUsed;
-  if (colours == 0 && header.biBitCount <= 8) colours = DWORD(1) << header.biBitCount;
-  DWORD masks = header.biCompression == BI_BITFIELDS ? 3 : 0;
-  const std::size_t bitsOffset = header.biSize + (std::size_t(colours) + masks) * sizeof(RGBQUAD);
-  if (bitsOffset >= size) return nullptr;
-  // A resource whose rows do not fit its size is not drawn.
-  const std::size_t rowBytes = ((std::size_t(std::labs(header.biWidth)) * header.biBitCount + 31) / 32) * 4;
-  if (header.biCompression == BI_RGB && rowBytes * std::size_t(std::labs(header.biHeight)) > size - bitsOffset)
-    return nullptr;
-  const void* bits = reinterpret_cast<const std::uint8_t*>(info) + bitsOffset;
-  return CreateDIBitmap(dc, &header, CBM_INIT, bits, info, DIB_RGB_COLORS);
+  const void* data = LoadLibraryResource(MAKEINTRESOURCEA(id), MAKEINTRESOURCEA(2) /* RT_BITMAP */, &size);
+  DibLayout layout{};
+  if (!ReadDibLayout(data, size, &layout)) return nullptr;  // a picture that does not fit its size is not drawn
+  const auto* info = static_cast<const BITMAPINFO*>(data);
+  return CreateDIBitmap(dc, &info->bmiHeader, CBM_INIT, static_cast<const std::uint8_t*>(data) + layout.bitsOffset,
+                        info, DIB_RGB_COLORS);
 }
 
 void TileDialogBackground(HDC dc, int width, int height) {

@@ -1,12 +1,16 @@
 #include "plugin/format/entry/OVFormat.h"
 
 #include "plugin/format/codec/ModeKeys.h"
+#include "plugin/format/dialogs/AboutBox.h"
+#include "plugin/format/dialogs/ProcedureGuard.h"
 #include "plugin/format/host/PIUtil.h"
 
 namespace ov::format {
 
 void OVFormat::DoAbout() {
-  // The About box is drawn from ov2lib1's pictures, which this library does not hold yet.
+  // A box that failed to open has reported why; the host hears of it too.
+  if (!ShowAboutBox())
+    if (std::unique_ptr<CException> failure = TakeProcedureFailure()) throw CException(*failure);
 }
 
 // The host's filter request always succeeds: the plug-in takes every file of its type.

@@ -2,25 +2,20 @@
 
 #include <cstdio>
 
-#include "platform/hostapi/HostApi.h"
+#include "plugin/format/dialogs/DialogSupport.h"
 #include "plugin/format/dialogs/DrawingHelpers.h"
-#include "plugin/format/dialogs/StaticText.h"
+#include "plugin/format/dialogs/ProcedureGuard.h"
+#include "plugin/format/dialogs/controls/StaticText.h"
 #include "plugin/format/entry/BuildIdentity.h"
 #include "plugin/format/entry/ModuleSetup.h"
-#include "plugin/format/entry/PluginGlobals.h"
 
 namespace ov::format {
 
 namespace {
 
 constexpr int kTiledHeight = 155;
-constexpr const char* kButtonFontProperty = "OvMessageFont";
 
-HWND HostWindow() {
-  const HostFormatRecord* record = CurrentFormatRecord();
-  if (record == nullptr || record->platformData == nullptr) return nullptr;
-  return reinterpret_cast<HWND>(static_cast<const HostPlatformData*>(record->platformData)->hwnd);
-}
+LRESULT MessageDialogMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 }  // namespace
 
@@ -41,36 +36,26 @@ void ShowMessageDialog(const char* text) noexcept {
     MessageBoxA(nullptr, text, "", MB_OK);
     return;
   }
-  const void* dialogTemplate = LoadLibraryResource("MESSAGEDLG", MAKEINTRESOURCEA(5) /* RT_DIALOG */, nullptr);
-  if (dialogTemplate == nullptr ||
-      DialogBoxIndirectParamA(OwnModule(), static_cast<LPCDLGTEMPLATEA>(dialogTemplate), HostWindow(),
-                              MessageDialogProc, reinterpret_cast<LPARAM>(text)) == -1) {
+  if (RunLibraryDialog("MESSAGEDLG", HostWindow(), MessageDialogProc, reinterpret_cast<LPARAM>(text)) == -1) {
     // A damaged resource library must not swallow the failure.
     MessageBoxA(HostWindow(), text, "", MB_OK);
   }
 }
 
 INT_PTR CALLBACK MessageDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  return GuardDialogProcedure(MessageDialogMessage, dialog, message, wParam, lParam);
+}
+
+namespace {
+
+LRESULT MessageDialogMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG: {
       HWND owner = HostWindow();
-      RECT area;
-      if (owner == nullptr || !GetClientRect(owner, &area))
-        SetRect(&area, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
       RECT placed;
-      CenterWindowOver(dialog, owner, &placed, area, kMessageDialogWidth, kMessageDialogHeight);
+      CenterWindowOver(dialog, owner, &placed, CentringArea(owner), kMessageDialogWidth, kMessageDialogHeight);
 
-      HWND ok = CreateWindowExA(0, "BUTTON", "OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 227, 150,
-                                67, 25, dialog, reinterpret_cast<HMENU>(INT_PTR{kMessageOkId}), OwnModule(), nullptr);
-      HDC dc = GetDC(dialog);
-      HFONT font = CreateDialogFont(dc, "MS Sans Serif", 10, 10, 0);
-      ReleaseDC(dialog, dc);
-      if (ok != nullptr && font != nullptr) {
-        SendMessageA(ok, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
-        SetPropA(dialog, kButtonFontProperty, font);  // deleted with the dialog
-      } else if (font != nullptr) {
-        DeleteObject(font);
-      }
+      CreatePushButton(dialog, AttachButtonFont(dialog), "OK", 227, 150, 67, 25, kMessageOkId, true);
       const char* text = reinterpret_cast<const char*>(lParam);
       CreateStaticText(dialog, text != nullptr ? text : "", 23, 25, 267, 143, 10, kMessageTextId, 0);
       return TRUE;
@@ -92,11 +77,13 @@ INT_PTR CALLBACK MessageDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
       }
       return FALSE;
     case WM_DESTROY:
-      if (HANDLE font = RemovePropA(dialog, kButtonFontProperty)) DeleteObject(font);
+      ReleaseButtonFont(dialog);
       return FALSE;
     default:
       return FALSE;
   }
 }
+
+}  // namespace
 
 }  // namespace ov::format

@@ -4,46 +4,15 @@
 #include <tuple>
 
 #include "plugin/format/dialogs/DrawingHelpers.h"
-#include "plugin/format/dialogs/StaticText.h"
+#include "plugin/format/dialogs/controls/StaticText.h"
 #include "plugin/format/windows/WinGlue.h"
+#include "tests/plugin/format/DialogKitSupport.h"
 #include "tests/plugin/format/PluginUnitTest.h"
 
 namespace ov::format {
 namespace {
 
-// A 24-bit picture to draw into, filled with one colour.
-struct Canvas {
-  Canvas(int w, int h, COLORREF fill) : width(w), height(h) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = w;
-    info.bmiHeader.biHeight = -h;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 24;
-    dc = CreateCompatibleDC(nullptr);
-    bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits), nullptr, 0);
-    previous = SelectObject(dc, bitmap);
-    RECT all{0, 0, w, h};
-    HBRUSH brush = CreateSolidBrush(fill);
-    FillRect(dc, &all, brush);
-    DeleteObject(brush);
-  }
-  ~Canvas() {
-    SelectObject(dc, previous);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
-  }
-  std::tuple<int, int, int> Rgb(int x, int y) const {
-    GdiFlush();
-    const std::uint8_t* p = bits + y * (((width * 3) + 3) & ~3) + x * 3;
-    return {p[2], p[1], p[0]};
-  }
-  int width, height;
-  HDC dc;
-  HBITMAP bitmap;
-  HGDIOBJ previous;
-  std::uint8_t* bits = nullptr;
-};
+using testing::Canvas;
 
 class DialogKitTest : public PluginUnitTest {};
 
@@ -54,23 +23,24 @@ TEST_F(DialogKitTest, ResourceLibraryIsMappedAsDataOnly) {
 }
 
 TEST_F(DialogKitTest, TilesTheBackgroundFromTheLibrarysPicture) {
+  // The About box's area: 128-pixel tiles starting at 0, 128, ..., 512 across and 0 to 384
+  // down, that is 5 x 4 whole tiles, which the window clips.
   const COLORREF magenta = RGB(255, 0, 255);
-  Canvas canvas(300, 300, magenta);
-  TileDialogBackground(canvas.dc, 130, 140);  // two tiles across, two down
+  Canvas canvas(700, 560, magenta);
+  TileDialogBackground(canvas.dc, 611, 439);
   for (int y = 0; y < 128; y += 7) {
     for (int x = 0; x < 128; x += 5) {
-      const auto tile = canvas.Rgb(x, y);
-      EXPECT_EQ(canvas.Rgb(x + 128, y), tile);
-      EXPECT_EQ(canvas.Rgb(x, y + 128), tile);
-      EXPECT_EQ(canvas.Rgb(x + 128, y + 128), tile);
+      const auto tile = canvas.At(x, y);
+      for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 4; ++j) EXPECT_EQ(canvas.At(x + 128 * i, y + 128 * j), tile) << x << "," << y;
       const auto [r, g, b] = tile;
       EXPECT_TRUE(r >= 220 && r <= 235 && g >= 216 && g <= 231 && b >= 206 && b <= 221) << x << "," << y;
     }
   }
   // Nothing past the last tile that starts inside the area.
-  EXPECT_EQ(canvas.Rgb(256, 10), std::make_tuple(255, 0, 255));
-  EXPECT_EQ(canvas.Rgb(10, 256), std::make_tuple(255, 0, 255));
-  EXPECT_NE(canvas.Rgb(255, 255), std::make_tuple(255, 0, 255));
+  EXPECT_EQ(canvas.At(640, 10), std::make_tuple(255, 0, 255));
+  EXPECT_EQ(canvas.At(10, 512), std::make_tuple(255, 0, 255));
+  EXPECT_NE(canvas.At(639, 511), std::make_tuple(255, 0, 255));
 }
 
 TEST_F(DialogKitTest, TheDialogFontIsFourteenPixelsWhateverTheSizeValues) {

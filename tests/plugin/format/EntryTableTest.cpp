@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include "OvHomePage.h"
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "platform/host/HostServices.h"
 #include "platform/host/KernelSeams.h"
 #include "platform/host/PluginModule.h"
+#include "platform/host/ShellRecorder.h"
 #include "platform/hostapi/Pipl.h"
 #include "plugin/format/entry/FormatState.h"
 #include "tests/platform/host/support/HostTestSupport.h"
@@ -136,15 +139,52 @@ TEST_P(EntryTest, TheStateStartsEmptyAndIsKeptAfterAFailingSelector) {
 
 TEST_P(EntryTest, SelectorsWithNothingToDoSucceed) {
   Install("do-nothing");
-  for (std::int16_t selector : {1, 5, 7, 8, 9, 11, 12, 13, 15, 17, 0}) {
+  for (std::int16_t selector : {1, 5, 7, 8, 9, 11, 12, 13, 15, 17}) {
     EXPECT_EQ(host.Call(selector), 0) << selector;
     Finish();
     ExpectNothingLeft();
   }
   EXPECT_TRUE(robot.seen().empty());
-  EXPECT_EQ(host.About(), 0);
   EXPECT_EQ(host.FilterFile(FileWith("anything")), 0);
   ExpectNothingLeft();
+}
+
+TEST_P(EntryTest, TheAboutSelectorShowsTheAboutBoxOverTheHostWindow) {
+  Install("about");
+  // The robot closes the box with a click inside it, away from the link.
+  EXPECT_EQ(host.About(), 0);
+  ASSERT_EQ(robot.seen().size(), 1u);
+  const SeenDialog& box = robot.seen()[0];
+  EXPECT_TRUE(box.controls.empty());
+  EXPECT_EQ(box.owner, services.window());
+  RECT client;
+  ASSERT_TRUE(GetClientRect(services.window(), &client));
+  POINT origin{0, 0};
+  ClientToScreen(services.window(), &origin);
+  EXPECT_EQ(box.rect.left, origin.x + client.right / 2 - 305);
+  EXPECT_EQ(box.rect.top, origin.y + (client.bottom - 439) / 3);
+  EXPECT_EQ(box.rect.right - box.rect.left, 611);
+  EXPECT_EQ(box.rect.bottom - box.rect.top, 439);
+  EXPECT_FALSE(box.screenshot.empty());
+  ExpectNothingLeft();
+}
+
+TEST_P(EntryTest, TheAboutBoxLinkGoesToTheShellMaximisedAndClosesTheBox) {
+  Install("about-link");
+  ASSERT_TRUE(InstallShellRecorder(plugin.module()));
+  ShellOpens().clear();
+  robot.SetAnswer([](HWND box, const SeenDialog&) {
+    DialogRobot::Click(box, 192 + 10, 328 + 4);  // inside the address, drawn from (192, 328)
+    EXPECT_FALSE(IsWindowVisible(box));
+  });
+  EXPECT_EQ(host.About(), 0);
+  EXPECT_EQ(robot.seen().size(), 1u);
+  ASSERT_EQ(ShellOpens().size(), 1u);
+  const std::string address = OV_HOME_PAGE_URL;
+  EXPECT_EQ(ShellOpens()[0].operation, L"open");
+  EXPECT_EQ(ShellOpens()[0].target, Widen(address));
+  EXPECT_EQ(ShellOpens()[0].show, SW_SHOWMAXIMIZED);
+  ShellOpens().clear();
 }
 
 TEST_P(EntryTest, AMissingLibraryIsAnInstallationFailure) {

@@ -1,0 +1,157 @@
+// What the dialog kit's tests share: a 24-bit picture to draw into, a parent window that
+// records what its controls tell it, a recorder in place of the shell, and pixels read back
+// from windows on the screen.
+#pragma once
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "platform/host/DialogRobot.h"
+#include "plugin/format/dialogs/ShellSeam.h"
+
+namespace ov::format::testing {
+
+using Rgb = std::tuple<int, int, int>;
+inline Rgb RgbOf(COLORREF c) { return {GetRValue(c), GetGValue(c), GetBValue(c)}; }
+
+// A 24-bit picture to draw into, filled with one colour.
+struct Canvas {
+  Canvas(int w, int h, COLORREF fill) : width(w), height(h) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = -h;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    dc = CreateCompatibleDC(nullptr);
+    bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits), nullptr, 0);
+    previous = SelectObject(dc, bitmap);
+    RECT all{0, 0, w, h};
+    HBRUSH brush = CreateSolidBrush(fill);
+    FillRect(dc, &all, brush);
+    DeleteObject(brush);
+  }
+  ~Canvas() {
+    SelectObject(dc, previous);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+  }
+  Canvas(const Canvas&) = delete;
+  Canvas& operator=(const Canvas&) = delete;
+  Rgb At(int x, int y) const {
+    GdiFlush();
+    const std::uint8_t* p = bits + y * (((width * 3) + 3) & ~3) + x * 3;
+    return {p[2], p[1], p[0]};
+  }
+  int width, height;
+  HDC dc;
+  HBITMAP bitmap;
+  HGDIOBJ previous;
+  std::uint8_t* bits = nullptr;
+};
+
+// What a window shows on the screen, as the robot captures it (client = window for the
+// frameless windows the tests read).
+struct Screen {
+  explicit Screen(HWND window, bool redraw = true) {
+    ok = host::DialogRobot::Capture(window, &rgb, &width, &height, redraw);
+  }
+  Rgb At(int x, int y) const {
+    const std::uint8_t* p = rgb.data() + (std::size_t(y) * width + x) * 3;
+    return {p[0], p[1], p[2]};
+  }
+  // How many pixels of the rectangle have exactly this colour.
+  int Count(const RECT& r, Rgb colour) const {
+    int n = 0;
+    for (int y = std::max(0, int(r.top)); y < std::min(height, int(r.bottom)); ++y)
+      for (int x = std::max(0, int(r.left)); x < std::min(width, int(r.right)); ++x) n += At(x, y) == colour;
+    return n;
+  }
+  bool ok = false;
+  std::vector<std::uint8_t> rgb;
+  int width = 0, height = 0;
+};
+
+// A plain top-level window that records the commands and key releases it is sent.
+class RecordingParent {
+ public:
+  struct Command {
+    int id;
+    LPARAM lParam;
+  };
+  RecordingParent(int width = 420, int height = 300) {
+    static const ATOM atom = [] {
+      WNDCLASSA wc{};
+      wc.lpfnWndProc = Proc;
+      wc.hInstance = GetModuleHandleA(nullptr);
+      wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+      wc.lpszClassName = "OvKitTestParent";
+      return RegisterClassA(&wc);
+    }();
+    (void)atom;
+    window = CreateWindowExA(0, "OvKitTestParent", "", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 40, 40, width, height,
+                             nullptr, nullptr, GetModuleHandleA(nullptr), this);
+    UpdateWindow(window);
+  }
+  ~RecordingParent() { DestroyWindow(window); }
+  RecordingParent(const RecordingParent&) = delete;
+  RecordingParent& operator=(const RecordingParent&) = delete;
+
+  HWND window = nullptr;
+  std::vector<Command> commands;
+  std::vector<WPARAM> keyUps;
+
+ private:
+  static LRESULT CALLBACK Proc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE)
+      SetWindowLongPtrA(w, GWLP_USERDATA,
+                        reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams));
+    auto* self = reinterpret_cast<RecordingParent*>(GetWindowLongPtrA(w, GWLP_USERDATA));
+    if (self != nullptr && message == WM_COMMAND) self->commands.push_back({int(LOWORD(wParam)), lParam});
+    if (self != nullptr && message == WM_KEYUP) self->keyUps.push_back(wParam);
+    return DefWindowProcA(w, message, wParam, lParam);
+  }
+};
+
+// The shell as the tests see it: every request recorded, nothing started.
+struct ShellRequest {
+  std::wstring target;
+  int show;
+};
+inline std::vector<ShellRequest>& ShellRequests() {
+  static std::vector<ShellRequest> requests;
+  return requests;
+}
+class ShellRecorder {
+ public:
+  ShellRecorder() {
+    ShellRequests().clear();
+    previous_ = SetShellOpener([](HWND, const std::wstring& target, int show) {
+      ShellRequests().push_back({target, show});
+    });
+  }
+  ~ShellRecorder() { SetShellOpener(previous_); }
+  ShellRecorder(const ShellRecorder&) = delete;
+  ShellRecorder& operator=(const ShellRecorder&) = delete;
+  const std::vector<ShellRequest>& requests() const { return ShellRequests(); }
+
+ private:
+  ShellOpener previous_;
+};
+
+// The rectangle of a child in its parent's client coordinates.
+inline RECT ChildRect(HWND child) {
+  RECT r{};
+  GetWindowRect(child, &r);
+  MapWindowPoints(nullptr, GetParent(child), reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+inline LPARAM At(int x, int y) { return MAKELPARAM(x, y); }
+
+}  // namespace ov::format::testing
