@@ -64,7 +64,15 @@ int FractalZoom<T>::Prepare(const Rect& sourceRect, const Rect&) {
     activityPlane.SetDepth(16);
     if (int status = activityPlane.Reserve(area)) return status;
   }
-  return 0;
+  return ReserveSearchRows(area.Width(), false);
+}
+
+template <class T>
+int FractalZoom<T>::ReserveSearchRows(std::int32_t width, bool wideCosts) {
+  if (wideCosts || !RangeSearchKernelAt(FractalKernelLevelInUse())) return 0;
+  using namespace fractal_search;
+  searchRows.SetDepth(32);
+  return searchRows.Reserve(Rect(0, 0, kRingRows, RingStride(width)));
 }
 
 template <class T>
@@ -85,6 +93,7 @@ void FractalZoom<T>::Release() {
   blockMeanPlane.Free();
   activityPlane.Free();
   clampedPlane.Free();
+  searchRows.Free();
   FreeTables();
 }
 
@@ -235,6 +244,7 @@ int FractalZoom<T>::ZoomInterior(const PixelRegion& source, const PixelRegion& t
   if (activityEnabled) {
     if (int status = BuildActivityMap(source)) return status;
   }
+  if (int status = ReserveSearchRows(W, WideRange())) return status;
 
   // Both planes through the contrast table; block means exist only where a whole 8 x 8
   // block fits, and only those are ever read.

@@ -2,6 +2,7 @@
 // enlarges as a tilted plane (nearly flat blocks) or takes the detail of the best nearby
 // 8 x 8 domain block, which is then refined cell by cell. Also the activity penalty that
 // makes domains with detail their 2 x 2 means hide less attractive.
+#include <cstring>
 #include <limits>
 
 #include "scaling/FractalSearch.h"
@@ -34,6 +35,9 @@ inline std::int32_t SelectedLimit(std::int32_t d, std::int32_t u) {
   const std::int32_t forNegative = u < d ? (u - d + 1) >> 1 : u > 0 ? u >> 1 : 0;
   return d >= 0 ? forPositive : forNegative;
 }
+
+// The weight of range term (i, j) in the cost, times 4: corners 1, edges 2, the inner four 4.
+constexpr std::int32_t Weight(std::int32_t i, std::int32_t j) { return (i == 0 || i == 3 ? 1 : 2) * (j == 0 || j == 3 ? 1 : 2); }
 
 inline std::int32_t Min(std::int32_t a, std::int32_t b) { return a < b ? a : b; }
 inline std::int32_t Max(std::int32_t a, std::int32_t b) { return a > b ? a : b; }
@@ -145,20 +149,45 @@ struct BlockPass {
 template <class T>
 template <class Cost, bool kActivity>
 void FractalZoom<T>::MatchAll(const MatchInput<T>& in, const Cost* square, const std::uint16_t* activity) {
+  using namespace fractal_search;
   const std::int32_t W = in.width, H = in.height;
   const BlockPass<T, Cost> pass{in, clipTable + (std::ptrdiff_t{1} << (tableBits + 1)),
                                 scaleTable - (minSample < 0 ? minSample : 0), square};
   const std::ptrdiff_t ps = in.planeStride;
   constexpr Cost kNoCost = std::numeric_limits<Cost>::max();
-  // The vector search serves costs of 32 bits; it reads rows of candidates a little
-  // beyond their ends, which the planes of a source this wide hold.
-  RangeSearchKernel<T> vectorSearch = nullptr;
+
+  // The vector search serves costs of 32 bits, from rings that ZoomInterior reserved.
+  RangeSearchKernel vectorSearch = nullptr;
+  const std::ptrdiff_t ringStride = RingStride(W);
   if constexpr (sizeof(Cost) == 4) {
-    if (W >= 24) vectorSearch = RangeSearchKernelAt<T>(FractalKernelLevelInUse());
+    if (searchRows.data && searchRows.capacity >= kRingRows * ringStride)
+      vectorSearch = RangeSearchKernelAt(FractalKernelLevelInUse());
   }
-  RangeSearch<T> search{in.means, in.blockMeans, kActivity ? activity : nullptr, ps, W, H, 0, 0, {}};
+  std::int32_t* pairRing = nullptr;
+  std::int32_t* energyRing = nullptr;
+  std::int32_t* domainMeanRing = nullptr;
+  RangeSearch search{};
+  if (vectorSearch) {
+    std::int32_t* ring = reinterpret_cast<std::int32_t*>(searchRows.data);
+    // Lanes beyond the source read the rings' margins: defined, though never chosen.
+    std::memset(ring, 0, sizeof(std::int32_t) * std::size_t(kRingRows * ringStride));
+    pairRing = ring + kLeftPad;
+    energyRing = pairRing + kPairRows * ringStride;
+    domainMeanRing = energyRing + kDomainRows * ringStride;
+    search = RangeSearch{pairRing, energyRing, domainMeanRing, ringStride, W, H, 0, 0, {}, 0, 0};
+  }
+  std::int32_t pairRowsBuilt = 0, domainRowsBuilt = 0;
 
   for (std::int32_t y = 0; y < H - 3; y += 2) {
+    if (vectorSearch) {
+      for (; pairRowsBuilt < H && pairRowsBuilt <= y + 13; ++pairRowsBuilt)
+        BuildPairRowSse2(in.means + pairRowsBuilt * ps, W, pairRing + (pairRowsBuilt & (kPairRows - 1)) * ringStride);
+      for (; domainRowsBuilt <= H - 8 && domainRowsBuilt <= y + 7; ++domainRowsBuilt) {
+        const std::ptrdiff_t at = domainRowsBuilt * ps, slot = (domainRowsBuilt & (kDomainRows - 1)) * ringStride;
+        BuildDomainRowSse2(in.means + at, ps, in.blockMeans + at, kActivity ? activity + at : nullptr, W,
+                           energyRing + slot, domainMeanRing + slot);
+      }
+    }
     const T* rows[4] = {pass.SourceRow(y), pass.SourceRow(y + 1), pass.SourceRow(y + 2), pass.SourceRow(y + 3)};
     for (std::int32_t x = 0; x < W - 3; x += 2) {
       std::int32_t v[4][4];
@@ -184,28 +213,17 @@ void FractalZoom<T>::MatchAll(const MatchInput<T>& in, const Cost* square, const
         for (std::int32_t j = 0; j < 4; ++j) d[i][j] = v[i][j] - Z;
       }
       std::int32_t bestY = Clamp(y - 2, 0, H - 8), bestX = Clamp(x - 2, 0, W - 8);
-      if (vectorSearch && (x >= 8 || y > 8)) {
-        search.y = y;
-        search.x = x;
-        for (std::int32_t i = 0; i < 4; ++i)
-          for (std::int32_t j = 0; j < 4; ++j) search.d[i][j] = static_cast<std::int16_t>(d[i][j]);
-        const int k = vectorSearch(search);
-        if (k >= 0) {
-          bestY = y + SearchOffsets[k].dy;
-          bestX = x + SearchOffsets[k].dx;
-        }
-        pass.template PasteAndRefine<true>(v, y, x, bestY, bestX, Z - in.blockMeans[bestY * ps + bestX]);
-        continue;
-      }
       Cost best = kNoCost;
-      for (const SearchOffset& o : SearchOffsets) {
+      // The cost of one candidate, taken when strictly below the best so far; a candidate
+      // is dropped as soon as its running cost exceeds the best.
+      auto consider = [&](const SearchOffset& o) {
         const std::int32_t ny = y + o.dy, nx = x + o.dx;
-        if (nx < 0 || nx > W - 8 || ny < 0 || ny > H - 8) continue;
+        if (nx < 0 || nx > W - 8 || ny < 0 || ny > H - 8) return;
         const std::ptrdiff_t at = ny * ps + nx;
         Cost cost = 0;
         if constexpr (kActivity) {
           cost = activity[at];
-          if (cost > best) continue;
+          if (cost > best) return;
         }
         const std::int32_t off = in.blockMeans[at];
         const T* a0 = in.means + at;
@@ -214,13 +232,13 @@ void FractalZoom<T>::MatchAll(const MatchInput<T>& in, const Cost* square, const
         const T* a3 = a2 + 2 * ps;
         cost += ((square[d[0][0] - a0[0] + off] + square[d[0][3] - a0[6] + off] + 2) >> 2) +
                 ((square[d[0][1] - a0[2] + off] + square[d[0][2] - a0[4] + off] + 1) >> 1);
-        if (cost > best) continue;
+        if (cost > best) return;
         cost += ((square[d[1][0] - a1[0] + off] + square[d[1][3] - a1[6] + off] + 1) >> 1) +
                 square[d[1][1] - a1[2] + off] + square[d[1][2] - a1[4] + off];
-        if (cost > best) continue;
+        if (cost > best) return;
         cost += ((square[d[2][0] - a2[0] + off] + square[d[2][3] - a2[6] + off] + 1) >> 1) +
                 square[d[2][1] - a2[2] + off] + square[d[2][2] - a2[4] + off];
-        if (cost > best) continue;
+        if (cost > best) return;
         cost += ((square[d[3][1] - a3[2] + off] + square[d[3][2] - a3[4] + off] + 1) >> 1) +
                 ((square[d[3][0] - a3[0] + off] + square[d[3][3] - a3[6] + off] + 2) >> 2);
         if (cost < best) {
@@ -228,7 +246,33 @@ void FractalZoom<T>::MatchAll(const MatchInput<T>& in, const Cost* square, const
           bestY = ny;
           bestX = nx;
         }
+      };
+      if (vectorSearch) {
+        // Only the few candidates the vector search leaves can cost least; the plain
+        // costs decide among them in the search order.
+        search.y = y;
+        search.x = x;
+        std::int32_t weightedSum = 0, rangeEnergy = 0;
+        for (std::int32_t i = 0; i < 4; ++i) {
+          for (std::int32_t h = 0; h < 2; ++h) {
+            const std::int32_t lo = Weight(i, 2 * h) * d[i][2 * h], hi = Weight(i, 2 * h + 1) * d[i][2 * h + 1];
+            search.weighted[2 * i + h] = static_cast<std::int32_t>(static_cast<std::uint16_t>(lo) |
+                                                                   std::uint32_t{static_cast<std::uint16_t>(hi)} << 16);
+            weightedSum += lo + hi;
+            rangeEnergy += lo * d[i][2 * h] + hi * d[i][2 * h + 1];
+          }
+        }
+        search.weightedSum = weightedSum;
+        search.rangeEnergy = rangeEnergy;
+        std::uint64_t survivors[2];
+        vectorSearch(search, survivors);
+        for (int half = 0; half < 2; ++half)
+          for (std::uint64_t bits = survivors[half]; bits; bits &= bits - 1)
+            consider(SearchOffsets[64 * half + __builtin_ctzll(bits)]);
+        pass.template PasteAndRefine<true>(v, y, x, bestY, bestX, Z - in.blockMeans[bestY * ps + bestX]);
+        continue;
       }
+      for (const SearchOffset& o : SearchOffsets) consider(o);
       // With no valid candidate the domain centred on the block, moved inside, serves.
       const std::int32_t g = Z - in.blockMeans[bestY * ps + bestX];
       pass.template PasteAndRefine<false>(v, y, x, bestY, bestX, g);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "scaling/FractalKernels.h"
 #include "scaling/FractalZoom.h"
 #include "tests/scaling/FractalZoomReference.h"
 #include "tests/scaling/PlaneFixture.h"
@@ -308,7 +309,8 @@ TEST(FractalZoom, EveryAllocationFailureIsReportedAndNothingLeaks) {
     FractalZoom<std::int16_t> engine(0);
     return engine.Run(s16.region, t16.region);
   });
-  EXPECT_EQ(allocations, 6u);  // three tables, the clamped copy, two mean planes
+  // Three tables, the clamped copy, two mean planes, and the vector search's rows.
+  EXPECT_EQ(allocations, FractalKernelLevelInUse() == FractalKernelLevel::kPlain ? 6u : 7u);
 }
 
 TEST(FractalZoom, OutOfMemoryAfterTheTablesLeavesOnlyTheBilinearFrame) {
