@@ -39,11 +39,18 @@ namespace fractal_search {
 constexpr std::int32_t kPairRows = 32;
 constexpr std::int32_t kDomainRows = 16;
 constexpr std::int32_t kRingRows = kPairRows + 2 * kDomainRows;
+// How many of those rows one range block reads, from kAbove rows above it.
+constexpr int kAbove = 8;
+constexpr int kPairSpan = 22;
+constexpr int kDomainSpan = 16;
 // Entries before column 0 and after column W - 1 of every ring row: candidates run from
 // 7 columns left of a range block to 8 right of it, and their pairs 4 further.
 constexpr std::int32_t kLeftPad = 8;
 constexpr std::int32_t kRightPad = 16;
 constexpr std::int32_t RingStride(std::int32_t width) { return kLeftPad + width + kRightPad; }
+
+// The weight of range term (i, j) in S: corners 1, edges 2, the inner four 4.
+constexpr std::int32_t Weight(std::int32_t i, std::int32_t j) { return (i == 0 || i == 3 ? 1 : 2) * (j == 0 || j == 3 ? 1 : 2); }
 
 // The slack between 4 x a candidate's cost and its S.
 constexpr std::uint32_t kRoundingSlack = 14;
@@ -127,12 +134,14 @@ inline constexpr LaneTables kLanes = MakeLaneTables();
 
 }  // namespace fractal_search
 
-// The rings (each pointer at column 0 of its row 0) and what one range block brings.
+// Where a range block's search finds its rows, and what the block brings.
 struct RangeSearch {
-  const std::int32_t* pairs;
-  const std::int32_t* energy;
-  const std::int32_t* means;
-  std::ptrdiff_t stride;          // entries per ring row
+  // At column 0 of every row read from range row y: pair rows y - kAbove to y - kAbove +
+  // kPairSpan - 1 and domain rows (energies) y - kAbove to y - kAbove + kDomainSpan - 1,
+  // wherever the rings keep them; a domain's mean lies meanOffset entries from its energy.
+  const std::int32_t* pairRows[fractal_search::kPairSpan];
+  const std::int32_t* energyRows[fractal_search::kDomainSpan];
+  std::ptrdiff_t meanOffset;
   std::int32_t width, height;     // of the source
   std::int32_t y, x;              // the range block
   // The range samples minus their mean, times the weights, in 16-bit pairs: entry

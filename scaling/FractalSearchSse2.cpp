@@ -2,7 +2,6 @@
 // the rings it reads (which the 256-bit search shares).
 #include "scaling/FractalSearch.h"
 
-#include <climits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -35,17 +34,17 @@ inline __m128i MultiplyLow(__m128i a, __m128i b) {
 // order them as unsigned values.
 inline __m128i GroupCost(const RangeSearch& in, std::int32_t dy, std::int32_t dx, const __m128i (&weighted)[8],
                          __m128i weightedSum, __m128i rangeEnergyBiased) {
-  const std::ptrdiff_t stride = in.stride;
-  const std::int32_t ny = in.y + dy, nx = in.x + dx;
+  const std::int32_t row = dy + kAbove;
+  const std::ptrdiff_t nx = in.x + dx;
   __m128i dot = _mm_setzero_si128();
   for (int i = 0; i < 4; ++i) {
-    const std::int32_t* a = in.pairs + ((ny + 2 * i) & (kPairRows - 1)) * stride + nx;
+    const std::int32_t* a = in.pairRows[row + 2 * i] + nx;
     dot = _mm_add_epi32(dot, _mm_madd_epi16(Load(a), weighted[2 * i]));
     dot = _mm_add_epi32(dot, _mm_madd_epi16(Load(a + 4), weighted[2 * i + 1]));
   }
-  const std::ptrdiff_t row = (ny & (kDomainRows - 1)) * stride + nx;
-  const __m128i cross = _mm_sub_epi32(dot, MultiplyLow(Load(in.means + row), weightedSum));
-  return _mm_sub_epi32(_mm_add_epi32(Load(in.energy + row), rangeEnergyBiased), _mm_add_epi32(cross, cross));
+  const std::int32_t* energy = in.energyRows[row] + nx;
+  const __m128i cross = _mm_sub_epi32(dot, MultiplyLow(Load(energy + in.meanOffset), weightedSum));
+  return _mm_sub_epi32(_mm_add_epi32(Load(energy), rangeEnergyBiased), _mm_add_epi32(cross, cross));
 }
 
 void SearchSse2(const RangeSearch& in, std::uint64_t survivors[2]) {
@@ -111,9 +110,6 @@ inline __m128i Widen(__m128i v, bool high) {
   return high ? _mm_unpackhi_epi16(v, sign) : _mm_unpacklo_epi16(v, sign);
 }
 
-// The weight of term (i, j), times 4: corners 1, edges 2, the inner four 4.
-constexpr std::int32_t Weight(int i, int j) { return (i == 0 || i == 3 ? 1 : 2) * (j == 0 || j == 3 ? 1 : 2); }
-
 }  // namespace
 #endif
 
@@ -176,7 +172,7 @@ bool BuildDomainRowSse2(const T* means, std::ptrdiff_t planeStride, const T* blo
     for (int i = 0; i < 4; ++i) {
       for (int j = 0; j < 4; ++j) {
         const std::int32_t q = means[2 * i * planeStride + c + 2 * j] - b;
-        e += Weight(i, j) * q * q;
+        e += fractal_search::Weight(i, j) * q * q;
       }
     }
     energy[c] = e;
