@@ -160,10 +160,10 @@ struct BlockPass {
 
 // The vector matching pass for costs of 32 bits (sample ranges below 4096): the same
 // samples as the plain pass, with the range blocks' own steps in 128-bit registers and
-// the search by kernel, over rings of kRingRows rows of RingStride(width) entries.
+// the search by kernel, over rings in memory of kRingRows x RingStride(width) entries.
 template <class T, bool kActivity>
 void MatchBlocksVector(const BlockPass<T, std::int32_t>& pass, const std::uint16_t* activity, RangeSearchKernel kernel,
-                       std::int32_t* rings, std::int32_t minSample, std::int32_t maxSample);
+                       std::int32_t* memory, std::int32_t minSample, std::int32_t maxSample);
 
 }  // namespace fractal_block
 }  // namespace ov

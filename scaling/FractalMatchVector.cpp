@@ -161,39 +161,19 @@ struct VectorPass {
 
 template <class T, bool kActivity>
 void MatchBlocksVector(const BlockPass<T, std::int32_t>& pass, const std::uint16_t* activity, RangeSearchKernel kernel,
-                       std::int32_t* rings, std::int32_t minSample, std::int32_t maxSample) {
+                       std::int32_t* memory, std::int32_t minSample, std::int32_t maxSample) {
   const MatchInput<T>& in = pass.in;
   const std::int32_t W = in.width, H = in.height;
-  const std::ptrdiff_t ps = in.planeStride, ringStride = RingStride(W);
+  const std::ptrdiff_t ps = in.planeStride;
   const VectorPass<T> vector{pass, _mm_set1_epi16(static_cast<std::int16_t>(minSample)),
                              _mm_set1_epi16(static_cast<std::int16_t>(maxSample))};
-
-  // Lanes beyond the source read the rings' margins: defined, though never chosen.
-  std::memset(rings, 0, sizeof(std::int32_t) * std::size_t(kRingRows * ringStride));
-  std::int32_t* pairRing = rings + kLeftPad;
-  std::int32_t* energyRing = pairRing + kPairRows * ringStride;
-  std::int32_t* domainMeanRing = energyRing + kDomainRows * ringStride;
-  RangeSearch search{};
-  search.meanOffset = domainMeanRing - energyRing;
-  search.width = W;
-  search.height = H;
-  std::int32_t pairRowsBuilt = 0, domainRowsBuilt = 0;
+  SearchRings<T> rings(memory, in.means, in.blockMeans, kActivity ? activity : nullptr, W, H, ps);
+  RangeSearch& search = rings.search;
 
   const __m128i ones = _mm_set1_epi16(1);
   const __m128i upperWeights = _mm_setr_epi16(1, 2, 2, 1, 2, 4, 4, 2), lowerWeights = _mm_setr_epi16(2, 4, 4, 2, 1, 2, 2, 1);
   for (std::int32_t y = 0; y < H - 3; y += 2) {
-    for (; pairRowsBuilt < H && pairRowsBuilt <= y + 13; ++pairRowsBuilt)
-      BuildPairRowSse2(in.means + pairRowsBuilt * ps, W, pairRing + (pairRowsBuilt & (kPairRows - 1)) * ringStride);
-    for (; domainRowsBuilt <= H - 8 && domainRowsBuilt <= y + 7; ++domainRowsBuilt) {
-      const std::ptrdiff_t at = domainRowsBuilt * ps, slot = (domainRowsBuilt & (kDomainRows - 1)) * ringStride;
-      BuildDomainRowSse2(in.means + at, ps, in.blockMeans + at, kActivity ? activity + at : nullptr, W,
-                         energyRing + slot, domainMeanRing + slot);
-    }
-    for (std::int32_t k = 0; k < kPairSpan; ++k)
-      search.pairRows[k] = pairRing + ((y - kAbove + k) & (kPairRows - 1)) * ringStride;
-    for (std::int32_t k = 0; k < kDomainSpan; ++k)
-      search.energyRows[k] = energyRing + ((y - kAbove + k) & (kDomainRows - 1)) * ringStride;
-    search.y = y;
+    rings.MoveTo(y);
     const T* rows[4] = {pass.SourceRow(y), pass.SourceRow(y + 1), pass.SourceRow(y + 2), pass.SourceRow(y + 3)};
     for (std::int32_t x = 0; x < W - 3; x += 2) {
       Block b;

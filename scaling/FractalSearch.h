@@ -170,15 +170,30 @@ inline RangeSearchKernel RangeSearchKernelAt(FractalKernelLevel level) {
   }
 }
 
-// Builds ring rows with SSE2 (false, writing nothing, where this build has none): the
-// pairs of one row of contrast-scaled 2 x 2 means (width entries), and the energies
-// (plus 4 x the penalty, when activity is given) and means of one row of domains, whose
-// means rows start at means and follow at planeStride.
+// The rings in memory of kRingRows x RingStride(width) entries, built from the planes
+// of one matching pass (as MatchInput gives them; activity null for a pass without
+// penalties) as the range rows move down, and the search they serve. Where this build
+// has no SSE2 nothing is built, and no vector kernel exists to read it.
 template <class T>
-bool BuildPairRowSse2(const T* means, std::int32_t width, std::int32_t* pairs);
-template <class T>
-bool BuildDomainRowSse2(const T* means, std::ptrdiff_t planeStride, const T* blockMeans, const std::uint16_t* activity,
-                        std::int32_t width, std::int32_t* energy, std::int32_t* domainMeans);
+class SearchRings {
+ public:
+  SearchRings(std::int32_t* memory, const T* means, const T* blockMeans, const std::uint16_t* activity,
+              std::int32_t width, std::int32_t height, std::ptrdiff_t planeStride);
+  // Builds the rows that the range blocks of row y read and points search at them; y
+  // only grows from one call to the next.
+  void MoveTo(std::int32_t y);
+
+  RangeSearch search{};
+
+ private:
+  const T* means_;
+  const T* blockMeans_;
+  const std::uint16_t* activity_;
+  std::ptrdiff_t planeStride_, stride_;
+  std::int32_t* pairs_;
+  std::int32_t* energy_;
+  std::int32_t pairRowsBuilt_ = 0, domainRowsBuilt_ = 0;
+};
 
 // The 8 x 8 block means of 8-bit 2 x 2 means (rows of width entries) with SSE2, as
 // the plain pass computes them; false, writing nothing, where this build has no SSE2.

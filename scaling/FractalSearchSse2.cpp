@@ -2,6 +2,8 @@
 // the rings it reads (which the 256-bit search shares).
 #include "scaling/FractalSearch.h"
 
+#include <cstring>
+
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -110,12 +112,8 @@ inline __m128i Widen(__m128i v, bool high) {
   return high ? _mm_unpackhi_epi16(v, sign) : _mm_unpacklo_epi16(v, sign);
 }
 
-}  // namespace
-#endif
-
 template <class T>
-bool BuildPairRowSse2(const T* means, std::int32_t width, std::int32_t* pairs) {
-#if OV_FRACTAL_SSE2
+void BuildPairRow(const T* means, std::int32_t width, std::int32_t* pairs) {
   std::int32_t c = 0;
   for (; c + 10 <= width; c += 8) {
     const __m128i a = Load8(means + c), b = Load8(means + c + 2);
@@ -126,17 +124,11 @@ bool BuildPairRowSse2(const T* means, std::int32_t width, std::int32_t* pairs) {
     const std::uint32_t high = c + 2 < width ? static_cast<std::uint16_t>(means[c + 2]) : 0u;
     pairs[c] = static_cast<std::int32_t>(static_cast<std::uint16_t>(means[c]) | high << 16);
   }
-  return true;
-#else
-  (void)means, (void)width, (void)pairs;
-  return false;
-#endif
 }
 
 template <class T>
-bool BuildDomainRowSse2(const T* means, std::ptrdiff_t planeStride, const T* blockMeans, const std::uint16_t* activity,
+void BuildDomainRow(const T* means, std::ptrdiff_t planeStride, const T* blockMeans, const std::uint16_t* activity,
                         std::int32_t width, std::int32_t* energy, std::int32_t* domainMeans) {
-#if OV_FRACTAL_SSE2
   std::int32_t c = 0;
   // Eight domains a step; their terms reach 13 columns to the right.
   for (; c + 14 <= width; c += 8) {
@@ -172,18 +164,16 @@ bool BuildDomainRowSse2(const T* means, std::ptrdiff_t planeStride, const T* blo
     for (int i = 0; i < 4; ++i) {
       for (int j = 0; j < 4; ++j) {
         const std::int32_t q = means[2 * i * planeStride + c + 2 * j] - b;
-        e += fractal_search::Weight(i, j) * q * q;
+        e += Weight(i, j) * q * q;
       }
     }
     energy[c] = e;
     domainMeans[c] = b;
   }
-  return true;
-#else
-  (void)means, (void)planeStride, (void)blockMeans, (void)activity, (void)width, (void)energy, (void)domainMeans;
-  return false;
-#endif
 }
+
+}  // namespace
+#endif
 
 bool BlockMeans8Sse2(const std::uint8_t* means, std::uint8_t* blockMeans, std::int32_t width, std::int32_t height) {
 #if OV_FRACTAL_SSE2
@@ -226,11 +216,47 @@ RangeSearchKernel RangeSearchKernelSse2() {
 #endif
 }
 
-template bool BuildPairRowSse2<std::uint8_t>(const std::uint8_t*, std::int32_t, std::int32_t*);
-template bool BuildPairRowSse2<std::int16_t>(const std::int16_t*, std::int32_t, std::int32_t*);
-template bool BuildDomainRowSse2<std::uint8_t>(const std::uint8_t*, std::ptrdiff_t, const std::uint8_t*,
-                                              const std::uint16_t*, std::int32_t, std::int32_t*, std::int32_t*);
-template bool BuildDomainRowSse2<std::int16_t>(const std::int16_t*, std::ptrdiff_t, const std::int16_t*,
-                                              const std::uint16_t*, std::int32_t, std::int32_t*, std::int32_t*);
+template <class T>
+SearchRings<T>::SearchRings(std::int32_t* memory, const T* means, const T* blockMeans, const std::uint16_t* activity,
+                            std::int32_t width, std::int32_t height, std::ptrdiff_t planeStride)
+    : means_(means),
+      blockMeans_(blockMeans),
+      activity_(activity),
+      planeStride_(planeStride),
+      stride_(fractal_search::RingStride(width)) {
+  using namespace fractal_search;
+  // Lanes beyond the source read the rings' margins: defined, though never chosen.
+  std::memset(memory, 0, sizeof(std::int32_t) * std::size_t(kRingRows * stride_));
+  pairs_ = memory + kLeftPad;
+  energy_ = pairs_ + kPairRows * stride_;
+  search.meanOffset = kDomainRows * stride_;
+  search.width = width;
+  search.height = height;
+}
+
+template <class T>
+void SearchRings<T>::MoveTo(std::int32_t y) {
+#if OV_FRACTAL_SSE2
+  using namespace fractal_search;
+  const std::int32_t W = search.width, H = search.height;
+  for (; pairRowsBuilt_ < H && pairRowsBuilt_ <= y - kAbove + kPairSpan - 1; ++pairRowsBuilt_)
+    BuildPairRow(means_ + pairRowsBuilt_ * planeStride_, W, pairs_ + (pairRowsBuilt_ & (kPairRows - 1)) * stride_);
+  for (; domainRowsBuilt_ <= H - 8 && domainRowsBuilt_ <= y - kAbove + kDomainSpan - 1; ++domainRowsBuilt_) {
+    const std::ptrdiff_t at = domainRowsBuilt_ * planeStride_;
+    std::int32_t* energy = energy_ + (domainRowsBuilt_ & (kDomainRows - 1)) * stride_;
+    BuildDomainRow(means_ + at, planeStride_, blockMeans_ + at, activity_ ? activity_ + at : nullptr, W, energy,
+                   energy + search.meanOffset);
+  }
+  for (std::int32_t k = 0; k < kPairSpan; ++k) search.pairRows[k] = pairs_ + ((y - kAbove + k) & (kPairRows - 1)) * stride_;
+  for (std::int32_t k = 0; k < kDomainSpan; ++k)
+    search.energyRows[k] = energy_ + ((y - kAbove + k) & (kDomainRows - 1)) * stride_;
+  search.y = y;
+#else
+  (void)y;
+#endif
+}
+
+template class SearchRings<std::uint8_t>;
+template class SearchRings<std::int16_t>;
 
 }  // namespace ov
