@@ -12,7 +12,9 @@
 
 #include "scaling/FractalBlockPass.h"
 
-#if defined(__SSE2__)
+#include "scaling/SimdFunctions.h"
+
+#if OV_HAS_SSE2_FUNCTIONS
 #include <emmintrin.h>
 #define OV_FRACTAL_SSE2 1
 #endif
@@ -26,22 +28,22 @@ namespace {
 using namespace fractal_search;
 
 // Four samples as 16-bit lanes 0-3; lanes 4-7 are zero.
-inline __m128i LoadFour(const std::uint8_t* p) {
+OV_SSE2_FUNCTION inline __m128i LoadFour(const std::uint8_t* p) {
   std::int32_t bytes;
   std::memcpy(&bytes, p, 4);
   return _mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), _mm_setzero_si128());
 }
-inline __m128i LoadFour(const std::int16_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
+OV_SSE2_FUNCTION inline __m128i LoadFour(const std::int16_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
 
 // Lanes 0-3 as four samples (all within the sample type's range).
-inline void StoreFour(std::uint8_t* p, __m128i v) {
+OV_SSE2_FUNCTION inline void StoreFour(std::uint8_t* p, __m128i v) {
   const std::int32_t bytes = _mm_cvtsi128_si32(_mm_packus_epi16(v, v));
   std::memcpy(p, &bytes, 4);
 }
-inline void StoreFour(std::int16_t* p, __m128i v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v); }
+OV_SSE2_FUNCTION inline void StoreFour(std::int16_t* p, __m128i v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v); }
 
 // The sum of four 32-bit lanes.
-inline std::int32_t SumLanes(__m128i v) {
+OV_SSE2_FUNCTION inline std::int32_t SumLanes(__m128i v) {
   v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
   v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1)));
   return _mm_cvtsi128_si32(v);
@@ -49,24 +51,24 @@ inline std::int32_t SumLanes(__m128i v) {
 
 // A row's lanes moved down by n (lane n becomes lane 0).
 template <int n>
-inline __m128i Skip(__m128i row) {
+OV_SSE2_FUNCTION inline __m128i Skip(__m128i row) {
   return _mm_srli_si128(row, 2 * n);
 }
 
 // Lanes 0-1 of two rows as a cell vector: the upper row's for cells (0, b), the lower
 // row's for cells (1, b).
-inline __m128i Cells(__m128i upper, __m128i lower) { return _mm_unpacklo_epi32(upper, lower); }
+OV_SSE2_FUNCTION inline __m128i Cells(__m128i upper, __m128i lower) { return _mm_unpacklo_epi32(upper, lower); }
 
-inline __m128i Avg2(__m128i a, __m128i b) { return _mm_srai_epi16(_mm_add_epi16(_mm_add_epi16(a, b), _mm_set1_epi16(1)), 1); }
-inline __m128i Min3(__m128i a, __m128i b, __m128i c) { return _mm_min_epi16(_mm_min_epi16(a, b), c); }
-inline __m128i Max3(__m128i a, __m128i b, __m128i c) { return _mm_max_epi16(_mm_max_epi16(a, b), c); }
-inline __m128i Select(__m128i mask, __m128i yes, __m128i no) {
+OV_SSE2_FUNCTION inline __m128i Avg2(__m128i a, __m128i b) { return _mm_srai_epi16(_mm_add_epi16(_mm_add_epi16(a, b), _mm_set1_epi16(1)), 1); }
+OV_SSE2_FUNCTION inline __m128i Min3(__m128i a, __m128i b, __m128i c) { return _mm_min_epi16(_mm_min_epi16(a, b), c); }
+OV_SSE2_FUNCTION inline __m128i Max3(__m128i a, __m128i b, __m128i c) { return _mm_max_epi16(_mm_max_epi16(a, b), c); }
+OV_SSE2_FUNCTION inline __m128i Select(__m128i mask, __m128i yes, __m128i no) {
   return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
 }
 
 // Limit of every lane, its cases computed and one chosen: -((-u) >> 1) is (u + 1) >> 1
 // and -((d - u) >> 1) is (u - d + 1) >> 1.
-inline __m128i LimitLanes(__m128i d, __m128i u) {
+OV_SSE2_FUNCTION inline __m128i LimitLanes(__m128i d, __m128i u) {
   const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(1);
   const __m128i beyond = _mm_sub_epi16(u, d);
   const __m128i forPositive = Select(_mm_cmpgt_epi16(u, d), _mm_srai_epi16(beyond, 1),
@@ -81,7 +83,7 @@ struct Block {
   __m128i row[4];
   __m128i centre, dH, dV;  // cell vectors: the central samples and their central differences
 
-  void Look() {
+  OV_SSE2_FUNCTION void Look() {
     centre = Cells(Skip<1>(row[1]), Skip<1>(row[2]));
     dH = _mm_sub_epi16(Cells(Skip<2>(row[1]), Skip<2>(row[2])), Cells(row[1], row[2]));
     dV = _mm_sub_epi16(Cells(Skip<1>(row[2]), Skip<1>(row[3])), Cells(Skip<1>(row[0]), Skip<1>(row[1])));
@@ -93,10 +95,10 @@ struct VectorPass {
   const BlockPass<T, std::int32_t>& pass;
   __m128i lo, hi;  // the sample range
 
-  __m128i Clip(__m128i v) const { return _mm_min_epi16(_mm_max_epi16(v, lo), hi); }
+  OV_SSE2_FUNCTION __m128i Clip(__m128i v) const { return _mm_min_epi16(_mm_max_epi16(v, lo), hi); }
 
   // The four cell vectors into the block's 4 x 4 target samples.
-  void Store(std::int32_t y, std::int32_t x, __m128i t00, __m128i t01, __m128i t10, __m128i t11) const {
+  OV_SSE2_FUNCTION void Store(std::int32_t y, std::int32_t x, __m128i t00, __m128i t01, __m128i t10, __m128i t11) const {
     const __m128i upper = _mm_unpacklo_epi16(t00, t01);  // target rows 0 and 2
     const __m128i lower = _mm_unpacklo_epi16(t10, t11);  // target rows 1 and 3
     StoreFour(pass.TargetRow(2 * y + 2) + 2 * x + 2, upper);
@@ -105,7 +107,7 @@ struct VectorPass {
     StoreFour(pass.TargetRow(2 * y + 5) + 2 * x + 2, _mm_srli_si128(lower, 8));
   }
 
-  void Flat(const Block& b, std::int32_t y, std::int32_t x) const {
+  OV_SSE2_FUNCTION void Flat(const Block& b, std::int32_t y, std::int32_t x) const {
     const __m128i four = _mm_set1_epi16(4);
     const __m128i across = _mm_sub_epi16(b.dH, b.dV), down = _mm_add_epi16(b.dH, b.dV);
     const __m128i t00 = _mm_sub_epi16(four, down), t01 = _mm_add_epi16(four, across);
@@ -114,7 +116,7 @@ struct VectorPass {
           Clip(_mm_add_epi16(b.centre, _mm_srai_epi16(t10, 3))), Clip(_mm_add_epi16(b.centre, _mm_srai_epi16(t11, 3))));
   }
 
-  void PasteAndRefine(const Block& b, std::int32_t y, std::int32_t x, std::int32_t ny, std::int32_t nx,
+  OV_SSE2_FUNCTION void PasteAndRefine(const Block& b, std::int32_t y, std::int32_t x, std::int32_t ny, std::int32_t nx,
                       std::int32_t g) const {
     // The domain's central 4 x 4 through the contrast table (floor((7v + 4) / 8)) and moved.
     const __m128i seven = _mm_set1_epi16(7), four = _mm_set1_epi16(4), shift = _mm_set1_epi16(static_cast<std::int16_t>(g));
@@ -157,11 +159,10 @@ struct VectorPass {
   }
 };
 
-}  // namespace
-
 template <class T, bool kActivity>
-void MatchBlocksVector(const BlockPass<T, std::int32_t>& pass, const std::uint16_t* activity, RangeSearchKernel kernel,
-                       std::int32_t* memory, std::int32_t minSample, std::int32_t maxSample) {
+OV_SSE2_FUNCTION void MatchBlocks(const BlockPass<T, std::int32_t>& pass, const std::uint16_t* activity,
+                                  RangeSearchKernel kernel, std::int32_t* memory, std::int32_t minSample,
+                                  std::int32_t maxSample) {
   const MatchInput<T>& in = pass.in;
   const std::int32_t W = in.width, H = in.height;
   const std::ptrdiff_t ps = in.planeStride;
@@ -213,6 +214,17 @@ void MatchBlocksVector(const BlockPass<T, std::int32_t>& pass, const std::uint16
       vector.PasteAndRefine(b, y, x, bestY, bestX, Z - in.blockMeans[bestY * ps + bestX]);
     }
   }
+}
+
+}  // namespace
+
+// The vector code stays in a function of its own, compiled for SSE2 where the build
+// does not assume it (a template declared in a header does not take the target from
+// its definition).
+template <class T, bool kActivity>
+void MatchBlocksVector(const BlockPass<T, std::int32_t>& pass, const std::uint16_t* activity, RangeSearchKernel kernel,
+                       std::int32_t* memory, std::int32_t minSample, std::int32_t maxSample) {
+  MatchBlocks<T, kActivity>(pass, activity, kernel, memory, minSample, maxSample);
 }
 
 #else

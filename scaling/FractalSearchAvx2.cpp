@@ -4,10 +4,11 @@
 
 #include <utility>
 
-#if defined(__GNUC__) && defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+#include "scaling/SimdFunctions.h"
+
+#if OV_HAS_AVX2_FUNCTIONS
 #include <immintrin.h>
 #define OV_FRACTAL_AVX2 1
-#define OV_AVX2_TARGET __attribute__((target("avx2")))
 #endif
 
 namespace ov {
@@ -17,11 +18,11 @@ namespace {
 
 using namespace fractal_search;
 
-OV_AVX2_TARGET inline __m256i Load(const std::int32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+OV_AVX2_FUNCTION inline __m256i Load(const std::int32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
 
 // Eight lanes: from one place, or four from each of two.
 template <bool kJoined>
-OV_AVX2_TARGET inline __m256i LoadLanes(const std::int32_t* first, const std::int32_t* second) {
+OV_AVX2_FUNCTION inline __m256i LoadLanes(const std::int32_t* first, const std::int32_t* second) {
   if constexpr (kJoined) {
     (void)second;
     return Load(first);
@@ -33,7 +34,7 @@ OV_AVX2_TARGET inline __m256i LoadLanes(const std::int32_t* first, const std::in
 
 // S of chunk c's eight candidates.
 template <int c>
-OV_AVX2_TARGET inline __m256i ChunkCost(const RangeSearch& in, const __m256i (&weighted)[8], __m256i weightedSum,
+OV_AVX2_FUNCTION inline __m256i ChunkCost(const RangeSearch& in, const __m256i (&weighted)[8], __m256i weightedSum,
                                         __m256i rangeEnergy) {
   constexpr Chunk chunk = Chunks[c];
   constexpr int first = chunk.dy[0] + kAbove, second = chunk.dy[1] + kAbove;
@@ -65,7 +66,7 @@ struct Shared {
 
 // Chunk c's S into cost, lanes out of play all ones, and the least so far.
 template <int c>
-OV_AVX2_TARGET inline void CostChunk(const RangeSearch& in, const Shared& sh, std::uint32_t (&cost)[kChunkCount][8],
+OV_AVX2_FUNCTION inline void CostChunk(const RangeSearch& in, const Shared& sh, std::uint32_t (&cost)[kChunkCount][8],
                                      __m256i& least) {
   __m256i s = ChunkCost<c>(in, sh.weighted, sh.weightedSum, sh.rangeEnergy);
   __m256i out = _mm256_load_si256(reinterpret_cast<const __m256i*>(kLanes.empty[c]));
@@ -82,12 +83,12 @@ OV_AVX2_TARGET inline void CostChunk(const RangeSearch& in, const Shared& sh, st
 }
 
 template <std::size_t... c>
-OV_AVX2_TARGET inline void CostChunks(std::index_sequence<c...>, const RangeSearch& in, const Shared& sh,
+OV_AVX2_FUNCTION inline void CostChunks(std::index_sequence<c...>, const RangeSearch& in, const Shared& sh,
                                       std::uint32_t (&cost)[kChunkCount][8], __m256i& least) {
   (CostChunk<static_cast<int>(c)>(in, sh, cost, least), ...);
 }
 
-OV_AVX2_TARGET void SearchAvx2(const RangeSearch& in, std::uint64_t survivors[2]) {
+OV_AVX2_FUNCTION void SearchAvx2(const RangeSearch& in, std::uint64_t survivors[2]) {
   survivors[0] = survivors[1] = 0;
   Shared sh;
   for (int k = 0; k < 8; ++k) sh.weighted[k] = _mm256_set1_epi32(in.weighted[k]);

@@ -5,7 +5,9 @@
 #include <cstring>
 
 
-#if defined(__SSE2__)
+#include "scaling/SimdFunctions.h"
+
+#if OV_HAS_SSE2_FUNCTIONS
 #include <emmintrin.h>
 #define OV_FRACTAL_SSE2 1
 #endif
@@ -17,16 +19,16 @@ namespace {
 
 using namespace fractal_search;
 
-inline __m128i Load(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
+OV_SSE2_FUNCTION inline __m128i Load(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
 
 // 8 consecutive plane entries as 16-bit lanes.
-inline __m128i Load8(const std::uint8_t* p) {
+OV_SSE2_FUNCTION inline __m128i Load8(const std::uint8_t* p) {
   return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
 }
-inline __m128i Load8(const std::int16_t* p) { return Load(p); }
+OV_SSE2_FUNCTION inline __m128i Load8(const std::int16_t* p) { return Load(p); }
 
 // The low 32 bits of the lanes' products (which do not depend on their signs).
-inline __m128i MultiplyLow(__m128i a, __m128i b) {
+OV_SSE2_FUNCTION inline __m128i MultiplyLow(__m128i a, __m128i b) {
   const __m128i even = _mm_mul_epu32(a, b);
   const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), _mm_srli_epi64(b, 32));
   return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)), _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
@@ -34,7 +36,7 @@ inline __m128i MultiplyLow(__m128i a, __m128i b) {
 
 // S of the four candidates of a group at (dy, dx), plus 2^31, so that signed comparisons
 // order them as unsigned values.
-inline __m128i GroupCost(const RangeSearch& in, std::int32_t dy, std::int32_t dx, const __m128i (&weighted)[8],
+OV_SSE2_FUNCTION inline __m128i GroupCost(const RangeSearch& in, std::int32_t dy, std::int32_t dx, const __m128i (&weighted)[8],
                          __m128i weightedSum, __m128i rangeEnergyBiased) {
   const std::int32_t row = dy + kAbove;
   const std::ptrdiff_t nx = in.x + dx;
@@ -49,7 +51,7 @@ inline __m128i GroupCost(const RangeSearch& in, std::int32_t dy, std::int32_t dx
   return _mm_sub_epi32(_mm_add_epi32(Load(energy), rangeEnergyBiased), _mm_add_epi32(cross, cross));
 }
 
-void SearchSse2(const RangeSearch& in, std::uint64_t survivors[2]) {
+OV_SSE2_FUNCTION void SearchSse2(const RangeSearch& in, std::uint64_t survivors[2]) {
   survivors[0] = survivors[1] = 0;
   __m128i weighted[8];
   for (int k = 0; k < 8; ++k) weighted[k] = _mm_set1_epi32(in.weighted[k]);
@@ -100,20 +102,20 @@ void SearchSse2(const RangeSearch& in, std::uint64_t survivors[2]) {
 }
 
 // Adds a^2 + b^2 of each lane pair: positions 0-3 to lo, 4-7 to hi.
-inline void AddSquares(__m128i a, __m128i b, __m128i& lo, __m128i& hi) {
+OV_SSE2_FUNCTION inline void AddSquares(__m128i a, __m128i b, __m128i& lo, __m128i& hi) {
   const __m128i l = _mm_unpacklo_epi16(a, b), h = _mm_unpackhi_epi16(a, b);
   lo = _mm_add_epi32(lo, _mm_madd_epi16(l, l));
   hi = _mm_add_epi32(hi, _mm_madd_epi16(h, h));
 }
 
 // The 16-bit lanes of v as 32-bit lanes, sign extended: positions 0-3 and 4-7.
-inline __m128i Widen(__m128i v, bool high) {
+OV_SSE2_FUNCTION inline __m128i Widen(__m128i v, bool high) {
   const __m128i sign = _mm_srai_epi16(v, 15);
   return high ? _mm_unpackhi_epi16(v, sign) : _mm_unpacklo_epi16(v, sign);
 }
 
 template <class T>
-void BuildPairRow(const T* means, std::int32_t width, std::int32_t* pairs) {
+OV_SSE2_FUNCTION void BuildPairRow(const T* means, std::int32_t width, std::int32_t* pairs) {
   std::int32_t c = 0;
   for (; c + 10 <= width; c += 8) {
     const __m128i a = Load8(means + c), b = Load8(means + c + 2);
@@ -127,7 +129,7 @@ void BuildPairRow(const T* means, std::int32_t width, std::int32_t* pairs) {
 }
 
 template <class T>
-void BuildDomainRow(const T* means, std::ptrdiff_t planeStride, const T* blockMeans, const std::uint16_t* activity,
+OV_SSE2_FUNCTION void BuildDomainRow(const T* means, std::ptrdiff_t planeStride, const T* blockMeans, const std::uint16_t* activity,
                         std::int32_t width, std::int32_t* energy, std::int32_t* domainMeans) {
   std::int32_t c = 0;
   // Eight domains a step; their terms reach 13 columns to the right.
@@ -175,7 +177,7 @@ void BuildDomainRow(const T* means, std::ptrdiff_t planeStride, const T* blockMe
 }  // namespace
 #endif
 
-bool BlockMeans8Sse2(const std::uint8_t* means, std::uint8_t* blockMeans, std::int32_t width, std::int32_t height) {
+OV_SSE2_FUNCTION bool BlockMeans8Sse2(const std::uint8_t* means, std::uint8_t* blockMeans, std::int32_t width, std::int32_t height) {
 #if OV_FRACTAL_SSE2
   const std::ptrdiff_t w = width;
   const __m128i zero = _mm_setzero_si128(), round = _mm_set1_epi16(8);
