@@ -198,5 +198,10 @@ class SearchRings {
 // The 8 x 8 block means of 8-bit 2 x 2 means (rows of width entries) with SSE2, as
 // the plain pass computes them; false, writing nothing, where this build has no SSE2.
 bool BlockMeans8Sse2(const std::uint8_t* means, std::uint8_t* blockMeans, std::int32_t width, std::int32_t height);
+// The activity penalties of 8-bit sources (rows rowStride bytes apart) with SSE2, as
+// the plain pass computes them from the same planes; false, writing nothing, where this
+// build has no SSE2.
+bool ActivityMap8Sse2(const std::uint8_t* source, std::ptrdiff_t rowStride, const std::uint8_t* means,
+                      const std::uint8_t* blockMeans, std::int32_t width, std::int32_t height, std::uint16_t* penalty);
 
 }  // namespace ov

@@ -210,6 +210,105 @@ OV_SSE2_FUNCTION bool BlockMeans8Sse2(const std::uint8_t* means, std::uint8_t* b
 #endif
 }
 
+#if OV_FRACTAL_SSE2
+namespace {
+
+// Lane j of the result holds column c + k + j of a row whose columns c to c + 15 are in
+// at and c + 8 to c + 23 in next: the larger of the two shifted copies, where a lane
+// outside one of them reads zero and both agree everywhere else.
+template <int k>
+OV_SSE2_FUNCTION inline __m128i Columns(__m128i at, __m128i next) {
+  return _mm_max_epu8(_mm_srli_si128(at, k), _mm_slli_si128(next, 8 - k));
+}
+
+// The largest of columns c to c + 7 for each lane c, as Columns lays them out.
+OV_SSE2_FUNCTION inline __m128i WindowMax(__m128i at, __m128i next) {
+  __m128i m = _mm_max_epu8(at, Columns<1>(at, next));
+  m = _mm_max_epu8(m, _mm_max_epu8(Columns<2>(at, next), Columns<3>(at, next)));
+  m = _mm_max_epu8(m, _mm_max_epu8(Columns<4>(at, next), Columns<5>(at, next)));
+  return _mm_max_epu8(m, _mm_max_epu8(Columns<6>(at, next), Columns<7>(at, next)));
+}
+
+// The penalty of eight positions from their 16-bit extremes, block means and largest
+// mean deviations, as the plain pass computes it.
+OV_SSE2_FUNCTION inline __m128i Penalty(__m128i hi, __m128i lo, __m128i m, __m128i j) {
+  const __m128i e = _mm_max_epi16(_mm_sub_epi16(hi, m), _mm_sub_epi16(m, lo));
+  const __m128i hidden = _mm_sub_epi16(e, j);
+  const __m128i saturated = _mm_cmpgt_epi16(hidden, _mm_set1_epi16(255));
+  return _mm_or_si128(_mm_mullo_epi16(hidden, hidden), saturated);
+}
+
+}  // namespace
+#endif
+
+OV_SSE2_FUNCTION bool ActivityMap8Sse2(const std::uint8_t* source, std::ptrdiff_t rowStride, const std::uint8_t* means,
+                                       const std::uint8_t* blockMeans, std::int32_t width, std::int32_t height,
+                                       std::uint16_t* penalty) {
+#if OV_FRACTAL_SSE2
+  const std::ptrdiff_t w = width;
+  const __m128i zero = _mm_setzero_si128(), ones = _mm_set1_epi8(-1);
+  for (std::int32_t r = 0; r <= height - 8; ++r) {
+    const std::uint8_t* rows = source + r * rowStride;
+    const std::uint8_t* a = means + r * w;
+    const std::uint8_t* b = blockMeans + r * w;
+    std::uint16_t* p = penalty + r * w;
+    std::int32_t c = 0;
+    // Sixteen positions a step: the extremes of each column over the block's rows (the
+    // least as the largest complement), then over eight columns.
+    for (; c + 24 <= width; c += 16) {
+      __m128i hiAt = zero, hiNext = zero, loAt = zero, loNext = zero;
+      for (int i = 0; i < 8; ++i) {
+        const std::uint8_t* row = rows + i * rowStride + c;
+        const __m128i at = Load(row), next = Load(row + 8);
+        hiAt = _mm_max_epu8(hiAt, at);
+        hiNext = _mm_max_epu8(hiNext, next);
+        loAt = _mm_max_epu8(loAt, _mm_xor_si128(at, ones));
+        loNext = _mm_max_epu8(loNext, _mm_xor_si128(next, ones));
+      }
+      const __m128i hi = WindowMax(hiAt, hiNext), lo = _mm_xor_si128(WindowMax(loAt, loNext), ones);
+      const __m128i m = Load(b + c);
+      __m128i j = zero;
+      for (int i = 0; i < 4; ++i) {
+        for (int k = 0; k < 4; ++k) {
+          const __m128i v = Load(a + 2 * i * w + c + 2 * k);
+          j = _mm_max_epu8(j, _mm_or_si128(_mm_subs_epu8(v, m), _mm_subs_epu8(m, v)));
+        }
+      }
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p + c),
+                       Penalty(_mm_unpacklo_epi8(hi, zero), _mm_unpacklo_epi8(lo, zero), _mm_unpacklo_epi8(m, zero),
+                               _mm_unpacklo_epi8(j, zero)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p + c + 8),
+                       Penalty(_mm_unpackhi_epi8(hi, zero), _mm_unpackhi_epi8(lo, zero), _mm_unpackhi_epi8(m, zero),
+                               _mm_unpackhi_epi8(j, zero)));
+    }
+    for (; c <= width - 8; ++c) {
+      std::int32_t hi = 0, lo = 255, J = 0;
+      for (int i = 0; i < 8; ++i) {
+        for (int k = 0; k < 8; ++k) {
+          const std::int32_t v = rows[i * rowStride + c + k];
+          hi = v > hi ? v : hi;
+          lo = v < lo ? v : lo;
+        }
+      }
+      const std::int32_t m = b[c];
+      for (int i = 0; i < 4; ++i) {
+        for (int k = 0; k < 4; ++k) {
+          const std::int32_t v = a[2 * i * w + c + 2 * k];
+          const std::int32_t dev = v > m ? v - m : m - v;
+          J = dev > J ? dev : J;
+        }
+      }
+      const std::int32_t hidden = (hi - m > m - lo ? hi - m : m - lo) - J;
+      p[c] = static_cast<std::uint16_t>(hidden > 255 ? 65535 : hidden * hidden);
+    }
+  }
+  return true;
+#else
+  (void)source, (void)rowStride, (void)means, (void)blockMeans, (void)width, (void)height, (void)penalty;
+  return false;
+#endif
+}
+
 RangeSearchKernel RangeSearchKernelSse2() {
 #if OV_FRACTAL_SSE2
   return &SearchSse2;

@@ -100,6 +100,11 @@ int FractalZoom<T>::BuildActivityMap(const PixelRegion& source) {
   const T* means = reinterpret_cast<const T*>(meanPlane.data);
   const T* blockMeans = reinterpret_cast<const T*>(blockMeanPlane.data);
   std::uint16_t* penalty = reinterpret_cast<std::uint16_t*>(activityPlane.data);
+  if constexpr (sizeof(T) == 1) {
+    if (FractalKernelLevelInUse() != FractalKernelLevel::kPlain &&
+        ActivityMap8Sse2(origin, source.rowStride, means, blockMeans, W, H, penalty))
+      return 0;
+  }
 
   for (std::int32_t r = 0; r <= H - 8; ++r) {
     const T* rows[8];

@@ -127,13 +127,15 @@ int ExpectKernelsKeepTheNearestCandidates(std::int32_t w, std::int32_t h, std::i
 }
 
 // Planes with the largest differences a search can meet: stripes and checks of the
-// range's two ends, and noise over the whole range.
+// range's two ends, and noise over the whole range; below them flat patches of either
+// end, wide enough to hold whole blocks of one value.
 Plane Extremes(std::int32_t w, std::int32_t h, std::int64_t lo, std::int64_t hi, std::uint32_t seed) {
   Plane p = NoisePlane(w, h, lo, hi, seed);
   for (std::int32_t r = 0; r < h; ++r)
     for (std::int32_t c = 0; c < w; ++c) {
       if (r < h / 3) p.at(r, c) = ((r + c) & 1) ? hi : lo;              // checks
       else if (r < 2 * h / 3 && c % 5 < 2) p.at(r, c) = c % 5 ? hi : lo;  // stripes in noise
+      else if (r >= 2 * h / 3 && (c / 10) % 3 < 2) p.at(r, c) = (c / 10) % 3 ? lo : hi;  // patches
     }
   return p;
 }

@@ -254,7 +254,13 @@ TEST(FractalZoom, MatchedCellsKeepTheirSampleAsMeanWithinItsNeighbourhood) {
 }
 
 TEST(FractalZoom, ActivityPenaltyFromTheSlidingWindowEqualsTheBruteForceOne) {
-  const Plane sources[] = {NoisePlane(45, 23, 0, 255, 31), PicturePlane(64, 40, 255, 32)};
+  // Flat patches of both ends of the range too: blocks whose least or largest sample is
+  // the range's end, on both sides of column 32, where vector steps give way to single ones.
+  Plane patches = NoisePlane(45, 23, 0, 255, 33);
+  for (std::int32_t r = 0; r < 23; ++r)
+    for (std::int32_t c = 26; c < 45; ++c)
+      if (r < 11 || r > 12) patches.at(r, c) = r < 11 ? 255 : 0;
+  const Plane sources[] = {NoisePlane(45, 23, 0, 255, 31), PicturePlane(64, 40, 255, 32), patches};
   for (const Plane& s : sources) {
     FractalZoom<std::uint8_t> engine(1);
     Double(engine, s, 8);
