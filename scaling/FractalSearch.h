@@ -197,6 +197,12 @@ class SearchRings {
 
 // The 8 x 8 block means of 8-bit 2 x 2 means (rows of width entries) with SSE2, as
 // the plain pass computes them; false, writing nothing, where this build has no SSE2.
+// The rounded 2 x 2 means of two 8-bit rows, count of them (each row holds count + 1
+// samples), with SSE2; false, writing nothing, where this build has no SSE2.
+bool PairMeans8Sse2(const std::uint8_t* upper, const std::uint8_t* lower, std::uint8_t* means, std::int32_t count);
+// Every value v through the contrast 0.875, floor((7v + 4) / 8), with SSE2; false,
+// writing nothing, where this build has no SSE2.
+bool Contrast8Sse2(std::uint8_t* values, std::size_t count);
 bool BlockMeans8Sse2(const std::uint8_t* means, std::uint8_t* blockMeans, std::int32_t width, std::int32_t height);
 // The activity penalties of 8-bit sources (rows rowStride bytes apart) with SSE2, as
 // the plain pass computes them from the same planes; false, writing nothing, where this

@@ -309,6 +309,47 @@ OV_SSE2_FUNCTION bool ActivityMap8Sse2(const std::uint8_t* source, std::ptrdiff_
 #endif
 }
 
+OV_SSE2_FUNCTION bool PairMeans8Sse2(const std::uint8_t* upper, const std::uint8_t* lower, std::uint8_t* means,
+                                     std::int32_t count) {
+#if OV_FRACTAL_SSE2
+  const __m128i zero = _mm_setzero_si128(), two = _mm_set1_epi16(2);
+  std::int32_t c = 0;
+  // Sixteen means a step, their sums of at most 4 x 255 in 16-bit lanes.
+  for (; c + 16 <= count; c += 16) {
+    const __m128i a = Load(upper + c), b = Load(upper + c + 1), d = Load(lower + c), e = Load(lower + c + 1);
+    const __m128i lo = _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero)),
+                                     _mm_add_epi16(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(e, zero)));
+    const __m128i hi = _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero)),
+                                     _mm_add_epi16(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(e, zero)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(means + c),
+                     _mm_packus_epi16(_mm_srli_epi16(_mm_add_epi16(lo, two), 2), _mm_srli_epi16(_mm_add_epi16(hi, two), 2)));
+  }
+  for (; c < count; ++c) means[c] = static_cast<std::uint8_t>((upper[c] + upper[c + 1] + lower[c] + lower[c + 1] + 2) >> 2);
+  return true;
+#else
+  (void)upper, (void)lower, (void)means, (void)count;
+  return false;
+#endif
+}
+
+OV_SSE2_FUNCTION bool Contrast8Sse2(std::uint8_t* values, std::size_t count) {
+#if OV_FRACTAL_SSE2
+  const __m128i zero = _mm_setzero_si128(), seven = _mm_set1_epi16(7), four = _mm_set1_epi16(4);
+  std::size_t i = 0;
+  for (; i + 16 <= count; i += 16) {
+    const __m128i v = Load(values + i);
+    const __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(v, zero), seven), four), 3);
+    const __m128i hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(v, zero), seven), four), 3);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(values + i), _mm_packus_epi16(lo, hi));
+  }
+  for (; i < count; ++i) values[i] = static_cast<std::uint8_t>((7 * values[i] + 4) >> 3);
+  return true;
+#else
+  (void)values, (void)count;
+  return false;
+#endif
+}
+
 RangeSearchKernel RangeSearchKernelSse2() {
 #if OV_FRACTAL_SSE2
   return &SearchSse2;
