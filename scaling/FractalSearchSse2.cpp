@@ -185,8 +185,20 @@ OV_SSE2_FUNCTION bool BlockMeans8Sse2(const std::uint8_t* means, std::uint8_t* b
     const std::uint8_t* a = means + r * w;
     std::uint8_t* b = blockMeans + r * w;
     std::int32_t c = 0;
-    // Eight block means a step from sixteen rows of 2 x 2 means; sums of at most
-    // 16 x 255 fit 16 bits.
+    // Sixteen block means a step, then eight, from sixteen rows of 2 x 2 means; sums of
+    // at most 16 x 255 fit 16 bits.
+    for (; c + 16 <= width - 7; c += 16) {
+      __m128i lo = round, hi = round;
+      for (int i = 0; i < 4; ++i) {
+        const std::uint8_t* row = a + 2 * i * w + c;
+        for (int j = 0; j < 4; ++j) {
+          const __m128i v = Load(row + 2 * j);
+          lo = _mm_add_epi16(lo, _mm_unpacklo_epi8(v, zero));
+          hi = _mm_add_epi16(hi, _mm_unpackhi_epi8(v, zero));
+        }
+      }
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(b + c), _mm_packus_epi16(_mm_srli_epi16(lo, 4), _mm_srli_epi16(hi, 4)));
+    }
     for (; c + 8 <= width - 7; c += 8) {
       __m128i sum = round;
       for (int i = 0; i < 4; ++i) {
