@@ -64,7 +64,15 @@ int FractalZoom<T>::Prepare(const Rect& sourceRect, const Rect&) {
     activityPlane.SetDepth(16);
     if (int status = activityPlane.Reserve(area)) return status;
   }
-  return 0;
+  return ReserveSearchRows(area.Width(), false);
+}
+
+template <class T>
+int FractalZoom<T>::ReserveSearchRows(std::int32_t width, bool wideCosts) {
+  if (wideCosts || !RangeSearchKernelAt(FractalKernelLevelInUse())) return 0;
+  using namespace fractal_search;
+  searchRows.SetDepth(32);
+  return searchRows.Reserve(Rect(0, 0, kRingRows, RingStride(width)));
 }
 
 template <class T>
@@ -85,6 +93,7 @@ void FractalZoom<T>::Release() {
   blockMeanPlane.Free();
   activityPlane.Free();
   clampedPlane.Free();
+  searchRows.Free();
   FreeTables();
 }
 
@@ -217,13 +226,19 @@ int FractalZoom<T>::ZoomInterior(const PixelRegion& source, const PixelRegion& t
 
   // The image at half resolution at every offset: the 2 x 2 mean from each sample.
   const SampleRows<T> s = MemoryRows<T>(source);
+  // 8-bit planes take SSE2 steps at every vector level (the contrast table holds the
+  // same formula for every sample of the range).
+  const bool vector8 = sizeof(T) == 1 && FractalKernelLevelInUse() != FractalKernelLevel::kPlain;
   T* means = reinterpret_cast<T*>(meanPlane.data);
   for (std::int32_t r = 0; r < H; ++r) {
     const T* s0 = s.Row(r);
     const T* s1 = s.Row(r + 1 < H ? r + 1 : r);
     T* a = means + std::ptrdiff_t{r} * W;
     if (r + 1 < H) {
-      for (std::int32_t c = 0; c + 1 < W; ++c) a[c] = static_cast<T>(Avg4(s0[c], s0[c + 1], s1[c], s1[c + 1]));
+      bool done = false;
+      if constexpr (sizeof(T) == 1) done = vector8 && PairMeans8Sse2(s0, s1, a, W - 1);
+      if (!done)
+        for (std::int32_t c = 0; c + 1 < W; ++c) a[c] = static_cast<T>(Avg4(s0[c], s0[c + 1], s1[c], s1[c + 1]));
       a[W - 1] = static_cast<T>(Avg2(s0[W - 1], s1[W - 1]));
     } else {
       for (std::int32_t c = 0; c + 1 < W; ++c) a[c] = static_cast<T>(Avg2(s0[c], s0[c + 1]));
@@ -235,15 +250,25 @@ int FractalZoom<T>::ZoomInterior(const PixelRegion& source, const PixelRegion& t
   if (activityEnabled) {
     if (int status = BuildActivityMap(source)) return status;
   }
+  if (int status = ReserveSearchRows(W, WideRange())) return status;
 
   // Both planes through the contrast table; block means exist only where a whole 8 x 8
   // block fits, and only those are ever read.
   const std::size_t count = std::size_t(W) * std::size_t(H);
-  for (std::size_t i = 0; i < count; ++i) means[i] = scale[means[i]];
   T* blockMeans = reinterpret_cast<T*>(blockMeanPlane.data);
-  for (std::int32_t r = 0; r <= H - 8; ++r) {
-    T* b = blockMeans + std::ptrdiff_t{r} * W;
-    for (std::int32_t c = 0; c <= W - 8; ++c) b[c] = scale[b[c]];
+  bool done = false;
+  if constexpr (sizeof(T) == 1) {
+    if (vector8 && Contrast8Sse2(means, count)) {
+      for (std::int32_t r = 0; r <= H - 8; ++r) Contrast8Sse2(blockMeans + std::ptrdiff_t{r} * W, std::size_t(W - 7));
+      done = true;
+    }
+  }
+  if (!done) {
+    for (std::size_t i = 0; i < count; ++i) means[i] = scale[means[i]];
+    for (std::int32_t r = 0; r <= H - 8; ++r) {
+      T* b = blockMeans + std::ptrdiff_t{r} * W;
+      for (std::int32_t c = 0; c <= W - 8; ++c) b[c] = scale[b[c]];
+    }
   }
 
   MatchInput<T> in{source.ChannelOrigin(0), target.ChannelOrigin(0), means, blockMeans, W, H,

@@ -106,9 +106,15 @@ class FractalZoom {
   // A copy of the source with every sample clamped into the tables' range, made only for
   // a source that holds samples outside it: table lookups never leave the tables.
   GrowablePlaneStore clampedPlane;
+  // The rows the vector search reads (32-bit entries), in rings that follow the range
+  // blocks down the source; reserved only where a vector search runs.
+  GrowablePlaneStore searchRows{32};
 
  private:
   bool WideRange() const { return maxSample - minSample >= 4096; }
+  // Reserves the vector search's rings for sources of this width when a vector search
+  // runs at the level in use (and costs fit 32 bits, when the tables tell); 0, or 1.
+  int ReserveSearchRows(std::int32_t width, bool wideCosts);
   void FreeTables();
   // MatchAll with the square table of the current range; both matching passes start here.
   template <bool kActivity>

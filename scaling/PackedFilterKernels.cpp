@@ -2,21 +2,15 @@
 
 #include <cstring>
 
-#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)
-#include <emmintrin.h>
-#endif
+#include "scaling/SimdFunctions.h"
 
-// On 32-bit x86 the build does not assume SSE2: only these functions are compiled for
-// it, and they run only after the processor check has answered yes.
-#if (defined(__GNUC__) || defined(__clang__)) && defined(__i386__)
-#define OV_SSE2_FUNCTION __attribute__((target("sse2")))
-#else
-#define OV_SSE2_FUNCTION
+#if OV_HAS_SSE2_FUNCTIONS
+#include <emmintrin.h>
 #endif
 
 namespace ov {
 
-#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)
+#if OV_HAS_SSE2_FUNCTIONS
 namespace {
 
 OV_SSE2_FUNCTION inline __m128i LoadFourBytes(const std::uint8_t* p) {

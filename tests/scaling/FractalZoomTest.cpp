@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "scaling/FractalKernels.h"
 #include "scaling/FractalZoom.h"
 #include "tests/scaling/FractalZoomReference.h"
 #include "tests/scaling/PlaneFixture.h"
@@ -253,7 +254,13 @@ TEST(FractalZoom, MatchedCellsKeepTheirSampleAsMeanWithinItsNeighbourhood) {
 }
 
 TEST(FractalZoom, ActivityPenaltyFromTheSlidingWindowEqualsTheBruteForceOne) {
-  const Plane sources[] = {NoisePlane(45, 23, 0, 255, 31), PicturePlane(64, 40, 255, 32)};
+  // Flat patches of both ends of the range too: blocks whose least or largest sample is
+  // the range's end, on both sides of column 32, where vector steps give way to single ones.
+  Plane patches = NoisePlane(45, 23, 0, 255, 33);
+  for (std::int32_t r = 0; r < 23; ++r)
+    for (std::int32_t c = 26; c < 45; ++c)
+      if (r < 11 || r > 12) patches.at(r, c) = r < 11 ? 255 : 0;
+  const Plane sources[] = {NoisePlane(45, 23, 0, 255, 31), PicturePlane(64, 40, 255, 32), patches};
   for (const Plane& s : sources) {
     FractalZoom<std::uint8_t> engine(1);
     Double(engine, s, 8);
@@ -308,7 +315,8 @@ TEST(FractalZoom, EveryAllocationFailureIsReportedAndNothingLeaks) {
     FractalZoom<std::int16_t> engine(0);
     return engine.Run(s16.region, t16.region);
   });
-  EXPECT_EQ(allocations, 6u);  // three tables, the clamped copy, two mean planes
+  // Three tables, the clamped copy, two mean planes, and the vector search's rows.
+  EXPECT_EQ(allocations, FractalKernelLevelInUse() == FractalKernelLevel::kPlain ? 6u : 7u);
 }
 
 TEST(FractalZoom, OutOfMemoryAfterTheTablesLeavesOnlyTheBilinearFrame) {
