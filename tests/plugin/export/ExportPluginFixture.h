@@ -119,6 +119,11 @@ class ExportPluginTest : public ::testing::Test {
       if (cancelProgress) DialogRobot::Press(dialog, 2);
       return;
     }
+    // An About box stays until dismissed: Escape closes it.
+    if (seen.caption.empty() && (seen.HasControl(1033) || seen.controls == std::vector<int>{2})) {
+      PostMessageA(dialog, WM_KEYDOWN, VK_ESCAPE, 0);
+      return;
+    }
     if (seen.HasControl(IDYES)) {
       DialogRobot::Press(dialog, sayYes ? IDYES : IDNO);
       return;
