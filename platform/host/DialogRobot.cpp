@@ -68,6 +68,21 @@ void DialogRobot::SaveScreenshots(const std::string& folder, const std::string& 
   if (!folder.empty()) CreateDirectoryA(folder.c_str(), nullptr);
 }
 
+std::string DialogRobot::Screenshot(HWND window, const std::string& name) {
+  if (folder_.empty()) return {};
+  ov::ImageFile image;
+  image.channels = 3;
+  if (!Capture(window, &image.samples, &image.width, &image.height)) return {};
+  const std::string path = folder_ + "\\" + prefix_ + "-" + name + ".png";
+  return ov::WritePngFile(path, image, nullptr) ? path : std::string();
+}
+
+void DialogRobot::AnswerAgain(HWND dialog) {
+  answered_.erase(dialog);
+  waiting_.erase(dialog);
+  PostMessageA(dialog, g_note, 0, 0);
+}
+
 void DialogRobot::Press(HWND dialog, int id) {
   SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
 }

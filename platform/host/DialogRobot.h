@@ -44,6 +44,11 @@ class DialogRobot {
   void SetAnswer(Answer answer) { answer_ = std::move(answer); }
   // Pictures of each dialog go to folder as <prefix>-<n>.png (no pictures when empty).
   void SaveScreenshots(const std::string& folder, const std::string& prefix);
+  // A picture of the window as <prefix>-<name>.png in that folder; its path, or empty.
+  std::string Screenshot(HWND window, const std::string& name);
+  // Answers the dialog once more after the messages already waiting for it: an answer given
+  // in steps sends its input, asks for this, and sees the outcome in its next call.
+  void AnswerAgain(HWND dialog);
 
   const std::vector<SeenDialog>& seen() const { return seen_; }
   void Clear() { seen_.clear(); }

@@ -5,17 +5,16 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/hostapi/ModuleFiles.h"
 #include "plugin/export/output/OutputPath.h"
+#include "plugin/export/output/SaveDialogHook.h"
+#include "plugin/export/ui/Pictures.h"
 
 namespace ov::fractal {
 
 namespace {
 
-HMODULE OwnModule() { return KitModuleOf(reinterpret_cast<const void*>(&RunSaveFileDialog)); }
-
 void LoadText(int id, char* text, int capacity) {
-  if (LoadStringA(OwnModule(), UINT(id), text, capacity) <= 0) text[0] = '\0';
+  if (LoadStringA(ExportModuleHandle(), UINT(id), text, capacity) <= 0) text[0] = '\0';
 }
 
 }  // namespace
@@ -49,7 +48,7 @@ bool RunSaveFileDialog(char* path, std::size_t capacity, ExportParameters& block
   OPENFILENAMEA record{};
   record.lStructSize = sizeof record;
   record.hwndOwner = owner;
-  record.hInstance = OwnModule();
+  record.hInstance = ExportModuleHandle();
   record.lpstrFilter = filter;
   record.nFilterIndex = 1;
   record.lpstrFile = path;
@@ -58,9 +57,13 @@ bool RunSaveFileDialog(char* path, std::size_t capacity, ExportParameters& block
   record.nMaxFileTitle = sizeof title;
   record.lpstrInitialDir = folder[0] != '\0' ? folder : nullptr;
   record.lpstrTitle = caption[0] != '\0' ? caption : nullptr;
-  record.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_NOREADONLYRETURN;
+  // The old-style dialog (no explorer flag), painted by the hook on the module's template.
+  record.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_ENABLEHOOK | OFN_ENABLETEMPLATE | OFN_PATHMUSTEXIST |
+                 OFN_NOREADONLYRETURN;
   record.lpstrDefExt = extension;
   record.lCustData = reinterpret_cast<LPARAM>(block.record);
+  record.lpfnHook = FileSaveHookProc;
+  record.lpTemplateName = MAKEINTRESOURCEA(kSaveDialogTemplate);
   return GetSaveFileNameA(&record) != 0;
 }
 

@@ -1,7 +1,6 @@
-// The save dialog of an export: the system's save-file dialog over the module's window,
-// starting in the folder of the proposed path with its file name, filtered to FIF files.
-// The skinned dialog (template, hook and pictures) takes its place behind RunSaveFileDialog.
-// Windows only.
+// The save dialog of an export: the system's old-style save-file dialog over the module's
+// window, on the module's template and painted by its hook (SaveDialogHook), starting in the
+// folder of the proposed path with its file name, filtered to FIF files. Windows only.
 #pragma once
 
 #include <windows.h>

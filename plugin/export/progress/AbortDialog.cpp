@@ -1,8 +1,10 @@
 #include "plugin/export/progress/AbortDialog.h"
 
+#include <initializer_list>
+
 #include "platform/hostapi/DialogCentering.h"
-#include "platform/hostapi/ModuleFiles.h"
 #include "plugin/export/progress/ProgressBar.h"
+#include "plugin/export/ui/Pictures.h"
 
 namespace ov::fractal {
 
@@ -19,28 +21,6 @@ struct AbortState {
 };
 
 AbortState g_abort;
-
-HMODULE OwnModule() { return KitModuleOf(reinterpret_cast<const void*>(&CreateAbortDialog)); }
-
-HBITMAP LoadPicture(int id) { return LoadBitmapA(OwnModule(), MAKEINTRESOURCEA(id)); }
-
-SIZE PictureSize(HBITMAP bitmap) {
-  BITMAP info{};
-  if (bitmap == nullptr || GetObjectA(bitmap, sizeof info, &info) == 0) return SIZE{0, 0};
-  return SIZE{info.bmWidth, info.bmHeight};
-}
-
-// The picture at its own size with its top-left corner at (x, y); a missing one draws nothing.
-void DrawPicture(HDC target, int x, int y, HBITMAP bitmap) {
-  if (bitmap == nullptr) return;
-  const SIZE size = PictureSize(bitmap);
-  HDC source = CreateCompatibleDC(target);
-  if (source == nullptr) return;
-  HGDIOBJ previous = SelectObject(source, bitmap);
-  BitBlt(target, x, y, size.cx, size.cy, source, 0, 0, SRCCOPY);
-  SelectObject(source, previous);
-  DeleteDC(source);
-}
 
 void Place(HWND dialog, int id, int x, int y, int width, int height) {
   SetWindowPos(GetDlgItem(dialog, id), nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
@@ -121,7 +101,7 @@ INT_PTR CALLBACK AbortDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
 
 HWND CreateAbortDialog(HWND owner) {
   g_abort.cancel = 0;
-  g_abort.dialog = CreateDialogParamA(OwnModule(), kAbortDialogTemplate, owner, AbortDialogProc, 0);
+  g_abort.dialog = CreateDialogParamA(ExportModuleHandle(), kAbortDialogTemplate, owner, AbortDialogProc, 0);
   return g_abort.dialog;
 }
 

@@ -1,6 +1,6 @@
 // What the export module shows the user, behind one interface: message boxes, the save
-// dialog and the About box. The module's own implementation uses the system's windows; tests
-// of the parts free of Windows calls answer from a script.
+// dialog, the About box and the help file. The module's own implementation uses the system's
+// windows; tests of the parts free of Windows calls answer from a script.
 #pragma once
 
 #include <cstddef>
@@ -28,6 +28,8 @@ class ExportUi {
   virtual bool RunFileDialog(char* path, std::size_t capacity, ExportParameters& block) = 0;
   // The About box over owner.
   virtual void ShowAbout(std::intptr_t owner) = 0;
+  // The help file at its contents, over owner.
+  virtual void OpenHelp(std::intptr_t owner, const wchar_t* helpFile) = 0;
 };
 
 }  // namespace ov::fractal

@@ -4,6 +4,7 @@
 
 #include "plugin/export/entry/ModuleState.h"
 #include "plugin/export/output/SaveFileDialog.h"
+#include "plugin/export/ui/AboutBox.h"
 
 namespace ov::fractal {
 
@@ -21,8 +22,10 @@ bool WindowsExportUi::RunFileDialog(char* path, std::size_t capacity, ExportPara
   return RunSaveFileDialog(path, capacity, block, Module().parent);
 }
 
-void WindowsExportUi::ShowAbout(std::intptr_t) {
-  // The About box comes with the skinned save dialog, which opens it too.
+void WindowsExportUi::ShowAbout(std::intptr_t owner) { ShowHostAboutBox(reinterpret_cast<HWND>(owner)); }
+
+void WindowsExportUi::OpenHelp(std::intptr_t owner, const wchar_t* helpFile) {
+  WinHelpW(reinterpret_cast<HWND>(owner), helpFile, HELP_CONTENTS, 0);
 }
 
 ExportUi& ModuleUi() {

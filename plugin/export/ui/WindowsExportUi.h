@@ -1,5 +1,5 @@
 // The export module's user interface on the system's windows: message boxes, the save
-// dialog and the About box. Windows only.
+// dialog, the About box and the help file. Windows only.
 #pragma once
 
 #include "plugin/export/ui/ExportUi.h"
@@ -11,6 +11,7 @@ class WindowsExportUi final : public ExportUi {
   BoxAnswer ShowBox(std::intptr_t owner, const char* text, const char* caption, BoxKind kind) override;
   bool RunFileDialog(char* path, std::size_t capacity, ExportParameters& block) override;
   void ShowAbout(std::intptr_t owner) override;
+  void OpenHelp(std::intptr_t owner, const wchar_t* helpFile) override;
 };
 
 // The interface the module's selectors use.

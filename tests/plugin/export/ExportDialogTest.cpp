@@ -1,0 +1,513 @@
+// The export plug-in's save dialog and About boxes under the stand-in host, driven the way a
+// user would drive them, by mouse, scroll and key messages that the host's window hook sends
+// once each dialog is up: the dialog's start, its painted fan and options, the typed-name
+// check, Cancel, Export, pro and web graphics with the slider, the logo's About box, Help
+// (caught by a stand-in help window), and the host's About box. Exports go to the recording
+// stand-in of fxenc32. Pictures of the dialogs in their states are saved for people to see.
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+
+#include "plugin/export/output/QualitySlider.h"
+#include "plugin/export/output/SaveDialogGeometry.h"
+#include "plugin/export/output/SaveDialogRegions.h"
+#include "tests/plugin/export/ExportPluginFixture.h"
+
+namespace ov::host {
+namespace {
+
+// The placeholder pictures' ids.
+enum PictureId {
+  kBackground = 135,
+  kExport = 133, kExportHot = 153, kExportPressed = 134,
+  kCancel = 130, kCancelPressed = 131,
+  kHelp = 141, kHelpHot = 151,
+  kLogo = 139,
+  kProSelected = 164, kProPlain = 165, kWebSelected = 160, kWebPlain = 161,
+  kTrack = 158, kTrackInactive = 171, kThumb = 174,
+  kAbout = 701,
+};
+
+// The one colour of a placeholder picture of the module.
+COLORREF PictureColour(HMODULE module, int id) {
+  HBITMAP bitmap = LoadBitmapA(module, MAKEINTRESOURCEA(id));
+  if (bitmap == nullptr) return CLR_INVALID;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ previous = SelectObject(dc, bitmap);
+  const COLORREF colour = GetPixel(dc, 0, 0);
+  SelectObject(dc, previous);
+  DeleteDC(dc);
+  DeleteObject(bitmap);
+  return colour;
+}
+
+// What a window shows, taken once (after it has painted itself anew), by client pixel.
+class Shown {
+ public:
+  explicit Shown(HWND window) {
+    RECT frame{};
+    POINT origin{0, 0};
+    GetWindowRect(window, &frame);
+    ClientToScreen(window, &origin);
+    dx_ = origin.x - frame.left;
+    dy_ = origin.y - frame.top;
+    taken_ = DialogRobot::Capture(window, &rgb_, &width_, &height_);
+  }
+  COLORREF At(int x, int y) const {
+    x += dx_, y += dy_;
+    if (!taken_ || x < 0 || y < 0 || x >= width_ || y >= height_) return CLR_INVALID;
+    const std::uint8_t* p = rgb_.data() + (std::size_t(y) * width_ + x) * 3;
+    return RGB(p[0], p[1], p[2]);
+  }
+
+ private:
+  std::vector<std::uint8_t> rgb_;
+  int width_ = 0, height_ = 0, dx_ = 0, dy_ = 0;
+  bool taken_ = false;
+};
+
+LPARAM At(int x, int y) { return MAKELPARAM(x, y); }
+
+// A click where a press and a release arrive at once, as the dialog's own messages.
+void Click(HWND dialog, int x, int y) {
+  SendMessageA(dialog, WM_LBUTTONDOWN, MK_LBUTTON, At(x, y));
+  SendMessageA(dialog, WM_LBUTTONUP, 0, At(x, y));
+}
+// The same through the dialog's queue: for a click that opens a dialog of its own, which
+// must run in the dialog's loop rather than inside this answer.
+void PostClick(HWND window, int x, int y) {
+  PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, At(x, y));
+  PostMessageA(window, WM_LBUTTONUP, 0, At(x, y));
+}
+void Move(HWND dialog, int x, int y, bool held) {
+  SendMessageA(dialog, WM_MOUSEMOVE, held ? MK_LBUTTON : 0, At(x, y));
+}
+void Scroll(HWND dialog, int code) {
+  SendMessageA(dialog, WM_HSCROLL, WPARAM(code), reinterpret_cast<LPARAM>(GetDlgItem(dialog, 1000)));
+}
+
+std::string TextOf(const SeenDialog& seen, int id) {
+  const auto found = seen.texts.find(id);
+  return found != seen.texts.end() ? found->second : std::string();
+}
+
+std::string ItemText(HWND dialog, int id) {
+  char text[1100] = {};
+  GetDlgItemTextA(dialog, id, text, sizeof text);
+  return text;
+}
+
+bool SameFolder(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// The About boxes: "ABOUT_DLG" holds the picture control 2 alone, "ABOUT_DIALOG" adds 1033.
+bool IsAboutBox(const SeenDialog& seen) {
+  return seen.caption.empty() && (seen.HasControl(1033) || seen.controls == std::vector<int>{2});
+}
+
+// A stand-in of the system's help window: the help requests that reach it, and nothing starts.
+struct HelpRequest {
+  HWND owner;
+  std::uint32_t command;
+  std::string file;
+};
+std::vector<HelpRequest> g_help;
+
+LRESULT CALLBACK HelpWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_COPYDATA) {
+    const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+    // The request: 16 bytes of size, command, data and offsets, then the file's name.
+    const auto* bytes = static_cast<const std::uint8_t*>(data->lpData);
+    HelpRequest r{reinterpret_cast<HWND>(wParam), 0, ""};
+    if (data->cbData >= 16) {
+      std::uint16_t command = 0, nameAt = 0;
+      std::memcpy(&command, bytes + 2, 2);
+      std::memcpy(&nameAt, bytes + 12, 2);
+      r.command = command;
+      if (nameAt != 0 && nameAt < data->cbData)
+        r.file = std::string(reinterpret_cast<const char*>(bytes + nameAt), strnlen(reinterpret_cast<const char*>(bytes + nameAt), data->cbData - nameAt));
+    }
+    g_help.push_back(r);
+    return TRUE;
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+class HelpWindow {
+ public:
+  HelpWindow() {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = HelpWindowProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "MS_WINHELP";
+    RegisterClassA(&wc);
+    window_ = CreateWindowExA(0, "MS_WINHELP", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, wc.hInstance, nullptr);
+    g_help.clear();
+  }
+  ~HelpWindow() {
+    if (window_ != nullptr) DestroyWindow(window_);
+  }
+  // The one help window the system's help call would find: no viewer is started.
+  bool Answers() const { return window_ != nullptr && FindWindowA("MS_WINHELP", nullptr) == window_; }
+
+ private:
+  HWND window_ = nullptr;
+};
+
+class ExportDialogTest : public ExportPluginTest {
+ protected:
+  using Step = std::function<void(HWND dialog, const SeenDialog& seen)>;
+
+  // Installs the plug-in, gives the document a folder of its own, and answers the save
+  // dialog with the steps in turn (a step that wants to see what its input did asks the
+  // robot to answer again); About boxes go to onAbout.
+  void Open(const std::string& name) {
+    Install(name);
+    pics = folder->File(L"pics");
+    CreateDirectoryW(pics.c_str(), nullptr);
+    document = Text(pics) + "\\photo.psd";
+    onDialog = [this](HWND dialog, const SeenDialog& seen) {
+      if (seen.caption == "Save File As") {
+        saveDialog = dialog;
+        if (next < steps.size()) {
+          steps[next++](dialog, seen);
+        } else {
+          ADD_FAILURE() << "the save dialog came back once more than the test expected";
+          DialogRobot::Press(dialog, IDCANCEL);
+        }
+        return true;
+      }
+      if (IsAboutBox(seen)) {
+        if (onAbout) {
+          onAbout(dialog, seen);
+        } else {
+          ADD_FAILURE() << "an unexpected About box";
+          PostMessageA(dialog, WM_KEYDOWN, VK_ESCAPE, 0);
+        }
+        return true;
+      }
+      return false;
+    };
+  }
+  // An export of a replayed recording that asks for the dialog.
+  std::int16_t ExportWithDialog(std::vector<Step> script) {
+    steps = std::move(script);
+    next = 0;
+    Replay(kPro);
+    services.SetPlayInfo(kHostPlayDisplay);
+    const std::int16_t result = Export(RgbDocument(6, 5), document);
+    EXPECT_EQ(next, steps.size()) << "steps the dialog never reached";
+    return result;
+  }
+  COLORREF Colour(int id) { return PictureColour(plugin.module(), id); }
+  bool Written(const std::wstring& file) const {
+    return GetFileAttributesW((pics + L"\\" + file).c_str()) != INVALID_FILE_ATTRIBUTES;
+  }
+  std::vector<DescriptorItem> Recorded() const {
+    std::vector<DescriptorItem> stored;
+    services.StoredDescriptor(&stored);
+    return stored;
+  }
+  // The recorded mode and web scale (-1 when none).
+  std::pair<HostFourCC, std::int32_t> RecordedMode() const {
+    const std::vector<DescriptorItem> stored = Recorded();
+    HostFourCC type = 0, mode = 0;
+    std::int32_t scale = -1;
+    if (stored.size() >= 2) stored[1].GetEnumerated(&type, &mode);
+    if (stored.size() >= 3) stored[2].GetInteger(&scale);
+    return {mode, scale};
+  }
+
+  std::wstring pics;
+  std::string document;
+  std::vector<Step> steps;
+  std::size_t next = 0;
+  HWND saveDialog = nullptr;
+  std::function<void(HWND, const SeenDialog&)> onAbout;
+};
+
+TEST_F(ExportDialogTest, TheDialogOpensInTheDocumentsFolderPaintedAndExportsInProModeAt96) {
+  Open("dialog-pro");
+  const std::int16_t result = ExportWithDialog({[&](HWND dialog, const SeenDialog& seen) {
+    // Where the export would go, with the document's name as a FIF file.
+    EXPECT_EQ(TextOf(seen, 1152), "photo.fif");
+    char current[MAX_PATH] = {};
+    GetCurrentDirectoryA(MAX_PATH, current);
+    EXPECT_TRUE(SameFolder(current, Text(pics))) << current;
+    RECT client{};
+    GetClientRect(dialog, &client);
+    EXPECT_EQ(client.right, 452);
+    EXPECT_EQ(client.bottom, 411);
+    robot.Screenshot(dialog, "pro-mode");
+    {
+      // Painted in order: Export, logo, Help, Cancel, then the options: Cancel lies over Help
+      // at (76, 129); the slider is not shown before an option is chosen.
+      const Shown shown(dialog);
+      EXPECT_EQ(shown.At(46, 194), Colour(kCancel));
+      EXPECT_EQ(shown.At(76, 129), Colour(kCancel));
+      EXPECT_EQ(shown.At(60, 100), Colour(kHelp));
+      EXPECT_EQ(shown.At(167, 207), Colour(kExport));
+      EXPECT_EQ(shown.At(300, 390), Colour(kLogo));
+      EXPECT_EQ(shown.At(300, 300), Colour(kProSelected));
+      EXPECT_EQ(shown.At(300, 335), Colour(kWebPlain));
+      EXPECT_EQ(shown.At(300, 360), Colour(kBackground));
+      EXPECT_EQ(shown.At(5, 5), Colour(kBackground));
+    }
+    // The pointer over Export lights it, and moving on to Help puts it back.
+    Move(dialog, 167, 207, false);
+    robot.Screenshot(dialog, "export-hot");
+    EXPECT_EQ(Shown(dialog).At(167, 207), Colour(kExportHot));
+    Move(dialog, 60, 100, false);
+    {
+      const Shown shown(dialog);
+      EXPECT_EQ(shown.At(167, 207), Colour(kExport));
+      EXPECT_EQ(shown.At(60, 100), Colour(kHelpHot));
+    }
+    // Web, then pro again: the inactive track, no position, and quality 96 again; the hidden
+    // scroll bar's steps change nothing outside web mode.
+    Click(dialog, 300, 330);
+    EXPECT_TRUE(IsWindowVisible(GetDlgItem(dialog, 180)));
+    Click(dialog, 300, 300);
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(dialog, 180)));
+    Scroll(dialog, SB_PAGELEFT);
+    Scroll(dialog, SB_LINELEFT);
+    {
+      const Shown shown(dialog);
+      EXPECT_EQ(shown.At(300, 360), Colour(kTrackInactive));
+      EXPECT_EQ(shown.At(300, 300), Colour(kProSelected));
+      EXPECT_EQ(shown.At(300, 335), Colour(kWebPlain));
+    }
+    Click(dialog, 167, 207);  // Export: the name passes the check and the dialog ends
+  }});
+  EXPECT_EQ(result, 0);
+  EXPECT_TRUE(Called("CompressToBuffer 7 96"));
+  EXPECT_TRUE(Written(L"photo.fif"));
+  // The dialog's pro mode is recorded as web graphics with scale 4.
+  EXPECT_EQ(RecordedMode(), std::make_pair(kWeb, 4));
+}
+
+TEST_F(ExportDialogTest, ATypedNameBecomesAFifFileAndAPressDraggedToExportAccepts) {
+  Open("dialog-name");
+  const std::int16_t result = ExportWithDialog({
+      [&](HWND dialog, const SeenDialog&) {
+        SetDlgItemTextA(dialog, 1152, "Photo.JPG");
+        Click(dialog, 167, 207);
+        robot.AnswerAgain(dialog);  // after the check the click asked for
+      },
+      [&](HWND dialog, const SeenDialog& seen) {
+        // Still open, with the name as a FIF file.
+        EXPECT_TRUE(IsWindowVisible(dialog));
+        EXPECT_EQ(TextOf(seen, 1152), "photo.fif");
+        EXPECT_TRUE(Calls().empty());
+        // A press on Cancel shows it pressed; dragged to Export and released there, it exports.
+        SendMessageA(dialog, WM_LBUTTONDOWN, MK_LBUTTON, At(46, 194));
+        EXPECT_EQ(Shown(dialog).At(46, 194), Colour(kCancelPressed));
+        Move(dialog, 120, 200, true);
+        Move(dialog, 167, 207, true);
+        EXPECT_EQ(Shown(dialog).At(167, 207), Colour(kExportPressed));
+        SendMessageA(dialog, WM_LBUTTONUP, 0, At(167, 207));
+      },
+  });
+  EXPECT_EQ(result, 0);
+  EXPECT_TRUE(Written(L"photo.fif"));
+  EXPECT_FALSE(Written(L"Photo.JPG"));
+  const std::vector<std::string> calls = Calls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "CompressToBuffer 7 96"), 1);
+}
+
+TEST_F(ExportDialogTest, CancelEndsStartWithoutAFile) {
+  Open("dialog-cancel");
+  const std::int16_t result = ExportWithDialog({
+      [&](HWND dialog, const SeenDialog&) {
+        Click(dialog, 5, 194);  // left of the fan: nothing
+        Click(dialog, 120, 300);
+        robot.AnswerAgain(dialog);
+      },
+      [&](HWND dialog, const SeenDialog&) {
+        EXPECT_TRUE(IsWindowVisible(dialog));
+        Click(dialog, 46, 194);
+      },
+  });
+  EXPECT_EQ(result, 1);
+  EXPECT_TRUE(Calls().empty());
+  EXPECT_FALSE(Written(L"photo.fif"));
+  EXPECT_TRUE(Recorded().empty());
+}
+
+TEST_F(ExportDialogTest, WebGraphicsExportAtTheSlidersQuality) {
+  Open("dialog-web");
+  const std::int16_t result = ExportWithDialog({[&](HWND dialog, const SeenDialog&) {
+    Click(dialog, 300, 330);  // web graphics: the slider at position 1
+    EXPECT_EQ(ItemText(dialog, 180), "1");
+    EXPECT_TRUE(IsWindowVisible(GetDlgItem(dialog, 180)));
+    {
+      const Shown shown(dialog);
+      EXPECT_EQ(shown.At(fractal::ThumbCentreFor(1), 360), Colour(kThumb));
+      EXPECT_EQ(shown.At(400, 360), Colour(kTrack));
+      EXPECT_EQ(shown.At(300, 335), Colour(kWebSelected));
+      EXPECT_EQ(shown.At(300, 300), Colour(kProPlain));
+    }
+    // Dragged to the far right: 50. One page left: 45, quality 55.
+    SendMessageA(dialog, WM_LBUTTONDOWN, MK_LBUTTON, At(300, 360));
+    Move(dialog, 449, 360, true);
+    SendMessageA(dialog, WM_LBUTTONUP, 0, At(449, 360));
+    EXPECT_EQ(ItemText(dialog, 180), "50");
+    Scroll(dialog, SB_PAGELEFT);
+    EXPECT_EQ(ItemText(dialog, 180), "45");
+    robot.Screenshot(dialog, "web-mode");
+    {
+      // A repaint keeps the slider where it is.
+      const Shown shown(dialog);
+      EXPECT_EQ(shown.At(fractal::ThumbCentreFor(45), 360), Colour(kThumb));
+      EXPECT_EQ(shown.At(300, 360), Colour(kTrack));
+    }
+    Click(dialog, 167, 207);
+  }});
+  EXPECT_EQ(result, 0);
+  EXPECT_TRUE(Called("CompressToBuffer 7 55"));
+  EXPECT_EQ(RecordedMode(), std::make_pair(kWeb, 45));
+}
+
+TEST_F(ExportDialogTest, TheLogosAboutBoxStaysUntilClickedOrEscaped) {
+  Open("dialog-about");
+  int abouts = 0;
+  HWND firstAbout = nullptr;
+  onAbout = [&](HWND about, const SeenDialog& seen) {
+    ++abouts;
+    // Painted (the robot's picture made it paint anew) and still there, over the dialog, at
+    // the picture's size plus the frame.
+    EXPECT_TRUE(IsWindowVisible(about));
+    EXPECT_TRUE(seen.HasControl(1033));
+    EXPECT_EQ(seen.owner, saveDialog);
+    EXPECT_EQ(seen.rect.right - seen.rect.left,
+              400 + 2 * GetSystemMetrics(SM_CXDLGFRAME) + 2 * GetSystemMetrics(SM_CXBORDER));
+    EXPECT_EQ(seen.rect.bottom - seen.rect.top,
+              401 + 2 * GetSystemMetrics(SM_CYDLGFRAME) + 2 * GetSystemMetrics(SM_CYBORDER));
+    const Shown shown(about);
+    EXPECT_EQ(shown.At(200, 200), Colour(kAbout));
+    EXPECT_EQ(shown.At(2, 2), Colour(kAbout));
+    if (abouts == 1) {
+      firstAbout = about;
+      robot.Screenshot(about, "about-box");
+      PostClick(GetDlgItem(about, 1033), 10, 10);  // a click on the picture
+    } else {
+      PostMessageA(about, WM_KEYDOWN, VK_ESCAPE, 0);
+    }
+    robot.AnswerAgain(saveDialog);  // after the box has gone
+  };
+  const std::int16_t result = ExportWithDialog({
+      [&](HWND dialog, const SeenDialog&) {
+        Move(dialog, 300, 390, false);
+        EXPECT_EQ(Shown(dialog).At(300, 390), PictureColour(plugin.module(), 147));  // the logo lit
+        PostClick(dialog, 300, 390);
+      },
+      [&](HWND dialog, const SeenDialog&) {
+        EXPECT_EQ(abouts, 1);
+        EXPECT_FALSE(IsWindow(firstAbout));
+        EXPECT_TRUE(IsWindowVisible(dialog));
+        PostClick(dialog, 300, 390);
+      },
+      [&](HWND dialog, const SeenDialog&) {
+        EXPECT_EQ(abouts, 2);
+        Click(dialog, 46, 194);
+      },
+  });
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(abouts, 2);
+}
+
+TEST_F(ExportDialogTest, HelpAsksForTheHelpFileBesideThePlugIn) {
+  Open("dialog-help");
+  HelpWindow help;
+  ASSERT_TRUE(help.Answers());
+  const std::int16_t result = ExportWithDialog({[&](HWND dialog, const SeenDialog&) {
+    if (!help.Answers()) {  // never a click that could start a help viewer
+      ADD_FAILURE() << "no stand-in help window";
+      Click(dialog, 46, 194);
+      return;
+    }
+    Click(dialog, 60, 100);
+    ASSERT_EQ(g_help.size(), 1u);
+    EXPECT_EQ(g_help[0].owner, dialog);
+    EXPECT_EQ(g_help[0].command, std::uint32_t(HELP_CONTENTS));
+    EXPECT_TRUE(SameFolder(g_help[0].file, Text(folder->File(L"fractal.hlp")))) << g_help[0].file;
+    EXPECT_TRUE(IsWindowVisible(dialog));
+    Click(dialog, 46, 194);
+  }});
+  EXPECT_EQ(result, 1);
+}
+
+TEST_F(ExportDialogTest, TheHostsAboutBoxIsCentredAndClosesOnAClickOrEscape) {
+  Open("about-host");
+  int abouts = 0;
+  onAbout = [&](HWND about, const SeenDialog& seen) {
+    ++abouts;
+    EXPECT_TRUE(IsWindowVisible(about));
+    EXPECT_EQ(seen.owner, services.window());
+    // Centred over the host's client area, a caption button's two thirds to the left (the box
+    // has no system menu), a third of the free height above it.
+    const int width = 400 + 2 * GetSystemMetrics(SM_CXDLGFRAME) + 2 * GetSystemMetrics(SM_CXBORDER);
+    const int height = 401 + 2 * GetSystemMetrics(SM_CYDLGFRAME) + 2 * GetSystemMetrics(SM_CYBORDER);
+    RECT area{};
+    GetClientRect(services.window(), &area);
+    POINT origin{0, 0};
+    ClientToScreen(services.window(), &origin);
+    const int left = std::max<int>(0, origin.x + (area.right - width) / 2 - GetSystemMetrics(SM_CXSIZE) * 2 / 3);
+    const int top = std::max<int>(0, origin.y + (area.bottom - height) / 3);
+    EXPECT_EQ(seen.rect.left, left);
+    EXPECT_EQ(seen.rect.top, top);
+    EXPECT_EQ(seen.rect.right - seen.rect.left, width);
+    EXPECT_EQ(seen.rect.bottom - seen.rect.top, height);
+    EXPECT_EQ(Shown(about).At(200, 200), Colour(kAbout));
+    if (abouts == 1) {
+      robot.Screenshot(about, "about-box");
+      PostClick(GetDlgItem(about, 2), 10, 10);
+    } else {
+      PostMessageA(about, WM_KEYDOWN, VK_ESCAPE, 0);
+    }
+  };
+  EXPECT_EQ(host.About(), 0);
+  EXPECT_EQ(host.About(), 0);
+  EXPECT_EQ(abouts, 2);
+  EXPECT_TRUE(Calls().empty());
+}
+
+TEST(SaveDialogRegions, TheSystemRegionsFollowTheShapes) {
+  fractal::SaveDialogRegions regions;
+  ASSERT_TRUE(fractal::BuildSaveDialogRegions(&regions));
+  // The shapes' own answer over the client area and a margin.
+  constexpr int kLeft = -3, kTop = -3, kWidth = 452 + 6, kHeight = 411 + 6;
+  for (bool web : {false, true}) {
+    std::vector<int> shape(std::size_t(kWidth) * kHeight);
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) shape[std::size_t(y) * kWidth + x] = fractal::HitTestGeometry(x + kLeft, y + kTop, web);
+    // Where the shapes agree all around a point, the system's regions must agree with them;
+    // along the edges the system's rounding may differ by a pixel.
+    int settled = 0, edges = 0, differ = 0;
+    for (int y = 2; y < kHeight - 2; ++y)
+      for (int x = 2; x < kWidth - 2; ++x) {
+        const int expected = shape[std::size_t(y) * kWidth + x];
+        bool same = true;
+        for (int dy = -2; dy <= 2 && same; ++dy)
+          for (int dx = -2; dx <= 2 && same; ++dx) same = shape[std::size_t(y + dy) * kWidth + x + dx] == expected;
+        const int got = fractal::HitTestSaveDialog(regions, x + kLeft, y + kTop, web);
+        if (same) {
+          ++settled;
+          if (got != expected && ++differ <= 10)
+            ADD_FAILURE() << "web " << web << " at " << x + kLeft << "," << y + kTop << ": " << got << " not " << expected;
+        } else {
+          ++edges;
+        }
+      }
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(settled, 10 * edges);
+  }
+  fractal::FreeSaveDialogRegions(&regions);
+  for (HRGN r : regions.region) EXPECT_EQ(r, nullptr);
+}
+
+}  // namespace
+}  // namespace ov::host
