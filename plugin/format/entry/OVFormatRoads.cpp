@@ -59,6 +59,8 @@ void OVFormat::DoReadStart() {
           state_.fileKind == kNativeFile ? std::max(0, extras - (state_.request.modeKey == kModeLab ? 2 : 0)) : 0);
       RunReadDialog(&state_.request, &state_.source, state_);
     }
+    // A replayed mode the file cannot be opened in (the dialog offers only the others).
+    if (!IsModeAllowed(state_.source.modeKey, state_.request.modeKey)) Fail(kCannotRead, kUnit, 2062);
     ReadStartNative();
   } catch (...) {
     // Nothing of a failed start waits for the finish call: a host may not make one.

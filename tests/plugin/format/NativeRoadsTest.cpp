@@ -394,6 +394,16 @@ TEST_F(NativeRoadsTest, IndexedReadsWithSystemAndCustomPalettes) {
     EXPECT_EQ(read.mode, kHostModeIndexed) << key;
     ExpectNothingLeft(key);
   }
+  // Modes an RGB file cannot be opened in, and keys that are no mode.
+  for (const char* key : {"ov2k", "ov2l", "ov2u", "ov2d", "ov2x"}) {
+    const char k[5] = {key[0], key[1], key[2], key[3], 0};
+    robot.Clear();
+    services.SetDescriptor({DescriptorItem::Enumerated(Code("ov2M"), Code("ov2m"), Code(k))});
+    HostDocument read;
+    EXPECT_EQ(host.Read(path, &read), 30501) << key;
+    EXPECT_EQ(Messages().size(), 1u) << key;
+    ExpectNothingLeft(key);
+  }
   // A palette file that cannot be opened, and a path too long to name one.
   for (const std::string& bad : {narrow(File("missing.pal")), std::string(300, 'a')}) {
     robot.Clear();
