@@ -15,6 +15,9 @@
 //                                                        becomes RGB); with a folder, replay a
 //                                                        recorded export of quality 1 to 100
 //                                                        (default 100) into that folder
+//   ovhost [options] demo <plug-in> <out-folder> <image or folder>...
+//                                                        the main job on sample images: save, reopen
+//                                                        at several sizes, print sizes, times, PSNR
 //   ovhost [options] about <plug-in>
 //   ovhost [options] info <plug-in>                      the plug-in's properties
 //
@@ -37,6 +40,7 @@
 #include "platform/host/HostServices.h"
 #include "platform/host/OpenOptions.h"
 #include "platform/host/PluginModule.h"
+#include "platform/host/VxlDemo.h"
 #include "platform/imagefile/ImageFile.h"
 
 namespace {
@@ -77,6 +81,7 @@ int Usage() {
                "       [--mode rgb|gray|duotone|optimal|system|custom=FILE|cmyk|lab|multichannel]\n"
                "       [--speed hq|fast|turbo] [--dialog]\n"
                "  export <plug-in> <image> [<folder> [<quality>]]\n"
+               "  demo <plug-in> <out-folder> <image or folder>...\n"
                "  about <plug-in>\n"
                "  info <plug-in>\n");
   return 2;
@@ -207,6 +212,11 @@ int main(int argc, char** argv) {
         return 1;
       }
     }
+  } else if (command == "demo" && args.size() >= 3) {
+    const std::vector<std::string> images = ov::ListImageFiles(std::vector<std::string>(args.begin() + 2, args.end()), "");
+    const int status = RunVxlDemo(plugin, services, images, args[1]);
+    PrintCounters(services);
+    return status;
   } else if (command == "export" && args.size() >= 2 && args.size() <= 4) {
     ov::ImageFile image;
     if (!ov::ReadImageFile(args[1], &image, &error)) {
