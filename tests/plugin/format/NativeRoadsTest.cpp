@@ -306,6 +306,30 @@ TEST_F(NativeRoadsTest, ACancelWhileReadingEndsWithNoMessageAndFreesEverything) 
   ExpectNothingLeft("cancelled read");
 }
 
+TEST_F(NativeRoadsTest, ACancelLongIntoAReadShowsTheNoteOnceAndOnlyWhileHandingOver) {
+  robot.SaveScreenshots(ov::testing::ScreenshotFolder(), "roads-cancel-note");
+  const HostDocument saved = MakeDocument(kHostModeRgb, 3, 0, 300, 200, 2);
+  const std::wstring path = File("cancel-note.vxl");
+  ASSERT_EQ(host.Write(saved, path), 0);
+  // Every question whether to stop comes nine minutes after the one before.
+  constexpr std::int64_t kNineMinutes = 9LL * 60 * 10000000;
+  KernelSeams::SetClock(KernelSeams::RealTime());
+  services.onAbortCheck = [] { KernelSeams::AdvanceClock(kNineMinutes); };
+  services.faults.abortAtPercent = 50;
+  HostDocument read;
+  EXPECT_EQ(host.Read(path, &read), 128);
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0].rfind("User Abort.\n\nNOTE:", 0), 0u) << Messages()[0];
+  // An optimal palette is decoded at read start, before anything is handed over: no note.
+  robot.Clear();
+  services.SetDescriptor({DescriptorItem::Enumerated(Code("ov2M"), Code("ov2m"), Code("ov2o"))});
+  EXPECT_EQ(host.Read(path, &read), 128);
+  EXPECT_TRUE(robot.seen().empty());
+  services.onAbortCheck = nullptr;
+  KernelSeams::ClearClock();
+  ExpectNothingLeft("cancel with note");
+}
+
 // Replayed parameters, each against a 120 x 80 gray image of 300 by 150 pixels per inch.
 struct ReplayCase {
   const char* name;
