@@ -47,13 +47,7 @@ namespace {
 
 using namespace ov::host;
 
-std::wstring Wide(const std::string& s) {
-  const int n = MultiByteToWideChar(CP_ACP, 0, s.c_str(), -1, nullptr, 0);
-  std::wstring w(std::size_t(n > 0 ? n : 1), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, s.c_str(), -1, w.data(), n);
-  w.resize(std::wcslen(w.c_str()));
-  return w;
-}
+std::wstring Wide(const std::string& s) { return WidePath(s); }
 
 std::string Narrow(const std::wstring& w) {
   const int n = WideCharToMultiByte(CP_ACP, 0, w.c_str(), -1, nullptr, 0, nullptr, nullptr);

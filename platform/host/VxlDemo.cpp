@@ -15,14 +15,6 @@ namespace ov::host {
 
 namespace {
 
-std::wstring Wide(const std::string& s) {
-  const int n = MultiByteToWideChar(CP_ACP, 0, s.c_str(), -1, nullptr, 0);
-  std::wstring w(std::size_t(n > 0 ? n : 1), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, s.c_str(), -1, w.data(), n);
-  w.resize(std::wcslen(w.c_str()));
-  return w;
-}
-
 double Seconds(const std::function<void()>& step) {
   LARGE_INTEGER f, a, b;
   QueryPerformanceFrequency(&f);
@@ -94,9 +86,17 @@ DescriptorItem Speed(const char (&value)[5]) {
 
 }  // namespace
 
+std::wstring WidePath(const std::string& s) {
+  const int n = MultiByteToWideChar(CP_ACP, 0, s.c_str(), -1, nullptr, 0);
+  std::wstring w(std::size_t(n > 0 ? n : 1), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, s.c_str(), -1, w.data(), n);
+  w.resize(std::wcslen(w.c_str()));
+  return w;
+}
+
 int RunVxlDemo(PluginModule& plugin, HostServices& services, const std::vector<std::string>& images,
                const std::string& outFolder) {
-  CreateDirectoryW(Wide(outFolder).c_str(), nullptr);
+  CreateDirectoryW(WidePath(outFolder).c_str(), nullptr);
   int failures = 0;
   FormatHost host(plugin, services);
   std::printf("%-12s %-28s %10s %8s %9s %8s\n", "image", "step", "bytes", "bpp", "seconds", "PSNR dB");
@@ -114,12 +114,12 @@ int RunVxlDemo(PluginModule& plugin, HostServices& services, const std::vector<s
     const double pixels = double(source.width) * source.height;
     auto fileSize = [](const std::string& file) {
       WIN32_FILE_ATTRIBUTE_DATA a{};
-      return GetFileAttributesExW(Wide(file).c_str(), GetFileExInfoStandard, &a) ? double(a.nFileSizeLow) : 0.0;
+      return GetFileAttributesExW(WidePath(file).c_str(), GetFileExInfoStandard, &a) ? double(a.nFileSizeLow) : 0.0;
     };
     auto save = [&](const std::string& file, const HostDocument& d, bool lossy, const char* step) {
       services.SetDescriptor({DescriptorItem::Enumerated(HostCode("ov2E"), HostCode("ov2e"), HostCode(lossy ? "ov2w" : "ov2p"))});
       std::int16_t result = 0;
-      const double t = Seconds([&] { result = host.Write(d, Wide(file)); });
+      const double t = Seconds([&] { result = host.Write(d, WidePath(file)); });
       const double bytes = fileSize(file);
       std::printf("%-12s %-28s %10.0f %8.3f %9.3f %8s\n", name.c_str(), step, bytes,
                   bytes * 8 / (double(d.width) * d.height), t, "");
@@ -133,7 +133,7 @@ int RunVxlDemo(PluginModule& plugin, HostServices& services, const std::vector<s
                     HostDocument* out, const std::function<double(const HostDocument&)>& psnr) {
       services.SetDescriptor(items);
       std::int16_t result = 0;
-      const double t = Seconds([&] { result = host.Read(Wide(file), out); });
+      const double t = Seconds([&] { result = host.Read(WidePath(file), out); });
       if (result != 0) {
         std::printf("%-12s %-28s open failed: %d\n", name.c_str(), step, result);
         ++failures;

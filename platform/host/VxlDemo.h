@@ -12,6 +12,9 @@
 
 namespace ov::host {
 
+// A path as Windows takes it (the system's code page).
+std::wstring WidePath(const std::string& path);
+
 // 0 when every image went through and every lossless open was bit-exact, else 1.
 int RunVxlDemo(PluginModule& plugin, HostServices& services, const std::vector<std::string>& images,
                const std::string& outFolder);

@@ -26,9 +26,6 @@ namespace {
 constexpr const char* kUnit = "OVFormat";
 constexpr std::int32_t kLargestHostSide = 32767;
 
-constexpr std::int32_t kAllExtraChannels[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,
-                                              12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23};
-
 // The host's image mode and colour planes of a mode key.
 bool HostModeForKey(ModeKey key, std::int16_t* mode, std::int16_t* planes) {
   switch (key) {
@@ -274,17 +271,10 @@ void OVFormat::DecodeNativeBands() {
   if (!OutputForModeKey(q.modeKey, false, &output)) Fail(kCannotRead, kUnit, 952);
   std::uint8_t* tables[3] = {record->redLUT, record->greenLUT, record->blueLUT};
   std::uint8_t flags[256];
-  if (output.palette != PaletteEntries::kNone) {
-    std::memset(flags, output.palette == PaletteEntries::kComputed ? 2 : 1, sizeof flags);
-    params.palette.count = 256;
-    params.palette.layout = 2;
-    params.palette.data = tables;
-    params.palette.transparent = -1;
-    params.palette.flags = flags;
-  }
+  SetOutputPalette(output, tables, flags, &params);
   params.pixelFormat = static_cast<std::uint32_t>(output.pixelFormat);
   params.extraCount = image.extraCount;
-  params.extraList = kAllExtraChannels;
+  params.extraList = kEveryExtraChannel;
   params.partial = 1;
   params.scaleMethod = ScaleMethodCode(q.scaleMethod);
   params.bandMode = 1;
