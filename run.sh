@@ -2,8 +2,9 @@
 # The project's two commands:
 #   ./run.sh test   set up, build the native, win64 and win32 builds (and the fuzz targets),
 #                   run every test (native under sanitizers, win64 under Wine); non-zero on failure
-#   ./run.sh demo   set up, build the native benchmarks and run them on the sample images (the
-#                   FIF benchmark compares with JPEG through cjpeg and djpeg)
+#   ./run.sh demo   set up, build, save and reopen the sample images as VXL through the format
+#                   plug-in in the stand-in host, then run the benchmarks on them (the FIF
+#                   benchmark compares with JPEG through cjpeg and djpeg)
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$PWD
@@ -127,6 +128,18 @@ run_wine_benchmarks() {
   return $status
 }
 
+run_vxl_demo() {
+  log "the main job: sample images saved as VXL through the format plug-in and reopened (Wine)"
+  local status=0
+  rm -rf "$ROOT/build/demo"
+  start_wine || return 1
+  timeout 1800 "$WINE" "$ROOT/build/win64/plugins/ovhost.exe" demo \
+    "$ROOT/build/win64/plugins/Orvanta2/Orvanta 2.8bi" "$ROOT/build/demo" "$ROOT/tests/images" </dev/null || status=$?
+  stop_wine
+  echo "pictures: build/demo/"
+  return $status
+}
+
 run_fuzz() {
   log "fuzz targets, bounded time each"
   # Each target runs for a fixed time on one core: side by side they take no less fuzzing.
@@ -160,6 +173,7 @@ case "${1:-}" in
     setup
     build_native
     build_win64
+    run_vxl_demo
     run_benchmarks
     run_wine_benchmarks
     log "lossless coding against OpenJPEG"

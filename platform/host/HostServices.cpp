@@ -158,6 +158,7 @@ struct Callbacks {
   }
   static HostBool OV_CDECL Abort() {
     HostServices& s = S();
+    if (s.onAbortCheck) s.onAbortCheck();
     const std::int64_t call = ++s.abortCalls;
     bool stop = call == s.faults.abortAtCall;
     if (s.faults.abortAtPercent >= 0 && !s.progress.empty() && s.progress.back().second > 0) {

@@ -117,6 +117,9 @@ class HostServices {
 
   // Progress as the plug-in reported it, and how often it asked whether to stop.
   std::vector<std::pair<std::int32_t, std::int32_t>> progress;
+  // Called each time the plug-in asks whether to stop, before the answer is made (tests move
+  // the plug-in's clock here).
+  std::function<void()> onAbortCheck;
   std::int64_t abortCalls = 0;
   std::int64_t colorServiceCalls = 0;
   // Descriptor gets and puts so far (failDescriptorAt counts them).

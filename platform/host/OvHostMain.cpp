@@ -3,11 +3,21 @@
 //
 //   ovhost [options] read <plug-in> <file> <out.png>     open a file, save what it shows as PNG
 //   ovhost [options] write <plug-in> <image> <file>      save a PNG or JPEG image as the plug-in's file
+//   ovhost [options] save <plug-in> <in.png> <out.vxl> [--lossy]
+//                                                        save an image as VXL, lossless unless --lossy
+//   ovhost [options] open <plug-in> <file> <out.png> [--crop L,T,W,H] [--size WxH | --percent P]
+//         [--resolution R] [--mode rgb|gray|duotone|optimal|system|custom=FILE|cmyk|lab|multichannel]
+//         [--speed hq|fast|turbo] [--dialog]
+//                                                        open a file as a replayed script asks; modes
+//                                                        PNG cannot hold become one gray PNG a channel
 //   ovhost [options] export <plug-in> <image> [<folder> [<quality>]]
 //                                                        run an export plug-in on an image (gray
 //                                                        becomes RGB); with a folder, replay a
 //                                                        recorded export of quality 1 to 100
 //                                                        (default 100) into that folder
+//   ovhost [options] demo <plug-in> <out-folder> <image or folder>...
+//                                                        the main job on sample images: save, reopen
+//                                                        at several sizes, print sizes, times, PSNR
 //   ovhost [options] about <plug-in>
 //   ovhost [options] info <plug-in>                      the plug-in's properties
 //
@@ -28,20 +38,16 @@
 #include "platform/host/ExportHost.h"
 #include "platform/host/FormatHost.h"
 #include "platform/host/HostServices.h"
+#include "platform/host/OpenOptions.h"
 #include "platform/host/PluginModule.h"
+#include "platform/host/VxlDemo.h"
 #include "platform/imagefile/ImageFile.h"
 
 namespace {
 
 using namespace ov::host;
 
-std::wstring Wide(const std::string& s) {
-  const int n = MultiByteToWideChar(CP_ACP, 0, s.c_str(), -1, nullptr, 0);
-  std::wstring w(std::size_t(n > 0 ? n : 1), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, s.c_str(), -1, w.data(), n);
-  w.resize(std::wcslen(w.c_str()));
-  return w;
-}
+std::wstring Wide(const std::string& s) { return WidePath(s); }
 
 std::string Narrow(const std::wstring& w) {
   const int n = WideCharToMultiByte(CP_ACP, 0, w.c_str(), -1, nullptr, 0, nullptr, nullptr);
@@ -64,7 +70,12 @@ int Usage() {
                "usage: ovhost [--log] [--unattended] [--screenshots folder] [--dialogs] command ...\n"
                "  read <plug-in> <file> <out.png>\n"
                "  write <plug-in> <image> <file>\n"
+               "  save <plug-in> <in.png> <out.vxl> [--lossy]\n"
+               "  open <plug-in> <file> <out.png> [--crop L,T,W,H] [--size WxH | --percent P] [--resolution R]\n"
+               "       [--mode rgb|gray|duotone|optimal|system|custom=FILE|cmyk|lab|multichannel]\n"
+               "       [--speed hq|fast|turbo] [--dialog]\n"
                "  export <plug-in> <image> [<folder> [<quality>]]\n"
+               "  demo <plug-in> <out-folder> <image or folder>...\n"
                "  about <plug-in>\n"
                "  info <plug-in>\n");
   return 2;
@@ -75,6 +86,28 @@ void PrintCounters(const HostServices& services) {
   std::printf("live host buffers %lld, handles %lld, descriptor tokens %lld; misuses %lld\n",
               static_cast<long long>(c.liveBuffers), static_cast<long long>(c.liveHandles),
               static_cast<long long>(c.liveReadTokens + c.liveWriteTokens), static_cast<long long>(c.misuses));
+}
+
+// The document as PNG files: one picture, or for CMYK, Lab and multichannel documents one
+// gray picture per channel (out.1.png, out.2.png, ...).
+bool WriteDocument(const std::string& path, const HostDocument& document, std::string* error) {
+  if (document.mode != kHostModeCmyk && document.mode != kHostModeLab && document.mode != kHostModeMultichannel)
+    return ov::WritePngFile(path, ImageFromDocument(document), error);
+  const std::string stem = path.size() > 4 && path.compare(path.size() - 4, 4, ".png") == 0 ? path.substr(0, path.size() - 4) : path;
+  for (int p = 0; p < document.planes; ++p) {
+    ov::ImageFile channel;
+    channel.width = document.width;
+    channel.height = document.height;
+    channel.channels = 1;
+    channel.samples.resize(std::size_t(document.width) * document.height);
+    for (std::int32_t y = 0; y < document.height; ++y)
+      for (std::int32_t x = 0; x < document.width; ++x)
+        channel.samples[std::size_t(y) * document.width + x] = document.Pixel(x, y)[p];
+    const std::string name = stem + "." + std::to_string(p + 1) + ".png";
+    if (!ov::WritePngFile(name, channel, error)) return false;
+    std::printf("wrote %s\n", name.c_str());
+  }
+  return true;
 }
 
 }  // namespace
@@ -141,6 +174,43 @@ int main(int argc, char** argv) {
       return 1;
     }
     result = FormatHost(plugin, services).Write(DocumentFromImage(image), FullPath(args[2]));
+  } else if (command == "save" && args.size() >= 3) {
+    std::vector<DescriptorItem> recorded;
+    if (!ParseSaveOptions(std::vector<std::string>(args.begin() + 3, args.end()), &recorded, &error)) {
+      std::fprintf(stderr, "ovhost: %s\n", error.c_str());
+      return Usage();
+    }
+    ov::ImageFile image;
+    if (!ov::ReadImageFile(args[1], &image, &error)) {
+      std::fprintf(stderr, "ovhost: %s\n", error.c_str());
+      return 1;
+    }
+    services.SetDescriptor(recorded);
+    result = FormatHost(plugin, services).Write(DocumentFromImage(image), FullPath(args[2]));
+  } else if (command == "open" && args.size() >= 3) {
+    OpenOptions options;
+    if (!ParseOpenOptions(std::vector<std::string>(args.begin() + 3, args.end()), &options, &error)) {
+      std::fprintf(stderr, "ovhost: %s\n", error.c_str());
+      return Usage();
+    }
+    services.SetDescriptor(options.descriptor);
+    if (options.dialog) services.SetPlayInfo(kHostPlayDisplay);
+    HostDocument document;
+    result = FormatHost(plugin, services).Read(FullPath(args[1]), &document);
+    if (result == 0) {
+      std::printf("opened %d x %d, mode %d, %d planes, %.2f x %.2f pixels per inch\n", document.width, document.height,
+                  document.mode, document.planes, document.horizontalResolution / 65536.0,
+                  document.verticalResolution / 65536.0);
+      if (!WriteDocument(args[2], document, &error)) {
+        std::fprintf(stderr, "ovhost: %s\n", error.c_str());
+        return 1;
+      }
+    }
+  } else if (command == "demo" && args.size() >= 3) {
+    const std::vector<std::string> images = ov::ListImageFiles(std::vector<std::string>(args.begin() + 2, args.end()), "");
+    const int status = RunVxlDemo(plugin, services, images, args[1]);
+    PrintCounters(services);
+    return status;
   } else if (command == "export" && args.size() >= 2 && args.size() <= 4) {
     ov::ImageFile image;
     if (!ov::ReadImageFile(args[1], &image, &error)) {

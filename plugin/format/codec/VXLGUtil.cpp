@@ -30,10 +30,6 @@ constexpr std::int32_t kFirstPass = 10240;
 constexpr std::int32_t kNextPass = 2048;
 constexpr std::int32_t kLargestPass = 1 << 26;
 
-// Every extra channel an image can hold, in order.
-constexpr std::int32_t kAllExtraChannels[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,
-                                              12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23};
-
 // Bytes of a pixel's colour in the layout the codec reports for a stored colour model.
 std::int64_t StoredColourBytes(std::int32_t layout) {
   switch (layout) {
@@ -178,19 +174,12 @@ void DecodeWholeImage(VXLGReadRequest& r, const void* data, std::int32_t size, b
 
   params.pixelFormat = static_cast<std::uint32_t>(output.pixelFormat);
   params.extraCount = image.extraCount;
-  params.extraList = kAllExtraChannels;
+  params.extraList = kEveryExtraChannel;
   params.partial = 1;
   params.scaleMethod = ScaleMethodCode(r.scaleMethod);
   params.bandMode = 0;
   std::uint8_t flags[256];
-  if (output.palette != PaletteEntries::kNone) {
-    std::memset(flags, output.palette == PaletteEntries::kComputed ? 2 : 1, sizeof flags);
-    params.palette.count = 256;
-    params.palette.layout = 2;
-    params.palette.data = const_cast<std::uint8_t**>(r.palette);
-    params.palette.transparent = -1;
-    params.palette.flags = flags;
-  }
+  SetOutputPalette(output, r.palette, flags, &params);
   decoder.StartDecode(&params);
   try {
     StepToTheEnd(decoder, r);
@@ -202,6 +191,19 @@ void DecodeWholeImage(VXLGReadRequest& r, const void* data, std::int32_t size, b
 }
 
 }  // namespace
+
+const std::int32_t kEveryExtraChannel[24] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,
+                                             12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23};
+
+void SetOutputPalette(const ModeOutput& output, std::uint8_t* const* tables, std::uint8_t* flags, VXLGDecodeParams* params) {
+  if (output.palette == PaletteEntries::kNone) return;
+  std::memset(flags, output.palette == PaletteEntries::kComputed ? 2 : 1, 256);
+  params->palette.count = 256;
+  params->palette.layout = 2;
+  params->palette.data = const_cast<std::uint8_t**>(tables);
+  params->palette.transparent = -1;
+  params->palette.flags = flags;
+}
 
 void ProbeVXLGBuffer(const void* data, std::int32_t size, bool* isNative, bool* newerVersion) {
   *isNative = false;

@@ -75,6 +75,13 @@ void CheckVXLGFile(std::intptr_t dataFork);
 // as the codec reports them for these bytes.
 std::uint32_t GetVXLGHeaderLength(const void* data, std::int32_t size);
 
+// Every extra channel an image can hold, in order: the list a read asks for.
+extern const std::int32_t kEveryExtraChannel[24];
+// The palette of a decode into an indexed output: the three 256-entry tables, every entry
+// fixed or chosen by the decoder as the output says; flags is 256 bytes the caller keeps
+// until the decode has started. Nothing for other outputs.
+void SetOutputPalette(const ModeOutput& output, std::uint8_t* const* tables, std::uint8_t* flags, VXLGDecodeParams* params);
+
 // Decodes image 0 as the request asks into request->imageData. On success the request
 // holds the image and any chunk handles (the caller owns them); on failure nothing that was
 // made here remains and the request's pointers to it are cleared.

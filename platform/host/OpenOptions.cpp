@@ -1,0 +1,138 @@
+#include "platform/host/OpenOptions.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace ov::host {
+
+namespace {
+
+constexpr auto Code = HostCode;
+
+// A whole text as a finite number, else false.
+bool Number(const std::string& text, double* value) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  *value = std::strtod(text.c_str(), &end);
+  return errno == 0 && end != nullptr && *end == '\0' && std::isfinite(*value);
+}
+
+// Numbers separated by one character.
+bool Numbers(const std::string& text, char separator, std::size_t count, std::vector<double>* values) {
+  values->clear();
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t end = i + 1 < count ? text.find(separator, start) : text.size();
+    if (end == std::string::npos) return false;
+    double v = 0;
+    if (!Number(text.substr(start, end - start), &v)) return false;
+    values->push_back(v);
+    start = end + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ParseOpenOptions(const std::vector<std::string>& args, OpenOptions* options, std::string* error) {
+  const HostFourCC px = Code("#Pxl");
+  std::vector<DescriptorItem>& d = options->descriptor;
+  d.clear();
+  options->dialog = false;
+  bool sized = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--dialog") {
+      options->dialog = true;
+      continue;
+    }
+    if (i + 1 >= args.size()) {
+      *error = "unknown option or missing value: " + a;
+      return false;
+    }
+    const std::string& v = args[++i];
+    std::vector<double> n;
+    if (a == "--crop") {
+      if (!Numbers(v, ',', 4, &n) || n[2] < 1 || n[3] < 1 || n[0] < 0 || n[1] < 0) {
+        *error = "--crop wants L,T,W,H with a width and height of at least 1";
+        return false;
+      }
+      d.push_back(DescriptorItem::UnitFloat(Code("ov2L"), px, n[0]));
+      d.push_back(DescriptorItem::UnitFloat(Code("ov2T"), px, n[1]));
+      d.push_back(DescriptorItem::UnitFloat(Code("ov2W"), px, n[2]));
+      d.push_back(DescriptorItem::UnitFloat(Code("ov2H"), px, n[3]));
+    } else if (a == "--size") {
+      if (sized || !Numbers(v, 'x', 2, &n) || n[0] < 2 || n[1] < 2 || n[0] > 29999 || n[1] > 29999) {
+        *error = "--size wants WxH of 2 to 29999 pixels a side (and no --percent)";
+        return false;
+      }
+      sized = true;
+      d.push_back(DescriptorItem::UnitFloat(Code("ov2!"), px, n[0]));
+      d.push_back(DescriptorItem::UnitFloat(Code("ov2@"), px, n[1]));
+    } else if (a == "--percent") {
+      double p = 0;
+      if (sized || !Number(v, &p) || p <= 0) {
+        *error = "--percent wants a number above 0 (and no --size)";
+        return false;
+      }
+      sized = true;
+      d.push_back(DescriptorItem::UnitFloat(Code("ov2!"), Code("#Prc"), p));
+      d.push_back(DescriptorItem::UnitFloat(Code("ov2@"), Code("#Prc"), p));
+    } else if (a == "--resolution") {
+      double r = 0;
+      if (!Number(v, &r) || r <= 0) {
+        *error = "--resolution wants pixels per inch above 0";
+        return false;
+      }
+      d.push_back(DescriptorItem::UnitFloat(Code("ov2$"), Code("#Rsl"), r));
+    } else if (a == "--mode") {
+      static const struct {
+        const char* name;
+        HostFourCC key;
+      } kModes[] = {{"rgb", Code("ov2r")},      {"gray", Code("ov2g")},         {"duotone", Code("ov2d")},
+                    {"optimal", Code("ov2o")},  {"system", Code("ov2y")},       {"cmyk", Code("ov2k")},
+                    {"lab", Code("ov2l")},      {"multichannel", Code("ov2u")}};
+      HostFourCC key = 0;
+      for (const auto& m : kModes)
+        if (v == m.name) key = m.key;
+      if (v.compare(0, 7, "custom=") == 0 && v.size() > 7) {
+        d.push_back(DescriptorItem::Enumerated(Code("ov2M"), Code("ov2m"), Code("ov2c")));
+        d.push_back(DescriptorItem::Alias(Code("ov2s"), v.substr(7)));
+        continue;
+      }
+      if (key == 0) {
+        *error = "--mode wants rgb, gray, duotone, optimal, system, custom=FILE, cmyk, lab or multichannel";
+        return false;
+      }
+      d.push_back(DescriptorItem::Enumerated(Code("ov2M"), Code("ov2m"), key));
+    } else if (a == "--speed") {
+      HostFourCC key = v == "hq" ? Code("ov2%") : v == "fast" ? Code("ov2*") : v == "turbo" ? Code("ov2^") : 0;
+      if (key == 0) {
+        *error = "--speed wants hq, fast or turbo";
+        return false;
+      }
+      d.push_back(DescriptorItem::Enumerated(Code("ov2A"), Code("ov2C"), key));
+    } else {
+      *error = "unknown option: " + a;
+      return false;
+    }
+  }
+  return true;
+}
+
+bool ParseSaveOptions(const std::vector<std::string>& args, std::vector<DescriptorItem>* descriptor, std::string* error) {
+  bool lossy = false;
+  for (const std::string& a : args) {
+    if (a != "--lossy") {
+      *error = "unknown option: " + a;
+      return false;
+    }
+    lossy = true;
+  }
+  *descriptor = {DescriptorItem::Enumerated(Code("ov2E"), Code("ov2e"), lossy ? Code("ov2w") : Code("ov2p"))};
+  return true;
+}
+
+}  // namespace ov::host

@@ -1,0 +1,189 @@
+#include "platform/host/VxlDemo.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+
+#include "platform/host/FormatHost.h"
+#include "platform/host/HostDocument.h"
+#include "platform/imagefile/ImageFile.h"
+
+namespace ov::host {
+
+namespace {
+
+double Seconds(const std::function<void()>& step) {
+  LARGE_INTEGER f, a, b;
+  QueryPerformanceFrequency(&f);
+  QueryPerformanceCounter(&a);
+  step();
+  QueryPerformanceCounter(&b);
+  return double(b.QuadPart - a.QuadPart) / double(f.QuadPart);
+}
+
+// PSNR of the colour planes over the area both documents share (99 for identical samples).
+double Psnr(const HostDocument& a, const HostDocument& b, std::int32_t ax = 0, std::int32_t ay = 0) {
+  const int planes = std::min(a.planes, b.planes);
+  const int colour = std::max(1, std::min(planes, ColourPlanes(a.mode) > 0 ? ColourPlanes(a.mode) : planes));
+  const std::int32_t w = std::min(a.width - ax, b.width), h = std::min(a.height - ay, b.height);
+  double sum = 0;
+  std::int64_t n = 0;
+  for (std::int32_t y = 0; y < h; ++y)
+    for (std::int32_t x = 0; x < w; ++x)
+      for (int p = 0; p < colour; ++p) {
+        const double d = double(a.Pixel(x + ax, y + ay)[p]) - b.Pixel(x, y)[p];
+        sum += d * d;
+        ++n;
+      }
+  if (n == 0) return 0;
+  if (sum == 0) return 99;
+  return 10 * std::log10(255.0 * 255.0 * double(n) / sum);
+}
+
+// The document reduced to width x height by averaging the source area under each pixel.
+HostDocument AreaAverage(const HostDocument& s, std::int32_t width, std::int32_t height) {
+  HostDocument d = s;
+  d.width = width;
+  d.height = height;
+  d.samples.assign(std::size_t(width) * height * s.planes, 0);
+  const double fx = double(s.width) / width, fy = double(s.height) / height;
+  std::vector<double> sum(std::size_t(s.planes));
+  for (std::int32_t y = 0; y < height; ++y)
+    for (std::int32_t x = 0; x < width; ++x) {
+      std::fill(sum.begin(), sum.end(), 0.0);
+      double area = 0;
+      const double x0 = x * fx, x1 = (x + 1) * fx, y0 = y * fy, y1 = (y + 1) * fy;
+      for (std::int32_t sy = std::int32_t(y0); sy < std::min<std::int32_t>(s.height, std::int32_t(std::ceil(y1))); ++sy)
+        for (std::int32_t sx = std::int32_t(x0); sx < std::min<std::int32_t>(s.width, std::int32_t(std::ceil(x1))); ++sx) {
+          const double cover = (std::min(x1, sx + 1.0) - std::max(x0, double(sx))) * (std::min(y1, sy + 1.0) - std::max(y0, double(sy)));
+          if (cover <= 0) continue;
+          area += cover;
+          for (int p = 0; p < s.planes; ++p) sum[p] += cover * s.Pixel(sx, sy)[p];
+        }
+      for (int p = 0; p < s.planes; ++p) d.Pixel(x, y)[p] = std::uint8_t(std::lround(area > 0 ? sum[p] / area : 0));
+    }
+  return d;
+}
+
+HostDocument Crop(const HostDocument& s, std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height) {
+  HostDocument d = s;
+  d.width = width;
+  d.height = height;
+  d.samples.assign(std::size_t(width) * height * s.planes, 0);
+  for (std::int32_t y = 0; y < height; ++y)
+    std::copy_n(s.Pixel(left, top + y), std::size_t(width) * s.planes, d.Pixel(0, y));
+  return d;
+}
+
+DescriptorItem Percent(const char (&key)[5], double p) { return DescriptorItem::UnitFloat(HostCode(key), HostCode("#Prc"), p); }
+DescriptorItem Pixels(const char (&key)[5], double v) { return DescriptorItem::UnitFloat(HostCode(key), HostCode("#Pxl"), v); }
+DescriptorItem Speed(const char (&value)[5]) {
+  return DescriptorItem::Enumerated(HostCode("ov2A"), HostCode("ov2C"), HostCode(value));
+}
+
+}  // namespace
+
+std::wstring WidePath(const std::string& s) {
+  const int n = MultiByteToWideChar(CP_ACP, 0, s.c_str(), -1, nullptr, 0);
+  std::wstring w(std::size_t(n > 0 ? n : 1), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, s.c_str(), -1, w.data(), n);
+  w.resize(std::wcslen(w.c_str()));
+  return w;
+}
+
+int RunVxlDemo(PluginModule& plugin, HostServices& services, const std::vector<std::string>& images,
+               const std::string& outFolder) {
+  CreateDirectoryW(WidePath(outFolder).c_str(), nullptr);
+  int failures = 0;
+  FormatHost host(plugin, services);
+  std::printf("%-12s %-28s %10s %8s %9s %8s\n", "image", "step", "bytes", "bpp", "seconds", "PSNR dB");
+  for (const std::string& path : images) {
+    ov::ImageFile image;
+    std::string error;
+    if (!ov::ReadImageFile(path, &image, &error)) {
+      std::printf("%s: %s\n", path.c_str(), error.c_str());
+      ++failures;
+      continue;
+    }
+    const std::string name = ov::ImageName(path);
+    const std::string base = outFolder + "/" + name;
+    const HostDocument source = DocumentFromImage(image);
+    const double pixels = double(source.width) * source.height;
+    auto fileSize = [](const std::string& file) {
+      WIN32_FILE_ATTRIBUTE_DATA a{};
+      return GetFileAttributesExW(WidePath(file).c_str(), GetFileExInfoStandard, &a) ? double(a.nFileSizeLow) : 0.0;
+    };
+    auto save = [&](const std::string& file, const HostDocument& d, bool lossy, const char* step) {
+      services.SetDescriptor({DescriptorItem::Enumerated(HostCode("ov2E"), HostCode("ov2e"), HostCode(lossy ? "ov2w" : "ov2p"))});
+      std::int16_t result = 0;
+      const double t = Seconds([&] { result = host.Write(d, WidePath(file)); });
+      const double bytes = fileSize(file);
+      std::printf("%-12s %-28s %10.0f %8.3f %9.3f %8s\n", name.c_str(), step, bytes,
+                  bytes * 8 / (double(d.width) * d.height), t, "");
+      if (result != 0) {
+        std::printf("  save failed: %d\n", result);
+        ++failures;
+      }
+      return result == 0;
+    };
+    auto open = [&](const std::string& file, const std::vector<DescriptorItem>& items, const char* step,
+                    HostDocument* out, const std::function<double(const HostDocument&)>& psnr) {
+      services.SetDescriptor(items);
+      std::int16_t result = 0;
+      const double t = Seconds([&] { result = host.Read(WidePath(file), out); });
+      if (result != 0) {
+        std::printf("%-12s %-28s open failed: %d\n", name.c_str(), step, result);
+        ++failures;
+        return false;
+      }
+      const std::string png = base + "-" + step + ".png";
+      if (!ov::WritePngFile(png, ImageFromDocument(*out), &error)) ++failures;
+      std::printf("%-12s %-28s %5d x %-5d%8s %9.3f %8.2f\n", name.c_str(), step, out->width, out->height, "", t, psnr(*out));
+      return true;
+    };
+
+    const std::string lossless = base + ".vxl", lossy = base + "-visually-lossless.vxl";
+    if (!save(lossless, source, false, "save lossless")) continue;
+    save(lossy, source, true, "save visually lossless");
+    (void)pixels;
+
+    HostDocument d;
+    if (open(lossless, {}, "open 1to1", &d, [&](const HostDocument& r) { return Psnr(source, r); })) {
+      const bool exact = d.width == source.width && d.height == source.height && d.planes == source.planes &&
+                         d.samples == source.samples;
+      std::printf("%-12s %-28s %s\n", name.c_str(), "lossless 1:1", exact ? "bit-exact" : "DIFFERS");
+      if (!exact) ++failures;
+    }
+    open(lossy, {}, "open visually-lossless", &d, [&](const HostDocument& r) { return Psnr(source, r); });
+
+    const std::int32_t qw = source.width / 4, qh = source.height / 4;
+    const HostDocument reference = AreaAverage(source, qw, qh);
+    HostDocument quarter;
+    open(lossless, {Percent("ov2!", 25), Percent("ov2@", 25)}, "open quarter", &quarter,
+         [&](const HostDocument& r) { return Psnr(reference, r); });
+
+    const std::int32_t cl = source.width / 5, ct = source.height / 3, cw = source.width / 2, ch = source.height / 3;
+    const HostDocument cropped = Crop(source, cl, ct, cw, ch);
+    open(lossless, {Pixels("ov2L", cl), Pixels("ov2T", ct), Pixels("ov2W", cw), Pixels("ov2H", ch)}, "open crop", &d,
+         [&](const HostDocument& r) { return Psnr(cropped, r); });
+
+    // Four times the quarter: the quarter image saved, then opened at 400 % by each method.
+    const std::string small = base + "-quarter.vxl";
+    if (quarter.width > 0 && save(small, quarter, false, "save quarter")) {
+      const struct {
+        const char* step;
+        const char (&key)[5];
+      } methods[] = {{"open 4x hq", "ov2%"}, {"open 4x fast", "ov2*"}, {"open 4x turbo", "ov2^"}};
+      for (const auto& m : methods)
+        open(small, {Percent("ov2!", 400), Percent("ov2@", 400), Speed(m.key)}, m.step, &d,
+             [&](const HostDocument& r) { return Psnr(source, r); });
+    }
+  }
+  std::printf("PNGs in %s\n", outFolder.c_str());
+  return failures == 0 ? 0 : 1;
+}
+
+}  // namespace ov::host

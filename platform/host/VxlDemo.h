@@ -1,0 +1,22 @@
+// The main job as a user sees it: each sample image saved as VXL through the format plug-in
+// (lossless and visually lossless) and opened again at 1:1, at a quarter, as a crop and at
+// four times with each enlargement method, with sizes, times and PSNR printed and every
+// result written as PNG. Windows only.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/host/HostServices.h"
+#include "platform/host/PluginModule.h"
+
+namespace ov::host {
+
+// A path as Windows takes it (the system's code page).
+std::wstring WidePath(const std::string& path);
+
+// 0 when every image went through and every lossless open was bit-exact, else 1.
+int RunVxlDemo(PluginModule& plugin, HostServices& services, const std::vector<std::string>& images,
+               const std::string& outFolder);
+
+}  // namespace ov::host

@@ -1,0 +1,13 @@
+#include "plugin/format/dialogs/DialogSeams.h"
+
+#include "plugin/format/dialogs/SaveDialog.h"
+
+namespace ov::format {
+
+void RunReadDialog(ReadRequest*, SourceInfo*, const FormatState&) {}
+
+void RunSaveDialog(ModeKey* encodeMethod, std::int32_t* saveDialogWord) {
+  RunSaveDialog(static_cast<HostFourCC*>(encodeMethod), *saveDialogWord);
+}
+
+}  // namespace ov::format

@@ -1,0 +1,82 @@
+// ovhost's open and save options as the descriptor a script would replay: keys, types, units
+// and order, and the options it refuses.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/host/OpenOptions.h"
+
+namespace ov::host {
+namespace {
+
+// "ov2L UntF #Pxl 10" per item, for comparing whole descriptors.
+std::vector<std::string> Describe(const std::vector<DescriptorItem>& items) {
+  std::vector<std::string> out;
+  for (const DescriptorItem& item : items) {
+    std::string line = FourCCText(item.key) + " " + FourCCText(item.type);
+    HostFourCC unit = 0, type = 0, value = 0;
+    double number = 0;
+    std::string text;
+    if (item.GetUnitFloat(&unit, &number)) {
+      line += " " + FourCCText(unit) + " " + std::to_string(number);
+    } else if (item.GetEnumerated(&type, &value)) {
+      line += " " + FourCCText(type) + " " + FourCCText(value);
+    } else if (item.GetText(&text)) {
+      line += " " + text;
+    }
+    out.push_back(line);
+  }
+  return out;
+}
+
+TEST(OpenOptions, OptionsBecomeTheReplayedDescriptor) {
+  OpenOptions o;
+  std::string error;
+  ASSERT_TRUE(ParseOpenOptions({"--crop", "10,20,300,200", "--size", "640x480", "--resolution", "300", "--mode",
+                                "custom=C:\\pal.act", "--speed", "turbo", "--dialog"},
+                               &o, &error))
+      << error;
+  EXPECT_TRUE(o.dialog);
+  const std::vector<std::string> expected = {
+      "ov2L UntF #Pxl 10.000000",  "ov2T UntF #Pxl 20.000000",  "ov2W UntF #Pxl 300.000000",
+      "ov2H UntF #Pxl 200.000000", "ov2! UntF #Pxl 640.000000", "ov2@ UntF #Pxl 480.000000",
+      "ov2$ UntF #Rsl 300.000000", "ov2M enum ov2m ov2c",       "ov2s alis C:\\pal.act",
+      "ov2A enum ov2C ov2^"};
+  EXPECT_EQ(Describe(o.descriptor), expected);
+
+  ASSERT_TRUE(ParseOpenOptions({"--percent", "25", "--mode", "lab", "--speed", "fast"}, &o, &error)) << error;
+  EXPECT_FALSE(o.dialog);
+  EXPECT_EQ(Describe(o.descriptor), (std::vector<std::string>{"ov2! UntF #Prc 25.000000", "ov2@ UntF #Prc 25.000000",
+                                                               "ov2M enum ov2m ov2l", "ov2A enum ov2C ov2*"}));
+  ASSERT_TRUE(ParseOpenOptions({}, &o, &error));
+  EXPECT_TRUE(o.descriptor.empty());
+}
+
+TEST(OpenOptions, BadOptionsAreRefused) {
+  const std::vector<std::vector<std::string>> bad = {
+      {"--crop", "1,2,3"},       {"--crop", "1,2,0,4"},      {"--crop", "a,b,c,d"},  {"--crop", "-1,0,5,5"},
+      {"--size", "100"},         {"--size", "1x100"},        {"--size", "30000x10"}, {"--percent", "0"},
+      {"--percent", "nan"},      {"--size", "10x10", "--percent", "50"},               {"--resolution", "-3"},
+      {"--mode", "hsl"},         {"--mode", "custom="},      {"--speed", "slow"},    {"--crop"},
+      {"--unknown", "1"},        {"--percent", "inf"}};
+  for (const auto& args : bad) {
+    OpenOptions o;
+    std::string error;
+    EXPECT_FALSE(ParseOpenOptions(args, &o, &error)) << args[0];
+    EXPECT_FALSE(error.empty()) << args[0];
+  }
+}
+
+TEST(OpenOptions, SaveOptions) {
+  std::vector<DescriptorItem> d;
+  std::string error;
+  ASSERT_TRUE(ParseSaveOptions({}, &d, &error));
+  EXPECT_EQ(Describe(d), std::vector<std::string>{"ov2E enum ov2e ov2p"});
+  ASSERT_TRUE(ParseSaveOptions({"--lossy"}, &d, &error));
+  EXPECT_EQ(Describe(d), std::vector<std::string>{"ov2E enum ov2e ov2w"});
+  EXPECT_FALSE(ParseSaveOptions({"--fast"}, &d, &error));
+}
+
+}  // namespace
+}  // namespace ov::host
