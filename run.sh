@@ -2,7 +2,8 @@
 # The project's two commands:
 #   ./run.sh test   set up, build the native, win64 and win32 builds (and the fuzz targets),
 #                   run every test (native under sanitizers, win64 under Wine); non-zero on failure
-#   ./run.sh demo   set up, build the native benchmarks and run them on the sample images
+#   ./run.sh demo   set up, build the native benchmarks and run them on the sample images (the
+#                   FIF benchmark compares with JPEG through cjpeg and djpeg)
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$PWD
@@ -17,6 +18,7 @@ PACKAGES=(
   wine wine64 xvfb xauth
   clang libclang-rt-14-dev
   libopenjp2-tools
+  libjpeg-turbo-progs
 )
 
 log() { printf '\n== %s\n' "$*"; }

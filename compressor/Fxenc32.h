@@ -46,7 +46,8 @@ enum CompressorError {
   FXENC_RUN_UNDER_WAY = -153,      /* the handle is in the middle of a run (a call from its progress function) */
   FXENC_BAD_SPEED = -160,
   FXENC_BAD_QUALITY = -161,
-  FXENC_BAD_SEARCH_BOX = -170,
+  FXENC_BAD_SEARCH_BOX = -170,    /* box under 64, or so small that the stream header would pass 64 KB */
+  FXENC_NO_DECODER = -180,        /* the FIF decompressor fxdec32 could not be loaded beside the library */
   FXENC_NO_IMAGE = -190            /* no image buffer, or a null image, output or size pointer */
 };
 

@@ -46,6 +46,7 @@ struct Region {
   std::uint8_t* domainImages[kMaxChannels][kMaxContrastScales] = {};
   std::uint8_t* finalPassDomainImages[kMaxChannels][kMaxContrastScales] = {};
   std::uint32_t codeBytes = 0;                      // length of the final-pass code
+  const std::uint8_t* output = nullptr;             // where an incremental run wrote that code
   std::uint32_t levelBytes[kStreamLevels] = {};     // its part of each level after reordering
 };
 

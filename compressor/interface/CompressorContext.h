@@ -32,14 +32,28 @@ struct ProgressState {
   float percent = 0.0f;
 };
 
+// The hand-over record to the stream header writer.
+struct HeaderDescriptor {
+  std::uint8_t* buffer = nullptr;  // in the tracker from the header's writing to its copy
+  std::uint32_t headerLength = 0;
+  std::uint32_t dataLength = 0;  // bytes of code after the header
+  const ImageCodingRecord* record = nullptr;
+  const CodingSchedule* schedule = nullptr;
+  std::int32_t progressFlag = 0;  // 0 no reports, 1 every 4096 steps, 2 every 256
+};
+
 // What one run builds and keeps until it ends; every block it points to is in the
 // tracker, so releasing the tracker releases the run.
 struct RunState {
   ImageCodingRecord record;
   CodingSchedule* schedule = nullptr;
+  HeaderDescriptor header;
+  // Values -511..511 clamped to 0..255, addressed through the middle.
+  std::uint8_t* clampTable = nullptr;
   BitSectionIndex* pictureIndex = nullptr;  // sections of the whole picture's final code
   std::uint32_t levelTotals[kStreamLevels] = {};  // bytes of each level's shared group
   std::uint32_t currentRegion = 0;
+  std::uint32_t codeCapacity = 0;  // bytes from the output's start that a region's code may fill
   float progressStep = 0.0f;
   BitWriter writer;
 };

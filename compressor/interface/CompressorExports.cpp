@@ -5,6 +5,7 @@
 
 #include "compressor/Fxenc32.h"
 #include "compressor/driver/CompressionDriver.h"
+#include "compressor/driver/OutputBounds.h"
 #include "compressor/interface/CompressorContext.h"
 #include "compressor/interface/ProgressReporter.h"
 #include "compressor/interface/SizeFormulas.h"
@@ -133,10 +134,13 @@ int32_t FXENC_CALL StartIncrementalCompression(int32_t handle, uint32_t* regionC
     ReleaseRun(*c);
     return status;
   }
-  const ImageCodingRecord& record = c->run.record;
-  *regionCount = record.regionCount;
-  *maxRegionBytes =
-      record.regionCount > 0 && record.regions ? WholePictureBound(record.regions[0]->width, record.regions[0]->height) : 0;
+  std::uint32_t bound = 0;
+  if (const std::int32_t boundStatus = RegionOutputBound(*c, &bound)) {
+    ReleaseRun(*c);
+    return boundStatus;
+  }
+  *regionCount = c->run.record.regionCount;
+  *maxRegionBytes = bound;
   return FXENC_OK;
 }
 
@@ -169,7 +173,10 @@ int32_t FXENC_CALL CompressToBuffer(int32_t handle, int32_t quality, uint8_t* ou
   // the caller's buffer. In incremental mode the buffer holds the current region alone.
   std::uint32_t rowPixels = c->width;
   if (c->incremental) {
-    if (const Region* region = RegionAtCounter(*c)) rowPixels = region->width;
+    // Every region is coded, or the run was lost to a failure: start it again first.
+    const Region* region = RegionAtCounter(*c);
+    if (!region) return FXENC_NO_MORE_REGIONS;
+    rowPixels = region->width;
   }
   if (std::uint64_t{c->stride} < 3u * std::uint64_t{rowPixels}) return FXENC_BAD_IMAGE_SIZE;
 
@@ -183,6 +190,14 @@ int32_t FXENC_CALL EndIncrementalCompression(int32_t handle, uint8_t* output, ui
   CompressorContext* c = nullptr;
   if (const std::int32_t status = FindContext(handle, HandleUse::kChange, &c)) return status;
   if (!output || !regionStreams || !size) return FXENC_NO_IMAGE;
+  // Only a run whose every region is coded can be joined; the regions' codes must come from
+  // the buffers they were written to (the run knows where, and how long each is).
+  const ImageCodingRecord& record = c->run.record;
+  *size = 0;
+  if (!c->incremental || !record.regions || record.regionCount == 0 || c->regionCounter != record.regionCount)
+    return FXENC_NOT_INCREMENTAL;
+  for (std::uint32_t i = 0; i < record.regionCount; ++i)
+    if (!regionStreams[i] || regionStreams[i] != record.regions[i]->output) return FXENC_NO_IMAGE;
   c->output = output;
   c->regionStreams = regionStreams;
   return RunToOutput(*c, FinishCompression, size);
@@ -291,18 +306,7 @@ int32_t FXENC_CALL GetMaxFIFSize(int32_t handle, uint32_t* bytes) {
   if (const std::int32_t status = FindContext(handle, HandleUse::kQuery, &c)) return status;
   if (!bytes) return FXENC_BAD_ARGUMENT;
   if (!c->resolutionSet || !PictureSizeSupported(c->width, c->height)) return FXENC_BAD_IMAGE_SIZE;
-  const ImageCodingRecord& record = c->run.record;
-  if (c->incremental && record.regions && record.regionCount > 0 && c->regionCounter == record.regionCount) {
-    // Every region is coded: the joined stream is bounded by their codes.
-    std::uint64_t total = 11120;
-    if (c->run.schedule) total += 24u * std::uint64_t{c->run.schedule->count};
-    for (std::uint32_t i = 0; i < record.regionCount; ++i) total += record.regions[i]->codeBytes;
-    if (total > UINT32_MAX) return FXENC_BAD_IMAGE_SIZE;
-    *bytes = static_cast<std::uint32_t>(total);
-    return FXENC_OK;
-  }
-  *bytes = WholePictureBound(c->width, c->height);
-  return FXENC_OK;
+  return CurrentOutputBound(*c, bytes);
 }
 
 int32_t FXENC_CALL SetCompressCallback(int32_t handle, CompressCallback callback) {

@@ -34,6 +34,22 @@ class LsbBitReader {
   }
   std::uint32_t ReadBit() { return ReadBits(1); }
 
+  // The next n bits (n <= 32) without moving on; bits past the end read as zero and do not
+  // count as an overrun until skipped.
+  std::uint32_t PeekBits(std::uint32_t n) {
+    const std::uint64_t at = position_;
+    const bool overrun = overrun_;
+    const std::uint32_t value = ReadBits(n);
+    position_ = at;
+    overrun_ = overrun;
+    return value;
+  }
+  // Moves on by n bits; passing the end is an overrun.
+  void SkipBits(std::uint32_t n) {
+    position_ += n;
+    if (position_ > std::uint64_t{size_} * 8) overrun_ = true;
+  }
+
   std::uint64_t Position() const { return position_; }  // bits read so far
   std::uint64_t BitsLeft() const {
     const std::uint64_t total = std::uint64_t{size_} * 8;

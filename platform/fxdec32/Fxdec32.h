@@ -22,6 +22,20 @@ constexpr FxdStatus kFxdOk = 0;
 constexpr FxdStatus kFxdCancelled = -2;      // the progress procedure answered non-zero
 constexpr FxdStatus kFxdOlderVersion = -62;  // a FIF stream of an older, unsupported version
 constexpr FxdStatus kFxdNewerVersion = -69;  // a FIF stream of a newer version
+// The decoder's other failures; none of them is a status of fxenc32, which passes the
+// decoder's statuses on to its own callers.
+constexpr FxdStatus kFxdBadHandle = -51;      // not a handle of an open decoder
+constexpr FxdStatus kFxdBadArgument = -52;    // a null pointer, or a value out of range
+constexpr FxdStatus kFxdNotFif = -53;         // the bytes do not begin a FIF stream
+constexpr FxdStatus kFxdDamaged = -54;        // the stream contradicts itself or its sizes
+constexpr FxdStatus kFxdIncomplete = -55;     // too few bytes: the header, or the coarsest level
+constexpr FxdStatus kFxdNoMemory = -56;
+constexpr FxdStatus kFxdUnsupported = -57;    // a pixel layout, palette or request not served
+constexpr FxdStatus kFxdNoStream = -58;       // nothing attached yet
+constexpr FxdStatus kFxdRefused = -59;        // an ordinal that does nothing
+constexpr FxdStatus kFxdTooManyHandles = -60;
+// Header states of FxdFeedHeader before it is complete.
+constexpr std::int32_t kFxdHeaderNeedsBytes = 1;
 
 // Header states of FxdFeedHeader: the header is complete at either.
 constexpr std::int32_t kFxdHeaderComplete = 2;

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "compressor/Fxenc32.h"
-#include "compressor/driver/CompressionDriver.h"
 #include "compressor/interface/CompressorContext.h"
 #include "tests/support/AllocationFailure.h"
 
@@ -161,11 +160,13 @@ TEST(CompressorExports, ArgumentChecksInOrder) {
       {"StartIncremental: null region count", Nothing, [](std::int32_t h) { return StartIncrementalCompression(h, nullptr, &u1); }, -40, nullptr},
       {"StartIncremental: null bound", Nothing, [](std::int32_t h) { return StartIncrementalCompression(h, &u1, nullptr); }, -40, nullptr},
       {"StartIncremental: size never set", Nothing, [](std::int32_t h) { return StartIncrementalCompression(h, &u1, &u2); }, -121, nullptr},
-      {"StartIncremental: the preparation's status, incremental kept", Ready,
-       [](std::int32_t h) { return StartIncrementalCompression(h, &u1, &u2); }, kDriverNotBuilt,
+      {"StartIncremental: the preparation's status, incremental kept without a run",
+       [](std::int32_t h) { Sized(h, 64, 64); },
+       [](std::int32_t h) { return StartIncrementalCompression(h, &u1, &u2); }, -120,
        [](std::int32_t h) {
          EXPECT_EQ(SetImageBuffer(h, g_pixels, 192), -152);
          EXPECT_EQ(GetNextImageRect(h, &u1, &u2, &u3, &u4), -151);
+         EXPECT_EQ(ContextOf(h).tracker.Count(), 0);
        }},
 
       {"GetNextImageRect: null output", Nothing, [](std::int32_t h) { return GetNextImageRect(h, &u1, &u2, nullptr, &u4); }, -40, nullptr},
@@ -173,7 +174,11 @@ TEST(CompressorExports, ArgumentChecksInOrder) {
       {"GetNextImageRect: no region left zeroes the outputs",
        [](std::int32_t h) {
          Ready(h);
-         StartIncrementalCompression(h, &u1, &u2);
+         std::uint32_t regions = 0, bound = 0;
+         ASSERT_EQ(StartIncrementalCompression(h, &regions, &bound), 0);
+         ASSERT_EQ(GetNextImageRect(h, &u1, &u2, &u3, &u4), 0);
+         std::vector<std::uint8_t> code(bound);
+         ASSERT_EQ(CompressToBuffer(h, 50, code.data(), &u1), 0);
          u1 = u2 = u3 = u4 = 7;
        },
        [](std::int32_t h) { return GetNextImageRect(h, &u1, &u2, &u3, &u4); }, -151,
@@ -192,9 +197,13 @@ TEST(CompressorExports, ArgumentChecksInOrder) {
       {"CompressToBuffer: quality 101", Ready, [](std::int32_t h) { return CompressToBuffer(h, 101, g_pixels, &u1); }, -161, nullptr},
       {"CompressToBuffer: stride below 3 x width", [](std::int32_t h) { Ready(h); SetImageBuffer(h, g_pixels, 191); },
        [](std::int32_t h) { return CompressToBuffer(h, 50, g_pixels, &u1); }, -121, nullptr},
-      {"CompressToBuffer: all good reaches the driver, size 0 on its failure",
-       [](std::int32_t h) { Ready(h); u1 = 123; },
-       [](std::int32_t h) { return CompressToBuffer(h, 50, g_pixels, &u1); }, kDriverNotBuilt,
+      {"CompressToBuffer: the one-channel layout reaches the driver, which refuses it with size 0",
+       [](std::int32_t h) {
+         Ready(h);
+         SetInputFormat(h, 100, 4, 4, 4, 0);
+         u1 = 123;
+       },
+       [](std::int32_t h) { return CompressToBuffer(h, 50, g_pixels, &u1); }, -120,
        [](std::int32_t h) {
          EXPECT_EQ(u1, 0u);
          EXPECT_EQ(ContextOf(h).quality, 50);
@@ -204,8 +213,8 @@ TEST(CompressorExports, ArgumentChecksInOrder) {
       {"EndIncremental: null output", Nothing, [](std::int32_t h) { return EndIncrementalCompression(h, nullptr, g_streams, &u1); }, -190, nullptr},
       {"EndIncremental: null region streams", Nothing, [](std::int32_t h) { return EndIncrementalCompression(h, g_pixels, nullptr, &u1); }, -190, nullptr},
       {"EndIncremental: null size", Nothing, [](std::int32_t h) { return EndIncrementalCompression(h, g_pixels, g_streams, nullptr); }, -190, nullptr},
-      {"EndIncremental: reaches the driver, size 0 on its failure", [](std::int32_t) { u1 = 5; },
-       [](std::int32_t h) { return EndIncrementalCompression(h, g_pixels, g_streams, &u1); }, kDriverNotBuilt,
+      {"EndIncremental: not incremental, size 0", [](std::int32_t) { u1 = 5; },
+       [](std::int32_t h) { return EndIncrementalCompression(h, g_pixels, g_streams, &u1); }, -150,
        [](std::int32_t) { EXPECT_EQ(u1, 0u); }},
 
       {"SetInputFormat: row order 2", Nothing, [](std::int32_t h) { return SetInputFormat(h, 3, 2, 1, 4, 2); }, -120, nullptr},
@@ -236,7 +245,9 @@ TEST(CompressorExports, ArgumentChecksInOrder) {
        [](std::int32_t h) {
          std::uint32_t bytes = 0;
          EXPECT_EQ(GetMaxFIFSize(h, &bytes), 0);
-         EXPECT_EQ(bytes, 532941624u);  // (18 x 65504 x 3616) / 8 + 1080
+         // 3,840 regions padded to 65504 x 3648 (the last row of 32 takes 64): 2.25 bytes a
+         // padded pixel, a header of 83 + 20 x 3,841 bytes and 5 x 3,841 of padding.
+         EXPECT_EQ(bytes, 537656832u + 83 + 20 * 3841 + 5 * 3841);
        }},
       {"SetImageResolution: outX 0 takes the defaults", Nothing, [](std::int32_t h) { return SetImageResolution(h, 640, 480, 0, 0, 7, 3); }, 0,
        [](std::int32_t h) { ExpectResolution(h, 0, 640, 480, 640, 480, 117, 0); }},
@@ -273,8 +284,12 @@ TEST(CompressorExports, ArgumentChecksInOrder) {
 
       {"GetMaxFIFSize: null output", Nothing, [](std::int32_t h) { return GetMaxFIFSize(h, nullptr); }, -40, nullptr},
       {"GetMaxFIFSize: size never set", Nothing, [](std::int32_t h) { return GetMaxFIFSize(h, &u1); }, -121, nullptr},
-      {"GetMaxFIFSize: 100 x 75 is 112 x 80 padded, 2.25 bytes each, + 1080", [](std::int32_t h) { Sized(h, 100, 75); },
-       [](std::int32_t h) { return GetMaxFIFSize(h, &u1); }, 0, [](std::int32_t) { EXPECT_EQ(u1, 21240u); }},
+      {"GetMaxFIFSize: 100 x 75 is coded as 128 x 96: 2.25 bytes each, a 123-byte header and 10 of padding",
+       [](std::int32_t h) { Sized(h, 100, 75); }, [](std::int32_t h) { return GetMaxFIFSize(h, &u1); }, 0,
+       [](std::int32_t) { EXPECT_EQ(u1, 27648u + 123 + 10); }},
+      {"GetMaxFIFSize: the interface's formula where it is the larger (512 x 512 x 2.25 + 1080)",
+       [](std::int32_t h) { Sized(h, 512, 512); }, [](std::int32_t h) { return GetMaxFIFSize(h, &u1); }, 0,
+       [](std::int32_t) { EXPECT_EQ(u1, 512u * 512 * 18 / 8 + 1080); }},
 
       {"SetCompressCallback: null is no progress", Nothing, [](std::int32_t h) { return SetCompressCallback(h, nullptr); }, 0, nullptr},
 
@@ -401,6 +416,7 @@ Reentry* g_reentry = nullptr;
 std::int16_t FXENC_CALL CallBackIntoTheHandle(std::int32_t handle, std::int32_t) {
   Reentry& r = *g_reentry;
   EXPECT_EQ(handle, r.handle);
+  if (!r.results.empty()) return 0;  // the calls of the first report are enough
   std::uint32_t a, b, c, d;
   r.results.push_back({"SetCompressionSpeed", SetCompressionSpeed(handle, 5)});
   r.results.push_back({"ResetCompressor", ResetCompressor(handle)});
@@ -424,9 +440,11 @@ TEST(CompressorExports, ARunRefusesChangesFromItsOwnProgressFunction) {
   Ready(reentry.handle);
   ASSERT_EQ(SetCompressionSpeed(reentry.handle, 3), 0);
   ASSERT_EQ(SetCompressCallback(reentry.handle, CallBackIntoTheHandle), 0);
-  std::uint32_t size = 99;
-  EXPECT_EQ(CompressToBuffer(reentry.handle, 50, g_pixels, &size), kDriverNotBuilt);
-  EXPECT_EQ(size, 0u);
+  std::uint32_t bound = 0, size = 99;
+  ASSERT_EQ(GetMaxFIFSize(reentry.handle, &bound), 0);
+  std::vector<std::uint8_t> out(bound);
+  EXPECT_EQ(CompressToBuffer(reentry.handle, 50, out.data(), &size), 0);
+  EXPECT_GT(size, 0u);
   const std::vector<std::pair<const char*, std::int32_t>> expected = {
       {"SetCompressionSpeed", -153}, {"ResetCompressor", -153},  {"CloseCompressor", -153},
       {"CompressToBuffer", -153},    {"GetNextImageRect", -153}, {"SetImageBuffer", -153},

@@ -3,13 +3,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "compressor/driver/RegionPartition.h"
 #include "compressor/planes/ChannelPlanes.h"
 
 namespace ov::fxenc::testing {
 namespace {
 
-std::uint32_t Ru32(std::uint32_t v) { return (v + 31) / 32 * 32; }
-std::uint32_t CeilDiv(std::uint32_t a, std::uint32_t b) { return (a + b - 1) / b; }
 
 void CollectCodes(const RangeNode* node, std::vector<std::uint32_t>& out) {
   if (!node) return;
@@ -65,27 +64,11 @@ Region MakeRegion(std::uint32_t width, std::uint32_t height, std::uint32_t padde
 std::vector<Region> PartitionPicture(std::uint32_t width, std::uint32_t height, std::uint32_t boxWidth,
                                      std::uint32_t boxHeight, std::uint32_t stride) {
   if (stride == 0) stride = 3 * width;
-  const std::uint32_t pw = Ru32(width), ph = Ru32(height);
-  const std::uint32_t cw = width > boxWidth ? boxWidth & ~31u : pw;
-  const std::uint32_t chh = height > boxHeight ? boxHeight & ~31u : ph;
-  const std::uint32_t rows = CeilDiv(ph, chh), cols = CeilDiv(pw, cw);
-  const std::uint32_t rh = std::min(chh, Ru32(ph / rows));
-  const std::uint32_t rw = std::max(64u, std::min(cw, Ru32(pw / cols)));
-  std::vector<Region> regions;
-  for (std::uint32_t r = 0; r < rows; ++r) {
-    for (std::uint32_t c = 0; c < cols; ++c) {
-      const bool lastRow = r + 1 == rows, lastColumn = c + 1 == cols;
-      const std::uint32_t w = lastColumn ? width - (cols - 1) * rw : rw;
-      const std::uint32_t h = lastRow ? height - (rows - 1) * rh : rh;
-      const std::uint32_t paddedW = lastColumn ? std::max(64u, Ru32(w)) : rw;
-      const std::uint32_t paddedH = lastRow ? std::max(64u, Ru32(h)) : rh;
-      Region region = MakeRegion(w, h, paddedW, paddedH);
-      region.index = static_cast<std::uint16_t>(regions.size());
-      region.x = c * rw;
-      region.y = r * rh;
-      region.bufferOffset = std::uint64_t{region.x} * 3 + std::uint64_t{region.y} * stride;
-      regions.push_back(region);
-    }
+  const PartitionLayout layout = ComputePartition(width, height, boxWidth, boxHeight);
+  std::vector<Region> regions(layout.Count());
+  for (std::uint32_t i = 0; i < layout.Count(); ++i) {
+    DescribeRegion(layout, i, 24, 1, regions[i]);
+    regions[i].bufferOffset = std::uint64_t{regions[i].x} * 3 + std::uint64_t{regions[i].y} * stride;
   }
   return regions;
 }

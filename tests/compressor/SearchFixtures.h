@@ -23,9 +23,8 @@ std::unique_ptr<CompressorContext> NewContext(std::int32_t speed = 1, std::int32
 // A region's record with every channel's actual and padded size and the level geometry.
 Region MakeRegion(std::uint32_t width, std::uint32_t height, std::uint32_t paddedWidth, std::uint32_t paddedHeight);
 
-// The partition of a picture into regions, from the driver's rules (regions row-major; the
-// last column and row take what remains; padded sizes multiples of 32, at least 64), with
-// each region's buffer offset for three-byte pixels, top row first, rows stride apart.
+// The driver's partition of a picture into regions, with each region's buffer offset for
+// three-byte pixels, top row first, rows stride apart.
 std::vector<Region> PartitionPicture(std::uint32_t width, std::uint32_t height, std::uint32_t boxWidth = 256,
                                      std::uint32_t boxHeight = 256, std::uint32_t stride = 0);
 

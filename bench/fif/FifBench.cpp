@@ -1,0 +1,351 @@
+// FIF against JPEG, and the compressor's speed.
+//
+//   fif [image files or folders...]   (default: the sample images)
+//
+// 1. Rate and distortion: each image compressed at speed 1 with the quality whose stream
+//    comes nearest 0.25, 0.5 and 1 bit a pixel, decoded by our decoder, beside JPEG
+//    (cjpeg and djpeg of libjpeg-turbo, optimised Huffman tables) at the quality whose file
+//    comes nearest the FIF stream's bytes; gray images as one-channel streams and grayscale
+//    JPEG. PSNR over every sample of the picture.
+// 2. Where the bytes and the error go at 0.25 and 0.5 bit a pixel: the stream's bytes by
+//    level, and the first channel's pixels and squared error by the kind and size of the
+//    block that codes them.
+// 3. Compression speed per speed class, in megapixels a second of the compressing thread's
+//    processor time (the machine may be shared), at quality 50.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "compressor/Fxenc32.h"
+#include "platform/fxdec32/FifReconstruction.h"
+#include "platform/fxdec32/FifSectionReader.h"
+#include "platform/fxdec32/Fxdec32.h"
+#include "platform/imagefile/ImageFile.h"
+
+extern char** environ;
+
+namespace {
+
+struct Picture {
+  std::string name;
+  std::uint32_t width = 0, height = 0;
+  bool gray = false;
+  std::vector<std::uint8_t> bgr;  // B, G, R (gray: three equal samples)
+};
+
+Picture Load(const std::string& path) {
+  ov::ImageFile image;
+  std::string error;
+  Picture p;
+  if (!ov::ReadImageFile(path, &image, &error)) {
+    std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
+    return p;
+  }
+  p.name = ov::ImageName(path);
+  p.width = static_cast<std::uint32_t>(image.width);
+  p.height = static_cast<std::uint32_t>(image.height);
+  p.gray = image.channels < 3;
+  p.bgr.resize(std::size_t{p.width} * p.height * 3);
+  for (std::uint32_t y = 0; y < p.height; ++y)
+    for (std::uint32_t x = 0; x < p.width; ++x) {
+      const std::uint8_t* s = image.Row(static_cast<std::int32_t>(y)) + std::size_t{x} * image.channels;
+      std::uint8_t* d = &p.bgr[(std::size_t{y} * p.width + x) * 3];
+      d[0] = p.gray ? s[0] : s[2], d[1] = p.gray ? s[0] : s[1], d[2] = s[0];
+    }
+  return p;
+}
+
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec + t.tv_nsec * 1e-9;
+}
+
+// One compression at speed and quality: the stream, or empty on failure.
+std::vector<std::uint8_t> Compress(const Picture& p, std::int32_t speed, std::int32_t quality, double* seconds = nullptr) {
+  std::int32_t h = 0;
+  std::uint32_t bound = 0, size = 0;
+  OpenCompressor(&h, 0, 0, nullptr);
+  SetInputFormat(h, 3, 2, 1, 4, 0);
+  SetCompressionSpeed(h, speed);
+  SetFIFFormat(h, p.gray ? 1 : 0);
+  SetImageResolution(h, p.width, p.height, 0, 0, 117, 0);
+  GetMaxFIFSize(h, &bound);
+  std::vector<std::uint8_t> out(bound);
+  SetImageBuffer(h, p.bgr.data(), 3 * p.width);
+  const double start = CpuSeconds();
+  const std::int32_t status = CompressToBuffer(h, quality, out.data(), &size);
+  if (seconds) *seconds = CpuSeconds() - start;
+  CloseCompressor(h);
+  if (status != 0) {
+    std::fprintf(stderr, "%s: status %d\n", p.name.c_str(), status);
+    return {};
+  }
+  out.resize(size);
+  return out;
+}
+
+// PSNR of decoded R, G, B (or gray) samples against the picture.
+double Psnr(const Picture& p, const std::vector<std::uint8_t>& decoded, std::uint32_t channels) {
+  double squares = 0;
+  const std::size_t pixels = std::size_t{p.width} * p.height;
+  if (decoded.size() < pixels * channels) return 0;
+  for (std::size_t i = 0; i < pixels; ++i)
+    for (std::uint32_t c = 0; c < channels; ++c) {
+      const double e = double(p.bgr[3 * i + (channels == 1 ? 1 : 2 - c)]) - decoded[channels * i + c];
+      squares += e * e;
+    }
+  const double mse = squares / double(pixels * channels);
+  return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+double FifPsnr(const Picture& p, const std::vector<std::uint8_t>& stream) {
+  FxdHandle h = 0;
+  FxdCreate(&h);
+  std::vector<std::uint8_t> rgb(std::size_t{p.width} * p.height * 3);
+  const bool ok = FxdAttach(h, stream.data(), static_cast<std::int32_t>(stream.size())) == 0 &&
+                  FxdDecodeRect(h, rgb.data(), 0, 0, 0, 0, 0) == 0;
+  FxdDestroy(h);
+  if (!ok) return 0;
+  if (!p.gray) return Psnr(p, rgb, 3);
+  std::vector<std::uint8_t> gray(rgb.size() / 3);
+  for (std::size_t i = 0; i < gray.size(); ++i) gray[i] = rgb[3 * i + 1];
+  return Psnr(p, gray, 1);
+}
+
+// The speed-1 stream whose size comes nearest the target, by bisection on the quality.
+std::vector<std::uint8_t> FifAtRate(const Picture& p, double bitsPerPixel, std::int32_t* quality) {
+  const double target = bitsPerPixel * p.width * p.height / 8;
+  std::int32_t lo = 1, hi = 100;
+  std::vector<std::uint8_t> best;
+  double bestGap = 1e30;
+  while (lo <= hi) {
+    const std::int32_t q = (lo + hi) / 2;
+    std::vector<std::uint8_t> s = Compress(p, 1, q);
+    if (s.empty()) return {};
+    const double gap = std::fabs(double(s.size()) - target);
+    if (gap < bestGap) bestGap = gap, best = s, *quality = q;
+    (double(s.size()) < target ? lo : hi) = (double(s.size()) < target ? q + 1 : q - 1);
+  }
+  return best;
+}
+
+bool RunProgram(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (started != 0) return false;
+  int status = 0;
+  return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::vector<std::uint8_t> ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// JPEG through cjpeg and djpeg, in a scratch folder of its own.
+class Jpeg {
+ public:
+  Jpeg() {
+    char folder[] = "/tmp/ov-fif-bench.XXXXXX";
+    if (mkdtemp(folder)) folder_ = folder;
+    available_ = !folder_.empty() && RunProgram({"cjpeg", "-version"});
+  }
+  ~Jpeg() {
+    for (const char* f : {"/in.pnm", "/out.jpg", "/out.pnm"}) std::remove((folder_ + f).c_str());
+    if (!folder_.empty()) rmdir(folder_.c_str());
+  }
+  bool Available() const { return available_; }
+
+  void SetPicture(const Picture& p) {
+    std::ofstream out(folder_ + "/in.pnm", std::ios::binary);
+    out << (p.gray ? "P5\n" : "P6\n") << p.width << " " << p.height << "\n255\n";
+    for (std::size_t i = 0; i < std::size_t{p.width} * p.height; ++i) {
+      if (p.gray) {
+        out.put(static_cast<char>(p.bgr[3 * i + 1]));
+      } else {
+        const char rgb[3] = {char(p.bgr[3 * i + 2]), char(p.bgr[3 * i + 1]), char(p.bgr[3 * i])};
+        out.write(rgb, 3);
+      }
+    }
+  }
+  // The file's bytes at a quality (0 on failure).
+  std::size_t Encode(std::int32_t quality) {
+    if (!RunProgram({"cjpeg", "-quality", std::to_string(quality), "-optimize", "-outfile", folder_ + "/out.jpg",
+                     folder_ + "/in.pnm"}))
+      return 0;
+    return ReadFile(folder_ + "/out.jpg").size();
+  }
+  // PSNR of the last file encoded.
+  double Decode(const Picture& p) {
+    if (!RunProgram({"djpeg", "-pnm", "-outfile", folder_ + "/out.pnm", folder_ + "/out.jpg"})) return 0;
+    const std::vector<std::uint8_t> pnm = ReadFile(folder_ + "/out.pnm");
+    const std::size_t samples = std::size_t{p.width} * p.height * (p.gray ? 1 : 3);
+    if (pnm.size() < samples) return 0;
+    return Psnr(p, std::vector<std::uint8_t>(pnm.end() - static_cast<std::ptrdiff_t>(samples), pnm.end()), p.gray ? 1 : 3);
+  }
+  // The quality whose file comes nearest the bytes, and its PSNR.
+  double AtBytes(const Picture& p, std::size_t bytes, std::int32_t* quality, std::size_t* size) {
+    std::int32_t lo = 1, hi = 100;
+    double bestGap = 1e30;
+    while (lo <= hi) {
+      const std::int32_t q = (lo + hi) / 2;
+      const std::size_t s = Encode(q);
+      if (s == 0) return 0;
+      const double gap = std::fabs(double(s) - double(bytes));
+      if (gap < bestGap) bestGap = gap, *quality = q, *size = s;
+      if (s < bytes)
+        lo = q + 1;
+      else
+        hi = q - 1;
+    }
+    Encode(*quality);
+    return Decode(p);
+  }
+
+ private:
+  std::string folder_;
+  bool available_ = false;
+};
+
+// The stream's bytes by level, and the first channel's pixels and squared error by the kind
+// and size of their blocks.
+void ShowWhereItGoes(const Picture& p, const std::vector<std::uint8_t>& stream) {
+  using namespace ov::fxdec;
+  FifStreamHeader h;
+  if (ParseFifHeader(stream.data(), stream.size(), &h) != 0) return;
+  std::printf("    bytes by level (block sizes)  ");
+  const char* names[5] = {"16 means", "16 + 8 means", "8 + 4 means", "4 + 2 means", "2 + pixels"};
+  for (std::uint32_t l = 0; l < kLevels; ++l)
+    std::printf(" %s %.0f%%", names[l], 100.0 * (h.levelOffsets[l + 1] - h.levelOffsets[l]) / stream.size());
+  std::printf("   header %.1f%%\n", 100.0 * h.headerLength / stream.size());
+  LevelEntries entries;
+  if (ReadLevelEntries(h, stream.data(), kLevels, &entries) != 0) return;
+  // kind 0 mean only (single pixels), 1 decimated-domain local, 2 global, 3 refinement; by size.
+  double pixels[4][5] = {}, errors[4][5] = {}, blocks[4][5] = {}, total = 0;
+  for (std::uint32_t i = 0; i < h.RegionCount(); ++i) {
+    RegionCodes codes;
+    std::vector<std::uint8_t> planes[3];
+    if (ReadRegionCodes(h, stream.data(), entries, i, kLevels, &codes) != 0 ||
+        ReconstructRegion(h, entries, codes, planes) != 0)
+      return;
+    const RegionRect& r = codes.rect;
+    auto error = [&](std::uint32_t x, std::uint32_t y) -> double {
+      const std::uint32_t px = r.x + x, py = r.y + y;
+      if (px >= p.width || py >= p.height) return -1;
+      const std::uint8_t* s = &p.bgr[(std::size_t{py} * p.width + px) * 3];
+      const double e = (s[0] + s[1] + s[2] + 1) / 3 - double(planes[0][std::size_t{y} * r.width + x]);
+      return e * e;
+    };
+    for (std::uint32_t li = 0; li < kLevels; ++li) {
+      const std::uint32_t side = 16u >> li;
+      for (std::uint32_t cy = 0; cy < codes.cells[0].down[li]; ++cy)
+        for (std::uint32_t cx = 0; cx < codes.cells[0].across[li]; ++cx) {
+          const Cell& cell = codes.cells[0].At(li, cx, cy);
+          std::uint32_t kind;
+          if (li == 4) {
+            if (codes.cells[0].At(3, cx / 2, cy / 2).state != kCellSplit) continue;
+            kind = 0;
+          } else {
+            if (cell.state != kCellCoded) continue;
+            const ov::fif::LevelEntry* e = entries.Serving(li, 0, cell.ordinal);
+            kind = e->searchKind == 1 ? (e->stepDivisor == 1 ? 3 : 1) : 2;
+          }
+          blocks[kind][li] += 1;
+          for (std::uint32_t y = 0; y < side; ++y)
+            for (std::uint32_t x = 0; x < side; ++x) {
+              const double e = error(cx * side + x, cy * side + y);
+              if (e < 0) continue;
+              pixels[kind][li] += 1, errors[kind][li] += e, total += e;
+            }
+        }
+    }
+  }
+  const char* kinds[4] = {"single pixels", "local", "global", "refinement"};
+  const double count = double(p.width) * p.height;
+  std::printf("    first channel, by block: %% of pixels / %% of squared error / blocks\n");
+  for (std::uint32_t k = 0; k < 4; ++k)
+    for (std::uint32_t li = 0; li < kLevels; ++li)
+      if (blocks[k][li] > 0)
+        std::printf("      %-13s %2ux%-2u %5.1f%% %5.1f%% %7.0f\n", kinds[k], 16u >> li, 16u >> li, 100 * pixels[k][li] / count,
+                    total > 0 ? 100 * errors[k][li] / total : 0.0, blocks[k][li]);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::vector<Picture> pictures;
+  for (const std::string& file : ov::ListImageFiles(args, OV_TESTIMAGES_DIR)) {
+    Picture p = Load(file);
+    if (!p.bgr.empty()) pictures.push_back(std::move(p));
+  }
+  if (pictures.empty()) return 1;
+  Jpeg jpeg;
+  if (!jpeg.Available()) std::printf("cjpeg and djpeg not found (package libjpeg-turbo-progs): FIF alone\n");
+
+  std::printf("FIF (speed 1, our decoder) beside JPEG at the same bytes; PSNR in dB\n");
+  std::printf("%-10s %5s | %3s %7s %6s %6s | %3s %7s %6s | %6s\n", "image", "bpp", "q", "bytes", "bpp", "FIF", "q",
+              "bytes", "JPEG", "diff");
+  const double rates[3] = {0.25, 0.5, 1.0};
+  std::uint32_t within = 0, above = 0;
+  for (const Picture& p : pictures) {
+    for (double rate : rates) {
+      std::int32_t fq = 0, jq = 0;
+      std::size_t jbytes = 0;
+      const std::vector<std::uint8_t> stream = FifAtRate(p, rate, &fq);
+      if (stream.empty()) return 1;
+      const double fif = FifPsnr(p, stream);
+      const double bpp = stream.size() * 8.0 / (double(p.width) * p.height);
+      std::printf("%-10s %5.2f | %3d %7zu %6.3f %6.2f |", p.name.c_str(), rate, fq, stream.size(), bpp, fif);
+      if (jpeg.Available()) {
+        jpeg.SetPicture(p);
+        const double j = jpeg.AtBytes(p, stream.size(), &jq, &jbytes);
+        std::printf(" %3d %7zu %6.2f | %+6.2f\n", jq, jbytes, j, fif - j);
+        if (rate == 0.5 && fif >= j - 1.0) ++within;
+        if (rate == 0.25 && fif > j) ++above;
+      } else {
+        std::printf("\n");
+      }
+      if (rate < 1.0) ShowWhereItGoes(p, stream);
+    }
+  }
+  if (jpeg.Available()) {
+    std::printf("goal: within 1 dB of JPEG at 0.5 bpp on every image: %u of %zu\n", within, pictures.size());
+    std::printf("goal: above JPEG at 0.25 bpp: %u of %zu\n", above, pictures.size());
+  }
+
+  std::printf("\ncompression speed at quality 50 (processor time of the compressing thread)\n");
+  double slowest100 = 1e9;
+  for (std::int32_t speed : {1, 20, 40, 60, 80, 100}) {
+    double megapixels = 0, seconds = 0;
+    for (const Picture& p : pictures) {
+      double s = 0;
+      if (Compress(p, speed, 50, &s).empty()) return 1;
+      megapixels += double(p.width) * p.height / 1e6;
+      seconds += s;
+    }
+    std::printf("speed %3d: %.2f Mpx/s\n", speed, megapixels / seconds);
+    if (speed == 100) slowest100 = megapixels / seconds;
+  }
+  std::printf("goal: at least 1 Mpx/s at speed 100: %s (%.2f)\n", slowest100 >= 1.0 ? "met" : "missed", slowest100);
+  return 0;
+}

@@ -1,0 +1,44 @@
+// The partition of a picture into regions: rows and columns of rectangles, row-major, all
+// regions of a column one width and all of a row one height, the last column and row taking
+// what remains; every region is coded on planes padded to multiples of 32, at least 64.
+#pragma once
+
+#include <cstdint>
+
+#include "compressor/driver/ImageCodingRecord.h"
+
+namespace ov::fxenc {
+
+struct CompressorContext;
+
+struct PartitionLayout {
+  std::uint32_t rows = 0, columns = 0;
+  std::uint32_t rowHeight = 0, columnWidth = 0;             // of every row and column but the last
+  std::uint32_t lastHeight = 0, lastWidth = 0;              // actual size of the last row and column
+  std::uint32_t lastPaddedHeight = 0, lastPaddedWidth = 0;  // padded size of the last row and column
+  std::uint32_t paddedWidth = 0, paddedHeight = 0;          // of the whole picture
+  std::uint32_t Count() const { return rows * columns; }
+};
+
+// The layout of a width x height picture with a search box of boxWidth x boxHeight (both
+// at least 64).
+PartitionLayout ComputePartition(std::uint32_t width, std::uint32_t height, std::uint32_t boxWidth,
+                                 std::uint32_t boxHeight);
+
+// Fills region i of the layout (row-major): index, progress position, position, actual and
+// padded sizes of every channel (channels 1 and 2 divided by the subsampling divisor),
+// per-level geometry, row bytes and byte size; no planes.
+void DescribeRegion(const PartitionLayout& layout, std::uint32_t i, std::uint32_t bitsPerPixel,
+                    std::uint32_t chromaDivisor, Region& region);
+
+// The byte offset of the region's top-left pixel in a buffer of the record's stride and
+// size, in the record's row order, with the region at (x, y) of that buffer.
+std::uint64_t RegionBufferOffset(const ImageCodingRecord& record, const Region& region, std::uint32_t x,
+                                 std::uint32_t y);
+
+// Channels, partition and geometry of the run: the search box goes into the record; FIF
+// format 1 and one-channel input code one channel, colour input three; the regions and
+// their table come from the run's tracker. 0 or -20.
+std::int32_t SetupRegions(CompressorContext& context, ImageCodingRecord& record);
+
+}  // namespace ov::fxenc

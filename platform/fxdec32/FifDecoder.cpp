@@ -1,0 +1,337 @@
+#include "platform/fxdec32/FifDecoder.h"
+
+#include <cstring>
+
+#include "pixels/InterleavedStore.h"
+#include "pixels/Palette.h"
+#include "pixels/PaletteBuilder.h"
+#include "pixels/ConverterRegistry.h"
+#include "pixels/PixelFormat.h"
+#include "scaling/ResamplerFactory.h"
+#include "platform/fxdec32/FifReconstruction.h"
+#include "platform/fxdec32/FifSectionReader.h"
+
+namespace ov::fxdec {
+namespace {
+
+constexpr std::int32_t kLargestSide = 65535;  // an output side the 16-bit fields of the callers hold
+constexpr std::uint8_t kPaletteFree = 2;
+
+// A region over interleaved 8-bit pixels of the caller or of the decoder.
+PixelRegion InterleavedRegion(InterleavedStore& store, std::int32_t width, std::int32_t height, std::int32_t rowBytes,
+                              std::uint16_t channels) {
+  PixelRegion region;
+  region.Set(Rect(0, 0, height, width), &store, rowBytes, height, channels, IdentityChannelList, 0);
+  return region;
+}
+
+std::int32_t BytesPerPixel(int layout) { return layout == 0 ? 3 : layout == 1 ? 4 : 1; }
+
+}  // namespace
+
+FxdStatus DecodePicture(const FifStreamHeader& h, const std::uint8_t* data, std::size_t size,
+                        const DecodeProgress& progress, DecodedPicture* picture) {
+  const std::uint32_t levels = LevelsPresent(h, size);
+  if (levels == 0) return kFxdIncomplete;
+  LevelEntries entries;
+  if (const FxdStatus status = ReadLevelEntries(h, data, levels, &entries)) return status;
+  // Every region must show the bits of its coarsest level before the picture is sized.
+  for (std::uint32_t i = 0; i < h.RegionCount(); ++i) {
+    const RegionRect& rect = h.regions[i];
+    const std::uint64_t bits = std::uint64_t{h.GroupEnd(0, i) - h.GroupStart(0, i)} * 8;
+    if (std::uint64_t{rect.width / 16} * (rect.height / 16) * h.channels * 3 > bits) return kFxdDamaged;
+  }
+  picture->width = h.paddedWidth;
+  picture->height = h.paddedHeight;
+  picture->channels = h.channels;
+  picture->levels = levels;
+  for (std::uint32_t c = 0; c < h.channels; ++c)
+    picture->planes[c].assign(std::size_t{h.paddedWidth} * h.paddedHeight, 0);
+  for (std::uint32_t i = 0; i < h.RegionCount(); ++i) {
+    RegionCodes codes;
+    if (const FxdStatus status = ReadRegionCodes(h, data, entries, i, levels, &codes)) return status;
+    std::vector<std::uint8_t> planes[3];
+    if (const FxdStatus status = ReconstructRegion(h, entries, codes, planes)) return status;
+    const RegionRect& rect = codes.rect;
+    for (std::uint32_t c = 0; c < h.channels; ++c)
+      for (std::uint32_t y = 0; y < rect.height; ++y)
+        std::memcpy(picture->planes[c].data() + std::size_t(rect.y + y) * h.paddedWidth + rect.x,
+                    planes[c].data() + std::size_t{y} * rect.width, rect.width);
+    if (progress.cancel &&
+        progress.cancel(progress.user, static_cast<std::int32_t>((i + 1) * 100 / h.RegionCount())))
+      return kFxdCancelled;
+  }
+  return kFxdOk;
+}
+
+FxdStatus FifDecoder::FeedHeader(const std::uint8_t* data, std::size_t size, std::int32_t* state) {
+  FifStreamHeader header;
+  const FxdStatus status = ParseFifHeader(data, size, &header);
+  if (status == kFxdIncomplete) {
+    *state = kFxdHeaderNeedsBytes;
+    return kFxdOk;
+  }
+  if (status != kFxdOk) return status;
+  header_ = std::move(header);
+  headerKnown_ = true;
+  *state = kFxdHeaderComplete;
+  return kFxdOk;
+}
+
+FxdStatus FifDecoder::Attach(const std::uint8_t* data, std::size_t size) {
+  EndWork();
+  FifStreamHeader header;
+  if (const FxdStatus status = ParseFifHeader(data, size, &header)) return status;
+  header_ = std::move(header);
+  headerKnown_ = true;
+  data_ = data;
+  size_ = size;
+  return kFxdOk;
+}
+
+void FifDecoder::EndWork() {
+  data_ = nullptr;
+  size_ = 0;
+  decoded_ = false;
+  picture_ = DecodedPicture();
+  image_.clear();
+  image_.shrink_to_fit();
+  imageWidth_ = imageHeight_ = 0;
+}
+
+FxdStatus FifDecoder::ImageInfo(std::int32_t* width, std::int32_t* height) const {
+  if (!headerKnown_) return kFxdNoStream;
+  *width = header_.StoresSize() ? static_cast<std::int32_t>(header_.width) : 0;
+  *height = header_.StoresSize() ? static_cast<std::int32_t>(header_.height) : 0;
+  return kFxdOk;
+}
+
+FxdStatus FifDecoder::NaturalSize(std::int32_t* width, std::int32_t* height) const {
+  if (!headerKnown_) return kFxdNoStream;
+  *width = static_cast<std::int32_t>(header_.NaturalWidth());
+  *height = static_cast<std::int32_t>(header_.NaturalHeight());
+  return kFxdOk;
+}
+
+FxdStatus FifDecoder::OutputSize(std::int32_t* width, std::int32_t* height) const {
+  if (outputWidth_ > 0) {
+    *width = outputWidth_;
+    *height = outputHeight_;
+    return kFxdOk;
+  }
+  return NaturalSize(width, height);
+}
+
+FxdStatus FifDecoder::SetOutputSize(std::int32_t width, std::int32_t height) {
+  if (width < 1 || height < 1 || width > kLargestSide || height > kLargestSide) return kFxdBadArgument;
+  outputWidth_ = width;
+  outputHeight_ = height;
+  return kFxdOk;
+}
+
+FxdStatus FifDecoder::SetPixelLayout(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d, std::int32_t e) {
+  if (a == 1 && b == 2 && c == 3 && d == 4 && e == 0)
+    layout_ = Layout::kRgb;
+  else if (a == 5 && b == 1 && c == 2 && d == 3 && e == 0)
+    layout_ = Layout::kPadRgb;
+  else if (a == 10 && b == 4 && c == 4 && d == 4 && e == 0)
+    layout_ = Layout::kIndexed;
+  else
+    return kFxdUnsupported;
+  return kFxdOk;
+}
+
+FxdStatus FifDecoder::SetChannelOrder(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d) {
+  const std::int32_t order[4] = {a, b, c, d};
+  bool seen[5] = {};
+  for (std::int32_t v : order) {
+    if (v < 1 || v > 4 || seen[v]) return kFxdBadArgument;
+    seen[v] = true;
+  }
+  std::memcpy(channelOrder_, order, sizeof order);
+  return kFxdOk;
+}
+
+FxdStatus FifDecoder::SetPalette(const std::uint8_t* rgb, const std::uint8_t* flags, std::int32_t count) {
+  if (!rgb || !flags || count < 1 || count > 256) return kFxdBadArgument;
+  for (std::int32_t i = 0; i < count; ++i)
+    if (flags[i] != 1 && flags[i] != kPaletteFree) return kFxdBadArgument;
+  std::memset(palette_, 0, sizeof palette_);
+  std::memcpy(palette_, rgb, std::size_t(count) * 3);
+  std::memset(paletteFlags_, kPaletteFree, sizeof paletteFlags_);
+  std::memcpy(paletteFlags_, flags, std::size_t(count));
+  paletteSet_ = true;
+  paletteChosen_ = false;
+  return kFxdOk;
+}
+
+FxdStatus FifDecoder::GetPalette(std::uint8_t* rgb) const {
+  if (!rgb) return kFxdBadArgument;
+  std::memcpy(rgb, palette_, sizeof palette_);
+  return kFxdOk;
+}
+
+FxdStatus FifDecoder::SetProgressProc(FxdProgressProc proc, std::int32_t) {
+  progress_ = proc;
+  return kFxdOk;
+}
+
+bool FifDecoder::Cancelled(std::int32_t percent) {
+  return progress_ && progress_(handle_, percent < 1 ? 1 : (percent > 100 ? 100 : percent)) != 0;
+}
+
+FxdStatus FifDecoder::Decode() {
+  if (decoded_) return kFxdOk;
+  if (!data_) return kFxdNoStream;
+  DecodeProgress progress;
+  progress.cancel = [](void* self, std::int32_t percent) {
+    // The picture's decode is the first nine tenths of the work.
+    return static_cast<FifDecoder*>(self)->Cancelled(percent * 9 / 10);
+  };
+  progress.user = this;
+  DecodedPicture picture;
+  if (const FxdStatus status = DecodePicture(header_, data_, size_, progress, &picture)) return status;
+  picture_ = std::move(picture);
+  decoded_ = true;
+  return kFxdOk;
+}
+
+FxdStatus FifDecoder::OutputImage() {
+  std::int32_t width = 0, height = 0;
+  if (const FxdStatus status = OutputSize(&width, &height)) return status;
+  if (!image_.empty() && width == imageWidth_ && height == imageHeight_) return kFxdOk;
+  if (const FxdStatus status = Decode()) return status;
+  const std::int32_t w = static_cast<std::int32_t>(header_.NaturalWidth()), h = static_cast<std::int32_t>(header_.NaturalHeight());
+  std::vector<std::uint8_t> natural(std::size_t(w) * h * 3);
+  const std::size_t stride = picture_.width;
+  for (std::int32_t y = 0; y < h; ++y) {
+    std::uint8_t* out = natural.data() + std::size_t(y) * w * 3;
+    for (std::int32_t x = 0; x < w; ++x, out += 3) {
+      const std::size_t at = std::size_t(y) * stride + x;
+      if (picture_.channels == 3)
+        EuvToRgb(picture_.planes[0][at], picture_.planes[1][at], picture_.planes[2][at], &out[0], &out[1], &out[2]);
+      else
+        out[0] = out[1] = out[2] = picture_.planes[0][at];
+    }
+  }
+  if (width == w && height == h) {
+    image_.swap(natural);
+  } else {
+    std::vector<std::uint8_t> scaled(std::size_t(width) * height * 3);
+    InterleavedStore from(3, 8, w * h, natural.data()), to(3, 8, width * height, scaled.data());
+    const PixelRegion source = InterleavedRegion(from, w, h, w * 3, 3), target = InterleavedRegion(to, width, height, width * 3, 3);
+    // Area averaging where the picture shrinks both ways, cubic interpolation otherwise.
+    const std::uint32_t method = width <= w && height <= h ? ResampleAreaAverage : ResampleCubic;
+    HeldOperation<PixelOperation> resampler(CreateResampler(method, 1));
+    if (!resampler) return kFxdNoMemory;
+    if (resampler->Setup(source.rect, target.rect) != 0 || resampler->RunFitted(source, target) != 0) return kFxdNoMemory;
+    image_.swap(scaled);
+  }
+  imageWidth_ = width;
+  imageHeight_ = height;
+  paletteChosen_ = false;
+  return kFxdOk;
+}
+
+// The entries flagged as the decoder's to choose, from the colours of the output image.
+FxdStatus FifDecoder::ChoosePalette() {
+  if (paletteChosen_) return kFxdOk;
+  if (!paletteSet_) std::memset(paletteFlags_, kPaletteFree, sizeof paletteFlags_);
+  bool anyFree = false;
+  for (std::uint8_t f : paletteFlags_) anyFree |= f == kPaletteFree;
+  if (anyFree) {
+    Palette palette;
+    palette.count = 256;
+    if (palette.AllocateEntries() != 0) return kFxdNoMemory;
+    for (int i = 0; i < 256; ++i)
+      palette.entries[i] = PaletteEntry(palette_[3 * i], palette_[3 * i + 1], palette_[3 * i + 2],
+                                        paletteFlags_[i] == kPaletteFree ? EntryFree : EntryFixed);
+    HeldOperation<PaletteBuilder> builder(CreatePaletteBuilder(Rgb8));
+    if (!builder) return kFxdNoMemory;
+    builder->SetMaxColors(static_cast<std::uint16_t>(palette.FreeEntryCount()));
+    InterleavedStore store(3, 8, imageWidth_ * imageHeight_, image_.data());
+    if (builder->AddPixels(InterleavedRegion(store, imageWidth_, imageHeight_, imageWidth_ * 3, 3)) != 0)
+      return kFxdNoMemory;
+    builder->EmitPalette(&palette);
+    for (int i = 0; i < 256; ++i) {
+      palette_[3 * i] = static_cast<std::uint8_t>(EntryRed(palette.entries[i]));
+      palette_[3 * i + 1] = static_cast<std::uint8_t>(EntryGreen(palette.entries[i]));
+      palette_[3 * i + 2] = static_cast<std::uint8_t>(EntryBlue(palette.entries[i]));
+    }
+  }
+  paletteChosen_ = true;
+  return kFxdOk;
+}
+
+FxdStatus FifDecoder::DecodeRect(void* buffer, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                                 std::int32_t rowBytes) {
+  if (!buffer) return kFxdBadArgument;
+  if (!data_) return kFxdNoStream;
+  if (const FxdStatus status = OutputImage()) return status;
+  const int layout = static_cast<int>(layout_);
+  if (x == 0 && y == 0 && width == 0 && height == 0 && rowBytes == 0) {
+    width = imageWidth_;
+    height = imageHeight_;
+    rowBytes = width * BytesPerPixel(layout);
+  }
+  if (x < 0 || y < 0 || width < 1 || height < 1 || x > imageWidth_ - width || y > imageHeight_ - height ||
+      rowBytes < width * BytesPerPixel(layout))
+    return kFxdBadArgument;
+  if (Cancelled(90)) return kFxdCancelled;
+  std::uint8_t* out = static_cast<std::uint8_t*>(buffer);
+  if (layout_ == Layout::kIndexed) {
+    if (const FxdStatus status = ChoosePalette()) return status;
+    Palette palette;
+    palette.count = 256;
+    if (palette.AllocateEntries() != 0) return kFxdNoMemory;
+    for (int i = 0; i < 256; ++i)
+      palette.entries[i] = PaletteEntry(palette_[3 * i], palette_[3 * i + 1], palette_[3 * i + 2]);
+    HeldOperation<PixelConverter> converter(GetConverter(Rgb8, Indexed8));
+    if (!converter || converter->SetPalettes(nullptr, &palette) != 0) return kFxdNoMemory;
+    InterleavedStore from(3, 8, imageWidth_ * imageHeight_, image_.data() + (std::size_t(y) * imageWidth_ + x) * 3);
+    InterleavedStore to(1, 8, rowBytes * height, out);
+    if (converter->RunFitted(InterleavedRegion(from, width, height, imageWidth_ * 3, 3),
+                             InterleavedRegion(to, width, height, rowBytes, 1)) != 0)
+      return kFxdNoMemory;
+  } else {
+    const bool pad = layout_ == Layout::kPadRgb;
+    for (std::int32_t row = 0; row < height; ++row) {
+      const std::uint8_t* from = image_.data() + (std::size_t(y + row) * imageWidth_ + x) * 3;
+      std::uint8_t* to = out + std::size_t(row) * rowBytes;
+      for (std::int32_t col = 0; col < width; ++col, from += 3) {
+        if (pad) *to++ = 0;
+        to[0] = from[0], to[1] = from[1], to[2] = from[2];
+        to += 3;
+      }
+    }
+  }
+  return Cancelled(100) ? kFxdCancelled : kFxdOk;
+}
+
+FxdStatus FifDecoder::GetPlanes(std::uint8_t* const* planes, const std::int32_t* strides) {
+  if (!planes || !strides) return kFxdBadArgument;
+  if (const FxdStatus status = Decode()) return status;
+  for (std::uint32_t c = 0; c < picture_.channels; ++c) {
+    if (!planes[c]) continue;
+    // Half-resolution channels are handed over as the means of their 2x2 groups.
+    const bool half = header_.channelScale[c] == 4;
+    const std::uint32_t width = half ? picture_.width / 2 : picture_.width;
+    const std::uint32_t height = half ? picture_.height / 2 : picture_.height;
+    if (strides[c] < static_cast<std::int32_t>(width)) return kFxdBadArgument;
+    const std::uint8_t* plane = picture_.planes[c].data();
+    for (std::uint32_t yy = 0; yy < height; ++yy) {
+      std::uint8_t* to = planes[c] + std::size_t(yy) * strides[c];
+      if (!half) {
+        std::memcpy(to, plane + std::size_t(yy) * picture_.width, width);
+        continue;
+      }
+      const std::uint8_t* upper = plane + std::size_t(2 * yy) * picture_.width;
+      const std::uint8_t* lower = upper + picture_.width;
+      for (std::uint32_t xx = 0; xx < width; ++xx)
+        to[xx] = static_cast<std::uint8_t>((upper[2 * xx] + upper[2 * xx + 1] + lower[2 * xx] + lower[2 * xx + 1] + 2) >> 2);
+    }
+  }
+  return kFxdOk;
+}
+
+}  // namespace ov::fxdec

@@ -1,0 +1,83 @@
+// One decoder context of fxdec32: the stream attached to it, the output it is asked for
+// (size, pixel layout, palette, progress procedure) and what it has decoded so far.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/fxdec32/FifStreamHeader.h"
+
+namespace ov::fxdec {
+
+// The coded picture at the levels the attached bytes hold: each channel at the padded
+// picture's size.
+struct DecodedPicture {
+  std::uint32_t width = 0, height = 0, channels = 0, levels = 0;
+  std::vector<std::uint8_t> planes[3];
+};
+
+// Asked after each region with the percentage done; true cancels.
+struct DecodeProgress {
+  bool (*cancel)(void* user, std::int32_t percent) = nullptr;
+  void* user = nullptr;
+};
+
+// Decodes every region of a stream from the first size bytes (the header parsed from
+// them): 0, kFxdCancelled, kFxdIncomplete (not even the coarsest level is there),
+// kFxdDamaged. Throws std::bad_alloc when memory runs out.
+FxdStatus DecodePicture(const FifStreamHeader& header, const std::uint8_t* data, std::size_t size,
+                        const DecodeProgress& progress, DecodedPicture* picture);
+
+class FifDecoder {
+ public:
+  explicit FifDecoder(FxdHandle handle) : handle_(handle) {}
+
+  // The header from all bytes read so far: *state kFxdHeaderComplete once it is complete,
+  // kFxdHeaderNeedsBytes while it is not.
+  FxdStatus FeedHeader(const std::uint8_t* data, std::size_t size, std::int32_t* state);
+  // The whole stream (or a prefix of it), which the caller keeps until the context ends.
+  FxdStatus Attach(const std::uint8_t* data, std::size_t size);
+  // Drops what was decoded and the attached bytes; the settings stay.
+  void EndWork();
+
+  FxdStatus ImageInfo(std::int32_t* width, std::int32_t* height) const;
+  FxdStatus NaturalSize(std::int32_t* width, std::int32_t* height) const;
+  FxdStatus OutputSize(std::int32_t* width, std::int32_t* height) const;
+  FxdStatus SetOutputSize(std::int32_t width, std::int32_t height);
+  FxdStatus SetPixelLayout(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d, std::int32_t e);
+  FxdStatus SetChannelOrder(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d);
+  FxdStatus SetPalette(const std::uint8_t* rgb, const std::uint8_t* flags, std::int32_t count);
+  FxdStatus GetPalette(std::uint8_t* rgb) const;
+  FxdStatus SetProgressProc(FxdProgressProc proc, std::int32_t mode);
+  FxdStatus DecodeRect(void* buffer, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                       std::int32_t rowBytes);
+  FxdStatus GetPlanes(std::uint8_t* const* planes, const std::int32_t* strides);
+
+ private:
+  enum class Layout { kRgb, kPadRgb, kIndexed };
+
+  FxdStatus Decode();        // the coded picture, once
+  FxdStatus OutputImage();   // R, G, B at the output size, once per size
+  FxdStatus ChoosePalette();
+  bool Cancelled(std::int32_t percent);
+
+  FxdHandle handle_;
+  bool headerKnown_ = false;
+  FifStreamHeader header_;
+  const std::uint8_t* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::int32_t outputWidth_ = 0, outputHeight_ = 0;  // 0: the natural size
+  Layout layout_ = Layout::kRgb;
+  std::int32_t channelOrder_[4] = {1, 2, 3, 4};
+  std::uint8_t palette_[256 * 3] = {};
+  std::uint8_t paletteFlags_[256] = {};
+  bool paletteSet_ = false, paletteChosen_ = false;
+  FxdProgressProc progress_ = nullptr;
+  bool decoded_ = false;
+  DecodedPicture picture_;
+  std::vector<std::uint8_t> image_;  // R, G, B of the output image
+  std::int32_t imageWidth_ = 0, imageHeight_ = 0;
+};
+
+}  // namespace ov::fxdec

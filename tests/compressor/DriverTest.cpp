@@ -1,0 +1,418 @@
+// The compression driver: the partition and its progress positions, the row orders, whole
+// runs against region-by-region runs, the closed loop's decoder statuses, cancels and
+// failed allocations, the output bounds, the header-size limit and the incremental order's
+// mistakes.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "compressor/Fxenc32.h"
+#include "compressor/driver/ReferenceDecoder.h"
+#include "compressor/driver/RegionPartition.h"
+#include "compressor/interface/CompressorContext.h"
+#include "tests/compressor/FifFixtures.h"
+#include "tests/compressor/SearchFixtures.h"
+#include "tests/support/AllocationFailure.h"
+
+namespace ov::fxenc {
+namespace {
+
+using testing::CompressIncremental;
+using testing::CompressWhole;
+using testing::RunSettings;
+
+TEST(Partition, RegionsOfTheBoxRowsAndColumns) {
+  struct Row {
+    std::uint32_t w, h, boxW, boxH;
+    std::uint32_t rows, columns, rowHeight, columnWidth, lastHeight, lastWidth, lastPaddedHeight, lastPaddedWidth,
+        paddedWidth, paddedHeight;
+  };
+  const Row rows[] = {
+      {600, 400, 256, 256, 2, 3, 224, 224, 176, 152, 192, 160, 608, 416},
+      {50, 40, 256, 256, 1, 1, 64, 64, 40, 50, 64, 64, 64, 64},
+      {20, 20, 256, 256, 1, 1, 32, 64, 20, 20, 64, 64, 64, 64},     // one row of 32: the region is still 64 high
+      {2049, 300, 256, 256, 2, 9, 160, 256, 140, 1, 160, 64, 2112, 320},  // a last column of one pixel
+      {100, 75, 64, 64, 2, 2, 64, 64, 11, 36, 64, 64, 128, 128},
+      {256, 256, 256, 256, 1, 1, 256, 256, 256, 256, 256, 256, 256, 256},
+      {257, 1, 256, 256, 1, 2, 32, 160, 1, 97, 64, 128, 288, 64},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.w << " x " << r.h << " box " << r.boxW << " x " << r.boxH);
+    const PartitionLayout p = ComputePartition(r.w, r.h, r.boxW, r.boxH);
+    EXPECT_EQ(p.rows, r.rows);
+    EXPECT_EQ(p.columns, r.columns);
+    EXPECT_EQ(p.rowHeight, r.rowHeight);
+    EXPECT_EQ(p.columnWidth, r.columnWidth);
+    EXPECT_EQ(p.lastHeight, r.lastHeight);
+    EXPECT_EQ(p.lastWidth, r.lastWidth);
+    EXPECT_EQ(p.lastPaddedHeight, r.lastPaddedHeight);
+    EXPECT_EQ(p.lastPaddedWidth, r.lastPaddedWidth);
+    EXPECT_EQ(p.paddedWidth, r.paddedWidth);
+    EXPECT_EQ(p.paddedHeight, r.paddedHeight);
+  }
+}
+
+TEST(Partition, RegionsKnowTheirPlaceSizesAndProgress) {
+  const PartitionLayout p = ComputePartition(600, 400, 256, 256);
+  const std::int16_t progress[6] = {0, 17, 33, 50, 67, 83};
+  for (std::uint32_t i = 0; i < 6; ++i) {
+    Region region;
+    DescribeRegion(p, i, 24, 1, region);
+    EXPECT_EQ(region.index, i);
+    EXPECT_EQ(region.progressPosition, progress[i]);
+    EXPECT_EQ(region.x, 224 * (i % 3));
+    EXPECT_EQ(region.y, 224 * (i / 3));
+    EXPECT_EQ(region.width, i % 3 == 2 ? 152u : 224u);
+    EXPECT_EQ(region.height, i / 3 == 1 ? 176u : 224u);
+    EXPECT_EQ(region.rowBytes, 3 * region.width);
+    for (const ChannelGeometry& g : region.channel) {
+      EXPECT_EQ(g.paddedWidth, i % 3 == 2 ? 160u : 224u);
+      EXPECT_EQ(g.paddedHeight, i / 3 == 1 ? 192u : 224u);
+      EXPECT_EQ(g.planeBytes, g.paddedWidth * g.paddedHeight);
+      EXPECT_EQ(g.levelWidth[4], g.paddedWidth);
+    }
+  }
+  // The buffer offset of region 5 (x 448, y 224, 176 rows) in a 600 x 400 picture of
+  // 1,800-byte rows: top-down it is 448 x 3 + 224 rows in; bottom-up the region's last row
+  // comes first.
+  ImageCodingRecord record;
+  record.bitsPerPixel = 24;
+  record.stride = 1800;
+  record.bufferBytes = 400 * 1800;
+  Region region;
+  DescribeRegion(p, 5, 24, 1, region);
+  record.rowOrder = 2;
+  EXPECT_EQ(RegionBufferOffset(record, region, region.x, region.y), 448u * 3 + 224u * 1800);
+  record.rowOrder = 0;
+  EXPECT_EQ(RegionBufferOffset(record, region, region.x, region.y), 448u * 3 + (400u - 224 - 176) * 1800);
+}
+
+TEST(Driver, ABottomUpBufferGivesTheStreamOfTheSamePictureTopDown) {
+  const std::vector<std::uint8_t> picture = testing::TestPicture(150, 90, 450, 3);
+  RunSettings settings;
+  settings.speed = 20;
+  settings.boxWidth = settings.boxHeight = 64;  // several regions, the last row partial
+  const auto topDown = CompressWhole(picture, 150, 90, settings);
+  settings.bottomUp = true;
+  const auto bottomUp = CompressWhole(picture, 150, 90, settings);
+  ASSERT_EQ(topDown.status, 0);
+  ASSERT_EQ(bottomUp.status, 0);
+  EXPECT_EQ(topDown.stream, bottomUp.stream);
+}
+
+TEST(Driver, RegionByRegionJoinsToTheWholeRunsStreamByteForByte) {
+  struct Case {
+    std::uint32_t w, h, box;
+    std::int32_t speed, quality, format;
+    bool bottomUp;
+  };
+  const Case cases[] = {{150, 90, 64, 20, 60, 0, false}, {200, 130, 96, 40, 90, 0, true}, {130, 70, 64, 100, 30, 1, false},
+                        {64, 64, 256, 60, 100, 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.w << " x " << c.h << " box " << c.box << " speed " << c.speed);
+    const std::vector<std::uint8_t> picture = testing::TestPicture(c.w, c.h, 3 * c.w, c.w);
+    RunSettings s;
+    s.speed = c.speed, s.quality = c.quality, s.fifFormat = c.format, s.bottomUp = c.bottomUp;
+    s.boxWidth = s.boxHeight = c.box;
+    const auto whole = CompressWhole(picture, c.w, c.h, s);
+    const auto joined = CompressIncremental(picture, c.w, c.h, s);
+    ASSERT_EQ(whole.status, 0);
+    ASSERT_EQ(joined.status, 0);
+    EXPECT_EQ(whole.stream, joined.stream);
+  }
+}
+
+// A decoder of the closed loop that counts its calls and answers as told.
+struct StubDecoder {
+  static inline std::int32_t creates, decodes, planes, destroys;
+  static inline FxdStatus createAnswer, decodeAnswer, planesAnswer;
+  static FxdStatus OV_CDECL Create(FxdHandle* h) {
+    ++creates;
+    *h = 7;
+    return createAnswer;
+  }
+  static FxdStatus OV_CDECL Decode(FxdHandle, const void*, std::int32_t) { return ++decodes, decodeAnswer; }
+  static FxdStatus OV_CDECL Planes(FxdHandle, std::uint8_t* const* p, const std::int32_t* strides) {
+    ++planes;
+    // Whatever the planes were, mid-gray ones are a picture the final pass can refine.
+    for (int c = 0; c < 3; ++c)
+      if (p[c]) std::memset(p[c], 128, std::size_t(strides[c]) * strides[c]);  // square pictures only
+    return planesAnswer;
+  }
+  static FxdStatus OV_CDECL Destroy(FxdHandle) { return ++destroys, kFxdOk; }
+  static void Reset(FxdStatus create, FxdStatus decode, FxdStatus planesStatus) {
+    creates = decodes = planes = destroys = 0;
+    createAnswer = create, decodeAnswer = decode, planesAnswer = planesStatus;
+  }
+};
+
+TEST(Driver, TheClosedLoopsDecoderStatusesReachTheCallerAndEveryContextIsDestroyed) {
+  const ReferenceDecoder stub{StubDecoder::Create, StubDecoder::Decode, StubDecoder::Planes, StubDecoder::Destroy};
+  InstallReferenceDecoder(&stub);
+  struct Row {
+    const char* what;
+    FxdStatus create, decode, planes;
+    std::int32_t expected, destroys;
+  };
+  const Row rows[] = {
+      {"create fails: passed on, nothing to destroy", -7, 0, 0, -7, 0},
+      {"decode fails: destroyed, passed on", 0, -62, 0, -62, 1},
+      {"planes fail: destroyed, passed on", 0, 0, -54, -54, 1},
+      {"a status of 16 bits with the top bit set is negative", 0, static_cast<FxdStatus>(0xFF9C), 0, -100, 1},
+      {"a positive status is no byte count", 0, 0, 3, -20, 1},
+      {"every call succeeds", 0, 0, 0, 0, 1},
+  };
+  const std::vector<std::uint8_t> picture = testing::TestPicture(48, 40, 144, 1);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    StubDecoder::Reset(row.create, row.decode, row.planes);
+    RunSettings s;
+    s.speed = 60;
+    const auto result = CompressWhole(picture, 48, 40, s);
+    EXPECT_EQ(result.status, row.expected);
+    EXPECT_EQ(StubDecoder::creates, 1);
+    EXPECT_EQ(StubDecoder::destroys, row.destroys);
+  }
+  InstallReferenceDecoder(nullptr);
+}
+
+std::int32_t g_calls = 0, g_cancelAt = 0;
+std::int16_t FXENC_CALL CancelLater(std::int32_t, std::int32_t) { return ++g_calls >= g_cancelAt ? 1 : 0; }
+
+TEST(Driver, ACancelAnywhereInTheRunReleasesEverything) {
+  const std::vector<std::uint8_t> picture = testing::TestPicture(100, 70, 300, 2);
+  // How many reports a whole run makes.
+  std::int32_t h = 0;
+  std::uint32_t bound = 0, size = 0;
+  ASSERT_EQ(OpenCompressor(&h, 0, 0, nullptr), 0);
+  ASSERT_EQ(SetInputFormat(h, 3, 2, 1, 4, 0), 0);
+  ASSERT_EQ(SetSearchBoxDimensions(h, 64, 64), 0);
+  ASSERT_EQ(SetCompressionSpeed(h, 40), 0);
+  ASSERT_EQ(SetImageResolution(h, 100, 70, 0, 0, 117, 0), 0);
+  ASSERT_EQ(GetMaxFIFSize(h, &bound), 0);
+  std::vector<std::uint8_t> out(bound);
+  ASSERT_EQ(SetImageBuffer(h, picture.data(), 300), 0);
+  ASSERT_EQ(SetCompressCallback(h, CancelLater), 0);
+  g_calls = 0, g_cancelAt = 1 << 30;
+  ASSERT_EQ(CompressToBuffer(h, 50, out.data(), &size), 0);
+  const std::int32_t reports = g_calls;
+  ASSERT_GT(reports, 8);
+  CompressorContext* context = nullptr;
+  ASSERT_EQ(FindContext(h, HandleUse::kQuery, &context), 0);
+  const std::int64_t live = allocation_control::Live();
+  for (std::int32_t at : {1, 2, reports / 2, reports - 1, reports}) {
+    SCOPED_TRACE(::testing::Message() << "cancel at report " << at << " of " << reports);
+    g_calls = 0, g_cancelAt = at;
+    size = 99;
+    EXPECT_EQ(CompressToBuffer(h, 50, out.data(), &size), -2);
+    EXPECT_EQ(size, 0u);
+    EXPECT_EQ(context->tracker.Count(), 0);
+    EXPECT_EQ(allocation_control::Live(), live);
+  }
+  ASSERT_EQ(CloseCompressor(h), 0);
+}
+
+TEST(Driver, EveryFailedAllocationEndsTheRunWithNothingLeft) {
+  // A smooth picture: large blocks code it, so a run takes a few hundred allocations and
+  // every one of them can fail in turn.
+  std::vector<std::uint8_t> picture(32 * 20 * 3);
+  for (std::uint32_t y = 0; y < 20; ++y)
+    for (std::uint32_t x = 0; x < 32; ++x)
+      for (std::uint32_t c = 0; c < 3; ++c) picture[(y * 32 + x) * 3 + c] = static_cast<std::uint8_t>(60 + x + 2 * y + 20 * c);
+  std::vector<std::uint8_t> out(1 << 16);
+  std::int32_t h = 0;
+  ASSERT_EQ(OpenCompressor(&h, 0, 0, nullptr), 0);
+  ASSERT_EQ(SetInputFormat(h, 3, 2, 1, 4, 0), 0);
+  ASSERT_EQ(SetImageResolution(h, 32, 20, 0, 0, 117, 0), 0);
+  ASSERT_EQ(SetImageBuffer(h, picture.data(), 96), 0);
+  CompressorContext* context = nullptr;
+  ASSERT_EQ(FindContext(h, HandleUse::kQuery, &context), 0);
+  auto attempt = [&]() -> std::int32_t {
+    std::uint32_t size = 7;
+    const std::int32_t status = CompressToBuffer(h, 60, out.data(), &size);
+    if (status != 0) {
+      EXPECT_EQ(size, 0u);
+    }
+    EXPECT_EQ(context->tracker.Count(), 0);
+    return status;
+  };
+  const std::int64_t live = allocation_control::Live();
+  const std::uint64_t before = allocation_control::Count();
+  ASSERT_EQ(attempt(), 0);
+  const std::uint64_t allocations = allocation_control::Count() - before;
+  ASSERT_GT(allocations, 100u);
+  for (std::uint64_t k = 1; k <= allocations; ++k) {
+    ov::testing::FailAllocation fail(k);
+    const std::int32_t status = attempt();
+    if (fail.Fired()) {
+      // Out of memory: -20; a working block of the plane enlargement: -19.
+      EXPECT_TRUE(status == -20 || status == -19) << "allocation " << k << " gave " << status;
+    }
+    EXPECT_EQ(allocation_control::Live(), live) << "allocation " << k;
+  }
+  ASSERT_EQ(CloseCompressor(h), 0);
+}
+
+TEST(Driver, NoRunPassesItsBound) {
+  // Noise at quality 100, the hardest to code, in shapes from one pixel to a last column of
+  // one pixel; whole runs and region by region, each buffer followed by guard bytes.
+  struct Case {
+    std::uint32_t w, h;
+    std::int32_t speed;
+  };
+  const Case cases[] = {{1, 1, 1}, {1, 37, 100}, {100, 75, 1}, {63, 130, 40}, {300, 17, 80}, {2049, 300, 100}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.w << " x " << c.h << " speed " << c.speed);
+    const std::vector<std::uint8_t> noise = testing::RandomBytes(std::size_t{c.w} * c.h * 3, c.w * 31 + c.h);
+    RunSettings s;
+    s.speed = c.speed;
+    s.quality = 100;
+    const auto whole = CompressWhole(noise, c.w, c.h, s);
+    ASSERT_EQ(whole.status, 0);
+    EXPECT_LE(whole.stream.size(), whole.bound);
+    if (c.w * c.h <= 100 * 100) {
+      const auto joined = CompressIncremental(noise, c.w, c.h, s);
+      ASSERT_EQ(joined.status, 0);
+      EXPECT_EQ(joined.stream, whole.stream);
+    }
+  }
+}
+
+TEST(Driver, AHeaderThatWouldReach64KBRefusesTheBox) {
+  struct Case {
+    std::uint32_t w, h;
+    bool colours;
+    std::int32_t expected;
+  };
+  // With boxes of 64 pixels: 3,270 regions fit (a header of 83 + 20 x 3,271 bytes), 3,272
+  // do not; a 256-colour table leaves room for 3,232 regions.
+  // The largest picture, in some 58,000 regions, is refused before any is made.
+  const Case cases[] = {{64 * 109, 64 * 30, false, 0},
+                        {64 * 409, 64 * 8, false, -170},
+                        {64 * 101, 64 * 32, true, 0},
+                        {64 * 109, 64 * 30, true, -170},
+                        {65504, 3616, false, -170}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.w << " x " << c.h << (c.colours ? " with colours" : ""));
+    std::int32_t h = 0;
+    ASSERT_EQ(OpenCompressor(&h, 0, 0, nullptr), 0);
+    ASSERT_EQ(SetInputFormat(h, 3, 2, 1, 4, 0), 0);
+    ASSERT_EQ(SetSearchBoxDimensions(h, 64, 64), 0);
+    ASSERT_EQ(SetImageResolution(h, c.w, c.h, 0, 0, 117, 0), 0);
+    std::vector<std::uint8_t> colours(768, 9);
+    if (c.colours) {
+      ASSERT_EQ(SetFIFColorTable(h, 256, colours.data()), 0);
+    }
+    std::uint32_t regions = 0, bound = 0;
+    EXPECT_EQ(StartIncrementalCompression(h, &regions, &bound), c.expected);
+    ASSERT_EQ(CloseCompressor(h), 0);
+  }
+}
+
+TEST(Driver, TheIncrementalOrderRefusesWhatItCannotServe) {
+  const std::vector<std::uint8_t> picture = testing::TestPicture(150, 70, 450, 6);
+  std::int32_t h = 0;
+  ASSERT_EQ(OpenCompressor(&h, 0, 0, nullptr), 0);
+  ASSERT_EQ(SetInputFormat(h, 3, 2, 1, 4, 0), 0);
+  ASSERT_EQ(SetSearchBoxDimensions(h, 64, 64), 0);
+  ASSERT_EQ(SetCompressionSpeed(h, 60), 0);
+  ASSERT_EQ(SetImageResolution(h, 150, 70, 0, 0, 117, 0), 0);
+  CompressorContext* context = nullptr;
+  ASSERT_EQ(FindContext(h, HandleUse::kQuery, &context), 0);
+  const std::int64_t live = allocation_control::Live();
+  std::uint32_t regions = 0, bound = 0, x, y, w, hh, size = 0;
+  ASSERT_EQ(StartIncrementalCompression(h, &regions, &bound), 0);
+  ASSERT_EQ(regions, 6u);
+  std::vector<std::vector<std::uint8_t>> codes(regions, std::vector<std::uint8_t>(bound));
+  std::vector<std::uint8_t*> pointers;
+  for (auto& c : codes) pointers.push_back(c.data());
+  std::vector<std::uint8_t> out(1 << 20);
+  auto codeRegion = [&](std::uint32_t i) {
+    EXPECT_EQ(GetNextImageRect(h, &x, &y, &w, &hh), 0);
+    std::vector<std::uint8_t> pixels(std::size_t{w} * hh * 3);
+    for (std::uint32_t r = 0; r < hh; ++r) std::memcpy(&pixels[std::size_t{r} * w * 3], &picture[(std::size_t{y + r} * 150 + x) * 3], 3 * w);
+    EXPECT_EQ(SetImageBuffer(h, pixels.data(), 3 * w), 0);
+    return CompressToBuffer(h, 50, codes[i].data(), &size);
+  };
+  ASSERT_EQ(codeRegion(0), 0);
+  // Not every region coded: -150, and the run goes on.
+  EXPECT_EQ(EndIncrementalCompression(h, out.data(), pointers.data(), &size), -150);
+  for (std::uint32_t i = 1; i < regions; ++i) ASSERT_EQ(codeRegion(i), 0);
+  // Past the last region: -151, the run still there.
+  EXPECT_EQ(CompressToBuffer(h, 50, codes[0].data(), &size), -151);
+  // A null buffer, or one that is not the buffer its region filled: -190, nothing lost.
+  std::vector<std::uint8_t*> wrong = pointers;
+  wrong[3] = nullptr;
+  EXPECT_EQ(EndIncrementalCompression(h, out.data(), wrong.data(), &size), -190);
+  std::vector<std::uint8_t> copy = codes[4];
+  wrong = pointers;
+  wrong[4] = copy.data();
+  EXPECT_EQ(EndIncrementalCompression(h, out.data(), wrong.data(), &size), -190);
+  ASSERT_EQ(EndIncrementalCompression(h, out.data(), pointers.data(), &size), 0);
+  EXPECT_GT(size, 0u);
+  EXPECT_EQ(context->tracker.Count(), 0);
+  // The run is over: nothing more to join or fetch.
+  EXPECT_EQ(EndIncrementalCompression(h, out.data(), pointers.data(), &size), -150);
+  EXPECT_EQ(GetNextImageRect(h, &x, &y, &w, &hh), -151);
+
+  // A failed region ends the run: its blocks go and no region is left.
+  ASSERT_EQ(StartIncrementalCompression(h, &regions, &bound), 0);
+  ASSERT_EQ(GetNextImageRect(h, &x, &y, &w, &hh), 0);
+  ASSERT_EQ(SetImageBuffer(h, picture.data(), 450), 0);
+  const ReferenceDecoder failing{StubDecoder::Create, StubDecoder::Decode, StubDecoder::Planes, StubDecoder::Destroy};
+  StubDecoder::Reset(0, -54, 0);
+  InstallReferenceDecoder(&failing);
+  EXPECT_EQ(CompressToBuffer(h, 50, codes[0].data(), &size), -54);
+  InstallReferenceDecoder(nullptr);
+  EXPECT_EQ(context->tracker.Count(), 0);
+  EXPECT_EQ(GetNextImageRect(h, &x, &y, &w, &hh), -151);
+  EXPECT_EQ(CompressToBuffer(h, 50, codes[0].data(), &size), -151);
+  EXPECT_EQ(EndIncrementalCompression(h, out.data(), pointers.data(), &size), -150);
+
+  // A reset releases what an abandoned run still holds.
+  ASSERT_EQ(StartIncrementalCompression(h, &regions, &bound), 0);
+  ASSERT_EQ(codeRegion(0), 0);
+  EXPECT_GT(context->tracker.Count(), 0);
+  ASSERT_EQ(ResetCompressor(h), 0);
+  EXPECT_EQ(context->tracker.Count(), 0);
+  EXPECT_EQ(allocation_control::Live(), live);
+  ASSERT_EQ(CloseCompressor(h), 0);
+}
+
+TEST(Driver, InputFormatsTheCoderDoesNotTakeAreRefused) {
+  const std::vector<std::uint8_t> picture(64 * 64 * 4, 7);
+  for (std::int32_t rowOrder : {0, 1}) {
+    std::int32_t h = 0;
+    ASSERT_EQ(OpenCompressor(&h, 0, 0, nullptr), 0);
+    ASSERT_EQ(SetInputFormat(h, 100, 4, 4, 4, rowOrder), 0);
+    ASSERT_EQ(SetImageResolution(h, 64, 64, 0, 0, 117, 0), 0);
+    ASSERT_EQ(SetImageBuffer(h, picture.data(), 256), 0);
+    std::vector<std::uint8_t> out(1 << 16);
+    std::uint32_t size = 5, regions = 0, bound = 0;
+    EXPECT_EQ(CompressToBuffer(h, 50, out.data(), &size), -120);
+    EXPECT_EQ(size, 0u);
+    EXPECT_EQ(StartIncrementalCompression(h, &regions, &bound), -120);
+    ASSERT_EQ(CloseCompressor(h), 0);
+  }
+}
+
+TEST(Driver, StreamsArePinnedWhateverKernelsTheSearchesRun) {
+  // The same bytes natively and under Wine, with the vector kernels and with the plain ones
+  // (this program also runs with OV_PLAIN_PASSES set).
+  const std::uint32_t expected[6] = {2266216819u, 2888057615u, 2135268447u, 1930535565u, 1273907081u, 3108623614u};
+  const std::int32_t speeds[6] = {1, 20, 40, 60, 80, 100};
+  const std::vector<std::uint8_t> picture = testing::TestPicture(96, 80, 288, 11);
+  for (int i = 0; i < 6; ++i) {
+    RunSettings s;
+    s.speed = speeds[i];
+    s.quality = 70;
+    const auto result = CompressWhole(picture, 96, 80, s);
+    ASSERT_EQ(result.status, 0);
+    EXPECT_EQ(testing::Fingerprint(result.stream), expected[i]) << "speed " << speeds[i] << std::hex;
+  }
+}
+
+}  // namespace
+}  // namespace ov::fxenc

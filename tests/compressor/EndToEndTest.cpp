@@ -1,0 +1,90 @@
+// Sample images through the compressor and back through our decoder: every speed class,
+// both calling orders, both stream formats, and every level prefix of each stream a
+// coarser picture of the same size, better with every level.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/fxdec32/FifStreamHeader.h"
+#include "tests/compressor/FifFixtures.h"
+
+namespace ov::fxenc {
+namespace {
+
+using testing::RunSettings;
+
+constexpr std::uint32_t kWidth = 128, kHeight = 112;
+
+// The luma the one-channel stream codes, as three equal samples.
+std::vector<std::uint8_t> Luma(const std::vector<std::uint8_t>& bgr) {
+  std::vector<std::uint8_t> gray(bgr.size());
+  for (std::size_t i = 0; i < bgr.size(); i += 3) {
+    const std::uint8_t e = static_cast<std::uint8_t>((bgr[i] + bgr[i + 1] + bgr[i + 2] + 1) / 3);
+    gray[i] = gray[i + 1] = gray[i + 2] = e;
+  }
+  return gray;
+}
+
+struct ImageCase {
+  const char* file;
+  double floor;  // PSNR at quality 75 that every speed class reaches
+};
+
+void PrintTo(const ImageCase& c, std::ostream* os) { *os << c.file; }
+
+class EndToEnd : public ::testing::TestWithParam<ImageCase> {};
+
+TEST_P(EndToEnd, EverySpeedOrderAndFormatDecodesBackLevelByLevel) {
+  const ImageCase& image = GetParam();
+  const std::vector<std::uint8_t> source = testing::SampleCrop(image.file, kWidth, kHeight);
+  ASSERT_FALSE(source.empty());
+  for (std::int32_t format : {0, 1}) {
+    const std::vector<std::uint8_t> reference = format == 0 ? source : Luma(source);
+    for (std::int32_t speed : {1, 20, 40, 60, 80, 100}) {
+      SCOPED_TRACE(::testing::Message() << image.file << " format " << format << " speed " << speed);
+      RunSettings s;
+      s.speed = speed;
+      s.quality = 75;
+      s.fifFormat = format;
+      s.boxWidth = s.boxHeight = 64;
+      const auto whole = testing::CompressWhole(source, kWidth, kHeight, s);
+      const auto joined = testing::CompressIncremental(source, kWidth, kHeight, s);
+      ASSERT_EQ(whole.status, 0);
+      ASSERT_EQ(joined.status, 0);
+      EXPECT_EQ(whole.stream, joined.stream);
+
+      fxdec::FifStreamHeader header;
+      ASSERT_EQ(fxdec::ParseFifHeader(whole.stream.data(), whole.stream.size(), &header), 0);
+      ASSERT_EQ(header.streamLength, whole.stream.size());
+      // Each level prefix (the whole stream last) at the picture's size, each better.
+      double previous = 0;
+      for (std::uint32_t levels = 1; levels <= 5; ++levels) {
+        const std::uint32_t end = header.levelOffsets[levels];
+        const testing::Decoded decoded = testing::DecodeStream(whole.stream.data(), end);
+        ASSERT_EQ(decoded.status, 0) << levels << " levels";
+        ASSERT_EQ(decoded.width, kWidth);
+        ASSERT_EQ(decoded.height, kHeight);
+        const double psnr = testing::Psnr(reference, decoded.rgb);
+        EXPECT_GT(psnr, previous) << levels << " levels";
+        previous = psnr;
+      }
+      EXPECT_GT(previous, image.floor);
+      // Not even the coarsest level: nothing to decode.
+      EXPECT_EQ(testing::DecodeStream(whole.stream.data(), header.levelOffsets[1] - 1).status, kFxdIncomplete);
+      EXPECT_EQ(testing::DecodeStream(whole.stream.data(), header.headerLength - 1).status, kFxdIncomplete);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(SampleImages, EndToEnd,
+                         ::testing::Values(ImageCase{"astronaut.png", 27.7}, ImageCase{"brick.png", 29.2},
+                                           ImageCase{"camera.png", 28.8}, ImageCase{"chelsea.png", 27.7},
+                                           ImageCase{"coins.png", 27.7}),
+                         [](const ::testing::TestParamInfo<ImageCase>& info) {
+                           std::string name = info.param.file;
+                           return name.substr(0, name.find('.'));
+                         });
+
+}  // namespace
+}  // namespace ov::fxenc

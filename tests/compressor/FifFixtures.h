@@ -1,0 +1,52 @@
+// Helpers of the stream tests: whole runs through the compressor's exports, whole or region
+// by region, and decodes through fxdec32's ordinals, whole or from a prefix.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ov::fxenc::testing {
+
+struct RunSettings {
+  std::int32_t speed = 1;
+  std::int32_t quality = 50;
+  std::int32_t fifFormat = 0;
+  bool bottomUp = false;  // the buffer's first row is the picture's bottom row
+  std::uint32_t boxWidth = 256, boxHeight = 256;
+};
+
+struct RunResult {
+  std::int32_t status = 0;
+  std::vector<std::uint8_t> stream;
+  std::uint32_t bound = 0;  // what GetMaxFIFSize reported for the output
+};
+
+// Compresses B, G, R pixels (rows 3 x width bytes apart, top row first) in one
+// CompressToBuffer. The output buffer is the reported bound followed by guard bytes, which
+// must come back untouched.
+RunResult CompressWhole(const std::vector<std::uint8_t>& bgr, std::uint32_t width, std::uint32_t height,
+                        const RunSettings& settings);
+// The same region by region: each region's pixels copied out into a buffer of its own, each
+// region's code into a buffer of maxRegionBytes (with guards), then joined.
+RunResult CompressIncremental(const std::vector<std::uint8_t>& bgr, std::uint32_t width, std::uint32_t height,
+                              const RunSettings& settings);
+
+struct Decoded {
+  std::int32_t status = 0;
+  std::uint32_t width = 0, height = 0;
+  std::vector<std::uint8_t> rgb;  // R, G, B
+};
+// Decodes the first size bytes of a stream through the ordinals at its natural size.
+Decoded DecodeStream(const std::uint8_t* data, std::size_t size);
+
+// Peak signal-to-noise ratio of R, G, B against B, G, R pixels of the same size, in dB.
+double Psnr(const std::vector<std::uint8_t>& bgr, const std::vector<std::uint8_t>& rgb);
+
+// A centred crop of a sample image as B, G, R pixels (gray images in all three).
+std::vector<std::uint8_t> SampleCrop(const std::string& name, std::uint32_t width, std::uint32_t height);
+
+// FNV-1a of a byte string.
+std::uint32_t Fingerprint(const std::vector<std::uint8_t>& bytes);
+
+}  // namespace ov::fxenc::testing
