@@ -16,6 +16,7 @@ int VxlFileFacade::Open(ByteStream* input) {
     reader = new (std::nothrow) VxlFileReader();
     if (reader == nullptr) return kFormatNoMemory;
   }
+  keyedCursor_ = KeyedCursor();
   return reader->Open(input, 0);
 }
 
@@ -101,11 +102,18 @@ int VxlFileFacade::FindKeyedRecord(std::int32_t image, std::uint32_t n, StreamWi
   const std::uint32_t count = ReadVarUInt(*payload);
   if (payload->error) return payload->ParseResult(payload->error);
   if (n >= count) return kFormatCorrupt;
-  for (std::uint32_t i = 0;; ++i) {
+  std::uint32_t i = 0;
+  if (keyedCursor_.image == image && keyedCursor_.number <= n) {
+    payload->Seek(keyedCursor_.position);
+    i = keyedCursor_.number;
+  }
+  for (;; ++i) {
+    const std::int32_t start = payload->position;
     const std::uint32_t k = ReadU32(*payload);
     const std::uint32_t length = ReadVarUInt(*payload);
     if (payload->error) return payload->ParseResult(payload->error);
     if (i == n) {
+      keyedCursor_ = {image, n, start};
       *key = k;
       *size = length;
       return kFormatOk;

@@ -51,6 +51,16 @@ class VxlFileFacade : public LibraryAllocated {
   // length (which are returned): 4 when there is no such record.
   int FindKeyedRecord(std::int32_t image, std::uint32_t n, StreamWindow* payload, std::uint32_t* key,
                       std::uint32_t* size);
+
+  // Where the last record found starts in its payload: asking for the records one after
+  // the other then walks the list once, not once per record from its start. Forgotten when
+  // the file is opened again.
+  struct KeyedCursor {
+    std::int32_t image = -2;  // -1 the file, -2 none
+    std::uint32_t number = 0;
+    std::int32_t position = 0;
+  };
+  KeyedCursor keyedCursor_;
 };
 
 }  // namespace ov

@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "platform/hostapi/HostApi.h"
+#include "plugin/format/codec/VXLGUtil.h"
 
 namespace ov::format {
 
@@ -28,7 +29,8 @@ struct FormatState {
   HostHandle iccProfile;       // the file's colour profile, until handed to the host
   std::int32_t iccProfileSize;
   std::int32_t fileKind;  // FileKind
-  // The header probes of the read roads keep their results after this point.
+  // The FIF road keeps its header probe's result after this point.
+  VXLGProbeResult nativeProbe;
   std::int32_t rowBytes;  // of the image in imageBlock
   // The read roads keep the request and what the file holds after this point.
   HostFourCC encodeMethod;     // lossless or visually lossless

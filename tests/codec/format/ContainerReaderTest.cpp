@@ -272,6 +272,71 @@ TEST(ContainerReader, TheLastChunkOfAKindWins) {
   EXPECT_EQ(info.version, 9u);
 }
 
+// Record n of a list: its key and size say which it is.
+std::uint32_t RecordKey(std::int32_t image, std::uint32_t n) { return 0x52000000u + std::uint32_t(image + 1) * 256 + n; }
+std::uint32_t RecordSize(std::int32_t image, std::uint32_t n) { return (n * 7 + std::uint32_t(image + 1) * 3) % 23; }
+
+TEST(ContainerReader, KeyedRecordsAnswerInAnyOrder) {
+  // Lists of the file and of the image, asked for forwards, backwards, alternately and again
+  // after the file is opened anew.
+  OneImageWriter w(1);
+  for (std::int32_t image : {-1, 0}) {
+    for (std::uint32_t n = 0; n < 40; ++n) {
+      ASSERT_EQ(w.w.AddKeyedRecord(image, RecordKey(image, n),
+                                   testing::StreamOf(RecordSize(image, n), std::uint8_t(n + 100 * (image + 1)))),
+                0);
+    }
+  }
+  ASSERT_EQ(w.Tile(0, Rect(0, 0, 8, 8), 8, 8, {5, 7}), 0);
+  Opened o(w.Output());
+  ASSERT_EQ(o.status, 0);
+  struct Ask {
+    std::int32_t image;
+    std::uint32_t n;
+  };
+  std::vector<Ask> asks;
+  for (std::uint32_t n = 0; n < 40; ++n) asks.push_back({-1, n});
+  for (std::uint32_t n = 40; n-- > 0;) asks.push_back({0, n});
+  for (std::uint32_t n = 0; n < 40; n += 3) {
+    asks.push_back({0, n});
+    asks.push_back({-1, 39 - n});
+    asks.push_back({-1, n});
+  }
+  asks.push_back({-1, 39});
+  asks.push_back({-1, 39});
+  asks.push_back({-1, 0});
+  for (std::size_t a = 0; a < asks.size(); ++a) {
+    const Ask& ask = asks[a];
+    if (a == asks.size() / 2) {
+      ASSERT_EQ(o.facade.Open(&o.input), 0);
+    }
+    std::uint32_t key = 0, size = 0;
+    ASSERT_EQ(o.facade.GetKeyedRecordList(ask.image, ask.n, &key, &size), 0) << a;
+    EXPECT_EQ(key, RecordKey(ask.image, ask.n)) << a;
+    EXPECT_EQ(size, RecordSize(ask.image, ask.n)) << a;
+    GrowableMemoryStream record;
+    ASSERT_EQ(o.facade.ReadKeyedRecord(ask.image, ask.n, record), 0) << a;
+    std::unique_ptr<ByteStream> expected(testing::StreamOf(size, std::uint8_t(ask.n + 100 * (ask.image + 1))));
+    EXPECT_EQ(Of(record), Of(*static_cast<GrowableMemoryStream*>(expected.get()))) << a;
+  }
+  std::uint32_t key = 0, size = 0;
+  EXPECT_EQ(o.facade.GetKeyedRecordList(-1, 40, &key, &size), 4);
+
+  // Another file in the same facade: nothing of the first one's list is taken for it.
+  OneImageWriter other(1);
+  for (std::uint32_t n = 0; n < 20; ++n) {
+    ASSERT_EQ(other.w.AddKeyedRecord(-1, n, testing::StreamOf(30 - n)), 0);
+  }
+  ASSERT_EQ(other.Tile(0, Rect(0, 0, 8, 8), 8, 8, {5, 7}), 0);
+  const Bytes otherBytes = other.Output();
+  MemoryStream otherInput(otherBytes.data(), static_cast<std::int32_t>(otherBytes.size()));
+  ASSERT_EQ(o.facade.GetKeyedRecordList(-1, 10, &key, &size), 0);
+  ASSERT_EQ(o.facade.Open(&otherInput), 0);
+  ASSERT_EQ(o.facade.GetKeyedRecordList(-1, 12, &key, &size), 0);
+  EXPECT_EQ(key, 12u);
+  EXPECT_EQ(size, 18u);
+}
+
 TEST(ContainerReader, PalettesReadBackFixedAndTheSecondSkipsTheFirstExactly) {
   Opened o(fixtures::Indexed().expected);
   ASSERT_EQ(o.status, 0);

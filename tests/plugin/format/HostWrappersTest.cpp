@@ -14,21 +14,6 @@ namespace {
 
 const std::string kOpening = "Orvanta Message:\n\nFailed because ";
 
-// Runs a step that must fail: its code, unit and line.
-struct Thrown {
-  std::int16_t code = 0;
-  std::string unit;
-  std::int32_t line = 0;
-};
-Thrown Failure(const std::function<void()>& step) {
-  try {
-    step();
-  } catch (const CException& e) {
-    return {e.Code(), e.GetFile(), e.GetLine()};
-  }
-  return {};
-}
-
 class HostWrappersTest : public PluginUnitTest {
  protected:
   HANDLE Open(const std::wstring& path, DWORD access, DWORD disposition = OPEN_EXISTING) {

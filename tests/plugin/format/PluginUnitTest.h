@@ -7,15 +7,35 @@
 
 #include <windows.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "platform/host/DialogRobot.h"
 #include "platform/host/FormatHost.h"
 #include "platform/host/HostServices.h"
 #include "platform/host/KernelSeams.h"
 #include "plugin/format/entry/ModuleSetup.h"
 #include "plugin/format/entry/PluginGlobals.h"
+#include "plugin/format/failure/CException.h"
 #include "tests/platform/host/support/HostTestSupport.h"
 
 namespace ov::format {
+
+// What a step that must fail threw: its code, unit and line (all empty when it did not).
+struct Thrown {
+  std::int16_t code = 0;
+  std::string unit;
+  std::int32_t line = 0;
+};
+inline Thrown Failure(const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const CException& e) {
+    return {e.Code(), e.GetFile(), e.GetLine()};
+  }
+  return {};
+}
 
 class PluginUnitTest : public ::testing::Test {
  protected:
