@@ -94,6 +94,19 @@ int VxlFileWriter::SetImage(std::uint32_t image, const ImageInfoRecord& info) {
   return kFormatOk;
 }
 
+int VxlFileWriter::KeepImages(std::uint32_t count) {
+  VxlImageListWriter* list = ImageList();
+  if (list == nullptr || count == 0 || count > list->childCount || list->schedule != nullptr || flattened != nullptr)
+    return kFormatCorrupt;
+  for (std::uint32_t i = count; i < list->childCount; ++i) {
+    delete list->children[i];
+    list->children[i] = nullptr;
+  }
+  list->childCount = count;
+  list->info.imageCount = count;
+  return kFormatOk;
+}
+
 int VxlFileWriter::FindTile(std::uint32_t image, std::uint32_t tile, VxlImageWriter** imageNode,
                             VxlTileWriter** tileNode) {
   VxlImageListWriter* list = ImageList();

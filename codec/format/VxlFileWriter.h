@@ -28,6 +28,11 @@ class VxlFileWriter : public VxlNodeWriter {
                     const std::uint32_t* passCounts, const std::uint32_t* const* passSizes);
   int SetPlaneData(std::uint32_t image, std::uint32_t tile, std::uint32_t plane, ByteStream* stream,
                    std::uint32_t passCount, const std::uint32_t* passSizes);
+  // Keeps the first count images of the list and drops the rest, with whatever was given
+  // for them, before the file is measured: a sequence finished early holds the images
+  // coded so far (one image is then a file of one image). 4 for a count of 0, above the
+  // list's, or once the file has been measured.
+  int KeepImages(std::uint32_t count);
   // The palettes chunk: the array (made with new[]) is the writer's and is deleted in
   // every case.
   int AddPalettes(std::uint32_t count, Palette* palettes);

@@ -139,7 +139,13 @@ int VxlNodeWriter::BuildSchedule() {
   if (scheduleStatus_ != -1) return scheduleStatus_;
   if (childCount == 0) return scheduleStatus_ = kFormatCorrupt;
   scheduleStatus_ = kFormatOk;  // measuring the header below asks again: the quotas are ready
-  auto fail = [this](int status) { return scheduleStatus_ = status; };
+  // A failure is not kept: after running out of memory a later call builds it afresh.
+  auto fail = [this](int status) {
+    delete schedule;
+    schedule = nullptr;
+    scheduleStatus_ = -1;
+    return status;
+  };
   schedule = new (std::nothrow) StreamMux(static_cast<std::int32_t>(childCount), 0);
   if (schedule == nullptr) return fail(kFormatNoMemory);
   if (int status = schedule->Allocate()) return fail(status);

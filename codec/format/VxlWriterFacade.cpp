@@ -26,6 +26,11 @@ int VxlWriterFacade::SetImage(std::uint32_t image, const ImageInfoRecord* info) 
   return writer->SetImage(image, *info);
 }
 
+int VxlWriterFacade::KeepImages(std::uint32_t count) {
+  if (writer == nullptr) return kFormatCorrupt;
+  return writer->KeepImages(count);
+}
+
 int VxlWriterFacade::SetTile(std::uint32_t image, std::uint32_t tile, const TileRecord* record) {
   if (writer == nullptr || record == nullptr) return kFormatCorrupt;
   return writer->SetTile(image, tile, *record);

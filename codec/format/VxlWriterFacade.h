@@ -16,6 +16,7 @@ class VxlWriterFacade : public LibraryAllocated {
   int CreateWriter();
   int BeginFile(const FileInfoRecord* info);
   int SetImage(std::uint32_t image, const ImageInfoRecord* info);
+  int KeepImages(std::uint32_t count);
   int SetTile(std::uint32_t image, std::uint32_t tile, const TileRecord* record);
   int SetTilePlanes(std::uint32_t image, std::uint32_t tile, ByteStream* const* streams,
                     const std::uint32_t* passCounts, const std::uint32_t* const* passSizes);

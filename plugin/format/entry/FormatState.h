@@ -8,6 +8,7 @@
 
 #include "platform/hostapi/HostApi.h"
 #include "plugin/format/codec/VXLGUtil.h"
+#include "plugin/format/scripting/ReadRequest.h"
 
 namespace ov::format {
 
@@ -33,6 +34,8 @@ struct FormatState {
   VXLGProbeResult nativeProbe;
   std::int32_t rowBytes;  // of the image in imageBlock
   // The read roads keep the request and what the file holds after this point.
+  ReadRequest request;
+  SourceInfo source;
   HostFourCC encodeMethod;     // lossless or visually lossless
   std::int32_t saveDialogWord;  // handed to the save dialog with the encode method
 };

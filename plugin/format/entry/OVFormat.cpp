@@ -25,15 +25,4 @@ void OVFormat::FreeReadBuffers() {
   state_.imageResourcesSize = state_.iccProfileSize = 0;
 }
 
-bool OVFormat::GetReadParameters() { return false; }
-
-void OVFormat::PutReadParameters() {}
-
-bool OVFormat::GetWriteParameters() {
-  state_.encodeMethod = kEncodeLossless;
-  return false;
-}
-
-void OVFormat::PutWriteParameters() {}
-
 }  // namespace ov::format

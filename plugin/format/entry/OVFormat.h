@@ -26,6 +26,19 @@ class OVFormat final : public CFormat {
   // Frees every block and host handle of a read that the state still holds and clears
   // them; safe to call again.
   void FreeReadBuffers();
+
+ private:
+  // The native road of reading: the file's defaults, read start (size, mode and colour
+  // tables for the host), read continue (the image band by band, or the image decoded at
+  // start for an optimal palette). In NativeRead.cpp.
+  void SetNativeReadDefaults();
+  void ReadStartNative();
+  void ReadContinueNative();
+  void DecodeNativeWhole();
+  void DecodeNativeBands();
+  // The native road of writing: the host's image encoded whole and written to the data
+  // fork. In NativeWrite.cpp.
+  void WriteNative();
 };
 
 }  // namespace ov::format

@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "codec/engine/EncodeContext.h"
+#include "codec/engine/EncoderInterface.h"
 #include "tests/codec/engine/DecoderHarness.h"
 
 namespace ov::testing {
@@ -204,6 +206,130 @@ TEST(HandleMisuse, DecodersOpenAndCloseFromSeveralThreads) {
         if (context == nullptr || context->openFlag != 1) ++failures[t];
         if (VXLGCloseDecoder(h) != kCodecOk) ++failures[t];
         if (ResolveContext<DecodeContext>(h) != nullptr) ++failures[t];
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (int f : failures) EXPECT_EQ(f, 0);
+}
+
+// ---- The encoder functions ----
+
+std::vector<Call> EncoderCalls() {
+  static std::uint8_t sink[1024];
+  static const void* buffers[4] = {sink, sink, sink, sink};
+  static std::int32_t strides[4] = {16, 16, 16, 16};
+  static std::uint8_t colours[4 + 4 * 4];
+  static VXLGPaletteSpec palette = {4, 0, colours, -1, 0, nullptr};
+  auto none = [](auto&) {};
+  return {
+      Call{"VXLGCloseEncoder", false, false, [](std::int32_t h, bool, std::int32_t) { return VXLGCloseEncoder(h); }},
+      BlockCall<VXLGEncodeOutput>("VXLGSetEncoderOutput", true,
+                                  [](VXLGEncodeOutput& p) {
+                                    p.imageCount = 1;
+                                    p.paletteCount = 1;
+                                    p.palettes = &palette;
+                                  },
+                                  VXLGSetEncoderOutput),
+      BlockCall<VXLGChunkWrite>("VXLGWriteChunk", false,
+                                [](VXLGChunkWrite& p) {
+                                  p.imageIndex = -1;
+                                  p.bytes = sink;
+                                  p.byteCount = 4;
+                                },
+                                VXLGWriteChunk),
+      BlockCall<VXLGEncodeOptions>("VXLGSetEncoderOptions", true, none, VXLGSetEncoderOptions),
+      BlockCall<VXLGEncodeImage>("VXLGAddImage", true,
+                                 [](VXLGEncodeImage& p) {
+                                   p.width = p.height = 4;
+                                   p.pixelFormat = 0x210E;
+                                 },
+                                 VXLGAddImage),
+      BlockCall<VXLGEncodeStepParams>("VXLGEncodeStep", true,
+                                      [](VXLGEncodeStepParams& p) {
+                                        p.buffers = buffers;
+                                        p.strides = strides;
+                                      },
+                                      VXLGEncodeStep),
+      BlockCall<VXLGEncodeResult>("VXLGFinishEncode", false, none, VXLGFinishEncode),
+      BlockCall<VXLGEncodedData>("VXLGReadEncoded", false, [](VXLGEncodedData& p) { p.destination = sink; },
+                                 VXLGReadEncoded),
+  };
+}
+
+// A context of the decoder's kind, to hand encoder functions a live handle of the wrong kind.
+struct DecoderKindHandle {
+  DecoderKindHandle() { EXPECT_EQ(VXLGOpenDecoder(&handle), kCodecOk); }
+  ~DecoderKindHandle() { VXLGCloseDecoder(handle); }
+  std::int32_t handle = 0;
+};
+
+struct LiveEncoder {
+  LiveEncoder() { EXPECT_EQ(VXLGOpenEncoder(&handle), kCodecOk); }
+  ~LiveEncoder() { VXLGCloseEncoder(handle); }
+  std::int32_t handle = 0;
+};
+
+TEST(HandleMisuse, EveryEncoderFunctionRefusesHandlesThatLeadToNoOpenEncoder) {
+  LiveEncoder bystander;
+  DecoderKindHandle decoder;
+  std::int32_t closed = 0;
+  ASSERT_EQ(VXLGOpenEncoder(&closed), kCodecOk);
+  ASSERT_EQ(VXLGCloseEncoder(closed), kCodecOk);
+  std::vector<std::int32_t> bad = {0, closed, decoder.handle, -1, INT32_MIN, INT32_MAX, 1};
+  std::uint32_t state = 54321;
+  for (int i = 0; i < 64; ++i) {
+    state = state * 1664525u + 1013904223u;
+    const std::int32_t h = static_cast<std::int32_t>(state);
+    if (h != bystander.handle && h != decoder.handle) bad.push_back(h);
+  }
+  for (const Call& call : EncoderCalls()) {
+    for (std::int32_t h : bad) {
+      EXPECT_EQ(call.run(h, false, 0), kCodecBadHandle) << call.name << " handle " << h;
+      if (call.takesBlock) {
+        EXPECT_EQ(call.run(h, true, 0), kCodecBadHandle) << call.name << " handle " << h;
+      }
+    }
+  }
+  // The live encoder still works; the decoder was not touched.
+  VXLGEncodeOptions options{};
+  options.size = sizeof options;
+  EXPECT_EQ(VXLGSetEncoderOptions(bystander.handle, &options), kCodecOk);
+  VXLGFileInfo info = NewBlock<VXLGFileInfo>();
+  EXPECT_EQ(VXLGGetFileInfo(decoder.handle, &info), kCodecNoInput);
+  EXPECT_EQ(VXLGCloseEncoder(closed), kCodecBadHandle);
+}
+
+TEST(HandleMisuse, EncoderNullBlocksAfterTheHandleAndSizesOfCheckedBlocksOnly) {
+  for (const Call& call : EncoderCalls()) {
+    if (!call.takesBlock) continue;
+    LiveEncoder encoder;
+    EXPECT_EQ(call.run(encoder.handle, true, 0), kCodecNullPointer) << call.name;
+    for (std::int32_t delta : {-1, 1, -static_cast<std::int32_t>(sizeof(VXLGEncodeImage)), 100}) {
+      const std::int32_t result = call.run(encoder.handle, false, delta);
+      if (call.sizeChecked) {
+        EXPECT_EQ(result, kCodecBadSize) << call.name << " " << delta;
+      } else {
+        EXPECT_NE(result, kCodecBadSize) << call.name << " " << delta;
+      }
+    }
+  }
+  EXPECT_EQ(VXLGOpenEncoder(nullptr), kCodecNullPointer);
+}
+
+TEST(HandleMisuse, EncodersOpenAndCloseFromSeveralThreads) {
+  std::vector<std::thread> threads;
+  std::vector<int> failures(4, 0);
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([t, &failures] {
+      for (int i = 0; i < 200; ++i) {
+        std::int32_t h = 0;
+        if (VXLGOpenEncoder(&h) != kCodecOk) ++failures[t];
+        EncodeContext* context = ResolveContext<EncodeContext>(h);
+        if (context == nullptr || context->openFlag != 1) ++failures[t];
+        if (ResolveContext<DecodeContext>(h) != nullptr) ++failures[t];
+        if (VXLGCloseEncoder(h) != kCodecOk) ++failures[t];
+        if (ResolveContext<EncodeContext>(h) != nullptr) ++failures[t];
       }
     });
   }

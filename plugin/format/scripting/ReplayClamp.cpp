@@ -1,0 +1,93 @@
+#include "plugin/format/scripting/ReplayClamp.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ov::format {
+
+bool ReplayedInteger(double value, std::int32_t* result) {
+  if (std::isnan(value)) return false;
+  if (value >= 2147483647.0) {
+    *result = INT32_MAX;
+  } else if (value <= -2147483648.0) {
+    *result = INT32_MIN;
+  } else {
+    *result = static_cast<std::int32_t>(value);  // truncated toward zero
+  }
+  return true;
+}
+
+namespace {
+
+void TakeInteger(const ReplayedNumber& number, std::int64_t* into) {
+  std::int32_t v = 0;
+  if (number.present && ReplayedInteger(number.value, &v)) *into = v;
+}
+
+// A replayed output side: in pixels it counts only from 2 to 29,999; in percent only above 0.
+struct Side {
+  std::int64_t value = 0;
+  bool pixels = false;
+  bool percent = false;
+};
+
+Side TakeSide(const ReplayedNumber& number, bool inPercent) {
+  Side side;
+  std::int32_t v = 0;
+  if (!number.present || !ReplayedInteger(number.value, &v)) return side;
+  if (inPercent) {
+    if (v > 0) {
+      side.value = v;
+      side.percent = true;
+    }
+  } else {
+    side.value = v;
+    side.pixels = true;
+  }
+  return side;
+}
+
+// One direction of the crop: the start is kept inside the image and the end at least one
+// pixel past the start, at most the image's end.
+void ClampSpan(std::int64_t start, std::int64_t length, std::int64_t imageEnd, std::int32_t* first, std::int32_t* last) {
+  const std::int64_t s = std::min(std::max<std::int64_t>(start, 0), imageEnd - 1);
+  const std::int64_t e = std::min(std::max(s + length, s + 1), imageEnd);
+  *first = static_cast<std::int32_t>(s);
+  *last = static_cast<std::int32_t>(e);
+}
+
+std::int32_t OutputSide(std::int32_t cropSide, const Side& side) {
+  std::int64_t out = cropSide;
+  if (side.pixels && side.value >= 2 && side.value <= kLargestReplayedSide) out = side.value;
+  if (side.percent) out = std::clamp<std::int64_t>(out * side.value / 100, 1, kLargestReplayedSide);
+  return static_cast<std::int32_t>(out);
+}
+
+}  // namespace
+
+ReplayedRequest ApplyReplayedValues(std::int32_t imageWidth, std::int32_t imageHeight, const ReplayedValues& r) {
+  imageWidth = std::max(imageWidth, 1);
+  imageHeight = std::max(imageHeight, 1);
+  std::int64_t left = 0, top = 0, width = imageWidth, height = imageHeight;
+  TakeInteger(r.cropLeft, &left);
+  TakeInteger(r.cropTop, &top);
+  TakeInteger(r.cropWidth, &width);
+  TakeInteger(r.cropHeight, &height);
+  const Side across = TakeSide(r.scaleWidth, r.widthInPercent);
+  const Side down = TakeSide(r.scaleHeight, r.heightInPercent);
+
+  ReplayedRequest out{};
+  ClampSpan(left, width, imageWidth, &out.cropLeft, &out.cropRight);
+  ClampSpan(top, height, imageHeight, &out.cropTop, &out.cropBottom);
+  out.outputWidth = OutputSide(out.cropRight - out.cropLeft, across);
+  out.outputHeight = OutputSide(out.cropBottom - out.cropTop, down);
+  out.widthPercent = across.percent ? static_cast<float>(across.value) : 0.0f;
+  out.heightPercent = down.percent ? static_cast<float>(down.value) : 0.0f;
+  if (r.resolution.present && !std::isnan(r.resolution.value) && r.resolution.value > 0) {
+    out.resolutionSet = true;
+    out.resolution = std::min(r.resolution.value, kLargestResolution);
+  }
+  return out;
+}
+
+}  // namespace ov::format

@@ -1,0 +1,100 @@
+// Lossless files decoded at their stored size through the interface give back their
+// samples exactly, in every layout of the stored colour model, organisation and row order,
+// whole or band by band; a crop is that window of the whole decode.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+
+#include "tests/codec/engine/DecodeRunner.h"
+
+namespace ov::testing {
+namespace {
+
+void ExpectSame(const Picture& got, const Picture& want, const std::string& what) {
+  ASSERT_EQ(got.width, want.width) << what;
+  ASSERT_EQ(got.height, want.height) << what;
+  ASSERT_EQ(got.channels.size(), want.channels.size()) << what;
+  for (std::size_t c = 0; c < want.channels.size(); ++c)
+    for (std::int32_t y = 0; y < want.height; ++y)
+      for (std::int32_t x = 0; x < want.width; ++x)
+        ASSERT_EQ(got.At(c, x, y), want.At(c, x, y)) << what << ": channel " << c << " at " << x << "," << y;
+}
+
+// A lossless 70 x 50 file of the model in 32-pixel tiles, with two extra channels.
+const TestFile& ModelFile(std::uint8_t model) {
+  static std::map<std::uint8_t, TestFile> files;
+  auto found = files.find(model);
+  if (found == files.end()) {
+    TestFile file = OneImageFile(model, 70, 50, 2, 10 + model);
+    file.tileSide = 32;
+    found = files.emplace(model, file).first;
+  }
+  return found->second;
+}
+
+struct ModelLayouts {
+  std::uint8_t model;
+  std::vector<std::uint32_t> layouts;
+};
+
+TEST(RoundTrip, EveryLayoutOrganisationAndRowOrderGivesTheSourceBack) {
+  const ModelLayouts kCases[] = {
+      {ModelGray8, {14}},     {ModelGrayDeep, {15}}, {ModelIndexed, {12, 13}}, {ModelRgb, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+      {ModelCmyk, {16}},      {ModelLab, {18}},      {ModelExtrasOnly, {17}},
+  };
+  for (const ModelLayouts& c : kCases) {
+    const TestFile& file = ModelFile(c.model);
+    const WrittenFile& written = Written(file);
+    Decoder decoder;
+    decoder.Open(written.bytes);
+    for (std::uint32_t layout : c.layouts)
+      for (std::uint32_t organisation = 0; organisation < 3; ++organisation)
+        for (bool bottomUp : {false, true})
+          for (bool bands : {false, true})
+            for (const std::vector<std::int32_t>& extras : {std::vector<std::int32_t>{1}, std::vector<std::int32_t>{1, 0}}) {
+              Request r;
+              r.outputWidth = 70;
+              r.outputHeight = 50;
+              r.layout = layout;
+              r.organisation = organisation;
+              r.bottomUp = bottomUp;
+              r.bands = bands;
+              r.extras = extras;
+              if (c.model == ModelIndexed) r.palette = file.palettes[0].colours;
+              std::ostringstream what;
+              what << "model " << int(c.model) << " layout " << layout << " organisation " << organisation
+                   << (bottomUp ? " bottom-up" : "") << (bands ? " bands" : "") << " extras " << extras.size();
+              const DecodeOutcome out = RunDecode(decoder, r);
+              ASSERT_EQ(out.startResult, kCodecOk) << what.str();
+              ASSERT_EQ(out.stepResult, kCodecOk) << what.str();
+              EXPECT_TRUE(out.guardsIntact) << what.str() << ": " << out.failure;
+              ExpectSame(out.picture, SourcePicture(file.images[0], extras, Rect()), what.str());
+              if (c.model == ModelIndexed) EXPECT_EQ(out.palette, file.palettes[0].colours) << what.str();
+            }
+  }
+}
+
+TEST(RoundTrip, CropIsThatWindowOfTheWholeDecode) {
+  const TestFile& file = ModelFile(ModelRgb);
+  const WrittenFile& written = Written(file);
+  Decoder decoder;
+  decoder.Open(written.bytes);
+  for (const Rect& window : {Rect(5, 3, 45, 60), Rect(0, 69, 50, 70), Rect(31, 31, 33, 33), Rect(49, 0, 50, 1)})
+    for (bool bands : {false, true}) {
+      Request r;
+      r.outputWidth = 70;
+      r.outputHeight = 50;
+      r.window = window;
+      r.layout = 4;
+      r.extras = {0};
+      r.bands = bands;
+      const DecodeOutcome out = RunDecode(decoder, r);
+      ASSERT_EQ(out.stepResult, kCodecOk);
+      EXPECT_TRUE(out.guardsIntact) << out.failure;
+      ExpectSame(out.picture, SourcePicture(file.images[0], {0}, window), "crop");
+    }
+}
+
+}  // namespace
+}  // namespace ov::testing

@@ -1,0 +1,458 @@
+// The native build as the stand-in host drives it, dialogs off: documents of every mode saved
+// and reopened, what the host is handed with them, replayed scripting parameters, the
+// estimate, cancels and failures, and what each leaves behind.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/host/DialogRobot.h"
+#include "platform/host/FormatHost.h"
+#include "platform/host/HostServices.h"
+#include "platform/host/KernelSeams.h"
+#include "platform/host/PluginModule.h"
+#include "tests/platform/host/support/HostTestSupport.h"
+#include "tests/support/VxlTestFile.h"
+
+namespace ov::host {
+namespace {
+
+using ov::testing::HostPath;
+using ov::testing::ScratchFolder;
+
+constexpr HostFourCC Code(const char (&s)[5]) {
+  return (HostFourCC(std::uint8_t(s[0])) << 24) | (HostFourCC(std::uint8_t(s[1])) << 16) |
+         (HostFourCC(std::uint8_t(s[2])) << 8) | HostFourCC(std::uint8_t(s[3]));
+}
+
+// A document of the mode with its colour planes and extras, its samples from a small
+// generator of ramps and noise (every value 0 to 255 occurs in a large enough image).
+HostDocument MakeDocument(std::int16_t mode, std::int16_t colourPlanes, std::int16_t extras, std::int32_t width,
+                          std::int32_t height, std::uint32_t seed) {
+  HostDocument d;
+  d.mode = mode;
+  d.width = width;
+  d.height = height;
+  d.planes = static_cast<std::int16_t>(colourPlanes + extras);
+  d.horizontalResolution = 300 << 16;
+  d.verticalResolution = 150 << 16;
+  d.samples.resize(std::size_t(width) * height * d.planes);
+  std::uint32_t s = seed * 2654435761u + 12345;
+  for (std::int32_t y = 0; y < height; ++y)
+    for (std::int32_t x = 0; x < width; ++x)
+      for (int p = 0; p < d.planes; ++p) {
+        s = s * 1664525u + 1013904223u;
+        const int ramp = (x * 7 + y * 3 + p * 50) & 0xFF;
+        d.Pixel(x, y)[p] = std::uint8_t((s >> 24) % 5 == 0 ? (s >> 16) & 0xFF : ramp);
+      }
+  for (int i = 0; i < 256; ++i) {
+    d.red[i] = std::uint8_t(i * 37 + seed);
+    d.green[i] = std::uint8_t(255 - i);
+    d.blue[i] = std::uint8_t(i * 11 + 5);
+  }
+  return d;
+}
+
+// An image-resources list with one resolution block (id 1005) of 16 bytes holding 72 and 72.
+std::vector<std::uint8_t> ResourcesWithResolution() {
+  std::vector<std::uint8_t> r = {'8', 'B', 'I', 'M', 0x03, 0xED, 0, 0, 0, 0, 0, 16};
+  const std::uint8_t half[8] = {0, 72, 0, 0, 0, 1, 0, 1};
+  r.insert(r.end(), half, half + 8);
+  r.insert(r.end(), half, half + 8);
+  return r;
+}
+
+std::uint32_t BigEndian32(const std::uint8_t* p) {
+  return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+}
+
+class NativeRoadsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    folder = std::make_unique<ScratchFolder>("roads-" + name);
+    ASSERT_TRUE(folder->Put(HostPath(OV_NATIVE_PLUGIN), L"Orvanta 2.8bi"));
+    ASSERT_TRUE(folder->Put(HostPath(OV_OV2LIB1_DLL), L"ov2lib1.dll"));
+    ASSERT_TRUE(folder->Put(HostPath(OV_FXDEC32_DLL), L"fxdec32.dll"));
+    std::string error;
+    ASSERT_TRUE(plugin.Load(folder->File(L"Orvanta 2.8bi"), &error)) << error;
+    robot.SaveScreenshots(ov::testing::ScreenshotFolder(), "roads-" + name);
+    services.SetPlayInfo(kHostPlayDontDisplay);
+    KernelSeams::ResetLimits();
+    baseline = KernelSeams::Meter().liveBlocks;
+  }
+  void TearDown() override { KernelSeams::ResetLimits(); }
+
+  std::vector<std::string> Messages() const {
+    std::vector<std::string> texts;
+    for (const SeenDialog& d : robot.seen()) texts.push_back(d.Message());
+    return texts;
+  }
+  void ExpectNothingLeft(const std::string& what) {
+    EXPECT_EQ(plugin.dataWord(), 0) << what;
+    EXPECT_EQ(KernelSeams::Meter().liveBlocks - baseline, 0) << what;
+    const HostCounters c = services.Counters();
+    EXPECT_EQ(c.liveBuffers, 0) << what;
+    EXPECT_EQ(c.liveHandles, 0) << what;
+    EXPECT_EQ(c.liveReadTokens + c.liveWriteTokens, 0) << what;
+    EXPECT_EQ(c.misuses, 0) << what;
+  }
+  std::wstring File(const std::string& name) { return folder->File(std::wstring(name.begin(), name.end())); }
+
+  // The advance-state rectangles of the last read, each pixel counted.
+  void ExpectBandsCoverOnce(std::int32_t width, std::int32_t height, const std::string& what) {
+    std::vector<int> count(std::size_t(width) * height, 0);
+    for (const std::string& line : services.log.Starting("advance state rect")) {
+      int top = 0, left = 0, bottom = 0, right = 0;
+      ASSERT_EQ(std::sscanf(line.c_str(), "advance state rect %d,%d,%d,%d", &top, &left, &bottom, &right), 4);
+      for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) ++count[std::size_t(y) * width + x];
+    }
+    for (int c : count) ASSERT_EQ(c, 1) << what;
+  }
+
+  std::unique_ptr<ScratchFolder> folder;
+  PluginModule plugin;
+  HostServices services;
+  DialogRobot robot;
+  FormatHost host{plugin, services};
+  std::int64_t baseline = 0;
+};
+
+struct ModeCase {
+  const char* name;
+  std::int16_t mode;
+  std::int16_t colourPlanes;
+  std::int16_t extraPlanes;  // multichannel: its channels are all extra
+};
+const ModeCase kModes[] = {
+    {"gray", kHostModeGrayscale, 1, 0}, {"duotone", kHostModeDuotone, 1, 0}, {"indexed", kHostModeIndexed, 1, 0},
+    {"rgb", kHostModeRgb, 3, 0},        {"cmyk", kHostModeCmyk, 4, 0},         {"lab", kHostModeLab, 3, 0},
+    {"multichannel", kHostModeMultichannel, 0, 3}};
+
+TEST_F(NativeRoadsTest, LosslessRoundTripsOfEveryModeComeBackExactly) {
+  for (const ModeCase& m : kModes) {
+    for (std::int16_t extras : {0, 2}) {
+      const std::string what = std::string(m.name) + " with " + std::to_string(extras) + " extras";
+      const HostDocument saved = MakeDocument(m.mode, m.colourPlanes, std::int16_t(m.extraPlanes + extras), 71, 45, 3);
+      const std::wstring path = File(std::string(m.name) + std::to_string(extras) + ".vxl");
+      ASSERT_EQ(host.Write(saved, path), 0) << what;
+      services.log.Clear();
+      HostDocument read;
+      ASSERT_EQ(host.Read(path, &read), 0) << what;
+      EXPECT_EQ(read.mode, m.mode) << what;
+      EXPECT_EQ(read.width, saved.width) << what;
+      EXPECT_EQ(read.height, saved.height) << what;
+      ASSERT_EQ(read.planes, saved.planes) << what;
+      EXPECT_EQ(read.horizontalResolution, 300 << 16) << what;
+      EXPECT_EQ(read.verticalResolution, 150 << 16) << what;
+      if (m.mode == kHostModeIndexed) {
+        // An optimal palette of an indexed file: each pixel shows the colour it was saved with.
+        int wrong = 0;
+        for (std::int32_t y = 0; y < saved.height; ++y)
+          for (std::int32_t x = 0; x < saved.width; ++x) {
+            const std::uint8_t a = saved.Pixel(x, y)[0], b = read.Pixel(x, y)[0];
+            wrong += saved.red[a] != read.red[b] || saved.green[a] != read.green[b] || saved.blue[a] != read.blue[b];
+            for (int p = 1; p < saved.planes; ++p) wrong += saved.Pixel(x, y)[p] != read.Pixel(x, y)[p];
+          }
+        EXPECT_EQ(wrong, 0) << what;
+      } else {
+        EXPECT_TRUE(read.samples == saved.samples) << what;
+        ExpectBandsCoverOnce(saved.width, saved.height, what);
+      }
+      EXPECT_TRUE(host.transferProblems().empty()) << what;
+      ExpectNothingLeft(what);
+    }
+  }
+  EXPECT_TRUE(robot.seen().empty());
+}
+
+TEST_F(NativeRoadsTest, BandsOfALargerImageCoverTheOutputOnce) {
+  const HostDocument saved = MakeDocument(kHostModeRgb, 3, 1, 600, 700, 12);
+  const std::wstring path = File("bands.vxl");
+  ASSERT_EQ(host.Write(saved, path), 0);
+  const HostFourCC px = Code("#Pxl"), pc = Code("#Prc");
+  struct Case {
+    const char* name;
+    std::vector<DescriptorItem> items;
+    std::int32_t width, height;
+  };
+  const Case cases[] = {
+      {"whole", {}, 600, 700},
+      {"crop", {DescriptorItem::UnitFloat(Code("ov2L"), px, 123), DescriptorItem::UnitFloat(Code("ov2T"), px, 301),
+                DescriptorItem::UnitFloat(Code("ov2W"), px, 400), DescriptorItem::UnitFloat(Code("ov2H"), px, 399)}, 400, 399},
+      {"double", {DescriptorItem::UnitFloat(Code("ov2!"), pc, 200), DescriptorItem::UnitFloat(Code("ov2@"), pc, 200)}, 1200, 1400},
+      {"fast quarter", {DescriptorItem::UnitFloat(Code("ov2!"), pc, 25), DescriptorItem::UnitFloat(Code("ov2@"), pc, 25),
+                        DescriptorItem::Enumerated(Code("ov2A"), Code("ov2C"), Code("ov2*"))}, 150, 175},
+  };
+  for (const Case& c : cases) {
+    services.SetDescriptor(c.items);
+    services.log.Clear();
+    HostDocument read;
+    ASSERT_EQ(host.Read(path, &read), 0) << c.name;
+    ASSERT_EQ(read.width, c.width) << c.name;
+    ASSERT_EQ(read.height, c.height) << c.name;
+    EXPECT_GT(services.log.Starting("advance state rect").size(), 1u) << c.name;
+    ExpectBandsCoverOnce(c.width, c.height, c.name);
+    if (c.width == 600) EXPECT_TRUE(read.samples == saved.samples) << c.name;
+    ExpectNothingLeft(c.name);
+  }
+}
+
+TEST_F(NativeRoadsTest, ResourcesAndProfileGoToTheHostWithTheResolutionRewritten) {
+  HostDocument saved = MakeDocument(kHostModeRgb, 3, 0, 40, 30, 5);
+  saved.imageResources = ResourcesWithResolution();
+  saved.iccProfile = std::vector<std::uint8_t>(300, 0x5A);
+  const std::wstring path = File("resources.vxl");
+  ASSERT_EQ(host.Write(saved, path), 0);
+  for (bool iccSupport : {true, false}) {
+    services.faults.canUseIccProfiles = iccSupport;
+    HostDocument read;
+    ASSERT_EQ(host.Read(path, &read), 0);
+    ASSERT_EQ(read.imageResources.size(), saved.imageResources.size());
+    // The block keeps its 72 ppi from the saving host; the read writes the file's 300 and 150.
+    EXPECT_EQ(BigEndian32(read.imageResources.data() + 12), 300u << 16);
+    EXPECT_EQ(BigEndian32(read.imageResources.data() + 20), 150u << 16);
+    EXPECT_EQ(std::memcmp(read.imageResources.data(), saved.imageResources.data(), 12), 0);
+    if (iccSupport) {
+      EXPECT_EQ(read.iccProfile, saved.iccProfile);
+    } else {
+      EXPECT_TRUE(read.iccProfile.empty());
+    }
+    ExpectNothingLeft(iccSupport ? "with profiles" : "without profiles");
+  }
+}
+
+TEST_F(NativeRoadsTest, AFileWithoutTheHostChunkOpensAt72) {
+  ov::testing::WrittenFile written;
+  ASSERT_EQ(ov::testing::WriteTestFile(ov::testing::OneImageFile(ov::ModelRgb, 33, 20), &written), 0);
+  ASSERT_TRUE(folder->Write(L"plain.vxl", std::string(written.bytes.begin(), written.bytes.end())));
+  HostDocument read;
+  ASSERT_EQ(host.Read(File("plain.vxl"), &read), 0);
+  EXPECT_EQ(read.mode, kHostModeRgb);
+  EXPECT_EQ(read.horizontalResolution, 72 << 16);
+  EXPECT_EQ(read.verticalResolution, 72 << 16);
+  ExpectNothingLeft("plain file");
+}
+
+TEST_F(NativeRoadsTest, EstimateOfA100By100RgbImage) {
+  const HostDocument saved = MakeDocument(kHostModeRgb, 3, 0, 100, 100, 1);
+  ASSERT_EQ(host.Write(saved, File("estimate.vxl")), 0);
+  EXPECT_EQ(host.record().minDataBytes, 20060);
+  EXPECT_EQ(host.record().maxDataBytes, 32068);
+}
+
+TEST_F(NativeRoadsTest, ModesThatCannotBeWrittenFailAndLeaveNoFile) {
+  for (std::int16_t mode : {std::int16_t(kHostModeBitmap), std::int16_t(kHostModeHsl), std::int16_t(kHostModeHsb), std::int16_t(42)}) {
+    robot.Clear();
+    const HostDocument saved = MakeDocument(mode, 1, 0, 8, 8, 1);
+    const std::wstring path = File("mode" + std::to_string(mode) + ".vxl");
+    EXPECT_EQ(host.Write(saved, path), 30500) << mode;
+    EXPECT_EQ(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES) << mode;
+    EXPECT_EQ(Messages().size(), 1u) << mode;
+    ExpectNothingLeft("mode " + std::to_string(mode));
+  }
+}
+
+TEST_F(NativeRoadsTest, TheReadOutHalvesItsBufferWhenMemoryRunsShort) {
+  // Noise does not compress: the file is larger than the pixels, which is all the memory
+  // there is (own and the host's buffers alike), so the read-out takes halves of the file.
+  HostDocument saved = MakeDocument(kHostModeRgb, 3, 0, 256, 256, 9);
+  std::uint32_t s = 99;
+  for (std::uint8_t& v : saved.samples) v = std::uint8_t((s = s * 1664525u + 1013904223u) >> 24);
+  const std::int64_t cap = std::int64_t(saved.samples.size()) + 4096;
+  KernelSeams::Meter().cap = KernelSeams::Meter().liveBytes + cap;
+  services.faults.bufferCap = std::int32_t(cap);
+  const std::wstring path = File("halves.vxl");
+  ASSERT_EQ(host.Write(saved, path), 0);
+  const std::int64_t refusals = KernelSeams::Meter().refusals;
+  KernelSeams::ResetLimits();
+  services.faults.bufferCap = INT32_MAX;
+  EXPECT_TRUE(robot.seen().empty());
+  const std::string bytes = ov::testing::ReadAll(path);
+  ASSERT_GT(std::int64_t(bytes.size()), cap);
+  EXPECT_GT(refusals, 0);
+  HostDocument read;
+  ASSERT_EQ(host.Read(path, &read), 0);
+  EXPECT_TRUE(read.samples == saved.samples);
+  ExpectNothingLeft("halves");
+}
+
+TEST_F(NativeRoadsTest, ACancelWhileWritingWritesNothingMore) {
+  const HostDocument saved = MakeDocument(kHostModeRgb, 3, 2, 64, 64, 2);
+  services.faults.abortAtCall = 3;
+  const std::wstring path = File("cancel.vxl");
+  EXPECT_EQ(host.Write(saved, path), 128);
+  EXPECT_TRUE(robot.seen().empty());
+  EXPECT_EQ(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES);
+  ExpectNothingLeft("cancelled write");
+}
+
+TEST_F(NativeRoadsTest, ACancelWhileReadingEndsWithNoMessageAndFreesEverything) {
+  const HostDocument saved = MakeDocument(kHostModeRgb, 3, 0, 300, 200, 2);
+  const std::wstring path = File("cancel-read.vxl");
+  ASSERT_EQ(host.Write(saved, path), 0);
+  services.faults.abortAtPercent = 50;
+  HostDocument read;
+  EXPECT_EQ(host.Read(path, &read), 128);
+  EXPECT_TRUE(robot.seen().empty());
+  EXPECT_EQ(read.width, 0);  // the document is left as it was
+  ExpectNothingLeft("cancelled read");
+}
+
+// Replayed parameters, each against a 120 x 80 gray image of 300 by 150 pixels per inch.
+struct ReplayCase {
+  const char* name;
+  std::vector<DescriptorItem> items;
+  std::int32_t width, height;
+  std::int32_t horizontal, vertical;  // pixels per inch
+};
+
+TEST_F(NativeRoadsTest, ReplayedParametersShapeTheRead) {
+  const HostDocument saved = MakeDocument(kHostModeGrayscale, 1, 0, 120, 80, 4);
+  const std::wstring path = File("replay.vxl");
+  ASSERT_EQ(host.Write(saved, path), 0);
+  const HostFourCC px = Code("#Pxl"), pc = Code("#Prc"), rs = Code("#Rsl");
+  const ReplayCase cases[] = {
+      {"nothing", {}, 120, 80, 300, 150},
+      {"crop past the edge", {DescriptorItem::UnitFloat(Code("ov2W"), px, 5000), DescriptorItem::UnitFloat(Code("ov2L"), px, 100)}, 20, 80, 300, 150},
+      {"left past the edge", {DescriptorItem::UnitFloat(Code("ov2L"), px, 2000)}, 1, 80, 300, 150},
+      {"percent", {DescriptorItem::UnitFloat(Code("ov2!"), pc, 150), DescriptorItem::UnitFloat(Code("ov2@"), pc, 50)}, 180, 40, 300, 150},
+      {"pixels", {DescriptorItem::UnitFloat(Code("ov2!"), px, 60), DescriptorItem::UnitFloat(Code("ov2@"), px, 1)}, 60, 80, 300, 150},
+      {"zero height", {DescriptorItem::UnitFloat(Code("ov2H"), px, 0), DescriptorItem::UnitFloat(Code("ov2T"), px, 79)}, 120, 1, 300, 150},
+      {"resolution", {DescriptorItem::UnitFloat(Code("ov2$"), rs, 96)}, 120, 80, 96, 96},
+      {"not a number", {DescriptorItem::UnitFloat(Code("ov2W"), px, std::nan("")), DescriptorItem::UnitFloat(Code("ov2$"), rs, -5)}, 120, 80, 300, 150},
+  };
+  for (const ReplayCase& c : cases) {
+    services.SetDescriptor(c.items);
+    services.log.Clear();
+    HostDocument read;
+    ASSERT_EQ(host.Read(path, &read), 0) << c.name;
+    EXPECT_EQ(read.width, c.width) << c.name;
+    EXPECT_EQ(read.height, c.height) << c.name;
+    EXPECT_EQ(read.horizontalResolution, c.horizontal << 16) << c.name;
+    EXPECT_EQ(read.verticalResolution, c.vertical << 16) << c.name;
+    ExpectBandsCoverOnce(c.width, c.height, c.name);
+    ExpectNothingLeft(c.name);
+  }
+  // A crop at 1:1 is the saved pixels.
+  services.SetDescriptor({DescriptorItem::UnitFloat(Code("ov2L"), px, 30), DescriptorItem::UnitFloat(Code("ov2T"), px, 20),
+                          DescriptorItem::UnitFloat(Code("ov2W"), px, 50), DescriptorItem::UnitFloat(Code("ov2H"), px, 40)});
+  HostDocument crop;
+  ASSERT_EQ(host.Read(path, &crop), 0);
+  ASSERT_EQ(crop.width, 50);
+  ASSERT_EQ(crop.height, 40);
+  int wrong = 0;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 50; ++x) wrong += crop.Pixel(x, y)[0] != saved.Pixel(x + 30, y + 20)[0];
+  EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(NativeRoadsTest, IndexedReadsWithSystemAndCustomPalettes) {
+  const HostDocument saved = MakeDocument(kHostModeRgb, 3, 0, 40, 30, 6);
+  const std::wstring path = File("indexed.vxl");
+  ASSERT_EQ(host.Write(saved, path), 0);
+  std::string full(768, '\0'), shortFile(100, '\0');
+  for (int i = 0; i < 768; ++i) full[i] = char(i * 7);
+  for (int i = 0; i < 100; ++i) shortFile[i] = char(200 - i);
+  ASSERT_TRUE(folder->Write(L"full.pal", full));
+  ASSERT_TRUE(folder->Write(L"short.pal", shortFile));
+  auto narrow = [](const std::wstring& w) { return std::string(w.begin(), w.end()); };
+  struct Case {
+    const char* name;
+    std::string palette;  // empty: the system table
+    std::string bytes;
+  };
+  const Case cases[] = {{"custom 768", narrow(File("full.pal")), full}, {"custom 100", narrow(File("short.pal")), shortFile}};
+  for (const Case& c : cases) {
+    services.SetDescriptor({DescriptorItem::Enumerated(Code("ov2M"), Code("ov2m"), Code("ov2c")),
+                            DescriptorItem::Alias(Code("ov2s"), c.palette)});
+    HostDocument read;
+    ASSERT_EQ(host.Read(path, &read), 0) << c.name;
+    EXPECT_EQ(read.mode, kHostModeIndexed) << c.name;
+    EXPECT_EQ(read.planes, 1) << c.name;
+    for (int i = 0; i < 256; ++i) {
+      const auto at = [&](int k) { return k < int(c.bytes.size()) ? std::uint8_t(c.bytes[k]) : std::uint8_t(0); };
+      ASSERT_EQ(read.red[i], at(3 * i)) << c.name << " entry " << i;
+      ASSERT_EQ(read.green[i], at(3 * i + 1)) << c.name << " entry " << i;
+      ASSERT_EQ(read.blue[i], at(3 * i + 2)) << c.name << " entry " << i;
+    }
+    ExpectNothingLeft(c.name);
+  }
+  // Optimal and system palettes: a colour table and an image in one plane.
+  for (const char* key : {"ov2o", "ov2y"}) {
+    const char k[5] = {key[0], key[1], key[2], key[3], 0};
+    services.SetDescriptor({DescriptorItem::Enumerated(Code("ov2M"), Code("ov2m"), Code(k))});
+    HostDocument read;
+    ASSERT_EQ(host.Read(path, &read), 0) << key;
+    EXPECT_EQ(read.mode, kHostModeIndexed) << key;
+    ExpectNothingLeft(key);
+  }
+  // A palette file that cannot be opened, and a path too long to name one.
+  for (const std::string& bad : {narrow(File("missing.pal")), std::string(300, 'a')}) {
+    robot.Clear();
+    services.SetDescriptor({DescriptorItem::Enumerated(Code("ov2M"), Code("ov2m"), Code("ov2c")),
+                            DescriptorItem::Alias(Code("ov2s"), bad)});
+    HostDocument read;
+    EXPECT_EQ(host.Read(path, &read), 30501) << bad.size();
+    EXPECT_EQ(Messages().size(), 1u);
+    ExpectNothingLeft("bad palette");
+  }
+}
+
+TEST_F(NativeRoadsTest, WriteRecordsTheEncodeMethodAndAReplayedOneIsUsed) {
+  const HostDocument saved = MakeDocument(kHostModeRgb, 3, 0, 64, 48, 8);
+  services.SetDescriptor({DescriptorItem::Enumerated(Code("ov2E"), Code("ov2e"), Code("ov2w"))});
+  ASSERT_EQ(host.Write(saved, File("lossy.vxl")), 0);
+  std::vector<DescriptorItem> stored;
+  ASSERT_TRUE(services.StoredDescriptor(&stored));
+  ASSERT_EQ(stored.size(), 1u);
+  HostFourCC type = 0, value = 0;
+  ASSERT_TRUE(stored[0].GetEnumerated(&type, &value));
+  EXPECT_EQ(stored[0].key, Code("ov2E"));
+  EXPECT_EQ(type, Code("ov2e"));
+  EXPECT_EQ(value, Code("ov2w"));
+  services.SetDescriptor({});
+  ASSERT_EQ(host.Write(saved, File("lossless.vxl")), 0);
+  const std::string lossy = ov::testing::ReadAll(File("lossy.vxl")), lossless = ov::testing::ReadAll(File("lossless.vxl"));
+  EXPECT_LT(lossy.size(), lossless.size());
+  HostDocument read;
+  ASSERT_EQ(host.Read(File("lossy.vxl"), &read), 0);
+  EXPECT_EQ(read.width, 64);
+  EXPECT_FALSE(read.samples == saved.samples);  // visually lossless is not exact on noise
+}
+
+TEST_F(NativeRoadsTest, UnreadableFilesEndWithTheirCodes) {
+  // A 12-bit gray file has no mode for the host.
+  ov::testing::WrittenFile written;
+  ASSERT_EQ(ov::testing::WriteTestFile(ov::testing::OneImageFile(ov::ModelGrayDeep, 16, 16), &written), 0);
+  ASSERT_TRUE(folder->Write(L"gray12.vxl", std::string(written.bytes.begin(), written.bytes.end())));
+  HostDocument read;
+  EXPECT_EQ(host.Read(File("gray12.vxl"), &read), 30501);
+  ExpectNothingLeft("12-bit gray");
+  // Every prefix of a saved file: an image or a code, never a crash, nothing left behind.
+  const HostDocument saved = MakeDocument(kHostModeRgb, 3, 1, 40, 24, 3);
+  ASSERT_EQ(host.Write(saved, File("whole.vxl")), 0);
+  const std::string whole = ov::testing::ReadAll(File("whole.vxl"));
+  for (std::size_t n = 0; n < whole.size(); n += n < 64 ? 1 : 97) {
+    robot.Clear();
+    ASSERT_TRUE(folder->Write(L"prefix.vxl", whole.substr(0, n)));
+    HostDocument d;
+    const std::int16_t result = host.Read(File("prefix.vxl"), &d);
+    if (result == 0) {
+      EXPECT_EQ(d.width, 40) << n;
+    } else {
+      EXPECT_GT(result, 0) << n;
+    }
+    ExpectNothingLeft("prefix " + std::to_string(n));
+  }
+}
+
+}  // namespace
+}  // namespace ov::host
