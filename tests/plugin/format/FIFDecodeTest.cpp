@@ -9,7 +9,7 @@
 #include "plugin/format/failure/FailureReport.h"
 #include "plugin/format/fif/FIFUtil.h"
 #include "plugin/format/host/PIUtil.h"
-#include "tests/plugin/format/FifTestFiles.h"
+#include "tests/plugin/format/FifUnitTest.h"
 #include "tests/plugin/format/NativeFiles.h"
 
 namespace ov::format {

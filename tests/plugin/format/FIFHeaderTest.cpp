@@ -6,7 +6,7 @@
 
 #include "plugin/format/fif/FIFUtil.h"
 #include "plugin/format/fif/VX6Glue.h"
-#include "tests/plugin/format/FifTestFiles.h"
+#include "tests/plugin/format/FifUnitTest.h"
 #include "tests/plugin/format/NativeFiles.h"
 #include "tests/plugin/format/PluginUnitTest.h"
 

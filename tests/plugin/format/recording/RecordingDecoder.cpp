@@ -18,7 +18,8 @@ RecordingDecoder::RecordingDecoder(const std::wstring& path) : module_(LoadLibra
   hide_ = Bind<RecHideStoredSizeFn>(module_, "RecHideStoredSize");
   cancel_ = Bind<RecCancelDecodesFn>(module_, "RecCancelDecodes");
   live_ = Bind<RecLiveHandlesFn>(module_, "RecLiveHandles");
-  if (count_ && get_ && inject_ && hide_ && cancel_ && live_) reset_ = Bind<RecResetFn>(module_, "RecReset");
+  hook_ = Bind<RecSetCancelHookFn>(module_, "RecSetCancelHook");
+  if (count_ && get_ && inject_ && hide_ && cancel_ && live_ && hook_) reset_ = Bind<RecResetFn>(module_, "RecReset");
 }
 
 RecordingDecoder::~RecordingDecoder() {

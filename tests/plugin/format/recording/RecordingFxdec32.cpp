@@ -15,6 +15,7 @@ std::vector<RecordedCall> g_calls;
 std::int32_t g_injected[kOrdinals] = {};
 bool g_hideStoredSize = false;
 bool g_cancelDecodes = false;
+RecCancelHook g_cancelHook = nullptr;
 std::int32_t g_liveHandles = 0;
 FxdProgressProc g_callerProgress[kHandles] = {};
 
@@ -43,7 +44,9 @@ FxdProgressProc CallerProgress(FxdHandle h) { return h > 0 && h < kHandles ? g_c
 std::int16_t OV_CDECL Trampoline(std::int32_t value, std::int32_t percent) {
   const FxdProgressProc caller = CallerProgress(value);
   const std::int16_t answer = caller != nullptr ? caller(value, percent) : 0;
-  return g_cancelDecodes ? 1 : answer;
+  if (!g_cancelDecodes) return answer;
+  if (g_cancelHook != nullptr) g_cancelHook();
+  return 1;
 }
 
 }  // namespace
@@ -57,6 +60,7 @@ void RecReset() {
   g_calls.clear();
   for (std::int32_t& s : g_injected) s = 0;
   g_hideStoredSize = g_cancelDecodes = false;
+  g_cancelHook = nullptr;
 }
 std::int32_t RecCallCount() { return static_cast<std::int32_t>(g_calls.size()); }
 std::int32_t RecGetCall(std::int32_t index, RecordedCall* call) {
@@ -69,6 +73,7 @@ void RecInject(std::int32_t ordinal, std::int32_t status) {
 }
 void RecHideStoredSize(std::int32_t on) { g_hideStoredSize = on != 0; }
 void RecCancelDecodes(std::int32_t on) { g_cancelDecodes = on != 0; }
+void RecSetCancelHook(RecCancelHook hook) { g_cancelHook = hook; }
 std::int32_t RecLiveHandles() { return g_liveHandles; }
 
 FxdStatus OV_CDECL RecCreate(FxdHandle* handle) {

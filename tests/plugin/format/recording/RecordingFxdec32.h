@@ -29,6 +29,9 @@ typedef void (*RecHideStoredSizeFn)(std::int32_t on);
 // The progress procedure of every decode answers cancel at its first call (after the
 // plug-in's own procedure has been called).
 typedef void (*RecCancelDecodesFn)(std::int32_t on);
+// Called each time an injected cancel is answered (before the decoder hears it).
+typedef void (*RecCancelHook)();
+typedef void (*RecSetCancelHookFn)(RecCancelHook hook);
 // Contexts created and not yet destroyed.
 typedef std::int32_t (*RecLiveHandlesFn)();
 }
@@ -51,6 +54,7 @@ class RecordingDecoder {
   void Inject(std::int32_t ordinal, std::int32_t status) const { inject_(ordinal, status); }
   void HideStoredSize(bool on) const { hide_(on ? 1 : 0); }
   void CancelDecodes(bool on) const { cancel_(on ? 1 : 0); }
+  void SetCancelHook(RecCancelHook hook) const { hook_(hook); }
   std::int32_t LiveHandles() const { return live_(); }
 
  private:
@@ -62,6 +66,7 @@ class RecordingDecoder {
   RecHideStoredSizeFn hide_ = nullptr;
   RecCancelDecodesFn cancel_ = nullptr;
   RecLiveHandlesFn live_ = nullptr;
+  RecSetCancelHookFn hook_ = nullptr;
 };
 
 }  // namespace ov::testing
