@@ -20,6 +20,7 @@
 
 #include "compressor/Fxenc32.h"
 #include "platform/fxdec32/Fxdec32.h"
+#include "bench/windows/BenchTiming.h"
 #include "platform/host/FormatHost.h"
 #include "platform/host/HostServices.h"
 #include "platform/host/PluginModule.h"
@@ -30,26 +31,8 @@ namespace {
 using namespace ov::host;
 using Bytes = std::vector<std::uint8_t>;
 
-double Seconds() {
-  static LARGE_INTEGER frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER now;
-  QueryPerformanceCounter(&now);
-  return double(now.QuadPart) / double(frequency.QuadPart);
-}
-
-double Fastest(int repeats, const std::function<bool()>& run) {
-  double best = 1e30;
-  for (int i = 0; i < repeats; ++i) {
-    const double start = Seconds();
-    if (!run()) return -1;
-    best = std::min(best, Seconds() - start);
-  }
-  return best;
-}
+using ov::bench::FastestChecked;
+using ov::bench::Seconds;
 
 std::wstring Wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
 
@@ -195,13 +178,13 @@ int main(int argc, char** argv) {
                  DescriptorItem::UnitFloat(HostCode("ov2@"), percent, 100.0 * o.scale)};
       }
       HostDocument document;
-      const double viaPlugin = Fastest(repeats, [&] {
+      const double viaPlugin = FastestChecked(repeats, [&] {
         services.SetDescriptor(items);
         document = HostDocument{};
         return host.Read(Wide(fifPath), &document) == 0 && document.width == width && document.height == height;
       });
       Bytes rgb;
-      const double alone = Fastest(repeats, [&] {
+      const double alone = FastestChecked(repeats, [&] {
         Bytes file;
         return ReadWholeFile(Wide(fifPath), &file) && decoder.Decode(file, width, height, &rgb);
       });
