@@ -124,6 +124,10 @@ run_wine_benchmarks() {
   local status=0
   start_wine || return 1
   timeout 3600 "$WINE" "$ROOT/build/win64/bench/export_bench.exe" </dev/null || status=$?
+  log "FIF: each sample written by the compressor and reopened whole and at 2x through the plug-in, against fxdec32 alone (PNGs in build/demo/)"
+  mkdir -p "$ROOT/build/demo"
+  timeout 3600 "$WINE" "$ROOT/build/win64/bench/fif_read_bench.exe" "Z:$ROOT/build/win64/plugins/Orvanta2FIF" \
+    "Z:$ROOT/build/demo" 5 </dev/null || status=$?
   stop_wine
   return $status
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/windows/BenchTiming.h"
 #include "platform/host/DialogRobot.h"
 #include "platform/host/FormatHost.h"
 #include "platform/host/HostServices.h"
@@ -38,27 +39,8 @@ namespace {
 using namespace ov::format;
 using Bytes = std::vector<std::uint8_t>;
 
-double Seconds() {
-  static LARGE_INTEGER frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER now;
-  QueryPerformanceCounter(&now);
-  return double(now.QuadPart) / double(frequency.QuadPart);
-}
-
-// The fastest of `repeats` runs, in seconds.
-double Fastest(int repeats, const std::function<void()>& run) {
-  double best = 1e30;
-  for (int i = 0; i < repeats; ++i) {
-    const double start = Seconds();
-    run();
-    best = std::min(best, Seconds() - start);
-  }
-  return best;
-}
+using ov::bench::Fastest;
+using ov::bench::Seconds;
 
 struct Sample {
   std::string name;

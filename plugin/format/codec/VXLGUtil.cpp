@@ -47,19 +47,6 @@ std::int32_t EstimatedSize(const VXLGImageInfo& image) {
   return static_cast<std::int32_t>(std::min<std::int64_t>(size, INT32_MAX));
 }
 
-// One of the plug-in's own movable handles, disposed of when the scope ends.
-class OwnHandle {
- public:
-  explicit OwnHandle(std::int32_t size) : handle_(NewHandleOrThrow(size)) {}
-  ~OwnHandle() { KitDisposeHandle(handle_); }
-  OwnHandle(const OwnHandle&) = delete;
-  OwnHandle& operator=(const OwnHandle&) = delete;
-  HostHandle get() const { return handle_; }
-
- private:
-  HostHandle handle_;
-};
-
 // Hands the bytes read so far to the decoder and, once it reports layer 0 present, reads
 // the header's information. True when the header was read; false while the codec wants more
 // bytes (which says nothing to the user). A newer format sets the flag (its message shown)

@@ -8,6 +8,7 @@
 
 #include "platform/hostapi/HostApi.h"
 #include "plugin/format/codec/VXLGUtil.h"
+#include "plugin/format/fif/FIFUtil.h"
 #include "plugin/format/scripting/ReadRequest.h"
 
 namespace ov::format {
@@ -32,6 +33,7 @@ struct FormatState {
   std::int32_t fileKind;  // FileKind
   // The FIF road keeps its header probe's result after this point.
   VXLGProbeResult nativeProbe;
+  FIFProbeResult fifProbe;
   std::int32_t rowBytes;  // of the image in imageBlock
   // The read roads keep the request and what the file holds after this point.
   ReadRequest request;

@@ -36,6 +36,13 @@ class OVFormat final : public CFormat {
   void ReadContinueNative();
   void DecodeNativeWhole();
   void DecodeNativeBands();
+  // The FIF road of reading: the header's defaults, read start (size, mode and colour
+  // tables), read continue (the image decoded whole through fxdec32 and handed over at once,
+  // or decoded at start for an optimal palette). In FIFRead.cpp.
+  void SetFIFReadDefaults();
+  void ReadStartFIF();
+  void ReadContinueFIF();
+  void DecodeFIF();
   // The native road of writing: the host's image encoded whole and written to the data
   // fork. In NativeWrite.cpp.
   void WriteNative();

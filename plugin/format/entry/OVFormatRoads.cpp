@@ -9,6 +9,7 @@
 #include "plugin/format/failure/CException.h"
 #include "plugin/format/failure/FailureCodes.h"
 #include "plugin/format/failure/FailureReport.h"
+#include "plugin/format/fif/FIFUtil.h"
 #include "plugin/format/host/PIUtil.h"
 #include "plugin/format/write/WriteEstimate.h"
 
@@ -36,7 +37,7 @@ FileKind ClassifyFileHeader(const void* data, std::int32_t length) {
     Fail(kCannotRead, kUnit, 2039);
   }
   if (native) return kNativeFile;
-  // FIF files are recognised by the FIF road.
+  if (IsFIFData(data, length)) return kFifFile;
   Fail(kCannotRead, kUnit, 2036);
 }
 
@@ -59,9 +60,13 @@ void OVFormat::DoReadStart() {
           state_.fileKind == kNativeFile ? std::max(0, extras - (state_.request.modeKey == kModeLab ? 2 : 0)) : 0);
       RunReadDialog(&state_.request, &state_.source, state_);
     }
-    // A replayed mode the file cannot be opened in (the dialog offers only the others).
-    if (!IsModeAllowed(state_.source.modeKey, state_.request.modeKey)) Fail(kCannotRead, kUnit, 2062);
-    ReadStartNative();
+    if (state_.fileKind == kFifFile) {
+      ReadStartFIF();
+    } else {
+      // A replayed mode the file cannot be opened in (the dialog offers only the others).
+      if (!IsModeAllowed(state_.source.modeKey, state_.request.modeKey)) Fail(kCannotRead, kUnit, 2062);
+      ReadStartNative();
+    }
   } catch (...) {
     // Nothing of a failed start waits for the finish call: a host may not make one.
     FreeReadBuffers();
@@ -71,7 +76,10 @@ void OVFormat::DoReadStart() {
 
 void OVFormat::DoReadContinue() {
   BeginReadContinue();
-  ReadContinueNative();
+  if (state_.fileKind == kFifFile)
+    ReadContinueFIF();
+  else
+    ReadContinueNative();
 }
 
 void OVFormat::DoReadFinish() {

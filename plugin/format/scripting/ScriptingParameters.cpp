@@ -74,8 +74,10 @@ void ReadReplayedKeys(HostReadToken token, ReadRequest* request, ReplayedValues*
 bool OVFormat::GetReadParameters() {
   state_.source = SourceInfo{};
   state_.request = ReadRequest{};
-  if (state_.fileKind != kNativeFile) Fail(kCannotRead, kUnit, 60);  // FIF defaults: the FIF road
-  SetNativeReadDefaults();
+  if (state_.fileKind == kFifFile)
+    SetFIFReadDefaults();
+  else
+    SetNativeReadDefaults();
   if (!DescriptorParamsAvailable()) return true;
   HostReadToken token = OpenReadDescriptor();
   if (token != nullptr) {

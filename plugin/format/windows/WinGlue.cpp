@@ -92,6 +92,8 @@ void SetHandleSizeOrThrow(HostHandle handle, std::int32_t size) {
   if (err != kHostNoError) Fail(err, kUnit, 117);
 }
 
+OwnHandle::~OwnHandle() { KitDisposeHandle(handle_); }
+
 SystemColorTable* LoadSystemColorTable(std::int32_t seed) {
   DWORD size = 0;
   const void* resource = LoadLibraryResource("WINDOWS_SYSTEM", RT_RCDATA, &size);

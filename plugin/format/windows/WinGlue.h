@@ -35,6 +35,19 @@ void WriteFileBytes(HANDLE file, std::int32_t count, const void* buffer);
 HostHandle NewHandleOrThrow(std::int32_t size);
 void SetHandleSizeOrThrow(HostHandle handle, std::int32_t size);
 
+// One of the plug-in's own movable handles, disposed of when the scope ends.
+class OwnHandle {
+ public:
+  explicit OwnHandle(std::int32_t size) : handle_(NewHandleOrThrow(size)) {}
+  ~OwnHandle();
+  OwnHandle(const OwnHandle&) = delete;
+  OwnHandle& operator=(const OwnHandle&) = delete;
+  HostHandle get() const { return handle_; }
+
+ private:
+  HostHandle handle_;
+};
+
 // The system colour table of ov2lib1 (null when the resource is missing or too short); the
 // table is freed with DisposeColorTable.
 SystemColorTable* LoadSystemColorTable(std::int32_t seed);

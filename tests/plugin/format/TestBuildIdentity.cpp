@@ -4,7 +4,11 @@
 
 namespace ov::format {
 
-const char* OwnFileName() { return "format_plugin_tests.exe"; }
+#ifndef OV_TEST_PROGRAM_FILE
+#define OV_TEST_PROGRAM_FILE "format_plugin_tests.exe"
+#endif
+
+const char* OwnFileName() { return OV_TEST_PROGRAM_FILE; }
 std::int32_t OwnModuleLookupLine() { return 520; }
 
 }  // namespace ov::format
