@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/windows/BenchFiles.h"
 #include "bench/windows/BenchTiming.h"
 #include "codec/engine/DecoderInterface.h"
 #include "platform/host/FormatHost.h"
@@ -27,6 +28,7 @@ namespace {
 using namespace ov::host;
 using Bytes = std::vector<std::uint8_t>;
 using ov::bench::FastestChecked;
+using ov::bench::ReadWholeFile;
 
 std::wstring Wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
 
@@ -35,18 +37,6 @@ Block NewBlock() {
   Block block{};
   block.size = static_cast<std::int32_t>(sizeof(Block));
   return block;
-}
-
-bool ReadWholeFile(const std::wstring& path, Bytes* bytes) {
-  HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return false;
-  LARGE_INTEGER size;
-  GetFileSizeEx(f, &size);
-  bytes->resize(std::size_t(size.QuadPart));
-  DWORD read = 0;
-  const BOOL ok = ReadFile(f, bytes->data(), DWORD(bytes->size()), &read, nullptr);
-  CloseHandle(f);
-  return ok && read == bytes->size();
 }
 
 // The engine alone: the whole output in one step into one interleaved buffer.
