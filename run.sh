@@ -128,6 +128,9 @@ run_wine_benchmarks() {
   mkdir -p "$ROOT/build/demo"
   timeout 3600 "$WINE" "$ROOT/build/win64/bench/fif_read_bench.exe" "Z:$ROOT/build/win64/plugins/Orvanta2FIF" \
     "Z:$ROOT/build/demo" 5 </dev/null || status=$?
+  log "VXL: each sample saved through the plug-in and reopened whole, at 4x HQ and at 1/4, against the codec engine alone"
+  timeout 3600 "$WINE" "$ROOT/build/win64/bench/vxl_read_bench.exe" "Z:$ROOT/build/win64/plugins/Orvanta2" \
+    "Z:$ROOT/build/demo/vxl-read" 5 </dev/null || status=$?
   stop_wine
   return $status
 }

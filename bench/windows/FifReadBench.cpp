@@ -20,6 +20,7 @@
 
 #include "compressor/Fxenc32.h"
 #include "platform/fxdec32/Fxdec32.h"
+#include "bench/windows/BenchFiles.h"
 #include "bench/windows/BenchTiming.h"
 #include "platform/host/FormatHost.h"
 #include "platform/host/HostServices.h"
@@ -32,6 +33,7 @@ using namespace ov::host;
 using Bytes = std::vector<std::uint8_t>;
 
 using ov::bench::FastestChecked;
+using ov::bench::ReadWholeFile;
 using ov::bench::Seconds;
 
 std::wstring Wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
@@ -87,19 +89,6 @@ struct Decoder {
     return ok;
   }
 };
-
-// The file read from disk into memory, as the plug-in reads it.
-bool ReadWholeFile(const std::wstring& path, Bytes* bytes) {
-  HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return false;
-  LARGE_INTEGER size;
-  GetFileSizeEx(f, &size);
-  bytes->resize(std::size_t(size.QuadPart));
-  DWORD read = 0;
-  const BOOL ok = ReadFile(f, bytes->data(), DWORD(bytes->size()), &read, nullptr);
-  CloseHandle(f);
-  return ok && read == bytes->size();
-}
 
 double Psnr(const ov::ImageFile& source, const HostDocument& d) {
   double sum = 0;

@@ -19,6 +19,7 @@
 #include "platform/host/PluginModule.h"
 #include "platform/host/ShellRecorder.h"
 #include "platform/hostapi/Pipl.h"
+#include "platform/hostapi/Terminology.h"
 #include "plugin/format/entry/FormatState.h"
 #include "tests/platform/host/support/HostTestSupport.h"
 
@@ -382,6 +383,62 @@ TEST_P(EntryTest, PropertyListNamesTheBuild) {
   EXPECT_EQ(PiplInt16(terms, 12), 16000);
   EXPECT_EQ(PiplCString(terms, 14),
             fif ? "Brennic Group, Inc. Orvanta 2.0 (.FIF)" : "Brennic Group, Inc. Orvanta 2.0");
+}
+
+TEST_P(EntryTest, TerminologyNamesEveryRecordedKey) {
+  Install("terminology");
+  const bool fif = std::string(GetParam().name) == "fif";
+  HMODULE module = plugin.module();
+  HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(16000), kTerminologyResourceType);
+  ASSERT_NE(found, nullptr);
+  Terminology t;
+  ASSERT_TRUE(ReadTerminology(static_cast<const std::uint8_t*>(LockResource(LoadResource(module, found))),
+                              SizeofResource(module, found), &t));
+  EXPECT_EQ(t.major, 1);
+  EXPECT_EQ(t.minor, 0);
+  EXPECT_EQ(t.language, 0);
+  EXPECT_EQ(t.script, 0);
+  ASSERT_EQ(t.suites.size(), 1u);
+  const TerminologySuite& suite = t.suites[0];
+  EXPECT_EQ(suite.vendor, "Brennic Group, Inc.");
+  EXPECT_EQ(suite.description, "Brennic Group, Inc. Orvanta 2.0");
+  EXPECT_EQ(suite.code, HostCode("ov2#"));
+  EXPECT_EQ(suite.level, 1);
+  EXPECT_EQ(suite.version, 1);
+  ASSERT_EQ(suite.classes.size(), 1u);
+  const TerminologyClass& c = suite.classes[0];
+  EXPECT_EQ(c.name, fif ? "Brennic Group, Inc. Orvanta 2.0 (.FIF)" : "Brennic Group, Inc. Orvanta 2.0");
+  EXPECT_EQ(c.code, HostCode("ov2C"));
+  EXPECT_EQ(c.description, fif ? "Orvanta 2.0 (.FIF) plug-in" : "Orvanta 2.0 plug-in");
+  // Name, key, type and description of each property; every flags word is the bytes 00 10.
+  std::vector<std::string> properties;
+  for (const TerminologyProperty& p : c.properties) {
+    properties.push_back(p.name + "|" + FourCCText(p.key) + "|" + FourCCText(p.type) + "|" + p.description);
+    EXPECT_EQ(p.flags, 0x1000) << p.name;
+  }
+  EXPECT_EQ(properties, (std::vector<std::string>{
+                            "<Inheritance>|c@#^|Fmt |parent class format", "OV crop width|ov2W|UntF|",
+                            "OV crop height|ov2H|UntF|", "OV crop left|ov2L|UntF|", "OV crop top|ov2T|UntF|",
+                            "OV scale width|ov2!|UntF|", "OV scale height|ov2@|UntF|", "OV resolution|ov2$|UntF|",
+                            "OV mode|ov2M|ov2m|", "OV palette|ov2s|alis|", "OV scale method|ov2A|ov2C|",
+                            "OV encode method|ov2E|ov2e|"}));
+  // Each enumeration with its values, which have no descriptions.
+  std::vector<std::string> enumerations;
+  for (const TerminologyEnumeration& e : suite.enumerations) {
+    std::string line = FourCCText(e.code) + ":";
+    for (const TerminologyValue& v : e.values) {
+      line += " " + v.name + "=" + FourCCText(v.code);
+      EXPECT_EQ(v.description, "") << v.name;
+    }
+    enumerations.push_back(line);
+  }
+  EXPECT_EQ(enumerations,
+            (std::vector<std::string>{
+                "ov2e: OV lossless=ov2p OV standard=ov2w",
+                "ov2m: OV RGB color=ov2r OV indexed color optimal=ov2o OV indexed color system=ov2y "
+                "OV indexed color custom=ov2c OV grayscale=ov2g OV CMYK color=ov2k OV duotone=ov2d "
+                "OV Lab color=ov2l OV multichannel=ov2u",
+                "ov2C: OV HQ=ov2% OV fast=ov2* OV turbo=ov2^"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, EntryTest, ::testing::ValuesIn(kBuilds),

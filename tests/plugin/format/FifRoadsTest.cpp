@@ -48,6 +48,13 @@ std::vector<DescriptorItem> Crop(double left, double top, double width, double h
   return {DescriptorItem::UnitFloat(Code("ov2L"), kPixels, left), DescriptorItem::UnitFloat(Code("ov2T"), kPixels, top),
           DescriptorItem::UnitFloat(Code("ov2W"), kPixels, width), DescriptorItem::UnitFloat(Code("ov2H"), kPixels, height)};
 }
+std::vector<DescriptorItem> Size(double width, double height) {
+  return {DescriptorItem::UnitFloat(Code("ov2!"), kPixels, width), DescriptorItem::UnitFloat(Code("ov2@"), kPixels, height)};
+}
+std::vector<DescriptorItem> Concat(std::vector<DescriptorItem> a, const std::vector<DescriptorItem>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
 std::vector<DescriptorItem> Percent(double p) {
   return {DescriptorItem::UnitFloat(Code("ov2!"), kPercent, p), DescriptorItem::UnitFloat(Code("ov2@"), kPercent, p)};
 }
@@ -165,6 +172,9 @@ TEST_P(FifRoadsTest, EverySampleOpensWholeScaledAndCroppedAsFxdec32DecodesIt) {
       {"half", Percent(50), kWidth / 2, kHeight / 2, kWidth / 2, kHeight / 2, 0, 0},
       {"odd crop", Crop(33, 17, 41, 29), 41, 29, kWidth, kHeight, 33, 17},
       {"odd crop to the corner", Crop(55, 43, 41, 29), 41, 29, kWidth, kHeight, 55, 43},
+      // A crop given a size: the whole picture is decoded at the crop's scale (here twice) and
+      // the window taken from it.
+      {"crop at twice its size", Concat(Crop(12, 8, 40, 30), Size(80, 60)), 80, 60, 2 * kWidth, 2 * kHeight, 24, 16},
   };
   for (const char* sample : kSamples) {
     const FifBytes& fif = FifSample(sample, kWidth, kHeight);

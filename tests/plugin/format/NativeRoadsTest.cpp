@@ -200,7 +200,9 @@ TEST_F(NativeRoadsTest, BandsOfALargerImageCoverTheOutputOnce) {
     ASSERT_EQ(read.height, c.height) << c.name;
     EXPECT_GT(services.log.Starting("advance state rect").size(), 1u) << c.name;
     ExpectBandsCoverOnce(c.width, c.height, c.name);
-    if (c.width == 600) EXPECT_TRUE(read.samples == saved.samples) << c.name;
+    if (c.width == 600) {
+      EXPECT_TRUE(read.samples == saved.samples) << c.name;
+    }
     ExpectNothingLeft(c.name);
   }
 }

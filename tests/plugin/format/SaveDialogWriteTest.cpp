@@ -121,9 +121,13 @@ class SaveDialogWriteTest : public ::testing::Test {
     input.size = sizeof input;
     input.byteCount = std::uint32_t(bytes.size());
     input.data = bytes.data();
+    VXLGFileInfo file{};
+    file.size = sizeof file;
     VXLGImageInfo info{};
     info.size = sizeof info;
-    const bool read = VXLGSetDecoderInput(handle, &input) == 0 && VXLGGetImageInfo(handle, &info) == 0;
+    // The engine knows the file's images once it has been asked for the file's information.
+    const bool read = VXLGSetDecoderInput(handle, &input) == 0 && VXLGGetFileInfo(handle, &file) == 0 &&
+                      VXLGGetImageInfo(handle, &info) == 0;
     VXLGCloseDecoder(handle);
     return read ? info.extraCount : -1;
   }
@@ -194,7 +198,7 @@ TEST_F(SaveDialogWriteTest, TheExtraChannelsSwitchLastsIntoTheNextSave) {
       if (s.click) DialogRobot::Click(box, 5, 5);
       DialogRobot::Press(dialog, kSave);
     });
-      EXPECT_EQ(result, 0);
+    EXPECT_EQ(result, 0);
     EXPECT_EQ(ExtraChannels(s.name), s.extraChannels);
   }
 }
