@@ -130,8 +130,9 @@ int main(int argc, char** argv) {
   HostServices services;
   DialogRobot robot;  // answers any box, so an unattended run never waits
   robot.SetAnswer([](HWND dialog, const SeenDialog& seen) {
+    if (seen.HasControl(1035)) return;  // the progress window: left to the run, not reported
     std::printf("  box \"%s\": %s\n", seen.caption.c_str(), seen.Message().c_str());
-    if (!seen.HasControl(1035)) DialogRobot::PressDefault(dialog, seen);
+    DialogRobot::PressDefault(dialog, seen);
   });
   ExportHost host(plugin, services);
 
