@@ -6,6 +6,9 @@
 //
 //   export_bench [--repeat n] [images or folders...]   (default: the sample images)
 //
+// Each side counts its fastest of n runs (3 by default): on a shared machine one run of
+// either side can be slowed by a third by other work, which swamps the difference measured.
+//
 // A Windows program; ./run.sh demo runs it under Wine. It says why and ends when the
 // compressor or the decoder is not built yet.
 #include <windows.h>
@@ -101,7 +104,7 @@ struct BareCompressor {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int repeat = 1;
+  int repeat = 3;
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--repeat") == 0 && i + 1 < argc) {
@@ -130,8 +133,9 @@ int main(int argc, char** argv) {
   HostServices services;
   DialogRobot robot;  // answers any box, so an unattended run never waits
   robot.SetAnswer([](HWND dialog, const SeenDialog& seen) {
+    if (seen.HasControl(1035)) return;  // the progress window: left to the run, not reported
     std::printf("  box \"%s\": %s\n", seen.caption.c_str(), seen.Message().c_str());
-    if (!seen.HasControl(1035)) DialogRobot::PressDefault(dialog, seen);
+    DialogRobot::PressDefault(dialog, seen);
   });
   ExportHost host(plugin, services);
 

@@ -18,9 +18,28 @@ struct AbortState {
   std::int32_t lastPercent = 0;
   HBITMAP background = nullptr, cancelUp = nullptr, cancelDown = nullptr;
   HBRUSH backgroundBrush = nullptr, barBrush = nullptr;
+  // When the window's messages were last taken (performance counter ticks); 0 before the
+  // run's first report, so that one always takes them.
+  LONGLONG lastPump = 0;
 };
 
 AbortState g_abort;
+
+// Taking the window's messages costs a round trip to the window system, which on every one
+// of a thousand reports slowed the compression by a quarter or more (measured under Wine); a
+// report that draws nothing takes them only once this much time has passed, soon enough for
+// Cancel to answer a person at once.
+constexpr LONGLONG kPumpIntervalMs = 10;
+
+bool PumpDue(bool drawing) {
+  LARGE_INTEGER now, frequency;
+  QueryPerformanceCounter(&now);
+  QueryPerformanceFrequency(&frequency);
+  const LONGLONG elapsed = now.QuadPart - g_abort.lastPump;
+  if (!drawing && g_abort.lastPump != 0 && elapsed * 1000 < kPumpIntervalMs * frequency.QuadPart) return false;
+  g_abort.lastPump = now.QuadPart;
+  return true;
+}
 
 void Place(HWND dialog, int id, int x, int y, int width, int height) {
   SetWindowPos(GetDlgItem(dialog, id), nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
@@ -101,6 +120,7 @@ INT_PTR CALLBACK AbortDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
 
 HWND CreateAbortDialog(HWND owner) {
   g_abort.cancel = 0;
+  g_abort.lastPump = 0;
   g_abort.dialog = CreateDialogParamA(ExportModuleHandle(), kAbortDialogTemplate, owner, AbortDialogProc, 0);
   return g_abort.dialog;
 }
@@ -118,7 +138,8 @@ void CloseAbortDialog(HWND dialog) {
 std::int16_t FXENC_CALL CompressProgressCallback(std::int32_t, std::int32_t percent) {
   HWND dialog = g_abort.dialog;
   MSG message;
-  while (g_abort.cancel == 0 && dialog != nullptr && PeekMessageA(&message, dialog, 0, 0, PM_REMOVE)) {
+  const bool pump = PumpDue(percent != g_abort.lastPercent);
+  while (pump && g_abort.cancel == 0 && dialog != nullptr && PeekMessageA(&message, dialog, 0, 0, PM_REMOVE)) {
     if (message.message == WM_QUIT) {
       // Not ours to take: the host's loop must still see it.
       PostQuitMessage(int(message.wParam));
