@@ -12,23 +12,6 @@ using namespace ov;
 
 namespace {
 
-// The context of a decoder handle whose block is present and, where checked, of its size:
-// null with the result in *refusal otherwise.
-template <class Block>
-DecodeContext* Enter(std::int32_t handle, const Block* block, bool checkSize, std::int32_t* refusal) {
-  DecodeContext* context = ResolveContext<DecodeContext>(handle);
-  if (context == nullptr) {
-    *refusal = kCodecBadHandle;
-  } else if (block == nullptr) {
-    *refusal = kCodecNullPointer;
-  } else if (checkSize && block->size != static_cast<std::int32_t>(sizeof(Block))) {
-    *refusal = kCodecBadSize;
-  } else {
-    return context;
-  }
-  return nullptr;
-}
-
 bool ImageIndexInRange(const DecodeContext& context, std::int32_t index) {
   return static_cast<std::uint32_t>(index) < context.imageCount;
 }
@@ -148,7 +131,7 @@ int32_t VXLGCloseDecoder(int32_t handle) { return CloseContext<DecodeContext>(ha
 
 int32_t VXLGSetDecoderInput(int32_t handle, VXLGInputParams* params) {
   std::int32_t refusal = 0;
-  DecodeContext* context = Enter(handle, params, true, &refusal);
+  DecodeContext* context = EnterContext<DecodeContext>(handle, params, true, &refusal);
   if (context == nullptr) return refusal;
   params->status = 0;
   params->layer0Length = 0;
@@ -176,7 +159,7 @@ int32_t VXLGSetDecoderInput(int32_t handle, VXLGInputParams* params) {
 
 int32_t VXLGGetFileInfo(int32_t handle, VXLGFileInfo* params) {
   std::int32_t refusal = 0;
-  DecodeContext* context = Enter(handle, params, true, &refusal);
+  DecodeContext* context = EnterContext<DecodeContext>(handle, params, true, &refusal);
   if (context == nullptr) return refusal;
   if (!context->file.IsOpen()) return kCodecNoInput;
   FileInfoRecord info;
@@ -195,7 +178,7 @@ int32_t VXLGGetFileInfo(int32_t handle, VXLGFileInfo* params) {
 
 int32_t VXLGGetImageInfo(int32_t handle, VXLGImageInfo* params) {
   std::int32_t refusal = 0;
-  DecodeContext* context = Enter(handle, params, true, &refusal);
+  DecodeContext* context = EnterContext<DecodeContext>(handle, params, true, &refusal);
   if (context == nullptr) return refusal;
   VxlFileFacade& file = context->file;
   if (!file.IsOpen()) return kCodecNoInput;
@@ -247,7 +230,7 @@ int32_t VXLGGetImageInfo(int32_t handle, VXLGImageInfo* params) {
 
 int32_t VXLGGetPaletteSize(int32_t handle, VXLGPaletteInfo* params) {
   std::int32_t refusal = 0;
-  DecodeContext* context = Enter(handle, params, false, &refusal);
+  DecodeContext* context = EnterContext<DecodeContext>(handle, params, false, &refusal);
   if (context == nullptr) return refusal;
   Palette palette;
   if (std::int32_t result = ReadFilePalette(*context, params->paletteIndex, &palette)) return result;
@@ -257,7 +240,7 @@ int32_t VXLGGetPaletteSize(int32_t handle, VXLGPaletteInfo* params) {
 
 int32_t VXLGGetPalette(int32_t handle, VXLGPaletteData* params) {
   std::int32_t refusal = 0;
-  DecodeContext* context = Enter(handle, params, false, &refusal);
+  DecodeContext* context = EnterContext<DecodeContext>(handle, params, false, &refusal);
   if (context == nullptr) return refusal;
   Palette palette;
   if (std::int32_t result = ReadFilePalette(*context, params->paletteIndex, &palette)) return result;
@@ -268,7 +251,7 @@ int32_t VXLGGetPalette(int32_t handle, VXLGPaletteData* params) {
 
 int32_t VXLGGetChannelDataSizes(int32_t handle, VXLGChannelData* params) {
   std::int32_t refusal = 0;
-  DecodeContext* context = Enter(handle, params, false, &refusal);
+  DecodeContext* context = EnterContext<DecodeContext>(handle, params, false, &refusal);
   if (context == nullptr) return refusal;
   ImageInfoRecord info;
   if (std::int32_t result = ChannelImage(*context, *params, &info)) return result;
@@ -279,7 +262,7 @@ int32_t VXLGGetChannelDataSizes(int32_t handle, VXLGChannelData* params) {
 
 int32_t VXLGGetChannelData(int32_t handle, VXLGChannelData* params) {
   std::int32_t refusal = 0;
-  DecodeContext* context = Enter(handle, params, false, &refusal);
+  DecodeContext* context = EnterContext<DecodeContext>(handle, params, false, &refusal);
   if (context == nullptr) return refusal;
   ImageInfoRecord info;
   if (std::int32_t result = ChannelImage(*context, *params, &info)) return result;
@@ -303,7 +286,7 @@ int32_t VXLGGetChannelData(int32_t handle, VXLGChannelData* params) {
 
 int32_t VXLGGetChunkInfo(int32_t handle, VXLGChunkInfo* params) {
   std::int32_t refusal = 0;
-  DecodeContext* context = Enter(handle, params, false, &refusal);
+  DecodeContext* context = EnterContext<DecodeContext>(handle, params, false, &refusal);
   if (context == nullptr) return refusal;
   std::uint32_t key = 0, size = 0;
   if (std::int32_t result = FindChunk(*context, params->imageIndex, params->number, &key, &size)) return result;
@@ -314,7 +297,7 @@ int32_t VXLGGetChunkInfo(int32_t handle, VXLGChunkInfo* params) {
 
 int32_t VXLGReadChunk(int32_t handle, VXLGChunkData* params) {
   std::int32_t refusal = 0;
-  DecodeContext* context = Enter(handle, params, false, &refusal);
+  DecodeContext* context = EnterContext<DecodeContext>(handle, params, false, &refusal);
   if (context == nullptr) return refusal;
   std::uint32_t key = 0, size = 0;
   if (std::int32_t result = FindChunk(*context, params->imageIndex, params->number, &key, &size)) return result;
@@ -342,7 +325,7 @@ int32_t VXLGProbeSignature(const void* data, uint32_t size, int32_t* isOurs) {
 
 int32_t VXLGStartDecode(int32_t handle, VXLGDecodeParams* params) {
   std::int32_t refusal = 0;
-  DecodeContext* context = Enter(handle, params, true, &refusal);
+  DecodeContext* context = EnterContext<DecodeContext>(handle, params, true, &refusal);
   if (context == nullptr) return refusal;
   if (!context->file.IsOpen()) return kCodecNoInput;
   if (!ImageIndexInRange(*context, params->imageIndex)) return kCodecIndexRange;
@@ -384,7 +367,7 @@ int32_t VXLGStartDecode(int32_t handle, VXLGDecodeParams* params) {
 
 int32_t VXLGDecodeStep(int32_t handle, VXLGDecodeStepParams* params) {
   std::int32_t refusal = 0;
-  DecodeContext* context = Enter(handle, params, true, &refusal);
+  DecodeContext* context = EnterContext<DecodeContext>(handle, params, true, &refusal);
   if (context == nullptr) return refusal;
   if (params->planes == nullptr || params->strides == nullptr) return kCodecNullPointer;
   if (!context->hasInput) return kCodecOutOfOrder;

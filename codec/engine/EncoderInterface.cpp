@@ -14,23 +14,6 @@ using namespace ov;
 
 namespace {
 
-// The context of an encoder handle whose block is present and, where checked, of its size:
-// null with the result in *refusal otherwise.
-template <class Block>
-EncodeContext* Enter(std::int32_t handle, const Block* block, bool checkSize, std::int32_t* refusal) {
-  EncodeContext* context = ResolveContext<EncodeContext>(handle);
-  if (context == nullptr) {
-    *refusal = kCodecBadHandle;
-  } else if (block == nullptr) {
-    *refusal = kCodecNullPointer;
-  } else if (checkSize && block->size != static_cast<std::int32_t>(sizeof(Block))) {
-    *refusal = kCodecBadSize;
-  } else {
-    return context;
-  }
-  return nullptr;
-}
-
 bool IsIndexed(std::int32_t format) { return format == Indexed8 || format == Indexed8Dithered; }
 
 // Whether the file can still take images and chunks: declared, not yet finished.
@@ -96,7 +79,7 @@ int32_t VXLGCloseEncoder(int32_t handle) { return CloseContext<EncodeContext>(ha
 
 int32_t VXLGSetEncoderOutput(int32_t handle, VXLGEncodeOutput* params) {
   std::int32_t refusal = 0;
-  EncodeContext* context = Enter(handle, params, true, &refusal);
+  EncodeContext* context = EnterContext<EncodeContext>(handle, params, true, &refusal);
   if (context == nullptr) return refusal;
   // Once declared, a file is declared; once its writer is gone, so is the file.
   if (context->fileReleased || context->writer.HeaderWritten()) return kCodecOutOfOrder;
@@ -128,7 +111,7 @@ int32_t VXLGSetEncoderOutput(int32_t handle, VXLGEncodeOutput* params) {
 
 int32_t VXLGWriteChunk(int32_t handle, VXLGChunkWrite* params) {
   std::int32_t refusal = 0;
-  EncodeContext* context = Enter(handle, params, false, &refusal);
+  EncodeContext* context = EnterContext<EncodeContext>(handle, params, false, &refusal);
   if (context == nullptr) return refusal;
   if (!FileOpenForWriting(*context)) return kCodecOutOfOrder;
   const std::int32_t image = params->imageIndex;
@@ -148,7 +131,7 @@ int32_t VXLGWriteChunk(int32_t handle, VXLGChunkWrite* params) {
 
 int32_t VXLGSetEncoderOptions(int32_t handle, VXLGEncodeOptions* params) {
   std::int32_t refusal = 0;
-  EncodeContext* context = Enter(handle, params, true, &refusal);
+  EncodeContext* context = EnterContext<EncodeContext>(handle, params, true, &refusal);
   if (context == nullptr) return refusal;
   if (context->sequence && params->strip != 0) return kCodecStripsOnSequence;
   context->stripMode = params->strip == 1 ? 1 : 0;
@@ -161,7 +144,7 @@ int32_t VXLGSetEncoderOptions(int32_t handle, VXLGEncodeOptions* params) {
 
 int32_t VXLGAddImage(int32_t handle, VXLGEncodeImage* params) {
   std::int32_t refusal = 0;
-  EncodeContext* context = Enter(handle, params, true, &refusal);
+  EncodeContext* context = EnterContext<EncodeContext>(handle, params, true, &refusal);
   if (context == nullptr) return refusal;
   EncodeContext& ctx = *context;
   const VXLGEncodeImage& p = *params;
@@ -234,7 +217,7 @@ int32_t VXLGAddImage(int32_t handle, VXLGEncodeImage* params) {
 
 int32_t VXLGEncodeStep(int32_t handle, VXLGEncodeStepParams* params) {
   std::int32_t refusal = 0;
-  EncodeContext* context = Enter(handle, params, true, &refusal);
+  EncodeContext* context = EnterContext<EncodeContext>(handle, params, true, &refusal);
   if (context == nullptr) return refusal;
   if (params->buffers == nullptr || params->strides == nullptr) return kCodecNullPointer;
   if (!context->writer.Attached() || !context->imageAdded) return kCodecOutOfOrder;
@@ -243,7 +226,7 @@ int32_t VXLGEncodeStep(int32_t handle, VXLGEncodeStepParams* params) {
 
 int32_t VXLGFinishEncode(int32_t handle, VXLGEncodeResult* params) {
   std::int32_t refusal = 0;
-  EncodeContext* context = Enter(handle, params, false, &refusal);
+  EncodeContext* context = EnterContext<EncodeContext>(handle, params, false, &refusal);
   if (context == nullptr) return refusal;
   EncodeContext& ctx = *context;
   if (ctx.fileFinished) {
@@ -281,7 +264,7 @@ int32_t VXLGFinishEncode(int32_t handle, VXLGEncodeResult* params) {
 
 int32_t VXLGReadEncoded(int32_t handle, VXLGEncodedData* params) {
   std::int32_t refusal = 0;
-  EncodeContext* context = Enter(handle, params, false, &refusal);
+  EncodeContext* context = EnterContext<EncodeContext>(handle, params, false, &refusal);
   if (context == nullptr) return refusal;
   EncodeContext& ctx = *context;
   std::uint32_t count = params->byteCount != 0 ? params->byteCount : ctx.bytesLeft;

@@ -50,6 +50,24 @@ Context* ResolveContext(std::int32_t handle) {
   return static_cast<Context*>(ResolveHandle(handle, Context::kTag));
 }
 
+// The context of a handle whose parameter block is present and, where checked, of its
+// size: null with the refusal's code in *refusal otherwise.
+template <class Context, class Block>
+Context* EnterContext(std::int32_t handle, const Block* block, bool checkSize,
+                      std::int32_t* refusal) {
+  Context* context = ResolveContext<Context>(handle);
+  if (context == nullptr) {
+    *refusal = kCodecBadHandle;
+  } else if (block == nullptr) {
+    *refusal = kCodecNullPointer;
+  } else if (checkSize && block->size != static_cast<std::int32_t>(sizeof(Block))) {
+    *refusal = kCodecBadSize;
+  } else {
+    return context;
+  }
+  return nullptr;
+}
+
 // A new context of that kind, set up and registered: its handle in *handleOut (left
 // alone on failure) and 0; a null out pointer or no memory for it gives its code.
 template <class Context>
