@@ -344,9 +344,9 @@ TEST(ReadDialogLogic, HoverCodeNamesTheEdgesWithinThreePixels) {
   EXPECT_EQ(PreviewHoverCode({10, 10, 12, 12}, 11, 11), 5);
 }
 
-std::vector<std::uint8_t> Filled(std::int32_t width, std::int32_t height) {
+std::vector<std::uint8_t> Filled(std::int32_t width, std::int32_t height, std::uint8_t green = 200, std::uint8_t blue = 30) {
   std::vector<std::uint8_t> rgb(std::size_t(width) * height * 3);
-  for (std::size_t i = 0; i < rgb.size(); i += 3) rgb[i] = 200, rgb[i + 1] = 200, rgb[i + 2] = 30;
+  for (std::size_t i = 0; i < rgb.size(); i += 3) rgb[i] = 200, rgb[i + 1] = green, rgb[i + 2] = blue;
   return rgb;
 }
 const std::uint8_t* At(const std::vector<std::uint8_t>& rgb, std::int32_t width, std::int32_t x, std::int32_t y) {
@@ -367,14 +367,14 @@ TEST(ReadDialogLogic, TintRegionLowersGreenAndBlueInsideTheClippedRectangle) {
       {"outside", {4, 0, 9, 3}, 0, 0, 0, 0},
   };
   for (const Case& c : cases) {
-    std::vector<std::uint8_t> rgb = Filled(4, 3);
+    std::vector<std::uint8_t> rgb = Filled(4, 3, 40, 30);  // both colours stop at 0
     TintRegion(rgb.data(), 4, 3, c.region);
     for (std::int32_t y = 0; y < 3; ++y) {
       for (std::int32_t x = 0; x < 4; ++x) {
         const bool tinted = x >= c.left && x < c.right && y >= c.top && y < c.bottom;
         const std::uint8_t* p = At(rgb, 4, x, y);
         EXPECT_EQ(p[0], 200) << c.name << " " << x << "," << y;
-        EXPECT_EQ(p[1], tinted ? 150 : 200) << c.name << " " << x << "," << y;
+        EXPECT_EQ(p[1], tinted ? 0 : 40) << c.name << " " << x << "," << y;
         EXPECT_EQ(p[2], tinted ? 0 : 30) << c.name << " " << x << "," << y;
       }
     }
