@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+
+#include "plugin/format/units/DisplayUnits.h"
 
 namespace ov::format {
 namespace {
@@ -184,6 +189,43 @@ void TintOutsideCrop(std::uint8_t* rgb, std::int32_t width, std::int32_t height,
   TintRegion(rgb, width, height, {c.left, 0, c.right, c.top});
   TintRegion(rgb, width, height, {c.right, 0, width, height});
   TintRegion(rgb, width, height, {c.left, c.bottom, c.right, height});
+}
+
+
+std::string FieldNumberText(double value) {
+  const double shown = RoundForDisplay(value);
+  char text[400];  // "%f" of the largest double is 316 characters
+  std::snprintf(text, sizeof text, std::trunc(value) < shown ? "%f" : "%.0f", shown);
+  return text;
+}
+
+double ReadFieldNumber(const char* text) {
+  char head[20] = {};
+  std::strncpy(head, text, sizeof head - 1);
+  return std::strtod(head, nullptr);
+}
+
+bool FileNameLabel(const char* path, std::string* label) {
+  const char* slash = std::strrchr(path, '\\');
+  if (slash == nullptr) return false;
+  const std::string name = slash + 1;
+  constexpr std::size_t kShown = 21;
+  *label = name.size() > kShown ? name.substr(0, kShown) + "..." : name;
+  return true;
+}
+
+std::string SourceSizeText(std::int64_t uncompressedBytes, std::int64_t fileBytes) {
+  const auto scaled = [](std::int64_t bytes, const char** unit) {
+    *unit = bytes < 1048576 ? "K" : "M";
+    return double(bytes) / (bytes < 1048576 ? 1024.0 : 1048576.0);
+  };
+  const char* first = nullptr;
+  const char* second = nullptr;
+  const double a = scaled(uncompressedBytes, &first);
+  const double b = scaled(fileBytes, &second);
+  char text[128];
+  std::snprintf(text, sizeof text, "%.2f %s, %.2f %s Encoded", a, first, b, second);
+  return text;
 }
 
 }  // namespace ov::format

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "plugin/format/codec/ModeKeys.h"
 #include "plugin/format/scripting/ReadRequest.h"
@@ -87,5 +88,17 @@ int PreviewHoverCode(const PreviewRect& crop, std::int32_t px, std::int32_t py);
 void TintRegion(std::uint8_t* rgb, std::int32_t width, std::int32_t height, const PreviewRect& region);
 // Tints everything outside the crop; an inverted crop tints nothing.
 void TintOutsideCrop(std::uint8_t* rgb, std::int32_t width, std::int32_t height, const PreviewRect& crop);
+
+
+// A field's number as the dialog writes it: with six decimals when the value has a fraction
+// (after the display rounding), else whole.
+std::string FieldNumberText(double value);
+// A field's text read as a number: its first 19 characters, 0 when they do not start with one.
+double ReadFieldNumber(const char* text);
+// The opened file's label: the name after the path's last backslash, cut to 21 characters
+// and "..."; false (no label) for a path without a backslash.
+bool FileNameLabel(const char* path, std::string* label);
+// "12.50 K, 3.00 M Encoded": the uncompressed size, then the file's length.
+std::string SourceSizeText(std::int64_t uncompressedBytes, std::int64_t fileBytes);
 
 }  // namespace ov::format

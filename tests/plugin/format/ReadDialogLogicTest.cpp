@@ -405,5 +405,63 @@ TEST(ReadDialogLogic, TintOutsideCropTintsEachOutsidePixelOnce) {
   EXPECT_EQ(rgb, Filled(10, 10));
 }
 
+TEST(ReadDialogLogic, FieldTextsAreWrittenAndReadAsTheDialogShowsThem) {
+  struct Written {
+    double value;
+    const char* text;
+  };
+  const Written written[] = {
+      {100.0 / 72, "1.388889"},  // 100 pixels in inches at 72 pixels per inch
+      {150, "150"},
+      {0, "0"},
+      {0.5, "0.500000"},
+      {57.735026918962576, "57.735027"},
+      {3.004, "3"},         // rounded for display, and whole
+      {2.996, "3.000000"},  // rounded up, but its whole part is below: six decimals
+  };
+  for (const Written& w : written) EXPECT_EQ(FieldNumberText(w.value), w.text) << w.value;
+
+  struct Read {
+    const char* text;
+    double value;
+  };
+  const Read read[] = {
+      {"150", 150},
+      {"12.5cm", 12.5},
+      {"abc", 0},
+      {"", 0},
+      {"1234567890123456789", 1234567890123456789.0},
+      {"12345678901234567890", 1234567890123456789.0},  // the 20th character is not read
+  };
+  for (const Read& r : read) EXPECT_EQ(ReadFieldNumber(r.text), r.value) << r.text;
+}
+
+TEST(ReadDialogLogic, FileNameLabelShowsTwentyOneCharacters) {
+  struct Case {
+    const char* path;
+    bool shown;
+    const char* label;
+  };
+  const Case cases[] = {
+      {"C:\\pics\\a.vxl", true, "a.vxl"},
+      {"C:\\pics\\abcdefghijklmnopqrstuvwxyz.vxl", true, "abcdefghijklmnopqrstu..."},  // 30 characters
+      {"C:\\abcdefghijklmnopq.vxl", true, "abcdefghijklmnopq.vxl"},                     // 21
+      {"C:\\abcdefghijklmnopqr.vxl", true, "abcdefghijklmnopqr.vx..."},                 // 22
+      {"C:\\dir\\", true, ""},
+      {"a.vxl", false, ""},
+  };
+  for (const Case& c : cases) {
+    std::string label;
+    EXPECT_EQ(FileNameLabel(c.path, &label), c.shown) << c.path;
+    EXPECT_EQ(label, c.label) << c.path;
+  }
+}
+
+TEST(ReadDialogLogic, SourceSizeTextSwitchesToMegabytesAtOneMegabyte) {
+  EXPECT_EQ(SourceSizeText(15000, 2048), "14.65 K, 2.00 K Encoded");
+  EXPECT_EQ(SourceSizeText(1048576, 1048575), "1.00 M, 1024.00 K Encoded");
+  EXPECT_EQ(SourceSizeText(4294705156LL, 0), "4095.75 M, 0.00 K Encoded");  // beyond 32 bits
+}
+
 }  // namespace
 }  // namespace ov::format
