@@ -192,6 +192,55 @@ void TintOutsideCrop(std::uint8_t* rgb, std::int32_t width, std::int32_t height,
 }
 
 
+bool PressPreviewCrop(const PreviewGeometry& g, const ReadDialogRecord& record, std::int32_t px, std::int32_t py,
+                      PreviewDrag* drag) {
+  *drag = PreviewDrag{};
+  const PreviewRect& c = g.crop;
+  const std::int32_t t = kPreviewInset;
+  if (c.left + t < px && px < c.right - t && c.top + t < py && py < c.bottom - t) {
+    const bool whole = record.cropLeft == 0 && record.cropTop == 0 &&
+                       record.cropRight == record.source->storedWidth &&
+                       record.cropBottom == record.source->storedHeight;
+    if (whole) return false;
+    drag->move = true;
+    drag->grabX = px - c.left;
+    drag->grabY = py - c.top;
+    return true;
+  }
+  const bool withinRows = c.top <= py && py <= c.bottom;
+  const bool withinColumns = c.left <= px && px <= c.right;
+  drag->left = c.left - t <= px && px <= c.left + t && withinRows;
+  drag->right = c.right - t <= px && px <= c.right + t && withinRows;
+  drag->top = c.top - t <= py && py <= c.top + t && withinColumns;
+  drag->bottom = c.bottom - t <= py && py <= c.bottom + t && withinColumns;
+  return drag->left || drag->right || drag->top || drag->bottom;
+}
+
+void DragPreviewCrop(PreviewGeometry* g, ReadDialogRecord* record, const PreviewDrag& drag, std::int32_t px,
+                     std::int32_t py) {
+  PreviewRect& c = g->crop;
+  const auto toImage = [g](std::int32_t v) { return std::int32_t(std::trunc(v / g->scale)); };
+  if (drag.left && 0 <= px && px < c.right) c.left = px, record->cropLeft = toImage(px);
+  if (drag.right && c.left < px && px <= g->width) c.right = px, record->cropRight = toImage(px);
+  if (drag.top && 0 <= py && py < c.bottom) c.top = py, record->cropTop = toImage(py);
+  if (drag.bottom && c.top < py && py <= g->height) c.bottom = py, record->cropBottom = toImage(py);
+  if (drag.move) {
+    const std::int32_t w = c.right - c.left, h = c.bottom - c.top;
+    std::int32_t left = px - drag.grabX, top = py - drag.grabY;
+    if (left < 1) left = 0;
+    if (top < 1) top = 0;
+    if (left + w > g->width) left = g->width - w;
+    if (top + h > g->height) top = g->height - h;
+    c = {left, top, left + w, top + h};
+    const std::int32_t imageWidth = record->cropRight - record->cropLeft;
+    const std::int32_t imageHeight = record->cropBottom - record->cropTop;
+    record->cropLeft = toImage(left);
+    record->cropTop = toImage(top);
+    record->cropRight = record->cropLeft + imageWidth;
+    record->cropBottom = record->cropTop + imageHeight;
+  }
+}
+
 std::string FieldNumberText(double value) {
   const double shown = RoundForDisplay(value);
   char text[400];  // "%f" of the largest double is 316 characters

@@ -89,6 +89,21 @@ void TintRegion(std::uint8_t* rgb, std::int32_t width, std::int32_t height, cons
 // Tints everything outside the crop; an inverted crop tints nothing.
 void TintOutsideCrop(std::uint8_t* rgb, std::int32_t width, std::int32_t height, const PreviewRect& crop);
 
+// What the held mouse button drags, from the press to the release.
+struct PreviewDrag {
+  bool left, right, top, bottom, move;
+  std::int32_t grabX, grabY;  // for a move: the pointer less the crop's top-left corner
+};
+// A press at preview coordinates (px, py): inside the crop less 3 pixels a move (nothing for a
+// whole crop), else each edge within 3 pixels. True when anything is to be dragged.
+bool PressPreviewCrop(const PreviewGeometry& g, const ReadDialogRecord& record, std::int32_t px, std::int32_t py,
+                      PreviewDrag* drag);
+// A move with the button held: edges follow the pointer without passing each other or the
+// preview; a moved crop keeps its size and stays on the preview. The record follows in
+// image pixels.
+void DragPreviewCrop(PreviewGeometry* g, ReadDialogRecord* record, const PreviewDrag& drag, std::int32_t px,
+                     std::int32_t py);
+
 
 // A field's number as the dialog writes it: with six decimals when the value has a fraction
 // (after the display rounding), else whole.

@@ -463,5 +463,91 @@ TEST(ReadDialogLogic, SourceSizeTextSwitchesToMegabytesAtOneMegabyte) {
   EXPECT_EQ(SourceSizeText(4294705156LL, 0), "4095.75 M, 0.00 K Encoded");  // beyond 32 bits
 }
 
+// A 2000 x 1000 source on its 119 x 59 preview, scale 0.0595.
+struct DragFixture {
+  SourceInfo source = Source(2000, 1000, kModeRgb);
+  ReadDialogRecord record = Record(source);
+  PreviewGeometry g{};
+  PreviewDrag drag{};
+  void Fit() { g = FitThumbnailRect(125, 125, record); }
+  void ExpectCrop(const PreviewRect& preview, std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b) {
+    EXPECT_EQ(g.crop.left, preview.left);
+    EXPECT_EQ(g.crop.top, preview.top);
+    EXPECT_EQ(g.crop.right, preview.right);
+    EXPECT_EQ(g.crop.bottom, preview.bottom);
+    EXPECT_EQ(record.cropLeft, l);
+    EXPECT_EQ(record.cropTop, t);
+    EXPECT_EQ(record.cropRight, r);
+    EXPECT_EQ(record.cropBottom, b);
+  }
+};
+
+TEST(ReadDialogLogic, PreviewRightEdgeDraggedInStopsAtTheLeftEdgeAndTheEnd) {
+  DragFixture f;
+  f.Fit();
+  ASSERT_TRUE(PressPreviewCrop(f.g, f.record, 119, 30, &f.drag));
+  EXPECT_TRUE(f.drag.right);
+  EXPECT_FALSE(f.drag.left || f.drag.top || f.drag.bottom || f.drag.move);
+  for (std::int32_t px = 118; px >= 100; --px) DragPreviewCrop(&f.g, &f.record, f.drag, px, 30);
+  f.ExpectCrop({0, 0, 100, 59}, 0, 0, 1680, 1000);  // 100 / 0.0595 = 1680.67
+  DragPreviewCrop(&f.g, &f.record, f.drag, 0, 30);    // onto the left edge: refused
+  DragPreviewCrop(&f.g, &f.record, f.drag, 120, 30);  // past the preview: refused
+  f.ExpectCrop({0, 0, 100, 59}, 0, 0, 1680, 1000);
+}
+
+TEST(ReadDialogLogic, PreviewCornerPressDragsTwoEdges) {
+  DragFixture f;
+  f.Fit();
+  ASSERT_TRUE(PressPreviewCrop(f.g, f.record, 1, 2, &f.drag));
+  EXPECT_TRUE(f.drag.left && f.drag.top);
+  EXPECT_FALSE(f.drag.right || f.drag.bottom || f.drag.move);
+  DragPreviewCrop(&f.g, &f.record, f.drag, 10, 5);
+  f.ExpectCrop({10, 5, 119, 59}, 168, 84, 2000, 1000);  // 10 / 0.0595 = 168.07, 5 / 0.0595 = 84.03
+}
+
+TEST(ReadDialogLogic, PreviewPressInsideMovesOnlyACroppedImage) {
+  DragFixture f;
+  f.Fit();
+  EXPECT_FALSE(PressPreviewCrop(f.g, f.record, 50, 30, &f.drag));  // the whole image cannot move
+  EXPECT_FALSE(f.drag.left || f.drag.right || f.drag.top || f.drag.bottom || f.drag.move);
+
+  f.record.cropRight = 1000, f.record.cropBottom = 500;
+  f.Fit();  // preview crop 0, 0 to 59, 29
+  ASSERT_TRUE(PressPreviewCrop(f.g, f.record, 30, 15, &f.drag));
+  EXPECT_TRUE(f.drag.move);
+  EXPECT_EQ(f.drag.grabX, 30);
+  EXPECT_EQ(f.drag.grabY, 15);
+  DragPreviewCrop(&f.g, &f.record, f.drag, 40, 20);
+  f.ExpectCrop({10, 5, 69, 34}, 168, 84, 1168, 584);
+  // Past the right end and above the top: it stops at the preview's edges, keeping its size;
+  // the image crop may then end past the image (1008 + 1000), which Open refuses.
+  DragPreviewCrop(&f.g, &f.record, f.drag, 110, 15);
+  f.ExpectCrop({60, 0, 119, 29}, 1008, 0, 2008, 500);
+  DragPreviewCrop(&f.g, &f.record, f.drag, 30, 200);
+  f.ExpectCrop({0, 30, 59, 59}, 0, 504, 1000, 1004);
+}
+
+TEST(ReadDialogLogic, PreviewPressTakesEdgesWithinThreePixelsInclusive) {
+  DragFixture f;
+  f.record.cropRight = 1000, f.record.cropBottom = 500;
+  f.Fit();  // preview crop 0, 0 to 59, 29
+  struct Case {
+    std::int32_t px, py;
+    bool pressed, right, bottom, move;
+  };
+  const Case cases[] = {
+      {62, 10, true, true, false, false}, {56, 10, true, true, false, false}, {63, 10, false, false, false, false},
+      {30, 32, true, false, true, false}, {62, 32, false, false, false, false},  // beyond both ends
+      {59, 29, true, true, true, false},  {4, 4, true, false, false, true},   {3, 10, true, false, false, false},
+  };
+  for (const Case& c : cases) {
+    PreviewDrag drag{};
+    EXPECT_EQ(PressPreviewCrop(f.g, f.record, c.px, c.py, &drag), c.pressed) << c.px << "," << c.py;
+    EXPECT_EQ(drag.right, c.right) << c.px << "," << c.py;
+    EXPECT_EQ(drag.bottom, c.bottom) << c.px << "," << c.py;
+    EXPECT_EQ(drag.move, c.move) << c.px << "," << c.py;
+  }
+}
+
 }  // namespace
 }  // namespace ov::format
