@@ -75,6 +75,15 @@ int DecodeView::CheckFormat() {
   return kStatusOk;
 }
 
+int DecodeView::CheckImage(std::int32_t index) {
+  if (file == nullptr) return kStatusNoFile;
+  if (!file->IsOpen()) return kStatusHeaderNotRead;
+  if (!outputSet) return kStatusFrameFormatNotSet;
+  image.Clear();
+  if (int status = file->GetImageInfo(index, &image)) return status;
+  return CheckFormat();
+}
+
 int DecodeView::SelectImage(std::int32_t index, Rect* band) {
   *band = Rect();
   if (file == nullptr) return kStatusNoFile;

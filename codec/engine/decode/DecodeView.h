@@ -33,6 +33,9 @@ class DecodeView : public LibraryAllocated {
   // 23 an empty output or one not at (0, 0); 24 a window outside it. An empty window is
   // the whole output.
   int SetRects(const Rect& outputSize, const Rect& windowRect);
+  // Checks the output settings against an image's colour model and extras without making
+  // its renderer (a sequence's frames are composed only once the decode steps).
+  int CheckImage(std::int32_t index);
   // Makes the renderer of an image and reports its first band.
   int SelectImage(std::int32_t index, Rect* band);
   // The caller's regions for the current band; 36 when one is not the band's size.

@@ -97,6 +97,13 @@ std::int32_t ImageDecodeSteps::Prepare(DecodeContext& context) {
 
   if (context.sequenceFlag) {
     if (int status = sequence.Attach(file)) return MapCodecError(status);
+    // An output the frames' colour model cannot give is refused now, not at every step.
+    const Palette* palette = context.palette.count > 0 ? &context.palette : nullptr;
+    if (int status = view.SetOutput(request.layout.format, request.extraCount, request.extraList, palette))
+      return MapCodecError(status);
+    for (std::int32_t i = 0; i <= context.requestedImage; ++i)
+      if (int status = view.CheckImage(i)) return MapCodecError(status);
+    view.EndImage();
     sequence.SetRects(request.output, request.window);
     sequence.Select(context.requestedImage);
     // Forward from the frame already composed, unless the request changed or went back
