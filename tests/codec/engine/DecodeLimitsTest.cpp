@@ -137,9 +137,10 @@ TEST(DecodeLimits, ReachableModeWritesAlphaOnlyWhereItShowsThePicture) {
     for (std::size_t c = 0; c < out.picture.channels.size(); ++c)
       for (std::int32_t y = 0; y < out.picture.height; ++y)
         for (std::int32_t x = 0; x < out.picture.width; ++x)
-          if (Rect(y, x, y + 1, x + 1).Intersect(shown).IsEmpty())
+          if (Rect(y, x, y + 1, x + 1).Intersect(shown).IsEmpty()) {
             ASSERT_EQ(out.picture.At(c, x, y), untouched) << "layout " << layout << " channel " << c << " at " << x
                                                           << "," << y;
+          }
   }
 }
 

@@ -18,7 +18,9 @@ namespace {
 struct OpenedFile {
   OpenedFile(const TestFile& file, bool open) : bytes(WriteBytes(file)) {
     input.reset(new (std::nothrow) MemoryStream(bytes.data(), static_cast<std::int32_t>(bytes.size())));
-    if (open) EXPECT_EQ(facade.Open(input.get()), 0);
+    if (open) {
+      EXPECT_EQ(facade.Open(input.get()), 0);
+    }
   }
   const VxlBytes bytes;
   std::unique_ptr<MemoryStream> input;

@@ -33,8 +33,6 @@ struct Size {
 const Size kSizes[] = {{96, 80}, {192, 160}, {288, 240}, {48, 40}, {29, 24}, {97, 41}, {33, 101}};
 const std::int32_t kCodes[] = {0, 15, 16, 32};
 
-bool Dithered(std::uint32_t layout) { return layout == 11 || layout == 13; }
-
 Request MakeRequest(const Size& size, std::uint32_t layout, std::int32_t code) {
   Request r;
   r.outputWidth = size.w;
@@ -77,7 +75,9 @@ void CheckRequest(Decoder& decoder, Request r) {
     EXPECT_EQ(out.percents.back(), 100) << mode;
     for (std::size_t i = 0; i + 1 < out.percents.size(); ++i) {
       EXPECT_LT(out.percents[i], 100) << mode;
-      if (i > 0) EXPECT_LE(out.percents[i - 1], out.percents[i]) << mode;
+      if (i > 0) {
+        EXPECT_LE(out.percents[i - 1], out.percents[i]) << mode;
+      }
     }
     if (bands) {
       // The bands tile the window: each within the full rect, no pixel twice or left out.
@@ -185,11 +185,17 @@ TEST(RequestProperties, ConstantPicturesStayConstant) {
           // keep a difference to within one level.
           EXPECT_TRUE(std::all_of(samples.begin(), samples.end(), [&](std::int32_t v) { return v == samples[0]; }))
               << what << " channel " << c;
-          if (layout != 10 && layout != 12) EXPECT_LE(std::abs(samples[0] - constant[c]), 1) << what << " channel " << c;
+          if (layout != 10 && layout != 12) {
+            EXPECT_LE(std::abs(samples[0] - constant[c]), 1) << what << " channel " << c;
+          }
         }
       }
-    if (layout == 0) EXPECT_EQ(constant, (std::vector<std::int32_t>{200, 30, 90, 240}));
-    if (layout == 12) EXPECT_EQ(constant, (std::vector<std::int32_t>{7, 240}));
+    if (layout == 0) {
+      EXPECT_EQ(constant, (std::vector<std::int32_t>{200, 30, 90, 240}));
+    }
+    if (layout == 12) {
+      EXPECT_EQ(constant, (std::vector<std::int32_t>{7, 240}));
+    }
   }
 }
 

@@ -200,7 +200,9 @@ TEST(ResumableDecode, ReachableModeCentresThePictureTheBytesCanShow) {
       ASSERT_EQ(out.stepResult, kCodecOk);
       EXPECT_TRUE(out.guardsIntact) << out.failure;
       const Rect centred = Rect::FromOriginSize(Point{(40 - w) / 2, (30 - h) / 2}, w, h);
-      if (!bands) EXPECT_EQ(out.finalDelivered, centred) << n;
+      if (!bands) {
+        EXPECT_EQ(out.finalDelivered, centred) << n;
+      }
       for (const Rect& band : out.bands) EXPECT_EQ(band.Intersect(centred), band) << n;
       for (std::int32_t y = 0; y < h; ++y)
         for (std::int32_t x = 0; x < w; ++x)

@@ -70,7 +70,9 @@ TEST(RoundTrip, EveryLayoutOrganisationAndRowOrderGivesTheSourceBack) {
               ASSERT_EQ(out.stepResult, kCodecOk) << what.str();
               EXPECT_TRUE(out.guardsIntact) << what.str() << ": " << out.failure;
               ExpectSame(out.picture, SourcePicture(file.images[0], extras, Rect()), what.str());
-              if (c.model == ModelIndexed) EXPECT_EQ(out.palette, file.palettes[0].colours) << what.str();
+              if (c.model == ModelIndexed) {
+                EXPECT_EQ(out.palette, file.palettes[0].colours) << what.str();
+              }
             }
   }
 }

@@ -102,9 +102,10 @@ TEST(SequenceDecode, FramesComposedForwardAtFullAndHalfSizeAndAfterAChange) {
     ASSERT_EQ(fresh.stepResult, kCodecOk) << what.str();
     EXPECT_EQ(out.picture.channels, fresh.picture.channels) << what.str();
     // At the stored size, the frame itself.
-    if (step.w == kWidth)
+    if (step.w == kWidth) {
       EXPECT_EQ(out.picture.channels, SourcePicture(s.frames[static_cast<std::size_t>(step.image)], {0}, step.window).channels)
           << what.str();
+    }
   }
 }
 
