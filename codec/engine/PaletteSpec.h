@@ -9,7 +9,7 @@
 
 namespace ov {
 
-// Fills palette from the spec: entries R | G<<8 | B<<16 | flag<<24 with the flag bytes
+// Fills palette from a VXLGPaletteSpec: entries R | G<<8 | B<<16 | flag<<24 with the flag bytes
 // 0 → unused (0x80), 2 → free (1), others → fixed (0). 0; -18010 for a count (low 16
 // bits) outside 1..256 or an unknown layout; -18000 for missing colour data; -18004 when
 // the entries cannot be allocated. Nothing changes on a refusal before the allocation.

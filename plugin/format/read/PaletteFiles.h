@@ -20,8 +20,8 @@ void LoadPaletteFile(const HostFileSpec& file, std::uint8_t* red, std::uint8_t* 
 // The system colour table into the host's three tables; a missing table fails as -8507.
 void LoadSystemPalette(std::uint8_t* red, std::uint8_t* green, std::uint8_t* blue);
 
-// A replayed palette alias (a handle holding a NUL-terminated path) as a file
-// specification; a path of more than 255 characters, or none, fails as -30501.
+// A replayed palette alias (a handle holding a NUL-terminated path) as a host file
+// record (HostFileSpec); a path of more than 255 characters, or none, fails as -30501.
 void FileSpecFromAlias(HostHandle alias, HostFileSpec* file);
 
 }  // namespace ov::format

@@ -12,7 +12,7 @@
 
 namespace ov::format {
 
-// Opens the file named by the specification for reading, sharing reads and writes, only
+// Opens the file a HostFileSpec names for reading, sharing reads and writes, only
 // when it exists. False with the system's error when it cannot be opened.
 bool OpenFileFromSpec(const HostFileSpec* spec, HANDLE* file, DWORD* lastError);
 void CloseFileHandle(HANDLE file);
