@@ -55,8 +55,8 @@ build_win64() {
     -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake"
 }
 build_win32() {
-  log "win32 build (MinGW-w64 i686, compile and link only)"
-  configure_and_build win32 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOV_RUN_TESTS=OFF \
+  log "win32 build (MinGW-w64 i686: the libraries, DLLs, plug-ins and programs, compiled and linked only)"
+  configure_and_build win32 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOV_TESTS=OFF -DOV_RUN_TESTS=OFF \
     -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-i686.cmake"
 }
 build_fuzz() {
