@@ -11,6 +11,7 @@
 #include "codec/format/VxlLayout.h"
 #include "plugin/format/codec/VXLGGlue.h"
 #include "plugin/format/dialogs/DibDrawing.h"
+#include "plugin/format/dialogs/ProcedureGuard.h"
 #include "plugin/format/dialogs/ThumbnailDecode.h"
 #include "plugin/format/dialogs/ThumbnailItem.h"
 #include "plugin/format/entry/FormatState.h"
@@ -317,6 +318,32 @@ TEST_F(ThumbnailItemTest, AFileThatCannotBeDecodedShowsAnEmptyFrameAndTheCropSti
   DestroyWindow(preview);
   EXPECT_EQ(OwnBlocks(), 0);
   EXPECT_EQ(services.Counters().liveBuffers, 0);
+}
+
+int g_displayCalls = 0;
+HostErr OV_CDECL RefuseToDisplay(const HostPixelMap*, const HostRect16*, std::int32_t, std::int32_t, void*) {
+  ++g_displayCalls;
+  return kHostParameterError;
+}
+
+TEST_F(ThumbnailItemTest, AHostThatCannotDisplayThePictureIsToldOnceAndLeavesAnEmptyFrame) {
+  PluginUnitTest::record.displayPixels = RefuseToDisplay;  // the host's record of the call
+  g_displayCalls = 0;
+  Open(WideFile(), 2000, 1000);
+  RedrawWindow(preview, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  EXPECT_EQ(g_displayCalls, 1);
+  EXPECT_EQ(boxes, 1);
+  // The pictures are gone with the failure; later paints draw the frame only.
+  EXPECT_EQ(OwnBlocks(), 0);
+  EXPECT_EQ(services.Counters().liveBuffers, 0);
+  RedrawWindow(preview, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  const Screen screen(preview);
+  ASSERT_TRUE(screen.ok);
+  EXPECT_EQ(screen.At(40, 0), testing::RgbOf(kSunkenDark));
+  EXPECT_EQ(g_displayCalls, 1);
+  EXPECT_EQ(boxes, 1);
+  EXPECT_EQ(TakeProcedureFailure(), nullptr);  // nothing left for the dialog's runner to raise
+  DestroyWindow(preview);
 }
 
 TEST_F(ThumbnailItemTest, ClosingThePreviewFreesEverything) {
