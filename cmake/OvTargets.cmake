@@ -4,10 +4,13 @@
 # Native test builds compile each library twice: the plain library (benchmarks, tools)
 # and a "_san" twin with AddressSanitizer and UndefinedBehaviorSanitizer that the tests link.
 
+# Sanitized code, fuzz targets and test programs compile at -O1: with the sanitizers, -O2
+# took more than twice the compile time (measured), and the tests and fuzzers still run fast.
+set(OV_TEST_OPTIMIZE -O1)
 set(OV_FUZZ_FLAGS -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
-    -fno-omit-frame-pointer -UNDEBUG)
+    -fno-omit-frame-pointer -UNDEBUG ${OV_TEST_OPTIMIZE})
 set(OV_SAN_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined
-    -fno-omit-frame-pointer -UNDEBUG)
+    -fno-omit-frame-pointer -UNDEBUG ${OV_TEST_OPTIMIZE})
 
 function(_ov_san_names out)
   set(result "")
@@ -54,6 +57,7 @@ function(ov_add_test name)
   target_compile_definitions(${name} PRIVATE
     OV_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     OV_TESTIMAGES_DIR="${OV_TESTIMAGES_DIR}")
+  target_compile_options(${name} PRIVATE ${OV_TEST_OPTIMIZE})
   if(OV_SANITIZE)
     target_compile_options(${name} PRIVATE ${OV_SAN_FLAGS})
     target_link_options(${name} PRIVATE -fsanitize=address,undefined)
@@ -89,7 +93,8 @@ function(ov_add_fuzzer name)
     set(A_SECONDS 20)
   endif()
   add_executable(${name} ${A_SOURCES})
-  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
+    ${OV_TEST_OPTIMIZE})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_libraries(${name} PRIVATE ${A_DEPS} ${A_LIBS})
   # Findings go to a scratch corpus in the build tree; the kept seeds stay untouched.
