@@ -4,13 +4,14 @@
 # Native test builds compile each library twice: the plain library (benchmarks, tools)
 # and a "_san" twin with AddressSanitizer and UndefinedBehaviorSanitizer that the tests link.
 
-# Sanitized code, fuzz targets and test programs compile at -O1: with the sanitizers, -O2
-# took more than twice the compile time (measured), and the tests and fuzzers still run fast.
+# Test programs and the fuzz build compile at -O1: with the sanitizers, -O2 took more than
+# twice the compile time (measured). The sanitized library twins keep the build type's
+# optimisation: at -O1 the tests ran up to a fifth longer (measured).
 set(OV_TEST_OPTIMIZE -O1)
 set(OV_FUZZ_FLAGS -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
     -fno-omit-frame-pointer -UNDEBUG ${OV_TEST_OPTIMIZE})
 set(OV_SAN_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined
-    -fno-omit-frame-pointer -UNDEBUG ${OV_TEST_OPTIMIZE})
+    -fno-omit-frame-pointer -UNDEBUG)
 
 function(_ov_san_names out)
   set(result "")
