@@ -47,21 +47,21 @@ configure_and_build() {  # dir, cmake arguments...
 
 build_native() {
   log "native build (tests under AddressSanitizer and UndefinedBehaviorSanitizer, benchmarks)"
-  configure_and_build native -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOV_SANITIZE=ON -DOV_BENCH=ON
+  configure_and_build native -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOV_SANITIZE=ON -DOV_BENCH=ON -DOV_DEBUG_INFO=lines
 }
 build_win64() {
   log "win64 build (MinGW-w64 x86_64)"
-  configure_and_build win64 -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  configure_and_build win64 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOV_DEBUG_INFO=none \
     -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake"
 }
 build_win32() {
   log "win32 build (MinGW-w64 i686: the libraries, DLLs, plug-ins and programs, compiled and linked only)"
-  configure_and_build win32 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOV_TESTS=OFF -DOV_RUN_TESTS=OFF \
+  configure_and_build win32 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOV_DEBUG_INFO=none -DOV_TESTS=OFF -DOV_RUN_TESTS=OFF \
     -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-i686.cmake"
 }
 build_fuzz() {
   log "fuzz targets (clang, libFuzzer)"
-  configure_and_build fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOV_FUZZ=ON -DOV_TESTS=OFF \
+  configure_and_build fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOV_DEBUG_INFO=lines -DOV_FUZZ=ON -DOV_TESTS=OFF \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 }
 
