@@ -546,6 +546,11 @@ TEST_F(ReadDialogTest, LinkedFieldsFollowEachTypedValue) {
        {{621, "1000"}}, 0, 1000, 0, 1000, 1, 1, 1, 72, 1000, "621:1", true},
       {"crop width 0, then a scale", kModeRgb, [](HWND d) { Type(d, 504, "0"); }, [](HWND d) { Type(d, 604, "50"); },
        {{504, "0"}, {604, "50"}, {621, "0"}}, 0, 0, 0, 1000, 1, 1, 1, 72, 0, "604:1", false},
+      // Sizes beyond int32: an estimate empties the scale fields, a typed target is ignored.
+      {"estimate beyond int32", kModeRgb, [](HWND d) { ClickBox(d, 608); }, [](HWND d) { Type(d, 604, "100000"); },
+       {{604, ""}, {605, ""}, {621, "0"}}, 0, 1000, 0, 1000, 1000, 1000, 1, 72, 0, "604:2 605:1 621:1", false},
+      {"target beyond int32", kModeRgb, none, [](HWND d) { Type(d, 621, "9999999999"); }, {{621, "9999999999"}}, 0,
+       1000, 0, 1000, 1, 1, 1, 72, 3000000, "621:1", true},
       {"crop left inside", kModeRgb, none, [](HWND d) { Type(d, 513, "100"); },
        {{504, "900"}, {513, "100"}, {621, "2700000"}}, 100, 1000, 0, 1000, 1, 1, 1, 72, 2700000,
        "504:1 513:1 514:1 604:1 621:1", true},
