@@ -11,7 +11,6 @@
 #include "plugin/format/dialogs/DrawingHelpers.h"
 #include "plugin/format/dialogs/ProcedureGuard.h"
 #include "plugin/format/dialogs/ReadDialogFields.h"
-#include "plugin/format/dialogs/SaveDialog.h"
 #include "plugin/format/dialogs/ShellSeam.h"
 #include "plugin/format/dialogs/ThumbnailItem.h"
 #include "plugin/format/dialogs/controls/ChainPicture.h"
@@ -20,9 +19,6 @@
 #include "plugin/format/dialogs/controls/PopupSelector.h"
 #include "plugin/format/dialogs/controls/StaticText.h"
 #include "plugin/format/dialogs/controls/ToggleButtons.h"
-#include "plugin/format/failure/CException.h"
-#include "plugin/format/failure/FailureCodes.h"
-#include "plugin/format/failure/FailureReport.h"
 #include "plugin/format/units/DisplayUnits.h"
 
 namespace ov::format {
@@ -66,6 +62,21 @@ void FieldWithUnit(HWND dialog, int field, int x, int y, int width, int popup, i
   SetFieldUnit(dialog, field, UnitMenuId(PopupSelection(GetDlgItem(dialog, popup))));
 }
 
+void PanelTitle(HWND dialog, const char* title, int y, int height, int id) {
+  Label(dialog, title, 16, y, 60, height, 8, id, kLabelLeft);
+}
+
+// The width and height rows of the crop and scale panels: caption, field and unit pop-up,
+// the height row 24 below; the ids of the height row follow those of the width row.
+void SizeRows(HWND dialog, int y, int firstCaption, int widthField, int widthUnit, int unitWidth, int menu) {
+  const char* captions[] = {"Width:", "Height:"};
+  for (int i = 0; i < 2; ++i) {
+    const int rowY = y + 24 * i;
+    Label(dialog, captions[i], 22, rowY + 2, 47, 16, 10, firstCaption + i, kLabelRight);
+    FieldWithUnit(dialog, widthField + i, 76, rowY, 50, widthUnit + i, 133, rowY + 1, unitWidth, menu);
+  }
+}
+
 std::string PascalText(const HostFileSpec& spec) {
   return std::string(reinterpret_cast<const char*>(spec.name + 1), spec.name[0]);
 }
@@ -96,11 +107,8 @@ void CreateSourcePanel(HWND dialog, const ReadDialogRecord& r) {
 }
 
 void CreateCropPanel(HWND dialog, HFONT font, const ReadDialogRecord& r) {
-  Label(dialog, "Crop To:", 16, 160, 60, 16, 8, kCropPanelLabel, kLabelLeft);
-  Label(dialog, "Width:", 22, 184, 47, 16, 10, 502, kLabelRight);
-  Label(dialog, "Height:", 22, 208, 47, 16, 10, 503, kLabelRight);
-  FieldWithUnit(dialog, kCropWidthField, 76, 182, 50, kCropWidthUnit, 133, 183, 74, 4096);
-  FieldWithUnit(dialog, kCropHeightField, 76, 206, 50, kCropHeightUnit, 133, 207, 74, 4096);
+  PanelTitle(dialog, "Crop To:", 160, 16, kCropPanelLabel);
+  SizeRows(dialog, 182, 502, kCropWidthField, kCropWidthUnit, 74, 4096);
   CreatePushButton(dialog, font, "Reset", 77, 231, 85, 22, kCropResetButton, true);
   const char* captions[] = {"Left:", "Right:", "Top:", "Bottom:"};
   for (int i = 0; i < 4; ++i) {
@@ -133,11 +141,8 @@ void SetModeMenuItems(HWND dialog, const ReadDialogRecord& r) {
 }
 
 void CreateScalePanel(HWND dialog, HFONT font, ReadDialogRecord& r) {
-  Label(dialog, "Scale To:", 16, 270, 60, 14, 8, kScalePanelLabel, kLabelLeft);
-  Label(dialog, "Width:", 22, 286, 47, 16, 10, 602, kLabelRight);
-  Label(dialog, "Height:", 22, 310, 47, 16, 10, 603, kLabelRight);
-  FieldWithUnit(dialog, kScaleWidthField, 76, 284, 50, kScaleWidthUnit, 133, 285, 89, 4097);
-  FieldWithUnit(dialog, kScaleHeightField, 76, 308, 50, kScaleHeightUnit, 133, 309, 89, 4097);
+  PanelTitle(dialog, "Scale To:", 270, 14, kScalePanelLabel);
+  SizeRows(dialog, 284, 602, kScaleWidthField, kScaleWidthUnit, 89, 4097);
   CreatePushButton(dialog, font, "Reset", 219, 371, 85, 22, kScaleResetButton, true);
   CreateCheckBox(dialog, "Constrain Proportions", 75, 334, 165, 15, kConstrainProportionsBox);
   SendDlgItemMessageA(dialog, kConstrainProportionsBox, BM_SETCHECK, BST_CHECKED, 0);
@@ -202,7 +207,6 @@ void CreateReadDialogControls(HWND dialog, ReadDialogState& state) {
 }
 
 void Paint(HDC dc, ReadDialogState& state) {
-  if (dc == nullptr) return;
   DibResource* p = state.pictures;
   TileDialogBackground(dc, kReadDialogWidth, kReadDialogHeight);
   DrawDibAnded(dc, 293, 8, &p[kHeader]);
@@ -359,16 +363,6 @@ LRESULT ReadDialogMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
         SelectPopupItem(GetDlgItem(dialog, kRememberedUnitPopups[i]), g_remembered.commands[i]);
       return TRUE;
     }
-    case WM_PAINT: {
-      PAINTSTRUCT paint;
-      HDC dc = BeginPaint(dialog, &paint);
-      if (state != nullptr) Paint(dc, *state);
-      EndPaint(dialog, &paint);
-      return TRUE;
-    }
-    case WM_ERASEBKGND:
-      if (state != nullptr) Paint(reinterpret_cast<HDC>(wParam), *state);
-      return TRUE;
     case WM_KEYUP:
       if (wParam == VK_RETURN) SendMessageA(dialog, WM_COMMAND, kOpenButton, 0);
       return TRUE;
@@ -378,16 +372,15 @@ LRESULT ReadDialogMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
     case WM_COMMAND:
       if (state != nullptr && !state->building) Command(dialog, *state, LOWORD(wParam), HIWORD(wParam), lParam);
       return TRUE;
-    case WM_DESTROY:
-      ReleaseButtonFont(dialog);
-      if (state != nullptr) {
-        for (DibResource& picture : state->pictures) ReleaseDibResource(&picture);
+    default:
+      if (!CommonDialogMessage(dialog, message, wParam, [state](HDC dc) { if (state != nullptr) Paint(dc, *state); },
+                               state != nullptr ? state->pictures : nullptr, state != nullptr ? kReadPictureCount : 0))
+        return FALSE;
+      if (message == WM_DESTROY && state != nullptr) {
         SetWindowLongPtrA(dialog, DWLP_USER, 0);
         delete state;
       }
       return TRUE;
-    default:
-      return FALSE;
   }
 }
 
@@ -435,11 +428,7 @@ int ShowReadDialog(ReadRequest* request, SourceInfo* source, const FormatState* 
 
 void RunReadDialog(ReadRequest* request, SourceInfo* source, const FormatState& state) {
   const FormatState copy = state;
-  const int result = ShowReadDialog(request, source, &copy);
-  if (result == kDialogAccepted) return;
-  if (result == kDialogCancelled) FailSilently(kUserCancel, kUnit, 91);
-  if (std::unique_ptr<CException> failure = TakeProcedureFailure()) throw CException(*failure);
-  Fail(kInstallation, kUnit, 94);
+  TakeDialogAnswer(ShowReadDialog(request, source, &copy), kUnit, 91, 94);
 }
 
 INT_PTR CALLBACK ReadDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -20,10 +20,15 @@
 #include "platform/host/KernelSeams.h"
 #include "platform/host/PluginModule.h"
 #include "tests/platform/host/support/HostTestSupport.h"
+#include "tests/plugin/format/DialogDriving.h"
 #include "tests/plugin/format/FifTestFiles.h"
 
 namespace ov::host {
 namespace {
+
+const auto Text = ov::testing::FieldText;
+const auto Type = ov::testing::TypeInto;
+const auto Choose = ov::testing::ChooseFromPopup;
 
 using ov::format::FifBytes;
 using ov::format::FifSample;
@@ -35,21 +40,10 @@ constexpr HostFourCC Code(const char (&s)[5]) {
          (HostFourCC(std::uint8_t(s[2])) << 8) | HostFourCC(std::uint8_t(s[3]));
 }
 
-// Control ids of the open dialog, and of the arrow inside each pop-up.
+// Control ids of the open dialog.
 constexpr int kOpen = 300, kCancel = 301, kModeText = 410, kCropWidth = 504, kCropWidthUnit = 506;
 constexpr int kCropRight = 514, kScaleWidth = 604, kScaleHeight = 605, kHqRadio = 611, kPreview = 700;
-constexpr int kPopupArrow = 101;
 constexpr int kInches = 8194, kCentimetres = 8195;
-
-std::string Text(HWND dialog, int id) {
-  char text[512] = {};
-  GetDlgItemTextA(dialog, id, text, sizeof text);
-  return text;
-}
-void Type(HWND dialog, int id, const char* text) { SendDlgItemMessageA(dialog, id, WM_SETTEXT, 0, LPARAM(text)); }
-void Choose(HWND dialog, int popup, int command) {
-  SendMessageA(GetDlgItem(GetDlgItem(dialog, popup), kPopupArrow), WM_COMMAND, WPARAM(command), 0);
-}
 
 // A document of the mode with ramps in every plane.
 HostDocument MakeDocument(std::int16_t mode, std::int16_t planes, std::int32_t width, std::int32_t height) {

@@ -18,11 +18,16 @@
 #include "plugin/format/dialogs/ThumbnailItem.h"
 #include "plugin/format/dialogs/controls/PopupSelector.h"
 #include "plugin/format/failure/CException.h"
+#include "tests/plugin/format/DialogDriving.h"
 #include "tests/plugin/format/DialogKitSupport.h"
 #include "tests/plugin/format/PluginUnitTest.h"
 
 namespace ov::format {
 namespace {
+
+const auto Text = ov::testing::FieldText;
+const auto Type = ov::testing::TypeInto;
+const auto Choose = ov::testing::ChooseFromPopup;
 
 using host::DialogRobot;
 using host::SeenDialog;
@@ -30,17 +35,6 @@ using testing::ShellRecorder;
 
 constexpr int kFields[] = {504, 505, 513, 514, 515, 516, 604, 605, 621, 623};
 
-std::string Text(HWND dialog, int id) {
-  char text[512] = {};
-  GetDlgItemTextA(dialog, id, text, sizeof text);
-  return text;
-}
-// A value typed into a field: its text replaced, which notifies the dialog as typing does.
-void Type(HWND dialog, int id, const char* text) { SendDlgItemMessageA(dialog, id, WM_SETTEXT, 0, LPARAM(text)); }
-// A pick from a pop-up's menu, as the menu delivers it to the arrow.
-void Choose(HWND dialog, int popup, int command) {
-  SendMessageA(GetDlgItem(GetDlgItem(dialog, popup), kPopupArrowId), WM_COMMAND, WPARAM(command), 0);
-}
 void ClickBox(HWND dialog, int id) { DialogRobot::Click(GetDlgItem(dialog, id), 5, 5); }
 bool ItemEnabled(HWND dialog, int popup, int command) {
   return (GetMenuState(PopupMenuOf(GetDlgItem(dialog, popup)), UINT(command), MF_BYCOMMAND) & MF_GRAYED) == 0;
