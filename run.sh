@@ -131,6 +131,8 @@ run_wine_benchmarks() {
   log "VXL: each sample saved through the plug-in and reopened whole, at 4x HQ and at 1/4, against the codec engine alone"
   timeout 3600 "$WINE" "$ROOT/build/win64/bench/vxl_read_bench.exe" "Z:$ROOT/build/win64/plugins/Orvanta2" \
     "Z:$ROOT/build/demo/vxl-read" 5 </dev/null || status=$?
+  log "VXL: the open dialog's crop preview on large files, against the codec engine alone on the same bytes"
+  timeout 1800 "$WINE" "$ROOT/build/win64/bench/preview_bench.exe" 9 </dev/null || status=$?
   stop_wine
   return $status
 }

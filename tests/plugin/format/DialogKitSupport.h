@@ -83,6 +83,7 @@ class RecordingParent {
   struct Command {
     int id;
     LPARAM lParam;
+    int code;  // the notification code, the high word of the command's first word
   };
   RecordingParent(int width = 420, int height = 300) {
     static const ATOM atom = [] {
@@ -112,7 +113,7 @@ class RecordingParent {
       SetWindowLongPtrA(w, GWLP_USERDATA,
                         reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams));
     auto* self = reinterpret_cast<RecordingParent*>(GetWindowLongPtrA(w, GWLP_USERDATA));
-    if (self != nullptr && message == WM_COMMAND) self->commands.push_back({int(LOWORD(wParam)), lParam});
+    if (self != nullptr && message == WM_COMMAND) self->commands.push_back({int(LOWORD(wParam)), lParam, int(HIWORD(wParam))});
     if (self != nullptr && message == WM_KEYUP) self->keyUps.push_back(wParam);
     return DefWindowProcA(w, message, wParam, lParam);
   }
