@@ -114,16 +114,15 @@ class ReadDialogHostTest : public ::testing::Test {
     EXPECT_EQ(dialogs, 1);
     return result;
   }
-  // The preview's right crop edge dragged in by steps pixels: a press on the edge, moves with
-  // the button held, a release.
-  void DragRightEdge(HWND dialog, int steps) {
+  // The preview's right crop edge pressed at client x and dragged to toX one pixel a step,
+  // with the button held, then released; y is a row inside the picture.
+  static void DragRightEdge(HWND dialog, int x, int y, int toX) {
     HWND preview = GetDlgItem(dialog, kPreview);
     ASSERT_NE(preview, nullptr);
-    const int x = rightEdgeX, y = edgeY;
     SendMessageA(preview, WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
     SendMessageA(preview, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
-    for (int i = 1; i <= steps; ++i) SendMessageA(preview, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x - i, y));
-    SendMessageA(preview, WM_LBUTTONUP, 0, MAKELPARAM(x - steps, y));
+    for (int at = x - 1; at >= toX; --at) SendMessageA(preview, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(at, y));
+    SendMessageA(preview, WM_LBUTTONUP, 0, MAKELPARAM(toX, y));
   }
   void Picture(HWND dialog, const std::string& what) {
     EXPECT_FALSE(robot.Screenshot(dialog, what).empty()) << what;
@@ -135,7 +134,6 @@ class ReadDialogHostTest : public ::testing::Test {
   HostServices services;
   DialogRobot robot;
   FormatHost host{plugin, services};
-  int rightEdgeX = 0, edgeY = 0;
 };
 
 TEST_F(ReadDialogHostTest, TheHostGetsTheSizeAndCropTheDialogWasGivenAndUnitsAreRemembered) {
@@ -146,7 +144,11 @@ TEST_F(ReadDialogHostTest, TheHostGetsTheSizeAndCropTheDialogWasGivenAndUnitsAre
                    Choose(dialog, kCropWidthUnit, kInches);
                    Type(dialog, kScaleWidth, "150");
                    EXPECT_EQ(Text(dialog, kScaleHeight), "150");
-                   Type(dialog, kCropRight, "100");
+                   // 200 x 120 fits the preview's 119 x 119 at 0.595: 119 x 71, 24 rows down, inside a
+                   // 3-pixel frame. The right edge at 119 dragged to 60 is pixel 100 (60 / 0.595,
+                   // truncated).
+                   DragRightEdge(dialog, 3 + 119, 3 + 24 + 35, 3 + 60);
+                   EXPECT_EQ(Text(dialog, kCropRight), "100");
                    EXPECT_EQ(Text(dialog, kCropWidth), "1.388889");  // 100 pixels at 72 per inch
                    Picture(dialog, "rgb");
                    DialogRobot::Press(dialog, kOpen);
@@ -189,12 +191,18 @@ TEST_F(ReadDialogHostTest, CmykLabAndFifFilesOpenWithTheirOwnPanels) {
     const char* mode;
     bool speed;
     std::int16_t hostMode;
+    int edgeX, edgeY, toX;  // client positions in the preview
   };
+  // 160 x 100 fits at 0.74375: 119 x 74, 22 rows down; the edge at 119 dragged to 30 is pixel
+  // 40. 96 x 72 fits as it is, 11 columns in and 23 rows down; dragged to 40 it is pixel 40.
   const Case cases[] = {
-      {"cmyk", Save(MakeDocument(kHostModeCmyk, 4, 160, 100), L"cmyk.vxl"), "CMYK Color", true, kHostModeCmyk},
+      {"cmyk", Save(MakeDocument(kHostModeCmyk, 4, 160, 100), L"cmyk.vxl"), "CMYK Color", true, kHostModeCmyk,
+       3 + 119, 3 + 22 + 37, 3 + 30},
       // Lab's a and b are not extra channels: no " + -2 Alpha".
-      {"lab", Save(MakeDocument(kHostModeLab, 3, 160, 100), L"lab.vxl"), "Lab Color", true, kHostModeLab},
-      {"fif", SaveFif(FifSample("astronaut.png", 96, 72), L"astronaut.fif"), "RGB Color", false, kHostModeRgb},
+      {"lab", Save(MakeDocument(kHostModeLab, 3, 160, 100), L"lab.vxl"), "Lab Color", true, kHostModeLab, 3 + 119,
+       3 + 22 + 37, 3 + 30},
+      {"fif", SaveFif(FifSample("astronaut.png", 96, 72), L"astronaut.fif"), "RGB Color", false, kHostModeRgb,
+       3 + 11 + 96, 3 + 23 + 36, 3 + 11 + 40},
   };
   for (const Case& c : cases) {
     HostDocument read;
@@ -202,7 +210,8 @@ TEST_F(ReadDialogHostTest, CmykLabAndFifFilesOpenWithTheirOwnPanels) {
                    [&](HWND dialog) {
                      EXPECT_EQ(Text(dialog, kModeText), c.mode) << c.name;
                      EXPECT_EQ(GetDlgItem(dialog, kHqRadio) != nullptr, c.speed) << c.name;
-                     Type(dialog, kCropRight, "40");
+                     DragRightEdge(dialog, c.edgeX, c.edgeY, c.toX);
+                     EXPECT_EQ(Text(dialog, kCropRight), "40") << c.name;
                      if (std::strcmp(c.name, "lab") != 0) Picture(dialog, c.name);
                      DialogRobot::Press(dialog, kOpen);
                    }),
