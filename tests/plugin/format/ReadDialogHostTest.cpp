@@ -100,8 +100,10 @@ class ReadDialogHostTest : public ::testing::Test {
   std::int16_t Read(const std::wstring& path, HostDocument* document, const std::function<void(HWND)>& answer) {
     int dialogs = 0;
     robot.Clear();
+    messages.clear();
     robot.SetAnswer([&](HWND dialog, const SeenDialog& seen) {
       if (!seen.HasControl(kOpen) || !seen.HasControl(kCancel)) {
+        messages.push_back(seen.Message());
         DialogRobot::PressDefault(dialog, seen);
         return;
       }
@@ -134,6 +136,7 @@ class ReadDialogHostTest : public ::testing::Test {
   HostServices services;
   DialogRobot robot;
   FormatHost host{plugin, services};
+  std::vector<std::string> messages;  // of the last read
 };
 
 TEST_F(ReadDialogHostTest, TheHostGetsTheSizeAndCropTheDialogWasGivenAndUnitsAreRemembered) {
@@ -154,6 +157,7 @@ TEST_F(ReadDialogHostTest, TheHostGetsTheSizeAndCropTheDialogWasGivenAndUnitsAre
                    DialogRobot::Press(dialog, kOpen);
                  }),
             0);
+  EXPECT_TRUE(messages.empty()) << messages.front();
   EXPECT_EQ(read.width, 150);
   EXPECT_EQ(read.height, 180);
   std::vector<DescriptorItem> items;
@@ -192,17 +196,18 @@ TEST_F(ReadDialogHostTest, CmykLabAndFifFilesOpenWithTheirOwnPanels) {
     bool speed;
     std::int16_t hostMode;
     int edgeX, edgeY, toX;  // client positions in the preview
+    bool previewShown;      // the preview does not show CMYK and Lab yet: it reports -18004
   };
   // 160 x 100 fits at 0.74375: 119 x 74, 22 rows down; the edge at 119 dragged to 30 is pixel
   // 40. 96 x 72 fits as it is, 11 columns in and 23 rows down; dragged to 40 it is pixel 40.
   const Case cases[] = {
       {"cmyk", Save(MakeDocument(kHostModeCmyk, 4, 160, 100), L"cmyk.vxl"), "CMYK Color", true, kHostModeCmyk,
-       3 + 119, 3 + 22 + 37, 3 + 30},
+       3 + 119, 3 + 22 + 37, 3 + 30, false},
       // Lab's a and b are not extra channels: no " + -2 Alpha".
       {"lab", Save(MakeDocument(kHostModeLab, 3, 160, 100), L"lab.vxl"), "Lab Color", true, kHostModeLab, 3 + 119,
-       3 + 22 + 37, 3 + 30},
+       3 + 22 + 37, 3 + 30, false},
       {"fif", SaveFif(FifSample("astronaut.png", 96, 72), L"astronaut.fif"), "RGB Color", false, kHostModeRgb,
-       3 + 11 + 96, 3 + 23 + 36, 3 + 11 + 40},
+       3 + 11 + 96, 3 + 23 + 36, 3 + 11 + 40, true},
   };
   for (const Case& c : cases) {
     HostDocument read;
@@ -217,6 +222,9 @@ TEST_F(ReadDialogHostTest, CmykLabAndFifFilesOpenWithTheirOwnPanels) {
                    }),
               0)
         << c.name;
+    if (c.previewShown) {
+      EXPECT_TRUE(messages.empty()) << c.name << ": " << messages.front();
+    }
     EXPECT_EQ(read.mode, c.hostMode) << c.name;
     EXPECT_EQ(read.width, 40) << c.name;
   }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "plugin/format/codec/ModeKeys.h"
@@ -20,6 +21,7 @@
 #include "plugin/format/failure/CException.h"
 #include "tests/plugin/format/DialogDriving.h"
 #include "tests/plugin/format/DialogKitSupport.h"
+#include "tests/plugin/format/NativeFiles.h"
 #include "tests/plugin/format/PluginUnitTest.h"
 
 namespace ov::format {
@@ -63,6 +65,25 @@ std::string CountsText(const std::map<int, int>& counts) {
   return text;
 }
 
+// A native file of the size and mode for the preview to show, written once; none for sources
+// too large to write quickly (the preview then reports the file it cannot read, and shows none).
+const VxlBytes* PreviewFile(std::int16_t width, std::int16_t height, ModeKey mode) {
+  static std::map<std::tuple<int, int, ModeKey>, VxlBytes> files;
+  if (std::int32_t(width) * height > 1000 * 1000) return nullptr;
+  std::uint8_t model = ModelRgb;
+  std::uint16_t extras = 0;
+  if (mode == kModeGray || mode == kModeDuotone) model = ModelGray8;
+  if (IsIndexedModeKey(mode)) model = ModelIndexed;
+  if (mode == kModeCmyk) model = ModelCmyk;
+  if (mode == kModeLab) model = ModelLab;
+  if (mode == kModeMultichannel) model = ModelExtrasOnly, extras = 1;
+  auto found = files.find({width, height, mode});
+  if (found == files.end())
+    found = files.emplace(std::make_tuple(int(width), int(height), mode),
+                          WriteNative(ov::testing::OneImageFile(model, width, height, extras, 5))).first;
+  return &found->second;
+}
+
 class ReadDialogTest : public PluginUnitTest {
  protected:
   void SetUp() override {
@@ -84,20 +105,25 @@ class ReadDialogTest : public PluginUnitTest {
     s.modeKey = mode;
     s.horizontalResolution = 72;
     s.verticalResolution = 72;
-    s.fileLength = 5000;
     s.fileKind = kNativeFile;
+    if (const VxlBytes* file = PreviewFile(width, height, mode)) {
+      s.fileData = file->data();
+      s.fileLength = std::int32_t(file->size());
+    }
     const char path[] = "C:\\pictures\\test.vxl";
     s.fileSpec.name[0] = std::uint8_t(std::strlen(path));
     std::memcpy(s.fileSpec.name + 1, path, std::strlen(path));
     return s;
   }
   // Runs the dialog as the read road does; answer drives it and ends it (a dialog still open
-  // after the answer is cancelled). Other dialogs (the file chooser) go to chooser.
+  // after the answer is cancelled). The plug-in's messages (the preview's, for a file it cannot
+  // show) are answered; other dialogs (the file chooser) go to chooser.
   int Run(const std::function<void(HWND)>& answer, const std::function<void(HWND)>& chooser = nullptr) {
     int dialogs = 0;
     robot.SetAnswer([&](HWND dialog, const SeenDialog& seen) {
       if (!seen.HasControl(kOpenButton) || !seen.HasControl(kReadCancelButton)) {
-        if (chooser) {
+        const bool message = seen.HasControl(200) && seen.HasControl(201);
+        if (chooser && !message) {
           chooser(dialog);
         } else {
           DialogRobot::PressDefault(dialog, seen);
