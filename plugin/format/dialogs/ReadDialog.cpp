@@ -77,8 +77,8 @@ void SizeRows(HWND dialog, int y, int firstCaption, int widthField, int widthUni
   }
 }
 
-std::string PascalText(const HostFileSpec& spec) {
-  return std::string(reinterpret_cast<const char*>(spec.name + 1), spec.name[0]);
+std::string PascalText(const HostFileSpec& file) {
+  return std::string(reinterpret_cast<const char*>(file.name + 1), file.name[0]);
 }
 
 void ShowSourceLength(HWND dialog, int text, int command, double pixels, const ReadDialogRecord& r) {
@@ -405,10 +405,10 @@ void TakeChosenPalette(HWND dialog, const char* path) {
     RenamePopupItem(popup, kCustomPaletteCommand, kCustomPaletteText);
     return;
   }
-  HostFileSpec& spec = state->record->request->paletteFile;
-  spec.name[0] = std::uint8_t(length);
-  std::memcpy(spec.name + 1, path, length);
-  spec.name[length + 1] = 0;
+  HostFileSpec& palette = state->record->request->paletteFile;
+  palette.name[0] = std::uint8_t(length);
+  std::memcpy(palette.name + 1, path, length);
+  palette.name[length + 1] = 0;
   const char* slash = std::strrchr(path, '\\');
   const std::string text = std::string(kCustomPaletteText) + " \"" + (slash != nullptr ? slash + 1 : path) + "\"";
   RenamePopupItem(popup, kCustomPaletteCommand, text.c_str());

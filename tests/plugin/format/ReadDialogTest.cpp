@@ -333,7 +333,7 @@ TEST_F(ReadDialogTest, TheSourcePanelShowsTheFileInTheChosenUnits) {
       EXPECT_EQ(Text(dialog, kSourceResolutionText), "118.1") << c.name;
     });
   }
-  // 30-character name: the spec's case of 21 characters and "...".
+  // A name of 30 characters: its first 21 and "...".
   source = Source(400, 300, kModeRgb);
   const std::string path = "C:\\" + std::string(30, 'n');
   source.fileSpec.name[0] = std::uint8_t(path.size());
