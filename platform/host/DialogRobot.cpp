@@ -98,7 +98,7 @@ void DialogRobot::PressDefault(HWND dialog, const SeenDialog& seen) {
     Click(dialog, 2, 2);
     return;
   }
-  Press(dialog, seen.HasControl(200) ? 200 : IDOK);
+  Press(dialog, seen.HasControl(200) ? 200 : seen.HasControl(300) ? 300 : IDOK);
 }
 
 bool DialogRobot::Capture(HWND window, std::vector<std::uint8_t>* rgb, int* width, int* height, bool redraw) {

@@ -32,7 +32,8 @@ struct SeenDialog {
 
 class DialogRobot {
  public:
-  // What to do with a dialog; the default presses 200 when the dialog has it, else OK, and
+  // What to do with a dialog; the default presses 200 when the dialog has it, else 300 (the
+  // open dialog's Open, which ignores OK), else OK, and
   // clicks a dialog without controls (a picture that a click closes) near its top-left corner.
   using Answer = std::function<void(HWND dialog, const SeenDialog& seen)>;
 

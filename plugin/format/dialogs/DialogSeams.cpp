@@ -4,8 +4,6 @@
 
 namespace ov::format {
 
-void RunReadDialog(ReadRequest*, SourceInfo*, const FormatState&) {}
-
 void RunSaveDialog(ModeKey* encodeMethod, std::int32_t* saveDialogWord) {
   RunSaveDialog(static_cast<HostFourCC*>(encodeMethod), *saveDialogWord);
 }

@@ -1,6 +1,5 @@
-// The open and save dialogs as the read and write roads call them. Until the open dialog is
-// built, it accepts the request as it stands; a Cancel of a dialog throws -128 without a
-// message. Whether writes leave out extra channels is the save dialog's switch
+// The open and save dialogs as the read and write roads call them; a Cancel of a dialog
+// throws -128 without a message. Whether writes leave out extra channels is the save dialog's switch
 // (`DropExtraChannels` in SaveDialog.h).
 #pragma once
 

@@ -3,9 +3,14 @@
 #include <vector>
 
 #include "platform/hostapi/HostApi.h"
+#include "plugin/format/dialogs/DibDrawing.h"
 #include "plugin/format/dialogs/DrawingHelpers.h"
+#include "plugin/format/dialogs/ProcedureGuard.h"
 #include "plugin/format/entry/ModuleSetup.h"
 #include "plugin/format/entry/PluginGlobals.h"
+#include "plugin/format/failure/CException.h"
+#include "plugin/format/failure/FailureCodes.h"
+#include "plugin/format/failure/FailureReport.h"
 
 namespace ov::format {
 
@@ -70,6 +75,35 @@ INT_PTR RunLibraryDialog(const char* name, HWND owner, DLGPROC procedure, LPARAM
   if (dialogTemplate == nullptr) return -1;
   return DialogBoxIndirectParamA(OwnModule(), static_cast<LPCDLGTEMPLATEA>(dialogTemplate), owner, procedure,
                                  parameter);
+}
+
+void TakeDialogAnswer(INT_PTR answer, const char* unit, std::int32_t cancelLine, std::int32_t failLine) {
+  if (answer == kDialogAccepted) return;
+  if (answer == kDialogCancelled) FailSilently(kUserCancel, unit, cancelLine);
+  if (std::unique_ptr<CException> failure = TakeProcedureFailure()) throw CException(*failure);
+  Fail(kInstallation, unit, failLine);
+}
+
+bool CommonDialogMessage(HWND dialog, UINT message, WPARAM wParam, const std::function<void(HDC)>& draw,
+                         DibResource* pictures, int pictureCount) {
+  switch (message) {
+    case WM_PAINT: {
+      PAINTSTRUCT paint;
+      HDC dc = BeginPaint(dialog, &paint);
+      if (dc != nullptr && draw) draw(dc);
+      EndPaint(dialog, &paint);
+      return true;
+    }
+    case WM_ERASEBKGND:
+      if (wParam != 0 && draw) draw(reinterpret_cast<HDC>(wParam));
+      return true;
+    case WM_DESTROY:
+      ReleaseButtonFont(dialog);
+      for (int i = 0; i < pictureCount; ++i) ReleaseDibResource(&pictures[i]);
+      return true;
+    default:
+      return false;
+  }
 }
 
 }  // namespace ov::format

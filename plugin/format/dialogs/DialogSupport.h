@@ -5,9 +5,17 @@
 
 #include <windows.h>
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 namespace ov::format {
+
+struct DibResource;
+
+// What the plug-in's modal dialogs end with.
+constexpr int kDialogAccepted = 2;
+constexpr int kDialogCancelled = 1;
 
 // The window of the current format record's platform data; null when there is none.
 HWND HostWindow();
@@ -33,5 +41,17 @@ std::string LibraryString(int id, int maxLength);
 // Runs the dialog template of ov2lib1 modally on the plug-in's module. The dialog's answer,
 // or -1 when the template is missing or the dialog cannot be made.
 INT_PTR RunLibraryDialog(const char* name, HWND owner, DLGPROC procedure, LPARAM parameter);
+
+// What a road does with a dialog's answer: accepted returns; cancelled throws the user's
+// cancel (-128) without a message; a dialog that could not be shown throws the failure its
+// procedure reported, or an installation failure when its template is missing. The lines
+// name the road's places in the failure.
+void TakeDialogAnswer(INT_PTR answer, const char* unit, std::int32_t cancelLine, std::int32_t failLine);
+
+// The messages the plug-in's self-drawn dialogs handle alike: paint and erase-background draw
+// the dialog's face (never into a null device context), destroy releases the buttons' font
+// and the pictures. False for any other message.
+bool CommonDialogMessage(HWND dialog, UINT message, WPARAM wParam, const std::function<void(HDC)>& draw,
+                         DibResource* pictures, int pictureCount);
 
 }  // namespace ov::format

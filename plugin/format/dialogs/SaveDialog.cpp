@@ -9,8 +9,6 @@
 #include "plugin/format/dialogs/controls/LogoButton.h"
 #include "plugin/format/dialogs/controls/StaticText.h"
 #include "plugin/format/dialogs/controls/ToggleButtons.h"
-#include "plugin/format/failure/FailureCodes.h"
-#include "plugin/format/failure/FailureReport.h"
 
 namespace ov::format {
 
@@ -33,7 +31,6 @@ struct SaveState {
 SaveState* StateOf(HWND dialog) { return reinterpret_cast<SaveState*>(GetWindowLongPtrA(dialog, DWLP_USER)); }
 
 void Paint(HDC dc, SaveState& state) {
-  if (dc == nullptr) return;
   TileDialogBackground(dc, kSaveDialogWidth, kSaveDialogHeight);
   DrawDibAnded(dc, 24, 10, &state.pictures[kHeader]);
   DrawMaskedDib(dc, 121, 106, &state.pictures[kTopImage], &state.pictures[kTopMask]);
@@ -66,16 +63,6 @@ LRESULT SaveDialogMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
       ShowDropSwitch(*state, GetDlgItem(dialog, kDropExtraChannelsSwitch));
       return TRUE;
     }
-    case WM_PAINT: {
-      PAINTSTRUCT paint;
-      HDC dc = BeginPaint(dialog, &paint);
-      if (state != nullptr) Paint(dc, *state);
-      EndPaint(dialog, &paint);
-      return TRUE;
-    }
-    case WM_ERASEBKGND:
-      if (state != nullptr) Paint(reinterpret_cast<HDC>(wParam), *state);
-      return TRUE;
     case WM_COMMAND:
       if (state == nullptr) return TRUE;
       switch (LOWORD(wParam)) {
@@ -110,16 +97,15 @@ LRESULT SaveDialogMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
           break;  // the standard OK and Cancel too: Escape leaves the dialog open
       }
       return TRUE;
-    case WM_DESTROY:
-      ReleaseButtonFont(dialog);
-      if (state != nullptr) {
-        for (DibResource& picture : state->pictures) ReleaseDibResource(&picture);
+    default:
+      if (!CommonDialogMessage(dialog, message, wParam, [state](HDC dc) { if (state != nullptr) Paint(dc, *state); },
+                               state != nullptr ? state->pictures : nullptr, state != nullptr ? kPictureCount : 0))
+        return FALSE;
+      if (message == WM_DESTROY && state != nullptr) {
         SetWindowLongPtrA(dialog, DWLP_USER, 0);
         delete state;
       }
       return TRUE;
-    default:
-      return FALSE;
   }
 }
 
@@ -157,11 +143,7 @@ int ShowSaveDialog(HostFourCC* encodeMethod, std::int32_t word) {
 }
 
 void RunSaveDialog(HostFourCC* encodeMethod, std::int32_t word) {
-  const int result = ShowSaveDialog(encodeMethod, word);
-  if (result == kDialogAccepted) return;
-  if (result == kDialogCancelled) FailSilently(kUserCancel, kUnit, 71);
-  if (std::unique_ptr<CException> failure = TakeProcedureFailure()) throw CException(*failure);
-  Fail(kInstallation, kUnit, 74);
+  TakeDialogAnswer(ShowSaveDialog(encodeMethod, word), kUnit, 71, 74);
 }
 
 INT_PTR CALLBACK SaveDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {

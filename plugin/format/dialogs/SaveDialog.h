@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "platform/hostapi/HostApi.h"
+#include "plugin/format/dialogs/DialogSupport.h"
 
 namespace ov::format {
 
@@ -25,8 +26,6 @@ constexpr int kLosslessText = 7008;
 constexpr int kVisuallyLosslessText = 7009;
 constexpr int kSaveDialogWidth = 475;  // client area
 constexpr int kSaveDialogHeight = 353;
-constexpr int kDialogAccepted = 2;
-constexpr int kDialogCancelled = 1;
 
 // The dialog's parameter: the encode-method key it sets on Save, and a word passed along.
 struct SaveDialogPair {
