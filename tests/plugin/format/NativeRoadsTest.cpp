@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,8 @@
 #include "platform/host/KernelSeams.h"
 #include "platform/host/PluginModule.h"
 #include "tests/platform/host/support/HostTestSupport.h"
+#include "tests/plugin/format/NativeFiles.h"
+#include "tests/plugin/format/ResourceBlocks.h"
 #include "tests/support/VxlTestFile.h"
 
 namespace ov::host {
@@ -61,11 +64,7 @@ HostDocument MakeDocument(std::int16_t mode, std::int16_t colourPlanes, std::int
 
 // An image-resources list with one resolution block (id 1005) of 16 bytes holding 72 and 72.
 std::vector<std::uint8_t> ResourcesWithResolution() {
-  std::vector<std::uint8_t> r = {'8', 'B', 'I', 'M', 0x03, 0xED, 0, 0, 0, 0, 0, 16};
-  const std::uint8_t half[8] = {0, 72, 0, 0, 0, 1, 0, 1};
-  r.insert(r.end(), half, half + 8);
-  r.insert(r.end(), half, half + 8);
-  return r;
+  return ov::format::ResourceBlock("8BIM", 1005, "", {0, 72, 0, 0, 0, 1, 0, 1, 0, 72, 0, 0, 0, 1, 0, 1});
 }
 
 std::uint32_t BigEndian32(const std::uint8_t* p) {
@@ -464,14 +463,7 @@ TEST_F(NativeRoadsTest, WriteRecordsTheEncodeMethodAndAReplayedOneIsUsed) {
   EXPECT_FALSE(read.samples == saved.samples);  // visually lossless is not exact on noise
 }
 
-TEST_F(NativeRoadsTest, UnreadableFilesEndWithTheirCodes) {
-  // A 12-bit gray file has no mode for the host.
-  ov::testing::WrittenFile written;
-  ASSERT_EQ(ov::testing::WriteTestFile(ov::testing::OneImageFile(ov::ModelGrayDeep, 16, 16), &written), 0);
-  ASSERT_TRUE(folder->Write(L"gray12.vxl", std::string(written.bytes.begin(), written.bytes.end())));
-  HostDocument read;
-  EXPECT_EQ(host.Read(File("gray12.vxl"), &read), 30501);
-  ExpectNothingLeft("12-bit gray");
+TEST_F(NativeRoadsTest, EveryPrefixOfASavedFileOpensOrEndsWithACode) {
   // Every prefix of a saved file: an image or a code, never a crash, nothing left behind.
   const HostDocument saved = MakeDocument(kHostModeRgb, 3, 1, 40, 24, 3);
   ASSERT_EQ(host.Write(saved, File("whole.vxl")), 0);
@@ -487,6 +479,184 @@ TEST_F(NativeRoadsTest, UnreadableFilesEndWithTheirCodes) {
       EXPECT_GT(result, 0) << n;
     }
     ExpectNothingLeft("prefix " + std::to_string(n));
+  }
+}
+
+// The two roads of a native read: band by band in the file's own mode, and whole at read
+// start for an optimal palette.
+struct Road {
+  const char* name;
+  HostFourCC modeKey;  // 0: the file's own
+};
+const Road kRoads[] = {{"bands", 0}, {"optimal palette", Code("ov2o")}};
+
+const std::string kOpening = "Orvanta Message:\n\nFailed because ";
+const std::string kCannotRead = kOpening + "of a problem with the program. (-30501)";
+const std::string kFuture = kOpening + "this image was created with an unsupported future version of the image encoder.";
+
+using ov::format::VxlBytes;
+
+VxlBytes NativeFile(std::uint8_t model, std::vector<ov::testing::TestChunk> chunks, ov::testing::WrittenFile* written = nullptr) {
+  ov::testing::TestFile file = ov::testing::OneImageFile(model, 24, 16, 0, 7);
+  file.chunks = std::move(chunks);
+  return ov::format::WriteNative(file, written);
+}
+
+VxlBytes Cut(VxlBytes bytes, std::size_t n) {
+  bytes.resize(n);
+  return bytes;
+}
+
+void PutBigEndian32(std::uint8_t* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = std::uint8_t(v >> (24 - 8 * i));
+}
+
+TEST_F(NativeRoadsTest, HostileFilesEndWithTheirCodesOnBothRoads) {
+  using ov::format::ConcatBytes;
+  using ov::format::Filled;
+  using ov::format::ResourceBlock;
+  using ov::format::ResourceBytes;
+  const auto hostChunk = [](std::uint32_t version) {
+    return ov::format::Chunk(ov::format::kHostChunkKey, ov::format::HostChunkBytes(version, kHostModeDuotone, 300u << 16, 150u << 16));
+  };
+  const auto resources = [](const ResourceBytes& list) { return ov::format::Chunk(ov::format::kImageResourcesKey, list); };
+
+  ov::testing::WrittenFile plain;
+  const VxlBytes gray = NativeFile(ov::ModelGray8, {}, &plain);
+  // The version record follows the signature and the layer-0 length: one more than this
+  // codec's is a file of a newer codec.
+  VxlBytes newerCodec = gray;
+  const std::uint8_t versionRecord[] = {0x40, 0x01, std::uint8_t(ov::kVxlgVersion)};
+  const auto at = std::search(newerCodec.begin() + 8, newerCodec.end(), versionRecord, versionRecord + 3);
+  ASSERT_NE(at, newerCodec.end());
+  at[2] = std::uint8_t(ov::kVxlgVersion + 1);
+
+  // Resource lists: one sound (a resolution block behind a block with an odd name and odd
+  // data), the others with a resolution block the walk must not write into.
+  const ResourceBytes oddFirst = ResourceBlock("8BIM", 1006, "abc", Filled(5, 0x11));
+  const ResourceBytes sound = ConcatBytes({oddFirst, ResourceBlock("8BIM", 1005, "", Filled(16, 0xAA))});
+  ResourceBytes soundWritten = sound;
+  const std::size_t data = oddFirst.size() + 12;  // signature, id, empty name padded, size
+  PutBigEndian32(soundWritten.data() + data, 300u << 16);
+  PutBigEndian32(soundWritten.data() + data + 8, 150u << 16);
+  const ResourceBytes hostileLists[] = {
+      ConcatBytes({oddFirst, ResourceBlock("8BIM", 1005, "", Filled(8, 0x44))}),
+      ConcatBytes({oddFirst, ResourceBlock("8BIM", 1005, "", Filled(12, 0x55), 16)}),
+      ConcatBytes({ResourceBlock("8BIM", 1006, "", Filled(2, 0), 0xFFFFFFFEu), ResourceBlock("8BIM", 1005, "", Filled(16, 0x66))}),
+      ResourceBytes{'8', 'B', 'I', 'M', 0x03, 0xED, 200, 'a'},
+      ResourceBytes{'8'},
+  };
+
+  struct Case {
+    std::string name;
+    VxlBytes bytes;
+    std::int16_t result;       // the host's result word: 0, or the reported code negated
+    std::string message;       // the one message of a failure
+    std::int16_t mode;         // read in the file's own mode
+    std::int32_t horizontal;   // pixels per inch
+    std::int32_t vertical;
+    ResourceBytes resources;   // what the host is handed
+    std::int16_t wholeResult = -1;  // when the whole-image road ends otherwise
+  };
+  std::vector<Case> cases;
+  for (std::size_t n = 4; n <= 8; ++n)
+    cases.push_back({std::to_string(n) + " bytes of a native file", Cut(gray, n), 30501, kCannotRead, 0, 0, 0, {}});
+  cases.push_back({"cut a byte before layer 0 ends", Cut(gray, plain.layer0Length - 1), 30501, kCannotRead, 0, 0, 0, {}});
+  cases.push_back({"12-bit gray", ov::format::WriteNative(ov::testing::OneImageFile(ov::ModelGrayDeep, 16, 16)), 30501,
+                   kCannotRead, 0, 0, 0, {}});
+  cases.push_back({"a newer codec", newerCodec, 18053, kFuture + " (-18053)", 0, 0, 0, {}});
+  cases.push_back({"a host chunk of a newer writer", NativeFile(ov::ModelGray8, {hostChunk(1)}), 8504, kFuture + " (-8504)", 0, 0, 0, {}});
+  cases.push_back({"a host chunk of 16 bytes is ignored",
+                   NativeFile(ov::ModelGray8, {ov::format::Chunk(ov::format::kHostChunkKey, Cut(hostChunk(0).bytes, 16))}), 0, "",
+                   kHostModeGrayscale, 72, 72, {}});
+  cases.push_back({"a side longer than the host holds",
+                   ov::format::WriteNative(ov::testing::OneImageFile(ov::ModelGray8, 32768, 1)), 30501, kCannotRead, 0, 0, 0, {}});
+  cases.push_back({"a sound resource list", NativeFile(ov::ModelRgb, {hostChunk(0), resources(sound)}), 0, "", kHostModeRgb,
+                   300, 150, soundWritten});
+  // The frames of a sequence cannot be handed over band by band; its first image can be read whole.
+  ov::testing::TestFile sequence = ov::testing::OneImageFile(ov::ModelRgb, 24, 16, 0, 6);
+  sequence.sequence = true;
+  sequence.images.push_back(ov::testing::MakeTestImage(ov::ModelRgb, 5, 4, 0, 7));
+  sequence.images[1].rect = ov::Rect(3, 10, 7, 15);
+  cases.push_back({"a sequence", ov::format::WriteNative(sequence), 18055,
+                   kOpening + "of a problem with the image encoder/decoder. (-18055)", 0, 72, 72, {}, 0});
+  for (const ResourceBytes& list : hostileLists)
+    cases.push_back({"a hostile resource list of " + std::to_string(list.size()) + " bytes",
+                     NativeFile(ov::ModelRgb, {hostChunk(0), resources(list)}), 0, "", kHostModeRgb, 300, 150, list});
+
+  for (const Case& c : cases) {
+    ASSERT_TRUE(folder->Write(L"hostile.vxl", std::string(c.bytes.begin(), c.bytes.end()))) << c.name;
+    for (const Road& road : kRoads) {
+      const std::string what = c.name + " by " + road.name;
+      robot.Clear();
+      std::vector<DescriptorItem> items;
+      if (road.modeKey != 0) items.push_back(DescriptorItem::Enumerated(Code("ov2M"), Code("ov2m"), road.modeKey));
+      services.SetDescriptor(items);
+      HostDocument read;
+      const std::int16_t expected = road.modeKey != 0 && c.wholeResult >= 0 ? c.wholeResult : c.result;
+      EXPECT_EQ(host.Read(File("hostile.vxl"), &read), expected) << what;
+      if (expected != 0) {
+        EXPECT_EQ(Messages(), std::vector<std::string>{c.message}) << what;
+      } else {
+        EXPECT_TRUE(robot.seen().empty()) << what;
+        EXPECT_EQ(read.mode, road.modeKey == 0 ? c.mode : std::int16_t(kHostModeIndexed)) << what;
+        EXPECT_EQ(read.width * read.height, 24 * 16) << what;
+        EXPECT_EQ(read.horizontalResolution, c.horizontal << 16) << what;
+        EXPECT_EQ(read.verticalResolution, c.vertical << 16) << what;
+        EXPECT_EQ(read.imageResources, c.resources) << what;
+      }
+      ExpectNothingLeft(what);
+    }
+  }
+}
+
+// Every layer of a progressive file of several tiles: a prefix that holds layer 0 opens
+// with the whole image, coarser the fewer layers it holds; one that ends inside layer 0
+// cannot be read.
+TEST_F(NativeRoadsTest, EveryLayerBoundaryOfAProgressiveFileOpensOrEndsWithACode) {
+  ov::testing::TestFile file = ov::testing::OneImageFile(ov::ModelRgb, 72, 40, 1, 5);
+  file.tileSide = 32;
+  file.progressTable = true;
+  ov::testing::WrittenFile written;
+  const VxlBytes bytes = ov::format::WriteNative(file, &written);
+  ASSERT_GT(written.layerCount, 2u);
+  const std::size_t size = bytes.size(), layer0 = written.layer0Length;
+  std::vector<std::size_t> boundaries = {layer0, size};
+  for (float fraction : written.layerFractions)
+    boundaries.push_back(layer0 + std::size_t(std::lround(fraction * double(size - layer0))));
+  const ov::testing::TestImage& image = file.images[0];
+  for (std::size_t boundary : boundaries) {
+    for (std::size_t n : {boundary - 1, boundary, boundary + 1}) {
+      if (n > size) continue;
+      ASSERT_TRUE(folder->Write(L"layers.vxl", std::string(bytes.begin(), bytes.begin() + std::ptrdiff_t(n))));
+      for (const Road& road : kRoads) {
+        const std::string what = "prefix " + std::to_string(n) + " of " + std::to_string(size) + " by " + road.name;
+        robot.Clear();
+        std::vector<DescriptorItem> items;
+        if (road.modeKey != 0) items.push_back(DescriptorItem::Enumerated(Code("ov2M"), Code("ov2m"), road.modeKey));
+        services.SetDescriptor(items);
+        HostDocument read;
+        const std::int16_t result = host.Read(File("layers.vxl"), &read);
+        if (n < layer0) {
+          EXPECT_EQ(result, 30501) << what;
+          EXPECT_EQ(Messages(), std::vector<std::string>{kCannotRead}) << what;
+        } else {
+          EXPECT_EQ(result, 0) << what;
+          EXPECT_TRUE(robot.seen().empty()) << what;
+          EXPECT_EQ(read.width, 72) << what;
+          EXPECT_EQ(read.height, 40) << what;
+          EXPECT_EQ(read.planes, road.modeKey == 0 ? 4 : 2) << what;
+        }
+        if (n == size && road.modeKey == 0 && result == 0) {
+          int wrong = 0;
+          for (std::int32_t y = 0; y < 40; ++y)
+            for (std::int32_t x = 0; x < 72; ++x)
+              for (int p = 0; p < 4; ++p) wrong += read.Pixel(x, y)[p] != image.Sample(std::uint32_t(p), x, y);
+          EXPECT_EQ(wrong, 0) << what;
+        }
+        ExpectNothingLeft(what);
+      }
+    }
   }
 }
 
