@@ -104,6 +104,15 @@ class NativeRoadsTest : public ::testing::Test {
   }
   std::wstring File(const std::string& name) { return folder->File(std::wstring(name.begin(), name.end())); }
 
+  // Reads the file in the mode key given (0: the file's own), nothing else replayed.
+  std::int16_t ReadAs(HostFourCC modeKey, const std::string& name, HostDocument* read) {
+    robot.Clear();
+    std::vector<DescriptorItem> items;
+    if (modeKey != 0) items.push_back(DescriptorItem::Enumerated(Code("ov2M"), Code("ov2m"), modeKey));
+    services.SetDescriptor(items);
+    return host.Read(File(name), read);
+  }
+
   // The advance-state rectangles of the last read, each pixel counted.
   void ExpectBandsCoverOnce(std::int32_t width, std::int32_t height, const std::string& what) {
     std::vector<int> count(std::size_t(width) * height, 0);
@@ -588,13 +597,9 @@ TEST_F(NativeRoadsTest, HostileFilesEndWithTheirCodesOnBothRoads) {
     ASSERT_TRUE(folder->Write(L"hostile.vxl", std::string(c.bytes.begin(), c.bytes.end()))) << c.name;
     for (const Road& road : kRoads) {
       const std::string what = c.name + " by " + road.name;
-      robot.Clear();
-      std::vector<DescriptorItem> items;
-      if (road.modeKey != 0) items.push_back(DescriptorItem::Enumerated(Code("ov2M"), Code("ov2m"), road.modeKey));
-      services.SetDescriptor(items);
       HostDocument read;
       const std::int16_t expected = road.modeKey != 0 && c.wholeResult >= 0 ? c.wholeResult : c.result;
-      EXPECT_EQ(host.Read(File("hostile.vxl"), &read), expected) << what;
+      EXPECT_EQ(ReadAs(road.modeKey, "hostile.vxl", &read), expected) << what;
       if (expected != 0) {
         EXPECT_EQ(Messages(), std::vector<std::string>{c.message}) << what;
       } else {
@@ -608,6 +613,7 @@ TEST_F(NativeRoadsTest, HostileFilesEndWithTheirCodesOnBothRoads) {
       ExpectNothingLeft(what);
     }
   }
+  EXPECT_GT(opened, 0);
 }
 
 // Every layer of a progressive file of several tiles: a prefix that holds layer 0 opens
@@ -631,12 +637,8 @@ TEST_F(NativeRoadsTest, EveryLayerBoundaryOfAProgressiveFileOpensOrEndsWithACode
       ASSERT_TRUE(folder->Write(L"layers.vxl", std::string(bytes.begin(), bytes.begin() + std::ptrdiff_t(n))));
       for (const Road& road : kRoads) {
         const std::string what = "prefix " + std::to_string(n) + " of " + std::to_string(size) + " by " + road.name;
-        robot.Clear();
-        std::vector<DescriptorItem> items;
-        if (road.modeKey != 0) items.push_back(DescriptorItem::Enumerated(Code("ov2M"), Code("ov2m"), road.modeKey));
-        services.SetDescriptor(items);
         HostDocument read;
-        const std::int16_t result = host.Read(File("layers.vxl"), &read);
+        const std::int16_t result = ReadAs(road.modeKey, "layers.vxl", &read);
         if (n < layer0) {
           EXPECT_EQ(result, 30501) << what;
           EXPECT_EQ(Messages(), std::vector<std::string>{kCannotRead}) << what;
@@ -658,6 +660,41 @@ TEST_F(NativeRoadsTest, EveryLayerBoundaryOfAProgressiveFileOpensOrEndsWithACode
       }
     }
   }
+}
+
+// Bytes changed at random, half of them in the header: an image or one message with its
+// code, never a crash or a hang, nothing left behind.
+TEST_F(NativeRoadsTest, MutatedFilesOpenOrEndWithOneMessage) {
+  ov::testing::TestFile file = ov::testing::OneImageFile(ov::ModelRgb, 40, 24, 1, 9);
+  file.tileSide = 16;
+  file.progressTable = true;
+  file.chunks = {ov::format::Chunk(ov::format::kImageResourcesKey, ResourcesWithResolution())};
+  ov::testing::WrittenFile written;
+  const VxlBytes bytes = ov::format::WriteNative(file, &written);
+  std::uint32_t seed = 4321;
+  const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  int opened = 0;
+  for (int i = 0; i < 24; ++i) {
+    VxlBytes mutated = bytes;
+    const std::size_t span = i % 2 == 0 ? written.layer0Length : bytes.size();
+    for (int k = 0; k < 1 + i % 3; ++k) mutated[8 + next() % (span - 8)] ^= std::uint8_t(1 + (next() >> 24) % 255);
+    ASSERT_TRUE(folder->Write(L"mutated.vxl", std::string(mutated.begin(), mutated.end())));
+    for (const Road& road : kRoads) {
+      const std::string what = "mutation " + std::to_string(i) + " by " + road.name;
+      HostDocument read;
+      const std::int16_t result = ReadAs(road.modeKey, "mutated.vxl", &read);
+      EXPECT_GE(result, 0) << what;  // reported, never a failure the user was not told of
+      if (result == 0) {
+        ++opened;
+        EXPECT_TRUE(robot.seen().empty()) << what;
+        EXPECT_EQ(read.samples.size(), std::size_t(read.width) * read.height * read.planes) << what;
+      } else {
+        EXPECT_EQ(Messages().size(), 1u) << what;
+      }
+      ExpectNothingLeft(what);
+    }
+  }
+  EXPECT_GT(opened, 0);
 }
 
 }  // namespace
