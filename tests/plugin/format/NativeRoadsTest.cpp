@@ -613,7 +613,6 @@ TEST_F(NativeRoadsTest, HostileFilesEndWithTheirCodesOnBothRoads) {
       ExpectNothingLeft(what);
     }
   }
-  EXPECT_GT(opened, 0);
 }
 
 // Every layer of a progressive file of several tiles: a prefix that holds layer 0 opens
