@@ -13,12 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/DialogRobot.h"
-#include "platform/host/FormatHost.h"
-#include "platform/host/HostServices.h"
 #include "platform/host/KernelSeams.h"
-#include "platform/host/PluginModule.h"
 #include "tests/platform/host/support/HostTestSupport.h"
+#include "tests/plugin/format/InstalledPlugin.h"
 #include "tests/plugin/format/NativeFiles.h"
 #include "tests/plugin/format/ResourceBlocks.h"
 #include "tests/support/VxlTestFile.h"
@@ -26,13 +23,6 @@
 namespace ov::host {
 namespace {
 
-using ov::testing::HostPath;
-using ov::testing::ScratchFolder;
-
-constexpr HostFourCC Code(const char (&s)[5]) {
-  return (HostFourCC(std::uint8_t(s[0])) << 24) | (HostFourCC(std::uint8_t(s[1])) << 16) |
-         (HostFourCC(std::uint8_t(s[2])) << 8) | HostFourCC(std::uint8_t(s[3]));
-}
 
 // A document of the mode with its colour planes and extras, its samples from a small
 // generator of ramps and noise (every value 0 to 255 occurs in a large enough image).
@@ -71,44 +61,22 @@ std::uint32_t BigEndian32(const std::uint8_t* p) {
   return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
 }
 
-class NativeRoadsTest : public ::testing::Test {
+class NativeRoadsTest : public ::testing::Test, protected InstalledPlugin {
  protected:
   void SetUp() override {
     const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    folder = std::make_unique<ScratchFolder>("roads-" + name);
-    ASSERT_TRUE(folder->Put(HostPath(OV_NATIVE_PLUGIN), L"Orvanta 2.8bi"));
-    ASSERT_TRUE(folder->Put(HostPath(OV_OV2LIB1_DLL), L"ov2lib1.dll"));
-    ASSERT_TRUE(folder->Put(HostPath(OV_FXDEC32_DLL), L"fxdec32.dll"));
-    std::string error;
-    ASSERT_TRUE(plugin.Load(folder->File(L"Orvanta 2.8bi"), &error)) << error;
-    robot.SaveScreenshots(ov::testing::ScreenshotFolder(), "roads-" + name);
+    Install({"roads-" + name, OV_NATIVE_PLUGIN, "Orvanta 2.8bi", OV_FXDEC32_DLL});
     services.SetPlayInfo(kHostPlayDontDisplay);
-    KernelSeams::ResetLimits();
-    baseline = KernelSeams::Meter().liveBlocks;
   }
   void TearDown() override { KernelSeams::ResetLimits(); }
 
-  std::vector<std::string> Messages() const {
-    std::vector<std::string> texts;
-    for (const SeenDialog& d : robot.seen()) texts.push_back(d.Message());
-    return texts;
-  }
-  void ExpectNothingLeft(const std::string& what) {
-    EXPECT_EQ(plugin.dataWord(), 0) << what;
-    EXPECT_EQ(KernelSeams::Meter().liveBlocks - baseline, 0) << what;
-    const HostCounters c = services.Counters();
-    EXPECT_EQ(c.liveBuffers, 0) << what;
-    EXPECT_EQ(c.liveHandles, 0) << what;
-    EXPECT_EQ(c.liveReadTokens + c.liveWriteTokens, 0) << what;
-    EXPECT_EQ(c.misuses, 0) << what;
-  }
   std::wstring File(const std::string& name) { return folder->File(std::wstring(name.begin(), name.end())); }
 
   // Reads the file in the mode key given (0: the file's own), nothing else replayed.
   std::int16_t ReadAs(HostFourCC modeKey, const std::string& name, HostDocument* read) {
     robot.Clear();
     std::vector<DescriptorItem> items;
-    if (modeKey != 0) items.push_back(DescriptorItem::Enumerated(Code("ov2M"), Code("ov2m"), modeKey));
+    if (modeKey != 0) items.push_back(DescriptorItem::Enumerated(HostCode("ov2M"), HostCode("ov2m"), modeKey));
     services.SetDescriptor(items);
     return host.Read(File(name), read);
   }
@@ -124,13 +92,6 @@ class NativeRoadsTest : public ::testing::Test {
     }
     for (int c : count) ASSERT_EQ(c, 1) << what;
   }
-
-  std::unique_ptr<ScratchFolder> folder;
-  PluginModule plugin;
-  HostServices services;
-  DialogRobot robot;
-  FormatHost host{plugin, services};
-  std::int64_t baseline = 0;
 };
 
 struct ModeCase {
@@ -185,7 +146,7 @@ TEST_F(NativeRoadsTest, BandsOfALargerImageCoverTheOutputOnce) {
   const HostDocument saved = MakeDocument(kHostModeRgb, 3, 1, 600, 700, 12);
   const std::wstring path = File("bands.vxl");
   ASSERT_EQ(host.Write(saved, path), 0);
-  const HostFourCC px = Code("#Pxl"), pc = Code("#Prc");
+  const HostFourCC px = HostCode("#Pxl"), pc = HostCode("#Prc");
   struct Case {
     const char* name;
     std::vector<DescriptorItem> items;
@@ -193,11 +154,11 @@ TEST_F(NativeRoadsTest, BandsOfALargerImageCoverTheOutputOnce) {
   };
   const Case cases[] = {
       {"whole", {}, 600, 700},
-      {"crop", {DescriptorItem::UnitFloat(Code("ov2L"), px, 123), DescriptorItem::UnitFloat(Code("ov2T"), px, 301),
-                DescriptorItem::UnitFloat(Code("ov2W"), px, 400), DescriptorItem::UnitFloat(Code("ov2H"), px, 399)}, 400, 399},
-      {"double", {DescriptorItem::UnitFloat(Code("ov2!"), pc, 200), DescriptorItem::UnitFloat(Code("ov2@"), pc, 200)}, 1200, 1400},
-      {"fast quarter", {DescriptorItem::UnitFloat(Code("ov2!"), pc, 25), DescriptorItem::UnitFloat(Code("ov2@"), pc, 25),
-                        DescriptorItem::Enumerated(Code("ov2A"), Code("ov2C"), Code("ov2*"))}, 150, 175},
+      {"crop", {DescriptorItem::UnitFloat(HostCode("ov2L"), px, 123), DescriptorItem::UnitFloat(HostCode("ov2T"), px, 301),
+                DescriptorItem::UnitFloat(HostCode("ov2W"), px, 400), DescriptorItem::UnitFloat(HostCode("ov2H"), px, 399)}, 400, 399},
+      {"double", {DescriptorItem::UnitFloat(HostCode("ov2!"), pc, 200), DescriptorItem::UnitFloat(HostCode("ov2@"), pc, 200)}, 1200, 1400},
+      {"fast quarter", {DescriptorItem::UnitFloat(HostCode("ov2!"), pc, 25), DescriptorItem::UnitFloat(HostCode("ov2@"), pc, 25),
+                        DescriptorItem::Enumerated(HostCode("ov2A"), HostCode("ov2C"), HostCode("ov2*"))}, 150, 175},
   };
   for (const Case& c : cases) {
     services.SetDescriptor(c.items);
@@ -332,7 +293,7 @@ TEST_F(NativeRoadsTest, ACancelLongIntoAReadShowsTheNoteOnceAndOnlyWhileHandingO
   EXPECT_EQ(Messages()[0].rfind("User Abort.\n\nNOTE:", 0), 0u) << Messages()[0];
   // An optimal palette is decoded at read start, before anything is handed over: no note.
   robot.Clear();
-  services.SetDescriptor({DescriptorItem::Enumerated(Code("ov2M"), Code("ov2m"), Code("ov2o"))});
+  services.SetDescriptor({DescriptorItem::Enumerated(HostCode("ov2M"), HostCode("ov2m"), HostCode("ov2o"))});
   EXPECT_EQ(host.Read(path, &read), 128);
   EXPECT_TRUE(robot.seen().empty());
   services.onAbortCheck = nullptr;
@@ -352,16 +313,16 @@ TEST_F(NativeRoadsTest, ReplayedParametersShapeTheRead) {
   const HostDocument saved = MakeDocument(kHostModeGrayscale, 1, 0, 120, 80, 4);
   const std::wstring path = File("replay.vxl");
   ASSERT_EQ(host.Write(saved, path), 0);
-  const HostFourCC px = Code("#Pxl"), pc = Code("#Prc"), rs = Code("#Rsl");
+  const HostFourCC px = HostCode("#Pxl"), pc = HostCode("#Prc"), rs = HostCode("#Rsl");
   const ReplayCase cases[] = {
       {"nothing", {}, 120, 80, 300, 150},
-      {"crop past the edge", {DescriptorItem::UnitFloat(Code("ov2W"), px, 5000), DescriptorItem::UnitFloat(Code("ov2L"), px, 100)}, 20, 80, 300, 150},
-      {"left past the edge", {DescriptorItem::UnitFloat(Code("ov2L"), px, 2000)}, 1, 80, 300, 150},
-      {"percent", {DescriptorItem::UnitFloat(Code("ov2!"), pc, 150), DescriptorItem::UnitFloat(Code("ov2@"), pc, 50)}, 180, 40, 300, 150},
-      {"pixels", {DescriptorItem::UnitFloat(Code("ov2!"), px, 60), DescriptorItem::UnitFloat(Code("ov2@"), px, 1)}, 60, 80, 300, 150},
-      {"zero height", {DescriptorItem::UnitFloat(Code("ov2H"), px, 0), DescriptorItem::UnitFloat(Code("ov2T"), px, 79)}, 120, 1, 300, 150},
-      {"resolution", {DescriptorItem::UnitFloat(Code("ov2$"), rs, 96)}, 120, 80, 96, 96},
-      {"not a number", {DescriptorItem::UnitFloat(Code("ov2W"), px, std::nan("")), DescriptorItem::UnitFloat(Code("ov2$"), rs, -5)}, 120, 80, 300, 150},
+      {"crop past the edge", {DescriptorItem::UnitFloat(HostCode("ov2W"), px, 5000), DescriptorItem::UnitFloat(HostCode("ov2L"), px, 100)}, 20, 80, 300, 150},
+      {"left past the edge", {DescriptorItem::UnitFloat(HostCode("ov2L"), px, 2000)}, 1, 80, 300, 150},
+      {"percent", {DescriptorItem::UnitFloat(HostCode("ov2!"), pc, 150), DescriptorItem::UnitFloat(HostCode("ov2@"), pc, 50)}, 180, 40, 300, 150},
+      {"pixels", {DescriptorItem::UnitFloat(HostCode("ov2!"), px, 60), DescriptorItem::UnitFloat(HostCode("ov2@"), px, 1)}, 60, 80, 300, 150},
+      {"zero height", {DescriptorItem::UnitFloat(HostCode("ov2H"), px, 0), DescriptorItem::UnitFloat(HostCode("ov2T"), px, 79)}, 120, 1, 300, 150},
+      {"resolution", {DescriptorItem::UnitFloat(HostCode("ov2$"), rs, 96)}, 120, 80, 96, 96},
+      {"not a number", {DescriptorItem::UnitFloat(HostCode("ov2W"), px, std::nan("")), DescriptorItem::UnitFloat(HostCode("ov2$"), rs, -5)}, 120, 80, 300, 150},
   };
   for (const ReplayCase& c : cases) {
     services.SetDescriptor(c.items);
@@ -376,8 +337,8 @@ TEST_F(NativeRoadsTest, ReplayedParametersShapeTheRead) {
     ExpectNothingLeft(c.name);
   }
   // A crop at 1:1 is the saved pixels.
-  services.SetDescriptor({DescriptorItem::UnitFloat(Code("ov2L"), px, 30), DescriptorItem::UnitFloat(Code("ov2T"), px, 20),
-                          DescriptorItem::UnitFloat(Code("ov2W"), px, 50), DescriptorItem::UnitFloat(Code("ov2H"), px, 40)});
+  services.SetDescriptor({DescriptorItem::UnitFloat(HostCode("ov2L"), px, 30), DescriptorItem::UnitFloat(HostCode("ov2T"), px, 20),
+                          DescriptorItem::UnitFloat(HostCode("ov2W"), px, 50), DescriptorItem::UnitFloat(HostCode("ov2H"), px, 40)});
   HostDocument crop;
   ASSERT_EQ(host.Read(path, &crop), 0);
   ASSERT_EQ(crop.width, 50);
@@ -405,8 +366,8 @@ TEST_F(NativeRoadsTest, IndexedReadsWithSystemAndCustomPalettes) {
   };
   const Case cases[] = {{"custom 768", narrow(File("full.pal")), full}, {"custom 100", narrow(File("short.pal")), shortFile}};
   for (const Case& c : cases) {
-    services.SetDescriptor({DescriptorItem::Enumerated(Code("ov2M"), Code("ov2m"), Code("ov2c")),
-                            DescriptorItem::Alias(Code("ov2s"), c.palette)});
+    services.SetDescriptor({DescriptorItem::Enumerated(HostCode("ov2M"), HostCode("ov2m"), HostCode("ov2c")),
+                            DescriptorItem::Alias(HostCode("ov2s"), c.palette)});
     HostDocument read;
     ASSERT_EQ(host.Read(path, &read), 0) << c.name;
     EXPECT_EQ(read.mode, kHostModeIndexed) << c.name;
@@ -422,7 +383,7 @@ TEST_F(NativeRoadsTest, IndexedReadsWithSystemAndCustomPalettes) {
   // Optimal and system palettes: a colour table and an image in one plane.
   for (const char* key : {"ov2o", "ov2y"}) {
     const char k[5] = {key[0], key[1], key[2], key[3], 0};
-    services.SetDescriptor({DescriptorItem::Enumerated(Code("ov2M"), Code("ov2m"), Code(k))});
+    services.SetDescriptor({DescriptorItem::Enumerated(HostCode("ov2M"), HostCode("ov2m"), HostCode(k))});
     HostDocument read;
     ASSERT_EQ(host.Read(path, &read), 0) << key;
     EXPECT_EQ(read.mode, kHostModeIndexed) << key;
@@ -432,7 +393,7 @@ TEST_F(NativeRoadsTest, IndexedReadsWithSystemAndCustomPalettes) {
   for (const char* key : {"ov2k", "ov2l", "ov2u", "ov2d", "ov2x"}) {
     const char k[5] = {key[0], key[1], key[2], key[3], 0};
     robot.Clear();
-    services.SetDescriptor({DescriptorItem::Enumerated(Code("ov2M"), Code("ov2m"), Code(k))});
+    services.SetDescriptor({DescriptorItem::Enumerated(HostCode("ov2M"), HostCode("ov2m"), HostCode(k))});
     HostDocument read;
     EXPECT_EQ(host.Read(path, &read), 30501) << key;
     EXPECT_EQ(Messages().size(), 1u) << key;
@@ -441,8 +402,8 @@ TEST_F(NativeRoadsTest, IndexedReadsWithSystemAndCustomPalettes) {
   // A palette file that cannot be opened, and a path too long to name one.
   for (const std::string& bad : {narrow(File("missing.pal")), std::string(300, 'a')}) {
     robot.Clear();
-    services.SetDescriptor({DescriptorItem::Enumerated(Code("ov2M"), Code("ov2m"), Code("ov2c")),
-                            DescriptorItem::Alias(Code("ov2s"), bad)});
+    services.SetDescriptor({DescriptorItem::Enumerated(HostCode("ov2M"), HostCode("ov2m"), HostCode("ov2c")),
+                            DescriptorItem::Alias(HostCode("ov2s"), bad)});
     HostDocument read;
     EXPECT_EQ(host.Read(path, &read), 30501) << bad.size();
     EXPECT_EQ(Messages().size(), 1u);
@@ -452,16 +413,16 @@ TEST_F(NativeRoadsTest, IndexedReadsWithSystemAndCustomPalettes) {
 
 TEST_F(NativeRoadsTest, WriteRecordsTheEncodeMethodAndAReplayedOneIsUsed) {
   const HostDocument saved = MakeDocument(kHostModeRgb, 3, 0, 64, 48, 8);
-  services.SetDescriptor({DescriptorItem::Enumerated(Code("ov2E"), Code("ov2e"), Code("ov2w"))});
+  services.SetDescriptor({DescriptorItem::Enumerated(HostCode("ov2E"), HostCode("ov2e"), HostCode("ov2w"))});
   ASSERT_EQ(host.Write(saved, File("lossy.vxl")), 0);
   std::vector<DescriptorItem> stored;
   ASSERT_TRUE(services.StoredDescriptor(&stored));
   ASSERT_EQ(stored.size(), 1u);
   HostFourCC type = 0, value = 0;
   ASSERT_TRUE(stored[0].GetEnumerated(&type, &value));
-  EXPECT_EQ(stored[0].key, Code("ov2E"));
-  EXPECT_EQ(type, Code("ov2e"));
-  EXPECT_EQ(value, Code("ov2w"));
+  EXPECT_EQ(stored[0].key, HostCode("ov2E"));
+  EXPECT_EQ(type, HostCode("ov2e"));
+  EXPECT_EQ(value, HostCode("ov2w"));
   services.SetDescriptor({});
   ASSERT_EQ(host.Write(saved, File("lossless.vxl")), 0);
   const std::string lossy = ov::testing::ReadAll(File("lossy.vxl")), lossless = ov::testing::ReadAll(File("lossless.vxl"));
@@ -497,7 +458,7 @@ struct Road {
   const char* name;
   HostFourCC modeKey;  // 0: the file's own
 };
-const Road kRoads[] = {{"bands", 0}, {"optimal palette", Code("ov2o")}};
+const Road kRoads[] = {{"bands", 0}, {"optimal palette", HostCode("ov2o")}};
 
 const std::string kOpening = "Orvanta Message:\n\nFailed because ";
 const std::string kCannotRead = kOpening + "of a problem with the program. (-30501)";
