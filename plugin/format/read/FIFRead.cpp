@@ -12,14 +12,13 @@
 #include "plugin/format/host/PIUtil.h"
 #include "plugin/format/read/NativeRead.h"
 #include "plugin/format/read/PaletteFiles.h"
-#include "plugin/format/windows/FixedPoint.h"
+#include "plugin/format/read/ReadSetup.h"
 
 namespace ov::format {
 
 namespace {
 
 constexpr const char* kUnit = "OVFormat";
-constexpr std::int32_t kLargestHostSide = 32767;
 
 }  // namespace
 
@@ -28,15 +27,7 @@ void OVFormat::SetFIFReadDefaults() {
   ReadAndCheckFIFHeader(CurrentFormatRecord()->dataFork, &probe);
   // The host holds sides of at most 32,767 pixels.
   if (probe.width > kLargestHostSide || probe.height > kLargestHostSide) Fail(kCannotRead, kUnit, 2264);
-  ReadRequest& r = state_.request;
-  SourceInfo& s = state_.source;
-  r.cropTop = r.cropLeft = 0;
-  r.cropBottom = r.outputHeight = s.storedHeight = static_cast<std::int16_t>(probe.height);
-  r.cropRight = r.outputWidth = s.storedWidth = static_cast<std::int16_t>(probe.width);
-  r.modeKey = s.modeKey = kModeRgb;
-  r.horizontalResolution = r.verticalResolution = s.horizontalResolution = s.verticalResolution = 72;
-  r.scaleMethod = kScaleHq;
-  r.widthPercent = r.heightPercent = 0;
+  SetWholeImageRequest(&state_.request, &state_.source, probe.width, probe.height, kModeRgb, 72, 72);
 }
 
 void OVFormat::ReadStartFIF() {
@@ -45,14 +36,8 @@ void OVFormat::ReadStartFIF() {
   try {
     // fxdec32 has no pixel layout or palette for any other mode.
     if (!IsFIFModeKey(r.modeKey)) Fail(kCodecInvalidOutputMode, kUnit, 2262);
-    record->imageHeight = r.outputHeight;
-    record->imageWidth = r.outputWidth;
     const bool rgb = r.modeKey == kModeRgb;
-    record->imageMode = rgb ? kHostModeRgb : kHostModeIndexed;
-    record->planes = rgb ? 3 : 1;
-    record->depth = 8;
-    record->imageHRes = DoubleToFixed(r.horizontalResolution);
-    record->imageVRes = DoubleToFixed(r.verticalResolution);
+    DescribeHostImage(record, r, rgb ? kHostModeRgb : kHostModeIndexed, rgb ? 3 : 1);
     if (rgb) return;
 
     state_.paletteBlock = NewMemoryBlockOrThrow(std::int32_t{kPaletteFileBytes});
@@ -91,8 +76,7 @@ void OVFormat::DecodeFIF() {
   d.dataFork = CurrentFormatRecord()->dataFork;
   d.modeKey = q.modeKey;
   d.progress = DecodeProgressProc;
-  const ScaledWindow w = ScaleRequest(state_.source.storedWidth, state_.source.storedHeight, q.cropLeft, q.cropTop,
-                                      q.cropRight - q.cropLeft, q.cropBottom - q.cropTop, q.outputWidth, q.outputHeight);
+  const ScaledWindow w = ScaleReadRequest(q, state_.source.storedWidth, state_.source.storedHeight);
   d.outputWidth = w.wholeWidth;
   d.outputHeight = w.wholeHeight;
   d.cropLeft = w.x;
@@ -113,21 +97,8 @@ void OVFormat::DecodeFIF() {
 void OVFormat::ReadContinueFIF() {
   const ReadRequest& q = state_.request;
   if (q.modeKey != kModeIndexedOptimal) DecodeFIF();  // an optimal palette's image is decoded at start
-  HostFormatRecord* record = CurrentFormatRecord();
-  record->rowBytes = state_.rowBytes;
-  record->colBytes = static_cast<std::int16_t>(state_.bytesPerPixel);
-  record->loPlane = 0;
-  record->hiPlane = static_cast<std::int16_t>(state_.bytesPerPixel - 1);
-  record->planeBytes = 1;
-  record->theRect = HostRect16{0, 0, q.outputHeight, q.outputWidth};
-  record->data = state_.imageData;
-  try {
-    AdvanceState();
-  } catch (...) {
-    record->data = nullptr;
-    throw;
-  }
-  record->data = nullptr;
+  HandOverPixels(CurrentFormatRecord(), HostRect16{0, 0, q.outputHeight, q.outputWidth}, state_.imageData,
+                 state_.rowBytes, state_.bytesPerPixel);
 }
 
 }  // namespace ov::format

@@ -16,6 +16,7 @@
 #include "plugin/format/failure/FailureReport.h"
 #include "plugin/format/host/PIUtil.h"
 #include "plugin/format/read/PaletteFiles.h"
+#include "plugin/format/read/ReadSetup.h"
 #include "plugin/format/windows/FixedPoint.h"
 #include "plugin/format/windows/MemoryBlock.h"
 
@@ -24,7 +25,6 @@ namespace ov::format {
 namespace {
 
 constexpr const char* kUnit = "OVFormat";
-constexpr std::int32_t kLargestHostSide = 32767;
 
 // The host's image mode and colour planes of a mode key.
 bool HostModeForKey(ModeKey key, std::int16_t* mode, std::int16_t* planes) {
@@ -99,6 +99,11 @@ ScaledWindow ScaleRequest(std::int32_t storedWidth, std::int32_t storedHeight, s
   return w;
 }
 
+ScaledWindow ScaleReadRequest(const ReadRequest& q, std::int32_t storedWidth, std::int32_t storedHeight) {
+  return ScaleRequest(storedWidth, storedHeight, q.cropLeft, q.cropTop, q.cropRight - q.cropLeft, q.cropBottom - q.cropTop,
+                      q.outputWidth, q.outputHeight);
+}
+
 void OVFormat::SetNativeReadDefaults() {
   VXLGProbeResult& probe = state_.nativeProbe;
   probe = VXLGProbeResult{};
@@ -111,32 +116,19 @@ void OVFormat::SetNativeReadDefaults() {
   if (image.width < 1 || image.height < 1 || image.width > kLargestHostSide || image.height > kLargestHostSide)
     Fail(kCannotRead, kUnit, 2048);
 
-  ReadRequest& r = state_.request;
-  SourceInfo& s = state_.source;
-  r.cropTop = r.cropLeft = 0;
-  r.cropBottom = r.outputHeight = s.storedHeight = static_cast<std::int16_t>(image.height);
-  r.cropRight = r.outputWidth = s.storedWidth = static_cast<std::int16_t>(image.width);
-  r.modeKey = s.modeKey = GetFileModeKey(probe);
-  GetFileResolution(probe, &r.horizontalResolution, &r.verticalResolution);
-  s.horizontalResolution = r.horizontalResolution;
-  s.verticalResolution = r.verticalResolution;
-  r.scaleMethod = kScaleHq;
-  r.widthPercent = r.heightPercent = 0;
+  const ModeKey modeKey = GetFileModeKey(probe);
+  double horizontal = 72, vertical = 72;
+  GetFileResolution(probe, &horizontal, &vertical);
+  SetWholeImageRequest(&state_.request, &state_.source, image.width, image.height, modeKey, horizontal, vertical);
 }
 
 void OVFormat::ReadStartNative() {
   HostFormatRecord* record = CurrentFormatRecord();
   const ReadRequest& r = state_.request;
   try {
-    record->imageHeight = r.outputHeight;
-    record->imageWidth = r.outputWidth;
     std::int16_t mode = 0, planes = 0;
     if (!HostModeForKey(r.modeKey, &mode, &planes)) Fail(kCannotRead, kUnit, 546);
-    record->imageMode = mode;
-    record->planes = static_cast<std::int16_t>(planes + state_.nativeProbe.imageInfo.extraCount);
-    record->depth = 8;
-    record->imageHRes = DoubleToFixed(r.horizontalResolution);
-    record->imageVRes = DoubleToFixed(r.verticalResolution);
+    DescribeHostImage(record, r, mode, static_cast<std::int16_t>(planes + state_.nativeProbe.imageInfo.extraCount));
     if (r.modeKey == kModeIndexedSystem) {
       LoadSystemPalette(record->redLUT, record->greenLUT, record->blueLUT);
     } else if (r.modeKey == kModeIndexedCustom) {
@@ -161,8 +153,7 @@ void OVFormat::DecodeNativeWhole() {
   r.modeKey = q.modeKey;
   r.copyChunks = 1;
   r.progress = UpdateProgressAndTestAbort;
-  const ScaledWindow w = ScaleRequest(state_.source.storedWidth, state_.source.storedHeight, q.cropLeft, q.cropTop,
-                                      q.cropRight - q.cropLeft, q.cropBottom - q.cropTop, q.outputWidth, q.outputHeight);
+  const ScaledWindow w = ScaleReadRequest(q, state_.source.storedWidth, state_.source.storedHeight);
   r.outputWidth = w.wholeWidth;
   r.outputHeight = w.wholeHeight;
   r.cropX = w.x;
@@ -202,20 +193,8 @@ void OVFormat::ReadContinueNative() {
     state_.iccProfileSize = 0;
   }
   if (resources) SetResolutionResource(record->imageResources, q.horizontalResolution, q.verticalResolution);
-  record->theRect = HostRect16{0, 0, q.outputHeight, q.outputWidth};
-  record->colBytes = static_cast<std::int16_t>(state_.bytesPerPixel);
-  record->rowBytes = state_.rowBytes;
-  record->loPlane = 0;
-  record->hiPlane = static_cast<std::int16_t>(state_.bytesPerPixel - 1);
-  record->planeBytes = 1;
-  record->data = state_.imageData;
-  try {
-    AdvanceState();
-  } catch (...) {
-    record->data = nullptr;
-    throw;
-  }
-  record->data = nullptr;
+  HandOverPixels(record, HostRect16{0, 0, q.outputHeight, q.outputWidth}, state_.imageData, state_.rowBytes,
+                 state_.bytesPerPixel);
 }
 
 void OVFormat::DecodeNativeBands() {
@@ -248,15 +227,13 @@ void OVFormat::DecodeNativeBands() {
   VXLGImageInfo image{};
   image.imageIndex = 0;
   decoder.GetImageInfo(&image);
-  const std::int32_t cropWidth = q.cropRight - q.cropLeft, cropHeight = q.cropBottom - q.cropTop;
   VXLGDecodeParams params{};
   params.imageIndex = 0;
   if (q.outputWidth != 0) {
-    const ScaledWindow w =
-        ScaleRequest(image.width, image.height, q.cropLeft, q.cropTop, cropWidth, cropHeight, q.outputWidth, q.outputHeight);
+    const ScaledWindow w = ScaleReadRequest(q, image.width, image.height);
     params.outputWidth = w.wholeWidth;
     params.outputHeight = w.wholeHeight;
-    if (cropWidth >= 1 && cropHeight >= 1) {
+    if (q.cropRight - q.cropLeft >= 1 && q.cropBottom - q.cropTop >= 1) {
       params.windowX = w.x;
       params.windowY = w.y;
       params.windowWidth = q.outputWidth;
@@ -304,15 +281,10 @@ void OVFormat::DecodeNativeBands() {
           break;
         }
       }
-      record->rowBytes = strides[0];
-      record->colBytes = static_cast<std::int16_t>(bytesPerPixel);
-      record->loPlane = 0;
-      record->hiPlane = static_cast<std::int16_t>(bytesPerPixel - 1);
-      record->planeBytes = 1;
-      record->theRect = HostRect16{static_cast<std::int16_t>(by), static_cast<std::int16_t>(bx),
-                                   static_cast<std::int16_t>(by + bh), static_cast<std::int16_t>(bx + bw)};
-      record->data = buffer.data();
-      AdvanceState();
+      HandOverPixels(record,
+                     HostRect16{static_cast<std::int16_t>(by), static_cast<std::int16_t>(bx),
+                                static_cast<std::int16_t>(by + bh), static_cast<std::int16_t>(bx + bw)},
+                     buffer.data(), strides[0], bytesPerPixel);
       if (finished) break;
       bx = step.nextX;
       by = step.nextY;

@@ -4,6 +4,7 @@
 
 #include "plugin/format/codec/ModeKeys.h"
 #include "plugin/format/codec/VXLGUtil.h"
+#include "plugin/format/scripting/ReadRequest.h"
 
 namespace ov::format {
 
@@ -22,5 +23,7 @@ struct ScaledWindow {
 ScaledWindow ScaleRequest(std::int32_t storedWidth, std::int32_t storedHeight, std::int32_t cropLeft,
                           std::int32_t cropTop, std::int32_t cropWidth, std::int32_t cropHeight,
                           std::int32_t outputWidth, std::int32_t outputHeight);
+// The same for a request's crop and output size.
+ScaledWindow ScaleReadRequest(const ReadRequest& request, std::int32_t storedWidth, std::int32_t storedHeight);
 
 }  // namespace ov::format

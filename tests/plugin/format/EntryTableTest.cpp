@@ -22,6 +22,7 @@
 #include "platform/hostapi/Terminology.h"
 #include "plugin/format/entry/FormatState.h"
 #include "tests/platform/host/support/HostTestSupport.h"
+#include "tests/plugin/format/InstalledPlugin.h"
 
 namespace ov::host {
 namespace {
@@ -48,56 +49,24 @@ struct Parts {
   std::string fileName;                  // empty: the build's own
 };
 
-class EntryTest : public ::testing::TestWithParam<Build> {
+class EntryTest : public ::testing::TestWithParam<Build>, protected InstalledPlugin {
  protected:
   // Installs the build in a fresh folder and loads it from there.
   void Install(const std::string& name, const Parts& parts = Parts{}) {
-    folder = std::make_unique<ScratchFolder>(std::string("entry-") + GetParam().name + "-" + name);
     const std::string file = parts.fileName.empty() ? GetParam().fileName : parts.fileName;
-    ASSERT_TRUE(folder->Put(HostPath(GetParam().built), Widen(file)));
-    if (parts.resources) {
-      ASSERT_TRUE(folder->Put(HostPath(OV_OV2LIB1_DLL), L"ov2lib1.dll"));
-    }
-    if (!parts.decoder.empty()) {
-      ASSERT_TRUE(folder->Put(HostPath(parts.decoder), L"fxdec32.dll"));
-    }
-    std::string error;
-    ASSERT_TRUE(plugin.Load(folder->File(Widen(file)), &error)) << error;
-    robot.SaveScreenshots(ov::testing::ScreenshotFolder(), std::string("entry-") + GetParam().name + "-" + name);
-    KernelSeams::ResetLimits();
-    baseline = KernelSeams::Meter().liveBlocks;
+    InstalledPlugin::Install(
+        {std::string("entry-") + GetParam().name + "-" + name, GetParam().built, file, parts.decoder, parts.resources});
   }
   void TearDown() override { KernelSeams::ResetLimits(); }
 
-  std::vector<std::string> Messages() const {
-    std::vector<std::string> texts;
-    for (const SeenDialog& d : robot.seen()) texts.push_back(d.Message());
-    return texts;
-  }
-  std::int64_t OwnBlocks() const { return KernelSeams::Meter().liveBlocks - baseline; }
   // Ends the operation the host started, so the plug-in frees its state.
   void Finish() {
     if (plugin.dataWord() != 0) host.Call(kFormatReadFinish);
-  }
-  void ExpectNothingLeft() {
-    EXPECT_EQ(plugin.dataWord(), 0);
-    EXPECT_EQ(OwnBlocks(), 0);
-    const HostCounters c = services.Counters();
-    EXPECT_EQ(c.liveBuffers, 0);
-    EXPECT_EQ(c.liveHandles, 0);
-    EXPECT_EQ(c.misuses, 0);
   }
   std::wstring FileWith(const std::string& bytes) {
     folder->Write(L"input.vxl", bytes);
     return folder->File(L"input.vxl");
   }
-
-  std::unique_ptr<ScratchFolder> folder;
-  PluginModule plugin;
-  HostServices services;
-  DialogRobot robot;
-  FormatHost host{plugin, services};
-  std::int64_t baseline = 0;
 };
 
 TEST_P(EntryTest, SelectorsOutsideTheRangeFailWithTheirTextAndKeepTheState) {

@@ -14,13 +14,10 @@
 #include <vector>
 
 #include "OvHomePage.h"
-#include "platform/host/DialogRobot.h"
-#include "platform/host/FormatHost.h"
-#include "platform/host/HostServices.h"
 #include "platform/host/KernelSeams.h"
-#include "platform/host/PluginModule.h"
 #include "tests/platform/host/support/HostTestSupport.h"
 #include "tests/plugin/format/FifTestFiles.h"
+#include "tests/plugin/format/InstalledPlugin.h"
 #include "tests/plugin/format/recording/RecordingFxdec32.h"
 
 namespace ov::host {
@@ -29,34 +26,28 @@ namespace {
 using ov::format::FifBytes;
 using ov::format::FifSample;
 using ov::format::ReferenceDecode;
-using ov::testing::HostPath;
 using ov::testing::RecordingDecoder;
-using ov::testing::ScratchFolder;
 
-constexpr HostFourCC Code(const char (&s)[5]) {
-  return (HostFourCC(std::uint8_t(s[0])) << 24) | (HostFourCC(std::uint8_t(s[1])) << 16) |
-         (HostFourCC(std::uint8_t(s[2])) << 8) | HostFourCC(std::uint8_t(s[3]));
-}
-const HostFourCC kPixels = Code("#Pxl"), kPercent = Code("#Prc");
+const HostFourCC kPixels = HostCode("#Pxl"), kPercent = HostCode("#Prc");
 
 const std::string kOpening = "Orvanta Message:\n\nFailed because ";
 const char* const kSamples[] = {"astronaut.png", "brick.png", "camera.png", "chelsea.png", "coins.png"};
 constexpr std::int32_t kWidth = 96, kHeight = 72;
 
-DescriptorItem Mode(const char (&key)[5]) { return DescriptorItem::Enumerated(Code("ov2M"), Code("ov2m"), Code(key)); }
+DescriptorItem Mode(const char (&key)[5]) { return DescriptorItem::Enumerated(HostCode("ov2M"), HostCode("ov2m"), HostCode(key)); }
 std::vector<DescriptorItem> Crop(double left, double top, double width, double height) {
-  return {DescriptorItem::UnitFloat(Code("ov2L"), kPixels, left), DescriptorItem::UnitFloat(Code("ov2T"), kPixels, top),
-          DescriptorItem::UnitFloat(Code("ov2W"), kPixels, width), DescriptorItem::UnitFloat(Code("ov2H"), kPixels, height)};
+  return {DescriptorItem::UnitFloat(HostCode("ov2L"), kPixels, left), DescriptorItem::UnitFloat(HostCode("ov2T"), kPixels, top),
+          DescriptorItem::UnitFloat(HostCode("ov2W"), kPixels, width), DescriptorItem::UnitFloat(HostCode("ov2H"), kPixels, height)};
 }
 std::vector<DescriptorItem> Size(double width, double height) {
-  return {DescriptorItem::UnitFloat(Code("ov2!"), kPixels, width), DescriptorItem::UnitFloat(Code("ov2@"), kPixels, height)};
+  return {DescriptorItem::UnitFloat(HostCode("ov2!"), kPixels, width), DescriptorItem::UnitFloat(HostCode("ov2@"), kPixels, height)};
 }
 std::vector<DescriptorItem> Concat(std::vector<DescriptorItem> a, const std::vector<DescriptorItem>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
 }
 std::vector<DescriptorItem> Percent(double p) {
-  return {DescriptorItem::UnitFloat(Code("ov2!"), kPercent, p), DescriptorItem::UnitFloat(Code("ov2@"), kPercent, p)};
+  return {DescriptorItem::UnitFloat(HostCode("ov2!"), kPercent, p), DescriptorItem::UnitFloat(HostCode("ov2@"), kPercent, p)};
 }
 
 // The plug-in build under test, in a folder of its own beside ov2lib1 and the recording
@@ -68,25 +59,16 @@ struct Build {
 void PrintTo(const Build& b, std::ostream* out) { *out << b.file; }
 const Build kBuilds[] = {{"Orvanta 2.8bi", OV_NATIVE_PLUGIN}, {"Orvanta 2 FIF.8bi", OV_FIF_PLUGIN}};
 
-class FifRoadsTest : public ::testing::TestWithParam<Build> {
+class FifRoadsTest : public ::testing::TestWithParam<Build>, protected InstalledPlugin {
  protected:
   void SetUp() override {
     const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::string safe = name;
     for (char& ch : safe)
       if (ch == '/') ch = '-';
-    folder = std::make_unique<ScratchFolder>("fifroads-" + safe);
-    const std::wstring file(GetParam().file, GetParam().file + std::strlen(GetParam().file));
-    ASSERT_TRUE(folder->Put(HostPath(GetParam().path), file));
-    ASSERT_TRUE(folder->Put(HostPath(OV_OV2LIB1_DLL), L"ov2lib1.dll"));
-    ASSERT_TRUE(folder->Put(HostPath(OV_RECORDING_FXDEC32), L"fxdec32.dll"));
-    std::string error;
-    ASSERT_TRUE(plugin.Load(folder->File(file), &error)) << error;
-    robot.SaveScreenshots(ov::testing::ScreenshotFolder(), "fifroads-" + safe);
+    Install({"fifroads-" + safe, GetParam().path, GetParam().file, OV_RECORDING_FXDEC32});
     services.SetPlayInfo(kHostPlayDontDisplay);
-    KernelSeams::ResetLimits();
     KernelSeams::ClearClock();
-    baseline = KernelSeams::Meter().liveBlocks;
     decoder = std::make_unique<RecordingDecoder>(folder->File(L"fxdec32.dll"));
     ASSERT_TRUE(decoder->Bound());
   }
@@ -104,19 +86,9 @@ class FifRoadsTest : public ::testing::TestWithParam<Build> {
     decoder->Reset();
     return host.Read(path, document);
   }
-  std::vector<std::string> Messages() const {
-    std::vector<std::string> texts;
-    for (const SeenDialog& d : robot.seen()) texts.push_back(d.Message());
-    return texts;
-  }
+  // Nothing left of the plug-in's, nor a decoder handle open.
   void ExpectNothingLeft(const std::string& what) {
-    EXPECT_EQ(plugin.dataWord(), 0) << what;
-    EXPECT_EQ(KernelSeams::Meter().liveBlocks - baseline, 0) << what;
-    const HostCounters c = services.Counters();
-    EXPECT_EQ(c.liveBuffers, 0) << what;
-    EXPECT_EQ(c.liveHandles, 0) << what;
-    EXPECT_EQ(c.liveReadTokens + c.liveWriteTokens, 0) << what;
-    EXPECT_EQ(c.misuses, 0) << what;
+    InstalledPlugin::ExpectNothingLeft(what);
     EXPECT_EQ(decoder->LiveHandles(), 0) << what;
   }
   // Every context the plug-in made was ended with 4 and then 2, in that order.
@@ -148,13 +120,7 @@ class FifRoadsTest : public ::testing::TestWithParam<Build> {
     return wrong;
   }
 
-  std::unique_ptr<ScratchFolder> folder;
-  PluginModule plugin;
-  HostServices services;
-  DialogRobot robot;
-  FormatHost host{plugin, services};
   std::unique_ptr<RecordingDecoder> decoder;
-  std::int64_t baseline = 0;
   int files = 0;
 };
 
@@ -221,9 +187,9 @@ TEST_P(FifRoadsTest, IndexedModesHandTheHostTheirColourTables) {
   };
   const Case cases[] = {
       {"system", {Mode("ov2y")}, system},
-      {"custom of 768 bytes", {Mode("ov2c"), DescriptorItem::Alias(Code("ov2s"), std::string(fullPath.begin(), fullPath.end()))}, full},
+      {"custom of 768 bytes", {Mode("ov2c"), DescriptorItem::Alias(HostCode("ov2s"), std::string(fullPath.begin(), fullPath.end()))}, full},
       {"custom of 100 bytes",
-       {Mode("ov2c"), DescriptorItem::Alias(Code("ov2s"), std::string(shortPath.begin(), shortPath.end()))}, shortFile},
+       {Mode("ov2c"), DescriptorItem::Alias(HostCode("ov2s"), std::string(shortPath.begin(), shortPath.end()))}, shortFile},
       {"optimal", {Mode("ov2o")}, ""},
       {"optimal at twice the size", {Mode("ov2o"), Percent(200)[0], Percent(200)[1]}, ""},
   };
@@ -256,7 +222,7 @@ TEST_P(FifRoadsTest, ModesFifCannotGiveAreRefused) {
     robot.Clear();
     const char k[5] = {key[0], key[1], key[2], key[3], 0};
     HostDocument d;
-    services.SetDescriptor({DescriptorItem::Enumerated(Code("ov2M"), Code("ov2m"), Code(k))});
+    services.SetDescriptor({DescriptorItem::Enumerated(HostCode("ov2M"), HostCode("ov2m"), HostCode(k))});
     decoder->Reset();
     const std::wstring path = folder->File(L"mode.fif");
     folder->Write(L"mode.fif", std::string(fif.begin(), fif.end()));

@@ -26,6 +26,26 @@ inline VxlBytes WriteNative(const ov::testing::TestFile& file, ov::testing::Writ
 
 inline ov::testing::TestChunk Chunk(std::uint32_t key, const VxlBytes& bytes) { return {key, bytes}; }
 
+inline constexpr std::uint32_t kHostChunkKey = 0x6F763223;       // 'ov2#'
+inline constexpr std::uint32_t kImageResourcesKey = 0x3842494D;  // '8BIM'
+
+// An 'ov2#' chunk as the write road stores it: big-endian tag, version, mode, reserved,
+// horizontal and vertical resolution in 16.16.
+inline VxlBytes HostChunkBytes(std::uint32_t version, std::uint16_t mode, std::uint32_t horizontal, std::uint32_t vertical) {
+  VxlBytes b;
+  for (std::uint32_t v : {kHostChunkKey, version}) {
+    for (int s = 24; s >= 0; s -= 8) b.push_back(std::uint8_t(v >> s));
+  }
+  b.push_back(std::uint8_t(mode >> 8));
+  b.push_back(std::uint8_t(mode));
+  b.push_back(0);
+  b.push_back(0);
+  for (std::uint32_t v : {horizontal, vertical}) {
+    for (int s = 24; s >= 0; s -= 8) b.push_back(std::uint8_t(v >> s));
+  }
+  return b;
+}
+
 // Bytes that no deflate shrinks much.
 inline VxlBytes NoiseBytes(std::size_t n, std::uint32_t seed) {
   VxlBytes bytes(n);

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -12,24 +13,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/DialogRobot.h"
-#include "platform/host/FormatHost.h"
-#include "platform/host/HostServices.h"
 #include "platform/host/KernelSeams.h"
-#include "platform/host/PluginModule.h"
 #include "tests/platform/host/support/HostTestSupport.h"
+#include "tests/plugin/format/InstalledPlugin.h"
+#include "tests/plugin/format/NativeFiles.h"
+#include "tests/plugin/format/ResourceBlocks.h"
 #include "tests/support/VxlTestFile.h"
 
 namespace ov::host {
 namespace {
 
-using ov::testing::HostPath;
-using ov::testing::ScratchFolder;
-
-constexpr HostFourCC Code(const char (&s)[5]) {
-  return (HostFourCC(std::uint8_t(s[0])) << 24) | (HostFourCC(std::uint8_t(s[1])) << 16) |
-         (HostFourCC(std::uint8_t(s[2])) << 8) | HostFourCC(std::uint8_t(s[3]));
-}
 
 // A document of the mode with its colour planes and extras, its samples from a small
 // generator of ramps and noise (every value 0 to 255 occurs in a large enough image).
@@ -61,49 +54,32 @@ HostDocument MakeDocument(std::int16_t mode, std::int16_t colourPlanes, std::int
 
 // An image-resources list with one resolution block (id 1005) of 16 bytes holding 72 and 72.
 std::vector<std::uint8_t> ResourcesWithResolution() {
-  std::vector<std::uint8_t> r = {'8', 'B', 'I', 'M', 0x03, 0xED, 0, 0, 0, 0, 0, 16};
-  const std::uint8_t half[8] = {0, 72, 0, 0, 0, 1, 0, 1};
-  r.insert(r.end(), half, half + 8);
-  r.insert(r.end(), half, half + 8);
-  return r;
+  return ov::format::ResourceBlock("8BIM", 1005, "", {0, 72, 0, 0, 0, 1, 0, 1, 0, 72, 0, 0, 0, 1, 0, 1});
 }
 
 std::uint32_t BigEndian32(const std::uint8_t* p) {
   return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
 }
 
-class NativeRoadsTest : public ::testing::Test {
+class NativeRoadsTest : public ::testing::Test, protected InstalledPlugin {
  protected:
   void SetUp() override {
     const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    folder = std::make_unique<ScratchFolder>("roads-" + name);
-    ASSERT_TRUE(folder->Put(HostPath(OV_NATIVE_PLUGIN), L"Orvanta 2.8bi"));
-    ASSERT_TRUE(folder->Put(HostPath(OV_OV2LIB1_DLL), L"ov2lib1.dll"));
-    ASSERT_TRUE(folder->Put(HostPath(OV_FXDEC32_DLL), L"fxdec32.dll"));
-    std::string error;
-    ASSERT_TRUE(plugin.Load(folder->File(L"Orvanta 2.8bi"), &error)) << error;
-    robot.SaveScreenshots(ov::testing::ScreenshotFolder(), "roads-" + name);
+    Install({"roads-" + name, OV_NATIVE_PLUGIN, "Orvanta 2.8bi", OV_FXDEC32_DLL});
     services.SetPlayInfo(kHostPlayDontDisplay);
-    KernelSeams::ResetLimits();
-    baseline = KernelSeams::Meter().liveBlocks;
   }
   void TearDown() override { KernelSeams::ResetLimits(); }
 
-  std::vector<std::string> Messages() const {
-    std::vector<std::string> texts;
-    for (const SeenDialog& d : robot.seen()) texts.push_back(d.Message());
-    return texts;
-  }
-  void ExpectNothingLeft(const std::string& what) {
-    EXPECT_EQ(plugin.dataWord(), 0) << what;
-    EXPECT_EQ(KernelSeams::Meter().liveBlocks - baseline, 0) << what;
-    const HostCounters c = services.Counters();
-    EXPECT_EQ(c.liveBuffers, 0) << what;
-    EXPECT_EQ(c.liveHandles, 0) << what;
-    EXPECT_EQ(c.liveReadTokens + c.liveWriteTokens, 0) << what;
-    EXPECT_EQ(c.misuses, 0) << what;
-  }
   std::wstring File(const std::string& name) { return folder->File(std::wstring(name.begin(), name.end())); }
+
+  // Reads the file in the mode key given (0: the file's own), nothing else replayed.
+  std::int16_t ReadAs(HostFourCC modeKey, const std::string& name, HostDocument* read) {
+    robot.Clear();
+    std::vector<DescriptorItem> items;
+    if (modeKey != 0) items.push_back(DescriptorItem::Enumerated(HostCode("ov2M"), HostCode("ov2m"), modeKey));
+    services.SetDescriptor(items);
+    return host.Read(File(name), read);
+  }
 
   // The advance-state rectangles of the last read, each pixel counted.
   void ExpectBandsCoverOnce(std::int32_t width, std::int32_t height, const std::string& what) {
@@ -116,13 +92,6 @@ class NativeRoadsTest : public ::testing::Test {
     }
     for (int c : count) ASSERT_EQ(c, 1) << what;
   }
-
-  std::unique_ptr<ScratchFolder> folder;
-  PluginModule plugin;
-  HostServices services;
-  DialogRobot robot;
-  FormatHost host{plugin, services};
-  std::int64_t baseline = 0;
 };
 
 struct ModeCase {
@@ -177,7 +146,7 @@ TEST_F(NativeRoadsTest, BandsOfALargerImageCoverTheOutputOnce) {
   const HostDocument saved = MakeDocument(kHostModeRgb, 3, 1, 600, 700, 12);
   const std::wstring path = File("bands.vxl");
   ASSERT_EQ(host.Write(saved, path), 0);
-  const HostFourCC px = Code("#Pxl"), pc = Code("#Prc");
+  const HostFourCC px = HostCode("#Pxl"), pc = HostCode("#Prc");
   struct Case {
     const char* name;
     std::vector<DescriptorItem> items;
@@ -185,11 +154,11 @@ TEST_F(NativeRoadsTest, BandsOfALargerImageCoverTheOutputOnce) {
   };
   const Case cases[] = {
       {"whole", {}, 600, 700},
-      {"crop", {DescriptorItem::UnitFloat(Code("ov2L"), px, 123), DescriptorItem::UnitFloat(Code("ov2T"), px, 301),
-                DescriptorItem::UnitFloat(Code("ov2W"), px, 400), DescriptorItem::UnitFloat(Code("ov2H"), px, 399)}, 400, 399},
-      {"double", {DescriptorItem::UnitFloat(Code("ov2!"), pc, 200), DescriptorItem::UnitFloat(Code("ov2@"), pc, 200)}, 1200, 1400},
-      {"fast quarter", {DescriptorItem::UnitFloat(Code("ov2!"), pc, 25), DescriptorItem::UnitFloat(Code("ov2@"), pc, 25),
-                        DescriptorItem::Enumerated(Code("ov2A"), Code("ov2C"), Code("ov2*"))}, 150, 175},
+      {"crop", {DescriptorItem::UnitFloat(HostCode("ov2L"), px, 123), DescriptorItem::UnitFloat(HostCode("ov2T"), px, 301),
+                DescriptorItem::UnitFloat(HostCode("ov2W"), px, 400), DescriptorItem::UnitFloat(HostCode("ov2H"), px, 399)}, 400, 399},
+      {"double", {DescriptorItem::UnitFloat(HostCode("ov2!"), pc, 200), DescriptorItem::UnitFloat(HostCode("ov2@"), pc, 200)}, 1200, 1400},
+      {"fast quarter", {DescriptorItem::UnitFloat(HostCode("ov2!"), pc, 25), DescriptorItem::UnitFloat(HostCode("ov2@"), pc, 25),
+                        DescriptorItem::Enumerated(HostCode("ov2A"), HostCode("ov2C"), HostCode("ov2*"))}, 150, 175},
   };
   for (const Case& c : cases) {
     services.SetDescriptor(c.items);
@@ -324,7 +293,7 @@ TEST_F(NativeRoadsTest, ACancelLongIntoAReadShowsTheNoteOnceAndOnlyWhileHandingO
   EXPECT_EQ(Messages()[0].rfind("User Abort.\n\nNOTE:", 0), 0u) << Messages()[0];
   // An optimal palette is decoded at read start, before anything is handed over: no note.
   robot.Clear();
-  services.SetDescriptor({DescriptorItem::Enumerated(Code("ov2M"), Code("ov2m"), Code("ov2o"))});
+  services.SetDescriptor({DescriptorItem::Enumerated(HostCode("ov2M"), HostCode("ov2m"), HostCode("ov2o"))});
   EXPECT_EQ(host.Read(path, &read), 128);
   EXPECT_TRUE(robot.seen().empty());
   services.onAbortCheck = nullptr;
@@ -344,16 +313,16 @@ TEST_F(NativeRoadsTest, ReplayedParametersShapeTheRead) {
   const HostDocument saved = MakeDocument(kHostModeGrayscale, 1, 0, 120, 80, 4);
   const std::wstring path = File("replay.vxl");
   ASSERT_EQ(host.Write(saved, path), 0);
-  const HostFourCC px = Code("#Pxl"), pc = Code("#Prc"), rs = Code("#Rsl");
+  const HostFourCC px = HostCode("#Pxl"), pc = HostCode("#Prc"), rs = HostCode("#Rsl");
   const ReplayCase cases[] = {
       {"nothing", {}, 120, 80, 300, 150},
-      {"crop past the edge", {DescriptorItem::UnitFloat(Code("ov2W"), px, 5000), DescriptorItem::UnitFloat(Code("ov2L"), px, 100)}, 20, 80, 300, 150},
-      {"left past the edge", {DescriptorItem::UnitFloat(Code("ov2L"), px, 2000)}, 1, 80, 300, 150},
-      {"percent", {DescriptorItem::UnitFloat(Code("ov2!"), pc, 150), DescriptorItem::UnitFloat(Code("ov2@"), pc, 50)}, 180, 40, 300, 150},
-      {"pixels", {DescriptorItem::UnitFloat(Code("ov2!"), px, 60), DescriptorItem::UnitFloat(Code("ov2@"), px, 1)}, 60, 80, 300, 150},
-      {"zero height", {DescriptorItem::UnitFloat(Code("ov2H"), px, 0), DescriptorItem::UnitFloat(Code("ov2T"), px, 79)}, 120, 1, 300, 150},
-      {"resolution", {DescriptorItem::UnitFloat(Code("ov2$"), rs, 96)}, 120, 80, 96, 96},
-      {"not a number", {DescriptorItem::UnitFloat(Code("ov2W"), px, std::nan("")), DescriptorItem::UnitFloat(Code("ov2$"), rs, -5)}, 120, 80, 300, 150},
+      {"crop past the edge", {DescriptorItem::UnitFloat(HostCode("ov2W"), px, 5000), DescriptorItem::UnitFloat(HostCode("ov2L"), px, 100)}, 20, 80, 300, 150},
+      {"left past the edge", {DescriptorItem::UnitFloat(HostCode("ov2L"), px, 2000)}, 1, 80, 300, 150},
+      {"percent", {DescriptorItem::UnitFloat(HostCode("ov2!"), pc, 150), DescriptorItem::UnitFloat(HostCode("ov2@"), pc, 50)}, 180, 40, 300, 150},
+      {"pixels", {DescriptorItem::UnitFloat(HostCode("ov2!"), px, 60), DescriptorItem::UnitFloat(HostCode("ov2@"), px, 1)}, 60, 80, 300, 150},
+      {"zero height", {DescriptorItem::UnitFloat(HostCode("ov2H"), px, 0), DescriptorItem::UnitFloat(HostCode("ov2T"), px, 79)}, 120, 1, 300, 150},
+      {"resolution", {DescriptorItem::UnitFloat(HostCode("ov2$"), rs, 96)}, 120, 80, 96, 96},
+      {"not a number", {DescriptorItem::UnitFloat(HostCode("ov2W"), px, std::nan("")), DescriptorItem::UnitFloat(HostCode("ov2$"), rs, -5)}, 120, 80, 300, 150},
   };
   for (const ReplayCase& c : cases) {
     services.SetDescriptor(c.items);
@@ -368,8 +337,8 @@ TEST_F(NativeRoadsTest, ReplayedParametersShapeTheRead) {
     ExpectNothingLeft(c.name);
   }
   // A crop at 1:1 is the saved pixels.
-  services.SetDescriptor({DescriptorItem::UnitFloat(Code("ov2L"), px, 30), DescriptorItem::UnitFloat(Code("ov2T"), px, 20),
-                          DescriptorItem::UnitFloat(Code("ov2W"), px, 50), DescriptorItem::UnitFloat(Code("ov2H"), px, 40)});
+  services.SetDescriptor({DescriptorItem::UnitFloat(HostCode("ov2L"), px, 30), DescriptorItem::UnitFloat(HostCode("ov2T"), px, 20),
+                          DescriptorItem::UnitFloat(HostCode("ov2W"), px, 50), DescriptorItem::UnitFloat(HostCode("ov2H"), px, 40)});
   HostDocument crop;
   ASSERT_EQ(host.Read(path, &crop), 0);
   ASSERT_EQ(crop.width, 50);
@@ -397,8 +366,8 @@ TEST_F(NativeRoadsTest, IndexedReadsWithSystemAndCustomPalettes) {
   };
   const Case cases[] = {{"custom 768", narrow(File("full.pal")), full}, {"custom 100", narrow(File("short.pal")), shortFile}};
   for (const Case& c : cases) {
-    services.SetDescriptor({DescriptorItem::Enumerated(Code("ov2M"), Code("ov2m"), Code("ov2c")),
-                            DescriptorItem::Alias(Code("ov2s"), c.palette)});
+    services.SetDescriptor({DescriptorItem::Enumerated(HostCode("ov2M"), HostCode("ov2m"), HostCode("ov2c")),
+                            DescriptorItem::Alias(HostCode("ov2s"), c.palette)});
     HostDocument read;
     ASSERT_EQ(host.Read(path, &read), 0) << c.name;
     EXPECT_EQ(read.mode, kHostModeIndexed) << c.name;
@@ -414,7 +383,7 @@ TEST_F(NativeRoadsTest, IndexedReadsWithSystemAndCustomPalettes) {
   // Optimal and system palettes: a colour table and an image in one plane.
   for (const char* key : {"ov2o", "ov2y"}) {
     const char k[5] = {key[0], key[1], key[2], key[3], 0};
-    services.SetDescriptor({DescriptorItem::Enumerated(Code("ov2M"), Code("ov2m"), Code(k))});
+    services.SetDescriptor({DescriptorItem::Enumerated(HostCode("ov2M"), HostCode("ov2m"), HostCode(k))});
     HostDocument read;
     ASSERT_EQ(host.Read(path, &read), 0) << key;
     EXPECT_EQ(read.mode, kHostModeIndexed) << key;
@@ -424,7 +393,7 @@ TEST_F(NativeRoadsTest, IndexedReadsWithSystemAndCustomPalettes) {
   for (const char* key : {"ov2k", "ov2l", "ov2u", "ov2d", "ov2x"}) {
     const char k[5] = {key[0], key[1], key[2], key[3], 0};
     robot.Clear();
-    services.SetDescriptor({DescriptorItem::Enumerated(Code("ov2M"), Code("ov2m"), Code(k))});
+    services.SetDescriptor({DescriptorItem::Enumerated(HostCode("ov2M"), HostCode("ov2m"), HostCode(k))});
     HostDocument read;
     EXPECT_EQ(host.Read(path, &read), 30501) << key;
     EXPECT_EQ(Messages().size(), 1u) << key;
@@ -433,8 +402,8 @@ TEST_F(NativeRoadsTest, IndexedReadsWithSystemAndCustomPalettes) {
   // A palette file that cannot be opened, and a path too long to name one.
   for (const std::string& bad : {narrow(File("missing.pal")), std::string(300, 'a')}) {
     robot.Clear();
-    services.SetDescriptor({DescriptorItem::Enumerated(Code("ov2M"), Code("ov2m"), Code("ov2c")),
-                            DescriptorItem::Alias(Code("ov2s"), bad)});
+    services.SetDescriptor({DescriptorItem::Enumerated(HostCode("ov2M"), HostCode("ov2m"), HostCode("ov2c")),
+                            DescriptorItem::Alias(HostCode("ov2s"), bad)});
     HostDocument read;
     EXPECT_EQ(host.Read(path, &read), 30501) << bad.size();
     EXPECT_EQ(Messages().size(), 1u);
@@ -444,16 +413,16 @@ TEST_F(NativeRoadsTest, IndexedReadsWithSystemAndCustomPalettes) {
 
 TEST_F(NativeRoadsTest, WriteRecordsTheEncodeMethodAndAReplayedOneIsUsed) {
   const HostDocument saved = MakeDocument(kHostModeRgb, 3, 0, 64, 48, 8);
-  services.SetDescriptor({DescriptorItem::Enumerated(Code("ov2E"), Code("ov2e"), Code("ov2w"))});
+  services.SetDescriptor({DescriptorItem::Enumerated(HostCode("ov2E"), HostCode("ov2e"), HostCode("ov2w"))});
   ASSERT_EQ(host.Write(saved, File("lossy.vxl")), 0);
   std::vector<DescriptorItem> stored;
   ASSERT_TRUE(services.StoredDescriptor(&stored));
   ASSERT_EQ(stored.size(), 1u);
   HostFourCC type = 0, value = 0;
   ASSERT_TRUE(stored[0].GetEnumerated(&type, &value));
-  EXPECT_EQ(stored[0].key, Code("ov2E"));
-  EXPECT_EQ(type, Code("ov2e"));
-  EXPECT_EQ(value, Code("ov2w"));
+  EXPECT_EQ(stored[0].key, HostCode("ov2E"));
+  EXPECT_EQ(type, HostCode("ov2e"));
+  EXPECT_EQ(value, HostCode("ov2w"));
   services.SetDescriptor({});
   ASSERT_EQ(host.Write(saved, File("lossless.vxl")), 0);
   const std::string lossy = ov::testing::ReadAll(File("lossy.vxl")), lossless = ov::testing::ReadAll(File("lossless.vxl"));
@@ -464,14 +433,7 @@ TEST_F(NativeRoadsTest, WriteRecordsTheEncodeMethodAndAReplayedOneIsUsed) {
   EXPECT_FALSE(read.samples == saved.samples);  // visually lossless is not exact on noise
 }
 
-TEST_F(NativeRoadsTest, UnreadableFilesEndWithTheirCodes) {
-  // A 12-bit gray file has no mode for the host.
-  ov::testing::WrittenFile written;
-  ASSERT_EQ(ov::testing::WriteTestFile(ov::testing::OneImageFile(ov::ModelGrayDeep, 16, 16), &written), 0);
-  ASSERT_TRUE(folder->Write(L"gray12.vxl", std::string(written.bytes.begin(), written.bytes.end())));
-  HostDocument read;
-  EXPECT_EQ(host.Read(File("gray12.vxl"), &read), 30501);
-  ExpectNothingLeft("12-bit gray");
+TEST_F(NativeRoadsTest, EveryPrefixOfASavedFileOpensOrEndsWithACode) {
   // Every prefix of a saved file: an image or a code, never a crash, nothing left behind.
   const HostDocument saved = MakeDocument(kHostModeRgb, 3, 1, 40, 24, 3);
   ASSERT_EQ(host.Write(saved, File("whole.vxl")), 0);
@@ -488,6 +450,211 @@ TEST_F(NativeRoadsTest, UnreadableFilesEndWithTheirCodes) {
     }
     ExpectNothingLeft("prefix " + std::to_string(n));
   }
+}
+
+// The two roads of a native read: band by band in the file's own mode, and whole at read
+// start for an optimal palette.
+struct Road {
+  const char* name;
+  HostFourCC modeKey;  // 0: the file's own
+};
+const Road kRoads[] = {{"bands", 0}, {"optimal palette", HostCode("ov2o")}};
+
+const std::string kOpening = "Orvanta Message:\n\nFailed because ";
+const std::string kCannotRead = kOpening + "of a problem with the program. (-30501)";
+const std::string kFuture = kOpening + "this image was created with an unsupported future version of the image encoder.";
+
+using ov::format::VxlBytes;
+
+VxlBytes NativeFile(std::uint8_t model, std::vector<ov::testing::TestChunk> chunks, ov::testing::WrittenFile* written = nullptr) {
+  ov::testing::TestFile file = ov::testing::OneImageFile(model, 24, 16, 0, 7);
+  file.chunks = std::move(chunks);
+  return ov::format::WriteNative(file, written);
+}
+
+VxlBytes Cut(VxlBytes bytes, std::size_t n) {
+  bytes.resize(n);
+  return bytes;
+}
+
+void PutBigEndian32(std::uint8_t* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = std::uint8_t(v >> (24 - 8 * i));
+}
+
+TEST_F(NativeRoadsTest, HostileFilesEndWithTheirCodesOnBothRoads) {
+  using ov::format::ConcatBytes;
+  using ov::format::Filled;
+  using ov::format::ResourceBlock;
+  using ov::format::ResourceBytes;
+  const auto hostChunk = [](std::uint32_t version) {
+    return ov::format::Chunk(ov::format::kHostChunkKey, ov::format::HostChunkBytes(version, kHostModeDuotone, 300u << 16, 150u << 16));
+  };
+  const auto resources = [](const ResourceBytes& list) { return ov::format::Chunk(ov::format::kImageResourcesKey, list); };
+
+  ov::testing::WrittenFile plain;
+  const VxlBytes gray = NativeFile(ov::ModelGray8, {}, &plain);
+  // The version record follows the signature and the layer-0 length: one more than this
+  // codec's is a file of a newer codec.
+  VxlBytes newerCodec = gray;
+  const std::uint8_t versionRecord[] = {0x40, 0x01, std::uint8_t(ov::kVxlgVersion)};
+  const auto at = std::search(newerCodec.begin() + 8, newerCodec.end(), versionRecord, versionRecord + 3);
+  ASSERT_NE(at, newerCodec.end());
+  at[2] = std::uint8_t(ov::kVxlgVersion + 1);
+
+  // Resource lists: one sound (a resolution block behind a block with an odd name and odd
+  // data), the others with a resolution block the walk must not write into.
+  const ResourceBytes oddFirst = ResourceBlock("8BIM", 1006, "abc", Filled(5, 0x11));
+  const ResourceBytes sound = ConcatBytes({oddFirst, ResourceBlock("8BIM", 1005, "", Filled(16, 0xAA))});
+  ResourceBytes soundWritten = sound;
+  const std::size_t data = oddFirst.size() + 12;  // signature, id, empty name padded, size
+  PutBigEndian32(soundWritten.data() + data, 300u << 16);
+  PutBigEndian32(soundWritten.data() + data + 8, 150u << 16);
+  const ResourceBytes hostileLists[] = {
+      ConcatBytes({oddFirst, ResourceBlock("8BIM", 1005, "", Filled(8, 0x44))}),
+      ConcatBytes({oddFirst, ResourceBlock("8BIM", 1005, "", Filled(12, 0x55), 16)}),
+      ConcatBytes({ResourceBlock("8BIM", 1006, "", Filled(2, 0), 0xFFFFFFFEu), ResourceBlock("8BIM", 1005, "", Filled(16, 0x66))}),
+      ResourceBytes{'8', 'B', 'I', 'M', 0x03, 0xED, 200, 'a'},
+      ResourceBytes{'8'},
+  };
+
+  struct Case {
+    std::string name;
+    VxlBytes bytes;
+    std::int16_t result;       // the host's result word: 0, or the reported code negated
+    std::string message;       // the one message of a failure
+    std::int16_t mode;         // read in the file's own mode
+    std::int32_t horizontal;   // pixels per inch
+    std::int32_t vertical;
+    ResourceBytes resources;   // what the host is handed
+    std::int16_t wholeResult = -1;  // when the whole-image road ends otherwise
+  };
+  std::vector<Case> cases;
+  for (std::size_t n = 4; n <= 8; ++n)
+    cases.push_back({std::to_string(n) + " bytes of a native file", Cut(gray, n), 30501, kCannotRead, 0, 0, 0, {}});
+  cases.push_back({"cut a byte before layer 0 ends", Cut(gray, plain.layer0Length - 1), 30501, kCannotRead, 0, 0, 0, {}});
+  cases.push_back({"12-bit gray", ov::format::WriteNative(ov::testing::OneImageFile(ov::ModelGrayDeep, 16, 16)), 30501,
+                   kCannotRead, 0, 0, 0, {}});
+  cases.push_back({"a newer codec", newerCodec, 18053, kFuture + " (-18053)", 0, 0, 0, {}});
+  cases.push_back({"a host chunk of a newer writer", NativeFile(ov::ModelGray8, {hostChunk(1)}), 8504, kFuture + " (-8504)", 0, 0, 0, {}});
+  cases.push_back({"a host chunk of 16 bytes is ignored",
+                   NativeFile(ov::ModelGray8, {ov::format::Chunk(ov::format::kHostChunkKey, Cut(hostChunk(0).bytes, 16))}), 0, "",
+                   kHostModeGrayscale, 72, 72, {}});
+  cases.push_back({"a side longer than the host holds",
+                   ov::format::WriteNative(ov::testing::OneImageFile(ov::ModelGray8, 32768, 1)), 30501, kCannotRead, 0, 0, 0, {}});
+  cases.push_back({"a sound resource list", NativeFile(ov::ModelRgb, {hostChunk(0), resources(sound)}), 0, "", kHostModeRgb,
+                   300, 150, soundWritten});
+  // The frames of a sequence cannot be handed over band by band; its first image can be read whole.
+  ov::testing::TestFile sequence = ov::testing::OneImageFile(ov::ModelRgb, 24, 16, 0, 6);
+  sequence.sequence = true;
+  sequence.images.push_back(ov::testing::MakeTestImage(ov::ModelRgb, 5, 4, 0, 7));
+  sequence.images[1].rect = ov::Rect(3, 10, 7, 15);
+  cases.push_back({"a sequence", ov::format::WriteNative(sequence), 18055,
+                   kOpening + "of a problem with the image encoder/decoder. (-18055)", 0, 72, 72, {}, 0});
+  for (const ResourceBytes& list : hostileLists)
+    cases.push_back({"a hostile resource list of " + std::to_string(list.size()) + " bytes",
+                     NativeFile(ov::ModelRgb, {hostChunk(0), resources(list)}), 0, "", kHostModeRgb, 300, 150, list});
+
+  for (const Case& c : cases) {
+    ASSERT_TRUE(folder->Write(L"hostile.vxl", std::string(c.bytes.begin(), c.bytes.end()))) << c.name;
+    for (const Road& road : kRoads) {
+      const std::string what = c.name + " by " + road.name;
+      HostDocument read;
+      const std::int16_t expected = road.modeKey != 0 && c.wholeResult >= 0 ? c.wholeResult : c.result;
+      EXPECT_EQ(ReadAs(road.modeKey, "hostile.vxl", &read), expected) << what;
+      if (expected != 0) {
+        EXPECT_EQ(Messages(), std::vector<std::string>{c.message}) << what;
+      } else {
+        EXPECT_TRUE(robot.seen().empty()) << what;
+        EXPECT_EQ(read.mode, road.modeKey == 0 ? c.mode : std::int16_t(kHostModeIndexed)) << what;
+        EXPECT_EQ(read.width * read.height, 24 * 16) << what;
+        EXPECT_EQ(read.horizontalResolution, c.horizontal << 16) << what;
+        EXPECT_EQ(read.verticalResolution, c.vertical << 16) << what;
+        EXPECT_EQ(read.imageResources, c.resources) << what;
+      }
+      ExpectNothingLeft(what);
+    }
+  }
+}
+
+// Every layer of a progressive file of several tiles: a prefix that holds layer 0 opens
+// with the whole image, coarser the fewer layers it holds; one that ends inside layer 0
+// cannot be read.
+TEST_F(NativeRoadsTest, EveryLayerBoundaryOfAProgressiveFileOpensOrEndsWithACode) {
+  ov::testing::TestFile file = ov::testing::OneImageFile(ov::ModelRgb, 72, 40, 1, 5);
+  file.tileSide = 32;
+  file.progressTable = true;
+  ov::testing::WrittenFile written;
+  const VxlBytes bytes = ov::format::WriteNative(file, &written);
+  ASSERT_GT(written.layerCount, 2u);
+  const std::size_t size = bytes.size(), layer0 = written.layer0Length;
+  std::vector<std::size_t> boundaries = {layer0, size};
+  for (float fraction : written.layerFractions)
+    boundaries.push_back(layer0 + std::size_t(std::lround(fraction * double(size - layer0))));
+  const ov::testing::TestImage& image = file.images[0];
+  for (std::size_t boundary : boundaries) {
+    for (std::size_t n : {boundary - 1, boundary, boundary + 1}) {
+      if (n > size) continue;
+      ASSERT_TRUE(folder->Write(L"layers.vxl", std::string(bytes.begin(), bytes.begin() + std::ptrdiff_t(n))));
+      for (const Road& road : kRoads) {
+        const std::string what = "prefix " + std::to_string(n) + " of " + std::to_string(size) + " by " + road.name;
+        HostDocument read;
+        const std::int16_t result = ReadAs(road.modeKey, "layers.vxl", &read);
+        if (n < layer0) {
+          EXPECT_EQ(result, 30501) << what;
+          EXPECT_EQ(Messages(), std::vector<std::string>{kCannotRead}) << what;
+        } else {
+          EXPECT_EQ(result, 0) << what;
+          EXPECT_TRUE(robot.seen().empty()) << what;
+          EXPECT_EQ(read.width, 72) << what;
+          EXPECT_EQ(read.height, 40) << what;
+          EXPECT_EQ(read.planes, road.modeKey == 0 ? 4 : 2) << what;
+        }
+        if (n == size && road.modeKey == 0 && result == 0) {
+          int wrong = 0;
+          for (std::int32_t y = 0; y < 40; ++y)
+            for (std::int32_t x = 0; x < 72; ++x)
+              for (int p = 0; p < 4; ++p) wrong += read.Pixel(x, y)[p] != image.Sample(std::uint32_t(p), x, y);
+          EXPECT_EQ(wrong, 0) << what;
+        }
+        ExpectNothingLeft(what);
+      }
+    }
+  }
+}
+
+// Bytes changed at random, half of them in the header: an image or one message with its
+// code, never a crash or a hang, nothing left behind.
+TEST_F(NativeRoadsTest, MutatedFilesOpenOrEndWithOneMessage) {
+  ov::testing::TestFile file = ov::testing::OneImageFile(ov::ModelRgb, 40, 24, 1, 9);
+  file.tileSide = 16;
+  file.progressTable = true;
+  file.chunks = {ov::format::Chunk(ov::format::kImageResourcesKey, ResourcesWithResolution())};
+  ov::testing::WrittenFile written;
+  const VxlBytes bytes = ov::format::WriteNative(file, &written);
+  std::uint32_t seed = 4321;
+  const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  int opened = 0;
+  for (int i = 0; i < 24; ++i) {
+    VxlBytes mutated = bytes;
+    const std::size_t span = i % 2 == 0 ? written.layer0Length : bytes.size();
+    for (int k = 0; k < 1 + i % 3; ++k) mutated[8 + next() % (span - 8)] ^= std::uint8_t(1 + (next() >> 24) % 255);
+    ASSERT_TRUE(folder->Write(L"mutated.vxl", std::string(mutated.begin(), mutated.end())));
+    for (const Road& road : kRoads) {
+      const std::string what = "mutation " + std::to_string(i) + " by " + road.name;
+      HostDocument read;
+      const std::int16_t result = ReadAs(road.modeKey, "mutated.vxl", &read);
+      EXPECT_GE(result, 0) << what;  // reported, never a failure the user was not told of
+      if (result == 0) {
+        ++opened;
+        EXPECT_TRUE(robot.seen().empty()) << what;
+        EXPECT_EQ(read.samples.size(), std::size_t(read.width) * read.height * read.planes) << what;
+      } else {
+        EXPECT_EQ(Messages().size(), 1u) << what;
+      }
+      ExpectNothingLeft(what);
+    }
+  }
+  EXPECT_GT(opened, 0);
 }
 
 }  // namespace

@@ -8,35 +8,12 @@
 #include <vector>
 
 #include "plugin/format/host/ResolutionResource.h"
+#include "tests/plugin/format/ResourceBlocks.h"
 
 namespace ov::format {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-// One block as the format lays it out, written here independently of the walk.
-Bytes Block(const std::string& signature, std::uint16_t id, const std::string& name, const Bytes& data,
-            std::int64_t declaredSize = -1) {
-  Bytes b(signature.begin(), signature.end());
-  b.push_back(std::uint8_t(id >> 8));
-  b.push_back(std::uint8_t(id));
-  b.push_back(std::uint8_t(name.size()));
-  b.insert(b.end(), name.begin(), name.end());
-  if ((1 + name.size()) % 2 != 0) b.push_back(0);
-  const std::uint32_t size = declaredSize >= 0 ? std::uint32_t(declaredSize) : std::uint32_t(data.size());
-  for (int shift = 24; shift >= 0; shift -= 8) b.push_back(std::uint8_t(size >> shift));
-  b.insert(b.end(), data.begin(), data.end());
-  if (data.size() % 2 != 0) b.push_back(0);
-  return b;
-}
-
-Bytes Concat(std::initializer_list<Bytes> parts) {
-  Bytes all;
-  for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
-  return all;
-}
-
-Bytes Filled(std::size_t n, std::uint8_t value) { return Bytes(n, value); }
+using Bytes = ResourceBytes;
 
 // Runs the walk on an exactly sized heap copy, so the sanitizer sees any byte past the end.
 bool Write(Bytes* bytes, double h, double v) {
@@ -49,13 +26,13 @@ bool Write(Bytes* bytes, double h, double v) {
 
 TEST(ResolutionResource, WritesBigEndianFixedPointIntoTheFirstResolutionBlock) {
   // A block with an odd-length name and an odd data length comes first.
-  const Bytes before = Block("8BIM", 1006, "abc", Filled(5, 0x11));
-  const Bytes resolution = Block("8BIM", 1005, "", Filled(16, 0xAA));
-  const Bytes second = Block("8BIM", 1005, "", Filled(16, 0xBB));
-  Bytes bytes = Concat({before, resolution, second});
+  const Bytes before = ResourceBlock("8BIM", 1006, "abc", Filled(5, 0x11));
+  const Bytes resolution = ResourceBlock("8BIM", 1005, "", Filled(16, 0xAA));
+  const Bytes second = ResourceBlock("8BIM", 1005, "", Filled(16, 0xBB));
+  Bytes bytes = ConcatBytes({before, resolution, second});
   ASSERT_TRUE(Write(&bytes, 72.0, 300.5));
 
-  Bytes expected = Concat({before, resolution, second});
+  Bytes expected = ConcatBytes({before, resolution, second});
   const std::size_t data = before.size() + 4 + 2 + 2 + 4;  // signature, id, empty name (padded), size
   const std::uint8_t h72[] = {0x00, 0x48, 0x00, 0x00};     // 72 * 65536
   const std::uint8_t v300[] = {0x01, 0x2C, 0x80, 0x00};    // 300.5 * 65536
@@ -69,19 +46,19 @@ TEST(ResolutionResource, LeavesEverythingAsItWasWhenItCannotWriteSafely) {
     const char* name;
     Bytes bytes;
   };
-  const Bytes other = Block("8BIM", 1006, "x", Filled(4, 0x22));
+  const Bytes other = ResourceBlock("8BIM", 1006, "x", Filled(4, 0x22));
   const Case cases[] = {
-      {"no resolution block", Concat({other, Block("8BIM", 1007, "", Filled(20, 0x33))})},
-      {"resolution block of 12 bytes", Concat({other, Block("8BIM", 1005, "", Filled(12, 0x44))})},
-      {"resolution block of 15 bytes", Block("8BIM", 1005, "name", Filled(15, 0x44))},
-      {"data size past the end", Concat({other, Block("8BIM", 1005, "", Filled(16, 0x55), 17)})},
-      {"huge data size", Block("8BIM", 1005, "", Filled(16, 0x55), 0xFFFFFFFFu)},
-      {"huge size before the block", Concat({Block("8BIM", 1006, "", Filled(2, 0), 0xFFFFFFFEu),
-                                             Block("8BIM", 1005, "", Filled(16, 0x66))})},
+      {"no resolution block", ConcatBytes({other, ResourceBlock("8BIM", 1007, "", Filled(20, 0x33))})},
+      {"resolution block of 12 bytes", ConcatBytes({other, ResourceBlock("8BIM", 1005, "", Filled(12, 0x44))})},
+      {"resolution block of 15 bytes", ResourceBlock("8BIM", 1005, "name", Filled(15, 0x44))},
+      {"data size past the end", ConcatBytes({other, ResourceBlock("8BIM", 1005, "", Filled(16, 0x55), 17)})},
+      {"huge data size", ResourceBlock("8BIM", 1005, "", Filled(16, 0x55), 0xFFFFFFFFu)},
+      {"huge size before the block", ConcatBytes({ResourceBlock("8BIM", 1006, "", Filled(2, 0), 0xFFFFFFFEu),
+                                             ResourceBlock("8BIM", 1005, "", Filled(16, 0x66))})},
       {"header cut after the id", Bytes{'8', 'B', 'I', 'M', 0x03, 0xED}},
       {"header cut in the size", Bytes{'8', 'B', 'I', 'M', 0x03, 0xED, 0, 0, 0, 0}},
       {"name longer than the bytes", Bytes{'8', 'B', 'I', 'M', 0x03, 0xED, 200, 'a'}},
-      {"other signature", Block("MeSa", 1005, "", Filled(16, 0x77))},
+      {"other signature", ResourceBlock("MeSa", 1005, "", Filled(16, 0x77))},
       {"empty", Bytes{}},
   };
   for (const Case& c : cases) {
@@ -92,8 +69,8 @@ TEST(ResolutionResource, LeavesEverythingAsItWasWhenItCannotWriteSafely) {
 }
 
 TEST(ResolutionResource, SkipsOtherSignaturesToTheResourceBlock) {
-  const Bytes foreign = Block("MeSa", 1005, "", Filled(16, 0x77));
-  Bytes bytes = Concat({foreign, Block("8BIM", 1005, "", Filled(16, 0))});
+  const Bytes foreign = ResourceBlock("MeSa", 1005, "", Filled(16, 0x77));
+  Bytes bytes = ConcatBytes({foreign, ResourceBlock("8BIM", 1005, "", Filled(16, 0))});
   ASSERT_TRUE(Write(&bytes, 1.0, 2.0));
   EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + std::ptrdiff_t(foreign.size())), foreign);
   const std::size_t data = foreign.size() + 12;

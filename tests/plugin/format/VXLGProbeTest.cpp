@@ -21,25 +21,6 @@ const std::string kProgramProblem = kOpening + "of a problem with the program.";
 const std::string kFutureVersion =
     kOpening + "this image was created with an unsupported future version of the image encoder. (-8504)";
 
-constexpr std::uint32_t kHostChunkKey = 0x6F763223;  // 'ov2#'
-
-// An 'ov2#' chunk as the write road stores it: big-endian tag, version, mode, reserved,
-// horizontal and vertical resolution in 16.16.
-VxlBytes HostChunkBytes(std::uint32_t version, std::uint16_t mode, std::uint32_t horizontal, std::uint32_t vertical) {
-  VxlBytes b;
-  for (std::uint32_t v : {kHostChunkKey, version}) {
-    for (int s = 24; s >= 0; s -= 8) b.push_back(std::uint8_t(v >> s));
-  }
-  b.push_back(std::uint8_t(mode >> 8));
-  b.push_back(std::uint8_t(mode));
-  b.push_back(0);
-  b.push_back(0);
-  for (std::uint32_t v : {horizontal, vertical}) {
-    for (int s = 24; s >= 0; s -= 8) b.push_back(std::uint8_t(v >> s));
-  }
-  return b;
-}
-
 TestFile GrayWith(std::vector<ov::testing::TestChunk> chunks, std::uint16_t extras = 0) {
   TestFile file = OneImageFile(ModelGray8, 24, 16, extras, 3);
   file.chunks = std::move(chunks);
@@ -58,7 +39,7 @@ class VXLGProbeTest : public PluginUnitTest {
 
 TEST_F(VXLGProbeTest, LearnsTheHeaderOfNativeFilesAndFailsOnceWhereItCannot) {
   WrittenFile tiled;
-  const VxlBytes tiledBytes = WriteNative(GrayWith({Chunk(0x3842494D, NoiseBytes(30000, 5))}), &tiled);
+  const VxlBytes tiledBytes = WriteNative(GrayWith({Chunk(kImageResourcesKey, NoiseBytes(30000, 5))}), &tiled);
   // The header holds the large chunk: the first pass cannot hold it.
   ASSERT_GT(tiled.layer0Length, 10240u);
   WrittenFile small;
@@ -158,7 +139,7 @@ TEST_F(VXLGProbeTest, ReadsInPassesThatGrow) {
 }
 
 TEST_F(VXLGProbeTest, OwnMemoryThatRunsOutFailsAsOutOfMemory) {
-  const VxlBytes large = WriteNative(GrayWith({Chunk(0x3842494D, NoiseBytes(30000, 5))}));
+  const VxlBytes large = WriteNative(GrayWith({Chunk(kImageResourcesKey, NoiseBytes(30000, 5))}));
   struct Case {
     const char* name;
     std::int64_t room;  // own bytes the probe may take
