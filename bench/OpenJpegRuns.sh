@@ -3,18 +3,15 @@
 # check that a tool is installed, a work folder removed on exit, our program's CSV and the
 # wall time of the tools.
 
-# tool: leaves with a message when the OpenJPEG tool is not installed.
-require_openjpeg() {
-  command -v "$1" >/dev/null || { echo "$1 missing (package libopenjp2-tools)" >&2; exit 1; }
-}
-
-# program [arguments...]: a work folder in WORK; the program's CSV in $WORK/ours.csv, beside
-# the PGM/PPM copies it writes of the images it measures.
+# tool program [arguments...]: leaves with a message when the OpenJPEG tool is not
+# installed; else a work folder in WORK, and the program's CSV in $WORK/ours.csv beside the
+# PGM/PPM copies it writes of the images it measures.
 run_ours() {
+  command -v "$1" >/dev/null || { echo "$1 missing (package libopenjp2-tools)" >&2; exit 1; }
   WORK=$(mktemp -d)
   trap 'rm -rf "$WORK"' EXIT
-  local program=$1
-  shift
+  local program=$2
+  shift 2
   "$program" --pnm "$WORK" "$@" > "$WORK/ours.csv"
 }
 

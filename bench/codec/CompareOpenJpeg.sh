@@ -10,11 +10,10 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 BENCH="${OV_CODEC_BENCH:-$ROOT/build/native/bench/codec}"
 source "$ROOT/bench/OpenJpegRuns.sh"
-require_openjpeg opj_compress
 
 # The sample images by name, so that any build of the benchmark measures the same files.
 [ $# -gt 0 ] || set -- "$ROOT/tests/images"
-run_ours "$BENCH" "$@"
+run_ours opj_compress "$BENCH" "$@"
 
 printf '%-10s %9s %9s %8s %10s %10s %8s %10s %10s %8s\n' image ours_bpp opj_bpp size encode opj_enc enc_x decode opj_dec dec_x
 tail -n +2 "$WORK/ours.csv" | while IFS=, read -r name width height bpp encode decode; do

@@ -14,9 +14,7 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 BENCH="${OV_VXL_DECODE_BENCH:-$ROOT/build/native/bench/vxl_decode}"
 source "$ROOT/bench/OpenJpegRuns.sh"
-require_openjpeg opj_decompress
-
-run_ours "$BENCH" "$@"
+run_ours opj_decompress "$BENCH" "$@"
 
 printf '%-10s %8s %8s %7s %8s %8s %7s %8s %8s %7s %7s %8s %7s %7s %7s %7s\n' image full opj_r0 full_x \
   half opj_r1 half_x quarter opj_r2 qrt_x q/full prefix p_psnr hq4x fast4x turbo4x

@@ -12,9 +12,7 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 BENCH="${OV_VXL_ENCODE_BENCH:-$ROOT/build/native/bench/vxl_encode}"
 source "$ROOT/bench/OpenJpegRuns.sh"
-require_openjpeg opj_compress
-
-run_ours "$BENCH" "$@"
+run_ours opj_compress "$BENCH" "$@"
 
 printf '%-10s %10s %10s %8s %9s %9s %9s %9s %8s\n' \
   image encode opj_enc enc_x size_x vl_bytes opj_bytes vl_psnr psnr_gap
