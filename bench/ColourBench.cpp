@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench/RatioReporter.h"
+#include "bench/RgbStores.h"
 #include "pixels/ConverterRegistry.h"
 #include "pixels/DitherErrorRows.h"
 #include "pixels/InterleavedStore.h"
@@ -22,28 +23,14 @@
 
 namespace {
 
-constexpr int kSide = 4096;
-constexpr std::size_t kPixels = std::size_t{kSide} * kSide;
+constexpr std::size_t kPixels = ov::bench::kStorePixels;
 
-struct Images {
-  ov::InterleavedStore rgb{3, 8, kSide * kSide}, back{3, 8, kSide * kSide};
-  ov::PlanarStore yuv{3, -9, kSide * kSide};
-  ov::PixelRegion rgbRegion, backRegion, yuvRegion;
-  Images() {
-    if (rgb.Allocate() || back.Allocate() || yuv.Allocate()) std::abort();
+// Random RGB samples; the Yuv16 planes take 9 signed bits.
+ov::bench::RgbStores& Shared() {
+  static ov::bench::RgbStores images(-9, [](std::uint8_t* data, std::size_t bytes) {
     std::mt19937 random(3);
-    for (std::size_t i = 0; i < kPixels * 3; ++i) rgb.plane.data[i] = static_cast<std::uint8_t>(random());
-    std::memset(back.plane.data, 0, kPixels * 3);
-    yuv.Fill(0);
-    const ov::Rect all(0, 0, kSide, kSide);
-    rgbRegion.SetOverStore(all, &rgb);
-    backRegion.SetOverStore(all, &back);
-    yuvRegion.SetOverStore(all, &yuv);
-  }
-};
-
-Images& Shared() {
-  static Images images;
+    for (std::size_t i = 0; i < bytes; ++i) data[i] = static_cast<std::uint8_t>(random());
+  });
   return images;
 }
 
@@ -54,39 +41,39 @@ void Count(benchmark::State& state) {
 }
 
 void Memcpy(benchmark::State& state) {
-  Images& im = Shared();
+  ov::bench::RgbStores& im = Shared();
   for (auto _ : state) {
-    std::memcpy(im.back.plane.data, im.rgb.plane.data, kPixels * 3);
+    std::memcpy(im.target.plane.data, im.source.plane.data, kPixels * 3);
     benchmark::ClobberMemory();
   }
   Count(state);
 }
 
 void Forward(benchmark::State& state) {
-  Images& im = Shared();
+  ov::bench::RgbStores& im = Shared();
   for (auto _ : state) {
-    ov::ConvertRgb8ToYuv16::Shared()->RunFitted(im.rgbRegion, im.yuvRegion);
+    ov::ConvertRgb8ToYuv16::Shared()->RunFitted(im.sourceRegion, im.planarRegion);
     benchmark::ClobberMemory();
   }
   Count(state);
 }
 
 void Inverse(benchmark::State& state) {
-  Images& im = Shared();
-  ov::ConvertRgb8ToYuv16::Shared()->RunFitted(im.rgbRegion, im.yuvRegion);
+  ov::bench::RgbStores& im = Shared();
+  ov::ConvertRgb8ToYuv16::Shared()->RunFitted(im.sourceRegion, im.planarRegion);
   for (auto _ : state) {
-    ov::ConvertYuv16ToRgb8::Shared()->RunFitted(im.yuvRegion, im.backRegion);
+    ov::ConvertYuv16ToRgb8::Shared()->RunFitted(im.planarRegion, im.targetRegion);
     benchmark::ClobberMemory();
   }
   Count(state);
-  if (std::memcmp(im.back.plane.data, im.rgb.plane.data, kPixels * 3) != 0) state.SkipWithError("not exact");
+  if (std::memcmp(im.target.plane.data, im.source.plane.data, kPixels * 3) != 0) state.SkipWithError("not exact");
 }
 
 void RoundTrip(benchmark::State& state) {
-  Images& im = Shared();
+  ov::bench::RgbStores& im = Shared();
   for (auto _ : state) {
-    ov::ConvertRgb8ToYuv16::Shared()->RunFitted(im.rgbRegion, im.yuvRegion);
-    ov::ConvertYuv16ToRgb8::Shared()->RunFitted(im.yuvRegion, im.backRegion);
+    ov::ConvertRgb8ToYuv16::Shared()->RunFitted(im.sourceRegion, im.planarRegion);
+    ov::ConvertYuv16ToRgb8::Shared()->RunFitted(im.planarRegion, im.targetRegion);
     benchmark::ClobberMemory();
   }
   Count(state);

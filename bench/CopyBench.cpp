@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bench/RatioReporter.h"
+#include "bench/RgbStores.h"
 #include "pixels/BlockCopier.h"
 #include "pixels/InterleavedStore.h"
 #include "pixels/OrientedCopier.h"
@@ -13,26 +14,12 @@
 
 namespace {
 
-constexpr int kSide = 4096;
+constexpr int kSide = ov::bench::kStoreSide;
 
-struct Images {
-  ov::InterleavedStore source{3, 8, kSide * kSide}, target{3, 8, kSide * kSide};
-  ov::PlanarStore planar{3, 8, kSide * kSide};
-  ov::PixelRegion sourceRegion, targetRegion, planarRegion;
-  Images() {
-    if (source.Allocate() || target.Allocate() || planar.Allocate()) std::abort();
-    for (std::size_t i = 0; i < std::size_t{kSide} * kSide * 3; ++i) source.plane.data[i] = static_cast<std::uint8_t>(i * 7);
-    std::memset(target.plane.data, 0, std::size_t{kSide} * kSide * 3);
-    planar.Fill(0);
-    const ov::Rect all(0, 0, kSide, kSide);
-    sourceRegion.SetOverStore(all, &source);
-    targetRegion.SetOverStore(all, &target);
-    planarRegion.SetOverStore(all, &planar);
-  }
-};
-
-Images& Shared() {
-  static Images images;
+ov::bench::RgbStores& Shared() {
+  static ov::bench::RgbStores images(8, [](std::uint8_t* data, std::size_t bytes) {
+    for (std::size_t i = 0; i < bytes; ++i) data[i] = static_cast<std::uint8_t>(i * 7);
+  });
   return images;
 }
 
@@ -41,7 +28,7 @@ void Bytes(benchmark::State& state) {
 }
 
 void Memcpy(benchmark::State& state) {
-  Images& im = Shared();
+  ov::bench::RgbStores& im = Shared();
   for (auto _ : state) {
     std::memcpy(im.target.plane.data, im.source.plane.data, std::size_t{kSide} * kSide * 3);
     benchmark::ClobberMemory();
@@ -50,7 +37,7 @@ void Memcpy(benchmark::State& state) {
 }
 
 void BlockCopy(benchmark::State& state) {
-  Images& im = Shared();
+  ov::bench::RgbStores& im = Shared();
   for (auto _ : state) {
     ov::GetBlockCopier(1)->RunFitted(im.sourceRegion, im.targetRegion);
     benchmark::ClobberMemory();
@@ -59,7 +46,7 @@ void BlockCopy(benchmark::State& state) {
 }
 
 void BlockCopyToPlanar(benchmark::State& state) {
-  Images& im = Shared();
+  ov::bench::RgbStores& im = Shared();
   for (auto _ : state) {
     ov::GetBlockCopier(1)->RunFitted(im.sourceRegion, im.planarRegion);
     benchmark::ClobberMemory();
@@ -68,7 +55,7 @@ void BlockCopyToPlanar(benchmark::State& state) {
 }
 
 void OrientedCopy(benchmark::State& state) {
-  Images& im = Shared();
+  ov::bench::RgbStores& im = Shared();
   const int o = static_cast<int>(state.range(0));
   for (auto _ : state) {
     ov::GetOrientedCopier(1).Run(im.sourceRegion, o, im.targetRegion);

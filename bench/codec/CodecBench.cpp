@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchImage.h"
 #include "codec/format/GrowableMemoryStream.h"
 #include "codec/format/MemoryStream.h"
 #include "codec/format/SPLineTransform.h"
@@ -32,32 +33,14 @@ struct Tile {
   std::vector<std::vector<std::uint8_t>> coded;
 };
 
-bool WritePnm(const std::string& path, const ov::ImageFile& image) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const int channels = image.channels < 3 ? 1 : 3;
-  std::fprintf(f, "P%d\n%d %d\n255\n", channels == 1 ? 5 : 6, image.width, image.height);
-  for (int y = 0; y < image.height; ++y)
-    for (int x = 0; x < image.width; ++x) std::fwrite(image.Row(y) + std::size_t(x) * image.channels, 1, channels, f);
-  return std::fclose(f) == 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  int repeat = 5;
-  std::string pnmFolder;
+  ov::bench::BenchOptions options;
+  options.repeat = 5;
   std::vector<std::string> inputs;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--repeat" && i + 1 < argc) {
-      repeat = std::max(1, std::atoi(argv[++i]));
-    } else if (arg == "--pnm" && i + 1 < argc) {
-      pnmFolder = argv[++i];
-    } else {
-      inputs.push_back(arg);
-    }
-  }
+  for (int i = 1; i < argc; ++i)
+    if (!options.Take(argc, argv, &i)) inputs.push_back(argv[i]);
   ov::ZerotreeCoder coder;
   coder.SetSize(ov::tiles::kTileSide, ov::tiles::kTileSide);
   ov::SPLineTransform line;
@@ -74,12 +57,12 @@ int main(int argc, char** argv) {
       ++failures;
       continue;
     }
-    if (!pnmFolder.empty()) WritePnm(pnmFolder + "/" + ov::ImageName(path) + (image.channels < 3 ? ".pgm" : ".ppm"), image);
+    options.SavePnm(ov::bench::FromImageFile(ov::ImageName(path), image));
     const int columns = ov::tiles::TileCount(image.width), rows = ov::tiles::TileCount(image.height);
     double bestEncode = 1e30, bestDecode = 1e30;
     std::uint64_t codedBytes = 0;
     bool exact = true;
-    for (int run = 0; run < repeat; ++run) {
+    for (int run = 0; run < options.repeat; ++run) {
       // Encode: colour transform and padding, wavelet, zerotree coding of every plane.
       std::vector<Tile> tiles;
       const auto encodeStart = Clock::now();

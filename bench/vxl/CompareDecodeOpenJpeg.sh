@@ -13,24 +13,8 @@
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 BENCH="${OV_VXL_DECODE_BENCH:-$ROOT/build/native/bench/vxl_decode}"
-command -v opj_decompress >/dev/null || { echo "opj_decompress missing (package libopenjp2-tools)" >&2; exit 1; }
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-
-"$BENCH" --pnm "$WORK" "$@" > "$WORK/ours.csv"
-
-best_seconds() {  # command...: the smallest wall time of three runs
-  local best=""
-  for _ in 1 2 3; do
-    local t0 t1
-    t0=$(date +%s%N)
-    "$@" >/dev/null 2>&1
-    t1=$(date +%s%N)
-    local ns=$((t1 - t0))
-    if [ -z "$best" ] || [ "$ns" -lt "$best" ]; then best=$ns; fi
-  done
-  awk -v ns="$best" 'BEGIN { printf "%.6f", ns / 1e9 }'
-}
+source "$ROOT/bench/OpenJpegRuns.sh"
+run_ours opj_decompress "$BENCH" "$@"
 
 printf '%-10s %8s %8s %7s %8s %8s %7s %8s %8s %7s %7s %8s %7s %7s %7s %7s\n' image full opj_r0 full_x \
   half opj_r1 half_x quarter opj_r2 qrt_x q/full prefix p_psnr hq4x fast4x turbo4x

@@ -11,24 +11,8 @@
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 BENCH="${OV_VXL_ENCODE_BENCH:-$ROOT/build/native/bench/vxl_encode}"
-command -v opj_compress >/dev/null || { echo "opj_compress missing (package libopenjp2-tools)" >&2; exit 1; }
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-
-"$BENCH" --pnm "$WORK" "$@" > "$WORK/ours.csv"
-
-best_seconds() {  # command...: the smallest wall time of three runs
-  local best=""
-  for _ in 1 2 3; do
-    local t0 t1
-    t0=$(date +%s%N)
-    "$@" >/dev/null 2>&1
-    t1=$(date +%s%N)
-    local ns=$((t1 - t0))
-    if [ -z "$best" ] || [ "$ns" -lt "$best" ]; then best=$ns; fi
-  done
-  awk -v ns="$best" 'BEGIN { printf "%.6f", ns / 1e9 }'
-}
+source "$ROOT/bench/OpenJpegRuns.sh"
+run_ours opj_compress "$BENCH" "$@"
 
 printf '%-10s %10s %10s %8s %9s %9s %9s %9s %8s\n' \
   image encode opj_enc enc_x size_x vl_bytes opj_bytes vl_psnr psnr_gap

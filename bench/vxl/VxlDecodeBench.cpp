@@ -10,21 +10,20 @@
 //
 // --pnm writes each image as PGM/PPM, for peers that read those formats.
 #include <algorithm>
-#include <chrono>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "bench/BenchImage.h"
 #include "codec/engine/DecoderInterface.h"
-#include "platform/imagefile/ImageFile.h"
 #include "tests/support/VxlTestFile.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using ov::bench::BenchImage;
+using ov::bench::BestSeconds;
+using ov::bench::Psnr;
 using ov::testing::TestFile;
 using ov::testing::TestImage;
 using ov::testing::WrittenFile;
@@ -36,56 +35,8 @@ Block NewBlock() {
   return block;
 }
 
-struct Image {
-  std::string name;
-  std::int32_t width = 0, height = 0, channels = 0;  // 1 gray or 3 RGB
-  std::vector<std::uint8_t> samples;                  // interleaved, top row first
-};
-
-Image FromFile(const std::string& name, const ov::ImageFile& file) {
-  Image image;
-  image.name = name;
-  image.width = file.width;
-  image.height = file.height;
-  image.channels = file.channels < 3 ? 1 : 3;
-  image.samples.reserve(static_cast<std::size_t>(file.width) * file.height * image.channels);
-  for (std::int32_t y = 0; y < file.height; ++y)
-    for (std::int32_t x = 0; x < file.width; ++x)
-      for (std::int32_t c = 0; c < image.channels; ++c)
-        image.samples.push_back(file.Row(y)[static_cast<std::size_t>(x) * file.channels + c]);
-  return image;
-}
-
-// 4000 x 3500 RGB: the images side by side, row after row, repeated over the area.
-Image Mosaic(const std::vector<Image>& parts) {
-  Image m;
-  m.name = "mosaic";
-  m.width = 4000;
-  m.height = 3500;
-  m.channels = 3;
-  m.samples.resize(static_cast<std::size_t>(m.width) * m.height * 3);
-  std::int32_t x = 0, y = 0, rowHeight = 0;
-  for (std::size_t k = 0; y < m.height; ++k) {
-    const Image& p = parts[k % parts.size()];
-    if (x >= m.width) {
-      x = 0;
-      y += rowHeight;
-      rowHeight = 0;
-      if (y >= m.height) break;
-    }
-    for (std::int32_t py = 0; py < p.height && y + py < m.height; ++py)
-      for (std::int32_t px = 0; px < p.width && x + px < m.width; ++px)
-        for (std::int32_t c = 0; c < 3; ++c)
-          m.samples[(static_cast<std::size_t>(y + py) * m.width + x + px) * 3 + c] =
-              p.samples[(static_cast<std::size_t>(py) * p.width + px) * p.channels + (p.channels == 3 ? c : 0)];
-    x += p.width;
-    rowHeight = std::max(rowHeight, p.height);
-  }
-  return m;
-}
-
 // The lossless file, with its progress table, as the encoder lays it out.
-bool WriteLossless(const Image& image, WrittenFile* written) {
+bool WriteLossless(const BenchImage& image, WrittenFile* written) {
   TestFile file;
   TestImage t;
   t.model = image.channels == 3 ? ov::ModelRgb : ov::ModelGray8;
@@ -159,50 +110,16 @@ std::int32_t Decode(const std::uint8_t* bytes, std::size_t size, std::int32_t ch
   return r;
 }
 
-double Psnr(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
-  double sum = 0;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const double d = double(a[i]) - double(b[i]);
-    sum += d * d;
-  }
-  if (sum == 0) return 99.0;
-  return 10.0 * std::log10(255.0 * 255.0 * double(a.size()) / sum);
-}
-
-void WritePnm(const std::string& path, const Image& image) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return;
-  std::fprintf(f, "P%d\n%d %d\n255\n", image.channels == 1 ? 5 : 6, image.width, image.height);
-  std::fwrite(image.samples.data(), 1, image.samples.size(), f);
-  std::fclose(f);
-}
-
-// The best time of repeat runs of a decode; negative when one fails.
-template <class Run>
-double BestSeconds(int repeat, Run run) {
-  double best = 1e30;
-  for (int k = 0; k < repeat; ++k) {
-    const auto start = Clock::now();
-    if (run() != 0) return -1;
-    best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-  }
-  return best;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  int repeat = 3;
+  ov::bench::BenchOptions options;
   bool mosaic = true, enlarging = true;
-  std::string pnmFolder;
   std::vector<std::string> inputs;
   for (int i = 1; i < argc; ++i) {
+    if (options.Take(argc, argv, &i)) continue;
     const std::string arg = argv[i];
-    if (arg == "--repeat" && i + 1 < argc) {
-      repeat = std::max(1, std::atoi(argv[++i]));
-    } else if (arg == "--pnm" && i + 1 < argc) {
-      pnmFolder = argv[++i];
-    } else if (arg == "--no-mosaic") {
+    if (arg == "--no-mosaic") {
       mosaic = false;
     } else if (arg == "--no-enlarge") {
       enlarging = false;
@@ -210,23 +127,15 @@ int main(int argc, char** argv) {
       inputs.push_back(arg);
     }
   }
-  std::vector<Image> images;
-  for (const std::string& path : ov::ListImageFiles(inputs, OV_TESTIMAGES_DIR)) {
-    ov::ImageFile file;
-    std::string error;
-    if (!ov::ReadImageFile(path, &file, &error)) {
-      std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
-      return 1;
-    }
-    images.push_back(FromFile(ov::ImageName(path), file));
-  }
-  if (mosaic && !images.empty()) images.push_back(Mosaic(images));
+  std::vector<BenchImage> images;
+  if (!ov::bench::LoadBenchImages(inputs, &images)) return 1;
+  if (mosaic && !images.empty()) images.push_back(ov::bench::Mosaic(images));
 
   std::printf(
       "image,width,height,channels,bytes,full_mpx_s,half_mpx_s,quarter_mpx_s,prefix_bytes,prefix_mpx_s,prefix_psnr,"
       "hq4x_mpx_s,fast4x_mpx_s,turbo4x_mpx_s\n");
-  for (const Image& image : images) {
-    if (!pnmFolder.empty()) WritePnm(pnmFolder + "/" + image.name + (image.channels == 1 ? ".pgm" : ".ppm"), image);
+  for (const BenchImage& image : images) {
+    options.SavePnm(image);
     WrittenFile written;
     if (!WriteLossless(image, &written)) {
       std::fprintf(stderr, "%s: writing failed\n", image.name.c_str());
@@ -238,7 +147,7 @@ int main(int argc, char** argv) {
     const std::int32_t w = image.width, h = image.height, c = image.channels;
     // The scaled sizes as opj_decompress -r gives them (rounded up).
     const std::int32_t w2 = (w + 1) / 2, h2 = (h + 1) / 2, w4 = (w + 3) / 4, h4 = (h + 3) / 4;
-    const int runs = image.name == "mosaic" ? std::min(repeat, 2) : repeat;
+    const int runs = image.name == "mosaic" ? std::min(options.repeat, 2) : options.repeat;
 
     Decoded full, quarter;
     double seconds[3];
@@ -272,8 +181,9 @@ int main(int argc, char** argv) {
     auto speed = [&](double s) { return s > 0 ? mpx / s : 0.0; };
     std::printf("%s,%d,%d,%d,%zu,%.3f,%.3f,%.3f,%zu,%.3f,%.3f,%.3f,%.3f,%.3f\n", image.name.c_str(), w, h, c, size,
                 speed(seconds[0]), speed(seconds[1]), speed(seconds[2]), needed, speed(prefixSeconds),
-                prefixSeconds > 0 ? Psnr(fromPrefix.samples, quarter.samples) : 0.0, speed(enlarge[0]),
-                speed(enlarge[1]), speed(enlarge[2]));
+                prefixSeconds > 0 ? Psnr(fromPrefix.samples.data(), quarter.samples.data(), fromPrefix.samples.size())
+                                  : 0.0,
+                speed(enlarge[0]), speed(enlarge[1]), speed(enlarge[2]));
     std::fflush(stdout);
   }
   return 0;

@@ -10,6 +10,7 @@
 #include "plugin/format/failure/FailureReport.h"
 #include "plugin/format/host/PIUtil.h"
 #include "plugin/format/windows/BlockSize.h"
+#include "plugin/format/windows/GrowingRead.h"
 #include "plugin/format/windows/MemoryBlock.h"
 #include "plugin/format/windows/WinGlue.h"
 
@@ -222,36 +223,22 @@ void ProbeVXLGFile(std::intptr_t dataFork, VXLGProbeResult* result) {
   result->fileLength = static_cast<std::int32_t>(std::min<std::int64_t>(length, INT32_MAX));
   if (length < 5) return;
   // A handle holds at most INT32_MAX bytes: a header that does not end before is not read.
-  const std::int64_t readable = result->fileLength;
-
-  std::int32_t capacity = static_cast<std::int32_t>(std::min<std::int64_t>(kFirstPass, readable));
-  OwnHandle buffer(capacity);
+  GrowingRead read(dataFork, result->fileLength, kFirstPass);
   VXLGDecoderHandle decoder;
-  std::int64_t have = 0;
   std::int32_t pass = kFirstPass;
-  while (have < readable) {
-    const auto want = static_cast<std::int32_t>(std::min<std::int64_t>(pass, readable - have));
-    if (have + want > capacity) {
-      // Doubling: the copies of a growing handle add up to less than twice the bytes.
-      capacity = static_cast<std::int32_t>(std::min<std::int64_t>(std::max<std::int64_t>(std::int64_t{capacity} * 2, have + want), readable));
-      SetHandleSizeOrThrow(buffer.get(), capacity);
-    }
-    auto* bytes = static_cast<std::uint8_t*>(KitLockHandle(buffer.get(), false));
-    std::int32_t count = want;
-    ReadDataFork(dataFork, &count, bytes + have);
-    if (count <= 0) break;  // the file is shorter than it said
-    const bool first = have == 0;
-    have += count;
+  while (!read.AtEnd()) {
+    const bool first = read.size() == 0;
+    if (!read.Next(pass)) break;  // the file is shorter than it said
 
     if (first) {
       bool isNative = false, newerVersion = false;
-      ProbeVXLGBuffer(bytes, static_cast<std::int32_t>(have), &isNative, &newerVersion);
+      ProbeVXLGBuffer(read.bytes(), read.size(), &isNative, &newerVersion);
       result->isNative = isNative;
       result->newerVersion = newerVersion;
       if (!isNative || newerVersion) return;
     }
     // The first pass already holds 1,024 bytes or the whole file.
-    if (FeedHeader(decoder, bytes, static_cast<std::uint32_t>(have), result)) return;
+    if (FeedHeader(decoder, read.bytes(), static_cast<std::uint32_t>(read.size()), result)) return;
     pass = first ? kNextPass : std::min(pass * 2, kLargestPass);
   }
   // A native file that ends before its header is complete (or that yields no bytes) cannot

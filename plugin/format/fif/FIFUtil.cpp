@@ -10,6 +10,7 @@
 #include "plugin/format/fif/VX6Glue.h"
 #include "plugin/format/host/PIUtil.h"
 #include "plugin/format/windows/BlockSize.h"
+#include "plugin/format/windows/GrowingRead.h"
 #include "plugin/format/windows/MemoryBlock.h"
 #include "plugin/format/windows/WinGlue.h"
 
@@ -20,8 +21,7 @@ namespace {
 constexpr const char* kUnit = "FIFUtil";
 
 // The header read: the signature's 4 bytes, then passes of 2,048 bytes; the header is fed
-// once more than 1,024 bytes, or the whole file, have been read. The buffer doubles as it
-// fills, so its copies add up to less than twice the bytes read.
+// once more than 1,024 bytes, or the whole file, have been read.
 constexpr std::int32_t kSignaturePass = 4;
 constexpr std::int32_t kHeaderPass = 2048;
 constexpr std::int32_t kFeedAfter = 1024;
@@ -145,36 +145,22 @@ void ReadFIFHeader(std::intptr_t dataFork, FIFProbeResult* result) {
   const std::int64_t length = GetDataForkSize(dataFork);
   result->fileLength = static_cast<std::int32_t>(std::min<std::int64_t>(std::max<std::int64_t>(length, 0), INT32_MAX));
   if (length < 5) return;
-  const std::int32_t readable = result->fileLength;
-
-  std::int32_t capacity = std::min(kFirstCapacity, readable);
-  OwnHandle buffer(capacity);
+  GrowingRead read(dataFork, result->fileLength, kFirstCapacity);
   FIFDecoder decoder;  // open for the whole read
-  std::int32_t have = 0;
   bool done = false;
-  while (have < readable && !done) {
-    const std::int32_t want = std::min(have == 0 ? kSignaturePass : kHeaderPass, readable - have);
-    if (have + want > capacity) {
-      capacity = static_cast<std::int32_t>(
-          std::min<std::int64_t>(std::max<std::int64_t>(std::int64_t{capacity} * 2, have + want), readable));
-      SetHandleSizeOrThrow(buffer.get(), capacity);
-    }
-    auto* bytes = static_cast<std::uint8_t*>(KitLockHandle(buffer.get(), false));
-    std::int32_t count = want;
-    ReadDataFork(dataFork, &count, bytes + have);
-    if (count <= 0) break;  // the file is shorter than it said
-    const bool first = have == 0;
-    have += count;
+  while (!read.AtEnd() && !done) {
+    const bool first = read.size() == 0;
+    if (!read.Next(first ? kSignaturePass : kHeaderPass)) break;  // the file is shorter than it said
 
     if (first) {
       bool isFif = false, older = false, newer = false;
-      ProbeFIFBuffer(bytes, have, &isFif, &older, &newer);
+      ProbeFIFBuffer(read.bytes(), read.size(), &isFif, &older, &newer);
       result->isFif = isFif;
       result->olderVersion = older;
       result->newerVersion = newer;
       if (!isFif || older || newer) break;
     }
-    if (have > kFeedAfter || have == readable) done = FeedHeader(decoder, bytes, have, result);
+    if (read.size() > kFeedAfter || read.AtEnd()) done = FeedHeader(decoder, read.bytes(), read.size(), result);
   }
   decoder.Close();
   // A FIF file of the version read here that ends before its header is complete cannot be

@@ -89,4 +89,7 @@ DecodeOutcome DecodeBytes(const VxlBytes& bytes, const Request& request);
 // The stored image's channels in the caller's terms, with the requested extras.
 Picture SourcePicture(const TestImage& image, const std::vector<std::int32_t>& extras, const Rect& window);
 
+// Fails the test at the first sample that differs (what names the case).
+void ExpectSamePicture(const Picture& got, const Picture& want, const std::string& what);
+
 }  // namespace ov::testing

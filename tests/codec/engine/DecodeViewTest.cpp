@@ -94,6 +94,22 @@ TEST(DecodeView, OneRowPerRefusal) {
     change(s);
     return s;
   };
+  // Renders the first band of an RGB image with one extra into targets that many columns
+  // and rows short of it.
+  auto renderingShort = [](std::int32_t colourColumns, std::int32_t colourRows, std::int32_t extraColumns,
+                           std::int32_t extraRows) {
+    return [=]() {
+      OpenedFile f(RgbWithExtras(), true);
+      DecodeView view;
+      ViewSetup s;
+      s.extras = {1};
+      EXPECT_EQ(Ready(view, f, s), 0);
+      const Rect band = view.Renderer()->BandRect();
+      PlanarStore colour, extra;
+      return view.RenderInto(RegionOver(&colour, band.Width() - colourColumns, band.Height() - colourRows, 3),
+                             RegionOver(&extra, band.Width() - extraColumns, band.Height() - extraRows, 1));
+    };
+  };
   const Row kRows[] = {
       {"no facade", 20, selecting(with([](ViewSetup& s) { s.facade = false; }))},
       {"indexed output without a palette", 21,
@@ -149,30 +165,8 @@ TEST(DecodeView, OneRowPerRefusal) {
       {"RGB output of a CMYK image", 35, selecting(with([](ViewSetup& s) { s.file = &Cmyk(); }))},
       {"CMYK output of an RGB image", 35, selecting(with([](ViewSetup& s) { s.format = Cmyk8; }))},
       {"Lab output of an RGB image", 35, selecting(with([](ViewSetup& s) { s.format = Lab8; }))},
-      {"a colour target one column narrower than the band", 36,
-       [] {
-         OpenedFile f(RgbWithExtras(), true);
-         DecodeView view;
-         ViewSetup s;
-         s.extras = {1};
-         EXPECT_EQ(Ready(view, f, s), 0);
-         const Rect band = view.Renderer()->BandRect();
-         PlanarStore colour, extra;
-         return view.RenderInto(RegionOver(&colour, band.Width() - 1, band.Height(), 3),
-                                RegionOver(&extra, band.Width(), band.Height(), 1));
-       }},
-      {"an extra target one row shorter than the band", 36,
-       [] {
-         OpenedFile f(RgbWithExtras(), true);
-         DecodeView view;
-         ViewSetup s;
-         s.extras = {1};
-         EXPECT_EQ(Ready(view, f, s), 0);
-         const Rect band = view.Renderer()->BandRect();
-         PlanarStore colour, extra;
-         return view.RenderInto(RegionOver(&colour, band.Width(), band.Height(), 3),
-                                RegionOver(&extra, band.Width(), band.Height() - 1, 1));
-       }},
+      {"a colour target one column narrower than the band", 36, renderingShort(1, 0, 0, 0)},
+      {"an extra target one row shorter than the band", 36, renderingShort(0, 0, 0, 1)},
       {"an indexed palette of unused entries only", 37,
        [] {
          Palette p;

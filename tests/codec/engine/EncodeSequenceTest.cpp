@@ -82,16 +82,6 @@ std::vector<StoredImage> StoredImages(const VxlBytes& bytes) {
   return images;
 }
 
-void ExpectSamePicture(const Picture& got, const Picture& want, const std::string& what) {
-  ASSERT_EQ(got.width, want.width) << what;
-  ASSERT_EQ(got.height, want.height) << what;
-  ASSERT_EQ(got.channels.size(), want.channels.size()) << what;
-  for (std::size_t c = 0; c < want.channels.size(); ++c)
-    for (std::int32_t y = 0; y < want.height; ++y)
-      for (std::int32_t x = 0; x < want.width; ++x)
-        ASSERT_EQ(got.At(c, x, y), want.At(c, x, y)) << what << ": channel " << c << " at " << x << "," << y;
-}
-
 TEST(EncodeSequence, FramesStoreTheirChangedRectanglesAndDecodeBackFrameByFrame) {
   struct Case {
     const char* what;

@@ -2,7 +2,9 @@
 // null blocks and wrong block sizes, in the order the interface checks them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <set>
 #include <thread>
 #include <vector>
@@ -31,6 +33,63 @@ Call BlockCall(const char* name, bool checked, Fill fill, Function function) {
                 block.size += delta;
                 return function(h, nullBlock ? nullptr : &block);
               }};
+}
+
+// The fixed bad handles, then 64 drawn from seed, none of them one of the live handles.
+std::vector<std::int32_t> BadHandles(std::vector<std::int32_t> bad, std::uint32_t seed,
+                                     std::initializer_list<std::int32_t> live) {
+  std::uint32_t state = seed;
+  for (int i = 0; i < 64; ++i) {
+    state = state * 1664525u + 1013904223u;
+    const std::int32_t h = static_cast<std::int32_t>(state);
+    if (std::find(live.begin(), live.end(), h) == live.end()) bad.push_back(h);
+  }
+  return bad;
+}
+
+void ExpectEveryCallRefuses(const std::vector<Call>& calls, const std::vector<std::int32_t>& bad) {
+  for (const Call& call : calls) {
+    for (std::int32_t h : bad) {
+      EXPECT_EQ(call.run(h, false, 0), kCodecBadHandle) << call.name << " handle " << h;
+      // The handle is checked before the block.
+      if (call.takesBlock) {
+        EXPECT_EQ(call.run(h, true, 0), kCodecBadHandle) << call.name << " handle " << h;
+      }
+    }
+  }
+}
+
+// Each call that takes a block, on a fresh Live context: a null block, then sizes off by
+// -1, 1, -largeBlock and 100, refused only where the size is checked.
+template <class Live>
+void ExpectNullAndSizeChecks(const std::vector<Call>& calls, std::int32_t largeBlock) {
+  for (const Call& call : calls) {
+    if (!call.takesBlock) continue;
+    Live live;
+    EXPECT_EQ(call.run(live.handle, true, 0), kCodecNullPointer) << call.name;
+    for (std::int32_t delta : {-1, 1, -largeBlock, 100}) {
+      const std::int32_t result = call.run(live.handle, false, delta);
+      if (call.sizeChecked) {
+        EXPECT_EQ(result, kCodecBadSize) << call.name << " " << delta;
+      } else {
+        EXPECT_NE(result, kCodecBadSize) << call.name << " " << delta;
+      }
+    }
+  }
+}
+
+// Four threads each run cycle 200 times; cycle counts what went wrong in its failures.
+template <class Cycle>
+void ExpectNoFailuresFromFourThreads(Cycle cycle) {
+  std::vector<std::thread> threads;
+  std::vector<int> failures(4, 0);
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([t, &failures, cycle] {
+      for (int i = 0; i < 200; ++i) cycle(failures[t]);
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (int f : failures) EXPECT_EQ(f, 0);
 }
 
 std::vector<Call> DecoderCalls() {
@@ -120,22 +179,9 @@ TEST(HandleMisuse, EveryFunctionRefusesHandlesThatLeadToNoOpenDecoder) {
   Decoder bystander;  // a live decoder, which none of the bad handles may reach
   OtherKindHandle other;
   ReusedSlot reused;
-  std::vector<std::int32_t> bad = {0, ClosedHandle(), other.handle, reused.old, -1, INT32_MIN, INT32_MAX, 1};
-  std::uint32_t state = 12345;
-  for (int i = 0; i < 64; ++i) {
-    state = state * 1664525u + 1013904223u;
-    const std::int32_t h = static_cast<std::int32_t>(state);
-    if (h != bystander.handle && h != reused.live) bad.push_back(h);
-  }
-  for (const Call& call : DecoderCalls()) {
-    for (std::int32_t h : bad) {
-      EXPECT_EQ(call.run(h, false, 0), kCodecBadHandle) << call.name << " handle " << h;
-      // The handle is checked before the block.
-      if (call.takesBlock) {
-        EXPECT_EQ(call.run(h, true, 0), kCodecBadHandle) << call.name << " handle " << h;
-      }
-    }
-  }
+  ExpectEveryCallRefuses(DecoderCalls(), BadHandles({0, ClosedHandle(), other.handle, reused.old, -1, INT32_MIN,
+                                                      INT32_MAX, 1},
+                                                     12345, {bystander.handle, reused.live}));
   // The live ones still work, the other kind's context is untouched.
   VXLGFileInfo info = NewBlock<VXLGFileInfo>();
   EXPECT_EQ(VXLGGetFileInfo(bystander.handle, &info), kCodecNoInput);
@@ -145,19 +191,7 @@ TEST(HandleMisuse, EveryFunctionRefusesHandlesThatLeadToNoOpenDecoder) {
 }
 
 TEST(HandleMisuse, NullBlocksAfterTheHandleAndSizesOfCheckedBlocksOnly) {
-  for (const Call& call : DecoderCalls()) {
-    if (!call.takesBlock) continue;
-    Decoder decoder;
-    EXPECT_EQ(call.run(decoder.handle, true, 0), kCodecNullPointer) << call.name;
-    for (std::int32_t delta : {-1, 1, -static_cast<std::int32_t>(sizeof(VXLGDecodeParams)), 100}) {
-      const std::int32_t result = call.run(decoder.handle, false, delta);
-      if (call.sizeChecked) {
-        EXPECT_EQ(result, kCodecBadSize) << call.name << " " << delta;
-      } else {
-        EXPECT_NE(result, kCodecBadSize) << call.name << " " << delta;
-      }
-    }
-  }
+  ExpectNullAndSizeChecks<Decoder>(DecoderCalls(), static_cast<std::int32_t>(sizeof(VXLGDecodeParams)));
   Decoder decoder;
   VXLGDecodeParams start = NewBlock<VXLGDecodeParams>();
   start.size = 100;
@@ -195,22 +229,14 @@ TEST(HandleMisuse, HandlesAreNeverGivenTwiceAndAFullTableRecovers) {
 }
 
 TEST(HandleMisuse, DecodersOpenAndCloseFromSeveralThreads) {
-  std::vector<std::thread> threads;
-  std::vector<int> failures(4, 0);
-  for (int t = 0; t < 4; ++t) {
-    threads.emplace_back([t, &failures] {
-      for (int i = 0; i < 200; ++i) {
-        std::int32_t h = 0;
-        if (VXLGOpenDecoder(&h) != kCodecOk) ++failures[t];
-        DecodeContext* context = ResolveContext<DecodeContext>(h);
-        if (context == nullptr || context->openFlag != 1) ++failures[t];
-        if (VXLGCloseDecoder(h) != kCodecOk) ++failures[t];
-        if (ResolveContext<DecodeContext>(h) != nullptr) ++failures[t];
-      }
-    });
-  }
-  for (auto& thread : threads) thread.join();
-  for (int f : failures) EXPECT_EQ(f, 0);
+  ExpectNoFailuresFromFourThreads([](int& failures) {
+    std::int32_t h = 0;
+    if (VXLGOpenDecoder(&h) != kCodecOk) ++failures;
+    DecodeContext* context = ResolveContext<DecodeContext>(h);
+    if (context == nullptr || context->openFlag != 1) ++failures;
+    if (VXLGCloseDecoder(h) != kCodecOk) ++failures;
+    if (ResolveContext<DecodeContext>(h) != nullptr) ++failures;
+  });
 }
 
 // ---- The encoder functions ----
@@ -276,21 +302,8 @@ TEST(HandleMisuse, EveryEncoderFunctionRefusesHandlesThatLeadToNoOpenEncoder) {
   std::int32_t closed = 0;
   ASSERT_EQ(VXLGOpenEncoder(&closed), kCodecOk);
   ASSERT_EQ(VXLGCloseEncoder(closed), kCodecOk);
-  std::vector<std::int32_t> bad = {0, closed, decoder.handle, -1, INT32_MIN, INT32_MAX, 1};
-  std::uint32_t state = 54321;
-  for (int i = 0; i < 64; ++i) {
-    state = state * 1664525u + 1013904223u;
-    const std::int32_t h = static_cast<std::int32_t>(state);
-    if (h != bystander.handle && h != decoder.handle) bad.push_back(h);
-  }
-  for (const Call& call : EncoderCalls()) {
-    for (std::int32_t h : bad) {
-      EXPECT_EQ(call.run(h, false, 0), kCodecBadHandle) << call.name << " handle " << h;
-      if (call.takesBlock) {
-        EXPECT_EQ(call.run(h, true, 0), kCodecBadHandle) << call.name << " handle " << h;
-      }
-    }
-  }
+  ExpectEveryCallRefuses(EncoderCalls(), BadHandles({0, closed, decoder.handle, -1, INT32_MIN, INT32_MAX, 1}, 54321,
+                                                     {bystander.handle, decoder.handle}));
   // The live encoder still works; the decoder was not touched.
   VXLGEncodeOptions options{};
   options.size = sizeof options;
@@ -301,40 +314,20 @@ TEST(HandleMisuse, EveryEncoderFunctionRefusesHandlesThatLeadToNoOpenEncoder) {
 }
 
 TEST(HandleMisuse, EncoderNullBlocksAfterTheHandleAndSizesOfCheckedBlocksOnly) {
-  for (const Call& call : EncoderCalls()) {
-    if (!call.takesBlock) continue;
-    LiveEncoder encoder;
-    EXPECT_EQ(call.run(encoder.handle, true, 0), kCodecNullPointer) << call.name;
-    for (std::int32_t delta : {-1, 1, -static_cast<std::int32_t>(sizeof(VXLGEncodeImage)), 100}) {
-      const std::int32_t result = call.run(encoder.handle, false, delta);
-      if (call.sizeChecked) {
-        EXPECT_EQ(result, kCodecBadSize) << call.name << " " << delta;
-      } else {
-        EXPECT_NE(result, kCodecBadSize) << call.name << " " << delta;
-      }
-    }
-  }
+  ExpectNullAndSizeChecks<LiveEncoder>(EncoderCalls(), static_cast<std::int32_t>(sizeof(VXLGEncodeImage)));
   EXPECT_EQ(VXLGOpenEncoder(nullptr), kCodecNullPointer);
 }
 
 TEST(HandleMisuse, EncodersOpenAndCloseFromSeveralThreads) {
-  std::vector<std::thread> threads;
-  std::vector<int> failures(4, 0);
-  for (int t = 0; t < 4; ++t) {
-    threads.emplace_back([t, &failures] {
-      for (int i = 0; i < 200; ++i) {
-        std::int32_t h = 0;
-        if (VXLGOpenEncoder(&h) != kCodecOk) ++failures[t];
-        EncodeContext* context = ResolveContext<EncodeContext>(h);
-        if (context == nullptr || context->openFlag != 1) ++failures[t];
-        if (ResolveContext<DecodeContext>(h) != nullptr) ++failures[t];
-        if (VXLGCloseEncoder(h) != kCodecOk) ++failures[t];
-        if (ResolveContext<EncodeContext>(h) != nullptr) ++failures[t];
-      }
-    });
-  }
-  for (auto& thread : threads) thread.join();
-  for (int f : failures) EXPECT_EQ(f, 0);
+  ExpectNoFailuresFromFourThreads([](int& failures) {
+    std::int32_t h = 0;
+    if (VXLGOpenEncoder(&h) != kCodecOk) ++failures;
+    EncodeContext* context = ResolveContext<EncodeContext>(h);
+    if (context == nullptr || context->openFlag != 1) ++failures;
+    if (ResolveContext<DecodeContext>(h) != nullptr) ++failures;
+    if (VXLGCloseEncoder(h) != kCodecOk) ++failures;
+    if (ResolveContext<EncodeContext>(h) != nullptr) ++failures;
+  });
 }
 
 }  // namespace

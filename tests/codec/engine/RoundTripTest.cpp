@@ -11,16 +11,6 @@
 namespace ov::testing {
 namespace {
 
-void ExpectSame(const Picture& got, const Picture& want, const std::string& what) {
-  ASSERT_EQ(got.width, want.width) << what;
-  ASSERT_EQ(got.height, want.height) << what;
-  ASSERT_EQ(got.channels.size(), want.channels.size()) << what;
-  for (std::size_t c = 0; c < want.channels.size(); ++c)
-    for (std::int32_t y = 0; y < want.height; ++y)
-      for (std::int32_t x = 0; x < want.width; ++x)
-        ASSERT_EQ(got.At(c, x, y), want.At(c, x, y)) << what << ": channel " << c << " at " << x << "," << y;
-}
-
 // A lossless 70 x 50 file of the model in 32-pixel tiles, with two extra channels.
 const TestFile& ModelFile(std::uint8_t model) {
   static std::map<std::uint8_t, TestFile> files;
@@ -69,7 +59,7 @@ TEST(RoundTrip, EveryLayoutOrganisationAndRowOrderGivesTheSourceBack) {
               ASSERT_EQ(out.startResult, kCodecOk) << what.str();
               ASSERT_EQ(out.stepResult, kCodecOk) << what.str();
               EXPECT_TRUE(out.guardsIntact) << what.str() << ": " << out.failure;
-              ExpectSame(out.picture, SourcePicture(file.images[0], extras, Rect()), what.str());
+              ExpectSamePicture(out.picture, SourcePicture(file.images[0], extras, Rect()), what.str());
               if (c.model == ModelIndexed) {
                 EXPECT_EQ(out.palette, file.palettes[0].colours) << what.str();
               }
@@ -94,7 +84,7 @@ TEST(RoundTrip, CropIsThatWindowOfTheWholeDecode) {
       const DecodeOutcome out = RunDecode(decoder, r);
       ASSERT_EQ(out.stepResult, kCodecOk);
       EXPECT_TRUE(out.guardsIntact) << out.failure;
-      ExpectSame(out.picture, SourcePicture(file.images[0], {0}, window), "crop");
+      ExpectSamePicture(out.picture, SourcePicture(file.images[0], {0}, window), "crop");
     }
 }
 

@@ -3,14 +3,12 @@
 #include "codec/engine/EncoderInterface.h"
 #include "codec/engine/HandleTable.h"
 #include "plugin/format/codec/VXLGGlue.h"
-#include "tests/plugin/format/PluginUnitTest.h"
+#include "tests/plugin/format/CodecGlueTest.h"
 
 namespace ov::format {
 namespace {
 
-const std::string kCodecProblem = "Orvanta Message:\n\nFailed because of a problem with the image encoder/decoder.";
-
-class VXLGEncoderGlueTest : public PluginUnitTest {};
+class VXLGEncoderGlueTest : public CodecGlueTest {};
 
 TEST_F(VXLGEncoderGlueTest, EachEncoderWrapperReportsOnceAndThrowsWithItsLine) {
   std::int32_t closed = 0;
@@ -23,12 +21,7 @@ TEST_F(VXLGEncoderGlueTest, EachEncoderWrapperReportsOnceAndThrowsWithItsLine) {
   VXLGEncodeImage image{};
   VXLGChunkWrite chunk{};
   VXLGEncodeOptions options{};
-  struct Case {
-    const char* name;
-    std::function<void()> call;
-    std::int32_t line;
-  };
-  const Case cases[] = {
+  ExpectEachReportsOnce({
       {"close", [&] { vxlg::CloseEncoder(closed); }, 179},
       {"encode step", [&] { vxlg::EncodeStep(closed, &step); }, 189},
       {"finish", [&] { vxlg::FinishEncode(closed, &result); }, 199},
@@ -37,23 +30,11 @@ TEST_F(VXLGEncoderGlueTest, EachEncoderWrapperReportsOnceAndThrowsWithItsLine) {
       {"add image", [&] { vxlg::AddImage(closed, &image); }, 238},
       {"write chunk", [&] { vxlg::WriteChunk(closed, &chunk); }, 248},
       {"options", [&] { vxlg::SetEncoderOptions(closed, &options); }, 258},
-  };
-  for (const Case& c : cases) {
-    robot.Clear();
-    const Thrown t = Failure(c.call);
-    EXPECT_EQ(t.code, -18001) << c.name;
-    EXPECT_EQ(t.unit, "VXLGGlue") << c.name;
-    EXPECT_EQ(t.line, c.line) << c.name;
-    EXPECT_EQ(Messages(), std::vector<std::string>{kCodecProblem + " (-18001)"}) << c.name;
-  }
+  });
 }
 
 TEST_F(VXLGEncoderGlueTest, AnEncoderThatCannotBeOpenedFailsAsTheCodecsLackOfMemory) {
-  std::vector<std::int32_t> open;
-  std::int32_t handle = 0;
-  while (open.size() < 4096 && VXLGOpenEncoder(&handle) == 0) open.push_back(handle);
-  const Thrown t = Failure([] { vxlg::OpenEncoder(); });
-  for (std::int32_t h : open) VXLGCloseEncoder(h);
+  const Thrown t = FailureWithEveryContextOpen(VXLGOpenEncoder, VXLGCloseEncoder, [] { vxlg::OpenEncoder(); });
   EXPECT_EQ(t.code, -18004);
   EXPECT_EQ(t.line, 218);
 }

@@ -5,8 +5,8 @@
 
 #include "codec/engine/DecoderInterface.h"
 #include "plugin/format/codec/VXLGGlue.h"
+#include "tests/plugin/format/CodecGlueTest.h"
 #include "tests/plugin/format/NativeFiles.h"
-#include "tests/plugin/format/PluginUnitTest.h"
 #include "tests/plugin/format/StandInRenderer.h"
 
 namespace ov::format {
@@ -15,13 +15,11 @@ namespace {
 using ov::testing::OneImageFile;
 using ov::testing::TestFile;
 
-const std::string kCodecProblem = "Orvanta Message:\n\nFailed because of a problem with the image encoder/decoder.";
-
-class VXLGGlueTest : public PluginUnitTest {
+class VXLGGlueTest : public CodecGlueTest {
  protected:
   void TearDown() override {
     StandInRenderer::Remove();
-    PluginUnitTest::TearDown();
+    CodecGlueTest::TearDown();
   }
 };
 
@@ -42,12 +40,7 @@ TEST_F(VXLGGlueTest, EachDecoderWrapperReportsOnceAndThrowsWithItsLine) {
   VXLGImageInfo image{};
   VXLGInputParams input{};
   VXLGDecodeParams decode{};
-  struct Case {
-    const char* name;
-    std::function<void()> call;
-    std::int32_t line;
-  };
-  const Case cases[] = {
+  ExpectEachReportsOnce({
       {"close", [&] { vxlg::CloseDecoder(closed); }, 26},
       {"decode step", [&] { vxlg::DecodeStep(closed, &step); }, 36},
       {"end decode", [&] { vxlg::EndDecode(closed); }, 45},
@@ -57,24 +50,12 @@ TEST_F(VXLGGlueTest, EachDecoderWrapperReportsOnceAndThrowsWithItsLine) {
       {"image information", [&] { vxlg::GetImageInfo(closed, &image); }, 125},
       {"input", [&] { vxlg::SetDecoderInput(closed, &input); }, 144},
       {"start decode", [&] { vxlg::StartDecode(closed, &decode); }, 154},
-  };
-  for (const Case& c : cases) {
-    robot.Clear();
-    const Thrown t = Failure(c.call);
-    EXPECT_EQ(t.code, -18001) << c.name;
-    EXPECT_EQ(t.unit, "VXLGGlue") << c.name;
-    EXPECT_EQ(t.line, c.line) << c.name;
-    EXPECT_EQ(Messages(), std::vector<std::string>{kCodecProblem + " (-18001)"}) << c.name;
-  }
+  });
 }
 
 TEST_F(VXLGGlueTest, ADecoderThatCannotBeOpenedFailsAsTheCodecsLackOfMemory) {
   // The codec keeps a bounded number of contexts alive at once.
-  std::vector<std::int32_t> open;
-  std::int32_t handle = 0;
-  while (open.size() < 4096 && VXLGOpenDecoder(&handle) == 0) open.push_back(handle);
-  const Thrown t = Failure([] { vxlg::OpenDecoder(); });
-  for (std::int32_t h : open) VXLGCloseDecoder(h);
+  const Thrown t = FailureWithEveryContextOpen(VXLGOpenDecoder, VXLGCloseDecoder, [] { vxlg::OpenDecoder(); });
   EXPECT_EQ(t.code, -18004);
   EXPECT_EQ(t.line, 134);
   EXPECT_EQ(Messages(), std::vector<std::string>{"Orvanta Message:\n\nFailed because there is not enough RAM available. (-18004)"});
