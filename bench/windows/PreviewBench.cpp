@@ -8,8 +8,8 @@
 //   preview_bench [repeats [side...]]
 //
 // Each measured step is a row of kSteps that times what it measures itself (leaving out its
-// set-up and clean-up): a further step (the whole dialog, say) is one more row, its ratio
-// printed against the same peer.
+// set-up and clean-up), its ratio printed against the same peer; the last row is the whole
+// dialog, so its creation shows apart as the difference from the preview's row.
 #include <windows.h>
 
 #include <algorithm>
@@ -25,6 +25,7 @@
 #include "platform/host/FormatHost.h"
 #include "platform/host/HostServices.h"
 #include "plugin/format/codec/ModeKeys.h"
+#include "plugin/format/dialogs/ReadDialog.h"
 #include "plugin/format/dialogs/ReadDialogLogic.h"
 #include "plugin/format/dialogs/ThumbnailDecode.h"
 #include "plugin/format/dialogs/ThumbnailItem.h"
@@ -154,6 +155,7 @@ int main(int argc, char** argv) {
   HostFormatRecord hostRecord = ov::host::NewFormatRecord(services, &spec);
   SetCurrentRecord(kFormatReadStart, &hostRecord);
   FindOwnModule();
+  LoadSupportLibraries();  // the dialog's template, menus and pictures
   RegisterThumbnailItem();
   HWND parent = MakeParent();
 
@@ -184,8 +186,31 @@ int main(int argc, char** argv) {
          DestroyWindow(preview);
          return painted ? seconds : -1;
        }},
+      {"dialog to first paint", [&](Sample& s) {
+         // The whole open dialog, shown without its modal loop: creation, its controls and
+         // fields, the preview's decode and every window's first paint.
+         const void* dialogTemplate = LoadLibraryResource("READDLG", MAKEINTRESOURCEA(5) /* RT_DIALOG */, nullptr);
+         if (dialogTemplate == nullptr) return -1.0;
+         ReadRequest request = s.request;
+         SourceInfo source = s.source;
+         const FormatState state{};
+         ReadDialogRecord record{};
+         record.request = &request;
+         record.source = &source;
+         record.stateCopy = &state;
+         services.displayedWidth = 0;
+         const double start = Seconds();
+         HWND dialog = CreateDialogIndirectParamA(OwnModule(), static_cast<LPCDLGTEMPLATEA>(dialogTemplate), parent,
+                                                  ReadDialogProc, reinterpret_cast<LPARAM>(&record));
+         if (dialog == nullptr) return -1.0;
+         ShowWindow(dialog, SW_SHOWNA);
+         RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+         const double seconds = Seconds() - start;
+         const bool painted = services.displayedWidth == s.geometry.width;
+         DestroyWindow(dialog);
+         return painted ? seconds : -1;
+       }},
   };
-
 
   std::printf("%-8s %10s %10s %12s", "side", "file MiB", "prefix KiB", "engine ms");
   for (const Step& step : kSteps) std::printf(" %24s %7s", (std::string(step.name) + " ms").c_str(), "ratio");
