@@ -220,7 +220,9 @@ int TonePlaneDecoder::Step() {
     case 3: {
       coded.rect = DecodedRect();
       PixelConverter* converter = extraConverter;
-      if (IsColourPlane(currentPlane)) converter = colourConverters[currentPlane < 3 ? currentPlane : 0];
+      // Y, U and V each have their own; every plane of another model shares the first.
+      if (IsColourPlane(currentPlane))
+        converter = colourConverters[internalFormat == Yuv16 && currentPlane < 3 ? currentPlane : 0];
       const std::uint16_t target = ResultChannel(currentPlane);
       const PixelRegion converted =
           AreaRegion(ResultStore(currentPlane)).SubRegionChannels(DecodedRect(), 1, &target);

@@ -96,6 +96,41 @@ TEST(ModelLayoutTable, EveryDecodeIsRefusedAtStartOrFinishes) {
   EXPECT_GT(refused, 0);
 }
 
+// The same promise at other sizes, where every model goes through the scaling chain: a
+// reduction by half, an odd one and an enlargement, into every layout, whole, from a
+// single image.
+TEST(ModelLayoutTable, EveryScaledDecodeIsRefusedAtStartOrFinishes) {
+  const std::uint8_t kModels[] = {ModelExtrasOnly, ModelGray8, ModelGrayDeep, ModelIndexed,
+                                  ModelRgb,        ModelCmyk,  ModelLab};
+  std::int32_t finished = 0;
+  for (std::uint8_t model : kModels) {
+    const VxlBytes bytes = ModelBytes(model, false);
+    for (std::uint32_t layout = 0; layout < kLayoutCount; ++layout)
+      for (std::int32_t side : {20, 13, 60}) {
+        Request r;
+        r.outputWidth = side;
+        r.outputHeight = side * 3 / 4;
+        r.layout = layout;
+        r.extras = {0};
+        if (layout == 12 || layout == 13) r.palette = {0x000000, 0xFFFFFF, 0x0000FF, 0x00FF00, 0xFF0000};
+        std::ostringstream what;
+        what << "model " << int(model) << ", layout " << layout << ", " << r.outputWidth << "x" << r.outputHeight;
+        const DecodeOutcome o = DecodeBytes(bytes, r);
+        if (o.startResult != kCodecOk) {
+          EXPECT_LT(o.startResult, 0) << what.str();
+          EXPECT_EQ(o.stepCalls, 0) << what.str();
+          continue;
+        }
+        EXPECT_EQ(o.stepResult, 0) << what.str() << ": after " << o.stepCalls << " steps";
+        ASSERT_FALSE(o.percents.empty()) << what.str();
+        EXPECT_EQ(o.percents.back(), 100) << what.str();
+        EXPECT_TRUE(o.guardsIntact) << what.str() << ": " << o.failure;
+        ++finished;
+      }
+  }
+  EXPECT_GT(finished, 0);
+}
+
 // The cases of the host's band reads: an RGB picture into four-ink or Lab output is
 // refused at the start, whole or in bands, from a single image or a sequence.
 TEST(ModelLayoutTable, RgbIntoCmykOrLabIsRefusedAtStart) {

@@ -347,8 +347,7 @@ TEST_F(ThumbnailItemTest, AHostThatCannotDisplayThePictureIsToldOnceAndLeavesAnE
 }
 
 TEST_F(ThumbnailItemTest, ClosingThePreviewFreesEverything) {
-  // The source's mode decides the decode and the host's conversion; CMYK and Lab sources
-  // are left out while the engine cannot reduce them (it answers -18004).
+  // The source's mode decides the decode and the host's conversion.
   struct Case {
     ModeKey key;
     std::uint8_t model;
@@ -359,6 +358,8 @@ TEST_F(ThumbnailItemTest, ClosingThePreviewFreesEverything) {
       {kModeGray, ModelGray8, "gray"},
       {kModeIndexedOptimal, ModelIndexed, "indexed"},
       {kModeDuotone, ModelGray8, "duotone"},
+      {kModeCmyk, ModelCmyk, "CMYK"},
+      {kModeLab, ModelLab, "Lab"},
   };
   for (const Case& c : cases) {
     const VxlBytes bytes = WriteNative(ov::testing::OneImageFile(c.model, 300, 200, 0, 9));
