@@ -130,6 +130,8 @@ BOOL WINAPI SeamWriteFile(HANDLE file, LPCVOID bytes, DWORD count, LPDWORD writt
   if (WrittenFiles().count(file) != 0) {
     ++g_files.writes;
     if (g_files.shortWrite && count > 0) --count;
+  } else {
+    g_files.forkWrites.push_back(count);
   }
   return System().writeFile(file, bytes, count, written, overlapped);
 }

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace ov::host {
 
@@ -32,6 +33,8 @@ struct FileFaults {
   bool failReplace = false;  // moving a file over another fails
   std::int64_t writes = 0;   // writes to files opened for writing
   std::int64_t moves = 0;
+  // The size of each write to a file the plug-in did not open itself (the host's data fork).
+  std::vector<std::uint32_t> forkWrites;
 };
 
 class KernelSeams {

@@ -241,14 +241,33 @@ TEST_F(NativeRoadsTest, TheReadOutHalvesItsBufferWhenMemoryRunsShort) {
   KernelSeams::Meter().cap = KernelSeams::Meter().liveBytes + cap;
   services.faults.bufferCap = std::int32_t(cap);
   const std::wstring path = File("halves.vxl");
+  KernelSeams::Files().forkWrites.clear();
   ASSERT_EQ(host.Write(saved, path), 0);
   const std::int64_t refusals = KernelSeams::Meter().refusals;
+  const std::vector<std::uint32_t> pieces = KernelSeams::Files().forkWrites;
   KernelSeams::ResetLimits();
   services.faults.bufferCap = INT32_MAX;
   EXPECT_TRUE(robot.seen().empty());
   const std::string bytes = ov::testing::ReadAll(path);
   ASSERT_GT(std::int64_t(bytes.size()), cap);
   EXPECT_GT(refusals, 0);
+  // The pieces: the file's size halved (whole numbers) until a block of it could be had;
+  // every piece that size but the last.
+  const std::uint32_t total = std::uint32_t(bytes.size());
+  ASSERT_FALSE(pieces.empty());
+  std::uint32_t piece = total;
+  while (piece > pieces[0]) piece /= 2;
+  EXPECT_EQ(piece, pieces[0]) << "not a halving of " << total;
+  EXPECT_LT(pieces[0], total);
+  EXPECT_EQ(pieces.size(), std::size_t((total + pieces[0] - 1) / pieces[0]));
+  std::uint64_t sum = 0;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    sum += pieces[i];
+    if (i + 1 < pieces.size()) {
+      EXPECT_EQ(pieces[i], pieces[0]) << i;
+    }
+  }
+  EXPECT_EQ(sum, total);
   HostDocument read;
   ASSERT_EQ(host.Read(path, &read), 0);
   EXPECT_TRUE(read.samples == saved.samples);

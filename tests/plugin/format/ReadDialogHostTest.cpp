@@ -196,18 +196,17 @@ TEST_F(ReadDialogHostTest, CmykLabAndFifFilesOpenWithTheirOwnPanels) {
     bool speed;
     std::int16_t hostMode;
     int edgeX, edgeY, toX;  // client positions in the preview
-    bool previewShown;      // the preview does not show CMYK and Lab yet: it reports -18004
   };
   // 160 x 100 fits at 0.74375: 119 x 74, 22 rows down; the edge at 119 dragged to 30 is pixel
   // 40. 96 x 72 fits as it is, 11 columns in and 23 rows down; dragged to 40 it is pixel 40.
   const Case cases[] = {
       {"cmyk", Save(MakeDocument(kHostModeCmyk, 4, 160, 100), L"cmyk.vxl"), "CMYK Color", true, kHostModeCmyk,
-       3 + 119, 3 + 22 + 37, 3 + 30, false},
+       3 + 119, 3 + 22 + 37, 3 + 30},
       // Lab's a and b are not extra channels: no " + -2 Alpha".
       {"lab", Save(MakeDocument(kHostModeLab, 3, 160, 100), L"lab.vxl"), "Lab Color", true, kHostModeLab, 3 + 119,
-       3 + 22 + 37, 3 + 30, false},
+       3 + 22 + 37, 3 + 30},
       {"fif", SaveFif(FifSample("astronaut.png", 96, 72), L"astronaut.fif"), "RGB Color", false, kHostModeRgb,
-       3 + 11 + 96, 3 + 23 + 36, 3 + 11 + 40, true},
+       3 + 11 + 96, 3 + 23 + 36, 3 + 11 + 40},
   };
   for (const Case& c : cases) {
     HostDocument read;
@@ -222,9 +221,8 @@ TEST_F(ReadDialogHostTest, CmykLabAndFifFilesOpenWithTheirOwnPanels) {
                    }),
               0)
         << c.name;
-    if (c.previewShown) {
-      EXPECT_TRUE(messages.empty()) << c.name << ": " << messages.front();
-    }
+    // Each preview is shown: no message.
+    EXPECT_TRUE(messages.empty()) << c.name << ": " << (messages.empty() ? "" : messages.front());
     EXPECT_EQ(read.mode, c.hostMode) << c.name;
     EXPECT_EQ(read.width, 40) << c.name;
   }
