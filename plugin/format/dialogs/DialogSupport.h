@@ -54,4 +54,22 @@ void TakeDialogAnswer(INT_PTR answer, const char* unit, std::int32_t cancelLine,
 bool CommonDialogMessage(HWND dialog, UINT message, WPARAM wParam, const std::function<void(HDC)>& draw,
                          DibResource* pictures, int pictureCount);
 
+// CommonDialogMessage for a dialog whose state (with its `pictures`) lives in DWLP_USER: the
+// state is drawn by paint and deleted with the window. FALSE for any other message.
+template <class State>
+INT_PTR StateDialogMessage(HWND dialog, UINT message, WPARAM wParam, State* state, void (*paint)(HDC, State&),
+                           int pictureCount) {
+  if (!CommonDialogMessage(dialog, message, wParam,
+                           [state, paint](HDC dc) {
+                             if (state != nullptr) paint(dc, *state);
+                           },
+                           state != nullptr ? state->pictures : nullptr, state != nullptr ? pictureCount : 0))
+    return FALSE;
+  if (message == WM_DESTROY && state != nullptr) {
+    SetWindowLongPtrA(dialog, DWLP_USER, 0);
+    delete state;
+  }
+  return TRUE;
+}
+
 }  // namespace ov::format

@@ -373,14 +373,7 @@ LRESULT ReadDialogMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
       if (state != nullptr && !state->building) Command(dialog, *state, LOWORD(wParam), HIWORD(wParam), lParam);
       return TRUE;
     default:
-      if (!CommonDialogMessage(dialog, message, wParam, [state](HDC dc) { if (state != nullptr) Paint(dc, *state); },
-                               state != nullptr ? state->pictures : nullptr, state != nullptr ? kReadPictureCount : 0))
-        return FALSE;
-      if (message == WM_DESTROY && state != nullptr) {
-        SetWindowLongPtrA(dialog, DWLP_USER, 0);
-        delete state;
-      }
-      return TRUE;
+      return StateDialogMessage(dialog, message, wParam, state, Paint, kReadPictureCount);
   }
 }
 

@@ -98,14 +98,7 @@ LRESULT SaveDialogMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
       }
       return TRUE;
     default:
-      if (!CommonDialogMessage(dialog, message, wParam, [state](HDC dc) { if (state != nullptr) Paint(dc, *state); },
-                               state != nullptr ? state->pictures : nullptr, state != nullptr ? kPictureCount : 0))
-        return FALSE;
-      if (message == WM_DESTROY && state != nullptr) {
-        SetWindowLongPtrA(dialog, DWLP_USER, 0);
-        delete state;
-      }
-      return TRUE;
+      return StateDialogMessage(dialog, message, wParam, state, Paint, kPictureCount);
   }
 }
 

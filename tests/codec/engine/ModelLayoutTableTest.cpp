@@ -6,6 +6,7 @@
 
 #include <map>
 #include <sstream>
+#include <string>
 #include <tuple>
 
 #include "codec/engine/CodecErrors.h"
@@ -35,6 +36,23 @@ VxlBytes ModelBytes(std::uint8_t model, bool sequence) {
     file.sequenceValue = 5;
   }
   return WriteBytes(file);
+}
+
+// The promise every decode keeps: refused at the start with an error code and no step, or
+// stepped to 100 with the guard bytes intact. True when it finished.
+bool ExpectRefusedAtStartOrFinished(const DecodeOutcome& o, const std::string& what) {
+  if (o.startResult != kCodecOk) {
+    EXPECT_LT(o.startResult, 0) << what;
+    EXPECT_EQ(o.stepCalls, 0) << what;
+    return false;
+  }
+  EXPECT_EQ(o.stepResult, 0) << what << ": after " << o.stepCalls << " steps";
+  EXPECT_FALSE(o.percents.empty()) << what;
+  if (!o.percents.empty()) {
+    EXPECT_EQ(o.percents.back(), 100) << what;
+  }
+  EXPECT_TRUE(o.guardsIntact) << what << ": " << o.failure;
+  return true;
 }
 
 TEST(ModelLayoutTable, EveryDecodeIsRefusedAtStartOrFinishes) {
@@ -77,18 +95,7 @@ TEST(ModelLayoutTable, EveryDecodeIsRefusedAtStartOrFinishes) {
                   else
                     EXPECT_EQ(o.startResult == kCodecOk, singleStarted[key]) << what.str() << ": " << o.startResult;
                 }
-                if (o.startResult != kCodecOk) {
-                  // Refused with an error code, before any step.
-                  EXPECT_LT(o.startResult, 0) << what.str();
-                  EXPECT_EQ(o.stepCalls, 0) << what.str();
-                  ++refused;
-                  continue;
-                }
-                EXPECT_EQ(o.stepResult, 0) << what.str() << ": after " << o.stepCalls << " steps";
-                ASSERT_FALSE(o.percents.empty()) << what.str();
-                EXPECT_EQ(o.percents.back(), 100) << what.str();
-                EXPECT_TRUE(o.guardsIntact) << what.str() << ": " << o.failure;
-                ++finished;
+                ++(ExpectRefusedAtStartOrFinished(o, what.str()) ? finished : refused);
               }
     }
   // Both kinds occur: outputs of other colour models are refused, those of the model finish.
@@ -115,17 +122,7 @@ TEST(ModelLayoutTable, EveryScaledDecodeIsRefusedAtStartOrFinishes) {
         if (layout == 12 || layout == 13) r.palette = {0x000000, 0xFFFFFF, 0x0000FF, 0x00FF00, 0xFF0000};
         std::ostringstream what;
         what << "model " << int(model) << ", layout " << layout << ", " << r.outputWidth << "x" << r.outputHeight;
-        const DecodeOutcome o = DecodeBytes(bytes, r);
-        if (o.startResult != kCodecOk) {
-          EXPECT_LT(o.startResult, 0) << what.str();
-          EXPECT_EQ(o.stepCalls, 0) << what.str();
-          continue;
-        }
-        EXPECT_EQ(o.stepResult, 0) << what.str() << ": after " << o.stepCalls << " steps";
-        ASSERT_FALSE(o.percents.empty()) << what.str();
-        EXPECT_EQ(o.percents.back(), 100) << what.str();
-        EXPECT_TRUE(o.guardsIntact) << what.str() << ": " << o.failure;
-        ++finished;
+        if (ExpectRefusedAtStartOrFinished(DecodeBytes(bytes, r), what.str())) ++finished;
       }
   }
   EXPECT_GT(finished, 0);
