@@ -4,10 +4,11 @@
 // or rounding that moves a flat area shows. RGB is scaled as luma and two colour
 // differences, each halved into one byte; a difference whose low bit the byte cannot keep
 // comes back one off, so three RGB colours in four come back one level off in a channel
-// (never more), the same at every size and speed, and exact at their own size. The expected colours below are
-// worked out by hand from that code, not taken from the converters.
+// (never more), the same at every size and speed, and exact at their own size. The
+// expected colours below are worked out by hand from that code, not taken from the
+// converters.
 //
-// The issue's colour (200, 100, 50): luma (200 + 200 + 50 + 3) >> 2 = 113; G - R = -100 is
+// The brown (200, 100, 50): luma (200 + 200 + 50 + 3) >> 2 = 113; G - R = -100 is
 // coded (-100 >> 1) + 128 = 78, which decodes to 2 x 78 - 256 + 1 = -99 (codes 64..127
 // stand for the odd one of their two differences); G - B = 50 is coded 153 and decodes to
 // 50. Back: G = (-99 + 4 x 113 + 50) >> 2 = 100, R = G + 99 = 199, B = G - 50 = 50.
@@ -36,7 +37,7 @@ struct FlatCase {
 };
 
 const FlatCase kCases[] = {
-    {"RGB issue colour", ModelRgb, 0, 0, {200, 100, 50}, 0, {200, 100, 50}, {199, 100, 50}},
+    {"RGB brown", ModelRgb, 0, 0, {200, 100, 50}, 0, {200, 100, 50}, {199, 100, 50}},
     {"RGB black", ModelRgb, 0, 0, {0, 0, 0}, 0, {0, 0, 0}, {0, 0, 0}},
     {"RGB white", ModelRgb, 0, 0, {255, 255, 255}, 0, {255, 255, 255}, {255, 255, 255}},
     {"RGB red", ModelRgb, 0, 0, {255, 0, 0}, 0, {255, 0, 0}, {255, 0, 0}},
@@ -57,14 +58,14 @@ const FlatCase kCases[] = {
     {"gray 255", ModelGray8, 14, 14, {255}, 0, {255}, {255}},
     {"CMYK none", ModelCmyk, 16, 16, {0, 0, 0, 0}, 0, {0, 0, 0, 0}, {0, 0, 0, 0}},
     {"CMYK full", ModelCmyk, 16, 16, {255, 255, 255, 255}, 0, {255, 255, 255, 255}, {255, 255, 255, 255}},
-    {"CMYK issue colour", ModelCmyk, 16, 16, {200, 100, 50, 30}, 0, {200, 100, 50, 30}, {200, 100, 50, 30}},
+    {"CMYK brown", ModelCmyk, 16, 16, {200, 100, 50, 30}, 0, {200, 100, 50, 30}, {200, 100, 50, 30}},
     {"CMYK extremes apart", ModelCmyk, 16, 16, {1, 254, 3, 128}, 0, {1, 254, 3, 128}, {1, 254, 3, 128}},
     {"Lab black", ModelLab, 18, 18, {0, 0, 0}, 0, {0, 0, 0}, {0, 0, 0}},
     {"Lab full", ModelLab, 18, 18, {255, 255, 255}, 0, {255, 255, 255}, {255, 255, 255}},
-    {"Lab issue colour", ModelLab, 18, 18, {200, 100, 50}, 0, {200, 100, 50}, {200, 100, 50}},
+    {"Lab brown", ModelLab, 18, 18, {200, 100, 50}, 0, {200, 100, 50}, {200, 100, 50}},
     {"Lab extremes apart", ModelLab, 18, 18, {1, 254, 128}, 0, {1, 254, 128}, {1, 254, 128}},
-    // The issue's colour as a palette entry is scaled as R, G and B: exact.
-    {"palette issue colour", ModelIndexed, 12, 0, {0}, 0x3264C8, {200, 100, 50}, {200, 100, 50}},
+    // The brown as a palette entry is scaled as R, G and B: exact.
+    {"palette brown", ModelIndexed, 12, 0, {0}, 0x3264C8, {200, 100, 50}, {200, 100, 50}},
 };
 
 // HQ, fast and turbo.
