@@ -13,10 +13,12 @@
 //
 // Each file is also decoded whole at its own size: the peer its windows are measured
 // against ("x own"), beside the window's own bytes ("x window": the peak above the
-// program's own resident size, over the window's bytes). A parent process watches each child:
-// a child that holds more than the memory budget (what the machine has available less 2 GiB,
-// or --budget-mib) or runs longer than --seconds (60) is stopped, and its row says so, with
-// the peak it had reached.
+// program's own resident size, over the window's bytes). The inputs are made by a child of
+// their own, so that the parent stays small: a child starts with its parent's resident size
+// (the kernel counts the parent's pages until the child's own program replaces them). The
+// parent watches each child: one that holds more than the memory budget (what the machine
+// has available less 2 GiB, or --budget-mib) or runs longer than --seconds (60) is stopped,
+// and its row says so, with the peak it had reached.
 //
 //   decode_memory [--seconds n] [--budget-mib n] [--only fif|vxl]
 #include <fcntl.h>
@@ -223,7 +225,7 @@ std::int32_t DecodeVxl(const std::vector<std::uint8_t>& bytes, const Request& r)
   return code;
 }
 
-int RunChild(const std::vector<Request>& requests, std::size_t index, const std::string& folder) {
+int DecodeOne(const std::vector<Request>& requests, std::size_t index, const std::string& folder) {
   const Request& r = requests[index];
   const std::vector<std::uint8_t> bytes = ReadFile(folder + "/" + r.file);
   const auto start = std::chrono::steady_clock::now();
@@ -261,22 +263,24 @@ struct Outcome {
   std::int32_t status = 0;
   double seconds = 0;
   double peakMiB = 0;
+  std::string output;  // what the child printed
 };
 
-Outcome RunRequest(const char* self, std::size_t index, const std::string& folder, double secondsCap,
-                   std::int64_t budgetKiB) {
+// Runs this program again with arguments, watched: stopped past the budget or the time cap.
+Outcome RunChild(const char* self, const std::vector<std::string>& arguments, double secondsCap,
+                 std::int64_t budgetKiB) {
   Outcome o;
   int out[2];
   if (pipe(out) != 0) return o;
-  const std::string number = std::to_string(index);
-  char* argv[] = {const_cast<char*>(self), const_cast<char*>("--child"), const_cast<char*>(number.c_str()),
-                  const_cast<char*>(folder.c_str()), nullptr};
+  std::vector<char*> argv{const_cast<char*>(self)};
+  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
   posix_spawn_file_actions_addclose(&actions, out[0]);
   pid_t pid = 0;
-  const int started = posix_spawn(&pid, self, &actions, nullptr, argv, environ);
+  const int started = posix_spawn(&pid, self, &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
   if (started != 0) {
@@ -303,16 +307,14 @@ Outcome RunRequest(const char* self, std::size_t index, const std::string& folde
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  char line[128] = {};
-  const ssize_t n = read(out[0], line, sizeof line - 1);
+  char text[1024] = {};
+  const ssize_t n = read(out[0], text, sizeof text - 1);
   close(out[0]);
   o.ran = true;
   o.peakMiB = usage.ru_maxrss / 1024.0;
-  if (o.stopped.empty() && n > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-    std::sscanf(line, "%d %lf", &o.status, &o.seconds);
-  } else if (o.stopped.empty()) {
-    o.stopped = "ended abnormally";
-  }
+  o.output = n > 0 ? std::string(text, static_cast<std::size_t>(n)) : std::string();
+  if (o.stopped.empty() && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) o.stopped = "ended abnormally";
+  if (o.stopped.empty()) std::sscanf(o.output.c_str(), "%d %lf", &o.status, &o.seconds);
   return o;
 }
 
@@ -338,7 +340,7 @@ bool MakeInputs(const std::string& folder) {
   if (fif.empty() || ov::bench::EncodeThroughHandles(rgb8, 0, &small) != 0 ||
       ov::bench::EncodeThroughHandles(camera, 0, &whole) != 0)
     return false;
-  std::printf("inputs: camera.fif %zu bytes (fxenc32 speed %d, quality %d, of camera.png as RGB), rgb8.vxl %zu bytes "
+  std::printf("0 0 inputs: camera.fif %zu bytes (fxenc32 speed %d, quality %d, of camera.png as RGB), rgb8.vxl %zu bytes "
               "(the top left 8 x 8 of astronaut.png, lossless), camera.vxl %zu bytes (lossless)\n",
               fif.size(), kFifSpeed, kFifQuality, small.size(), whole.size());
   return WriteFile(folder + "/camera.fif", fif) && WriteFile(folder + "/rgb8.vxl", small) &&
@@ -357,8 +359,9 @@ int main(int argc, char** argv) {
   const std::vector<Request> requests = Requests();
   if (argc == 4 && std::strcmp(argv[1], "--child") == 0) {
     const std::size_t index = std::strtoul(argv[2], nullptr, 10);
-    return index < requests.size() ? RunChild(requests, index, argv[3]) : 2;
+    return index < requests.size() ? DecodeOne(requests, index, argv[3]) : 2;
   }
+  if (argc == 3 && std::strcmp(argv[1], "--prepare") == 0) return MakeInputs(argv[2]) ? 0 : 1;
   double secondsCap = 60;
   std::int64_t budgetKiB = MeminfoKiB("MemAvailable:") - 2048 * 1024;
   std::string only;
@@ -378,19 +381,21 @@ int main(int argc, char** argv) {
   char folderTemplate[] = "/tmp/decode_memory.XXXXXX";
   if (!mkdtemp(folderTemplate)) return 1;
   const std::string folder = folderTemplate;
-  if (!MakeInputs(folder)) {
+  char self[4096] = {};
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length <= 0) return 1;
+  const Outcome prepared = RunChild(self, {"--prepare", folder}, 600, budgetKiB);
+  if (!prepared.stopped.empty() || prepared.output.size() < 4) {
     std::fprintf(stderr, "the inputs could not be made\n");
     return 1;
   }
+  std::printf("%s", prepared.output.c_str() + 4);
   std::printf("memory budget of a child %lld MiB, time cap %.0f s\n\n", static_cast<long long>(budgetKiB / 1024),
               secondsCap);
   std::printf("%-52s %-13s %-11s %-8s %9s %9s %9s %8s %8s\n", "request", "whole", "window", "status", "peak MiB",
               "+own MiB", "x window", "x own", "seconds");
   std::vector<Outcome> outcomes(requests.size());
   double basePeak = 0;
-  char self[4096] = {};
-  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (length <= 0) return 1;
   int failures = 0;
   for (std::size_t i = 0; i < requests.size(); ++i) {
     const Request& r = requests[i];
@@ -399,7 +404,7 @@ int main(int argc, char** argv) {
       std::printf("%-52s skipped: the machine has less than 2.25 GiB available\n", r.name.c_str());
       continue;
     }
-    const Outcome o = outcomes[i] = RunRequest(self, i, folder, secondsCap, budgetKiB);
+    const Outcome o = outcomes[i] = RunChild(self, {"--child", std::to_string(i), folder}, secondsCap, budgetKiB);
     if (!o.ran) {
       std::printf("%-52s could not be run\n", r.name.c_str());
       ++failures;
