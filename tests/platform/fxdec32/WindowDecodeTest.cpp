@@ -84,10 +84,9 @@ struct Size {
 // Rectangles of every kind for a w x h output: the whole, single pixels at the corners, odd
 // positions, strips along each edge, one through the middle.
 std::vector<std::array<std::int32_t, 4>> RectsOf(std::int32_t w, std::int32_t h) {
-  std::vector<std::array<std::int32_t, 4>> list = {{0, 0, w, h},         {0, 0, 1, 1},  {w - 1, h - 1, 1, 1},
-                                                   {w - 1, 0, 1, h},     {0, h - 1, w, 1}, {w / 3 | 1, h / 4 | 1, w / 2, h / 2},
-                                                   {w / 2, 0, w - w / 2, (h + 1) / 2}};
-  return list;
+  return {{0, 0, w, h},     {0, 0, 1, 1},     {w - 1, h - 1, 1, 1},
+          {w - 1, 0, 1, h}, {0, h - 1, w, 1}, {w / 3 | 1, h / 4 | 1, w / 2, h / 2},
+          {w / 2, 0, w - w / 2, (h + 1) / 2}};
 }
 
 TEST(Fxdec32Windows, EveryRectangleIsTheSameRectangleOfTheWholeDecode) {
@@ -96,9 +95,9 @@ TEST(Fxdec32Windows, EveryRectangleIsTheSameRectangleOfTheWholeDecode) {
     std::vector<Layout> layouts;
   };
   const Case cases[] = {
-      {{kW, kH}, {kRgb, kFixed}},        {{35, 25}, {kRgb, kChosen}},          {{300, 200}, {kRgb, kPadRgb, kFixed, kChosen}},
-      {{700, 20}, {kRgb}},                {{20, 600}, {kRgb}},                   {{20000, 3}, {kRgb}},
-      {{3, 20000}, {kRgb}},               {{1700, 1300}, {kRgb, kChosen}},  // more than one band
+      {{kW, kH}, {kRgb, kFixed}},   {{35, 25}, {kRgb, kChosen}}, {{300, 200}, {kRgb, kPadRgb, kFixed, kChosen}},
+      {{700, 20}, {kRgb}},          {{20, 600}, {kRgb}},         {{20000, 3}, {kRgb}},
+      {{3, 20000}, {kRgb}},         {{1700, 1300}, {kRgb, kChosen}},  // more than one band
   };
   for (const Case& c : cases)
     for (const Layout& layout : c.layouts) {
@@ -112,9 +111,8 @@ TEST(Fxdec32Windows, EveryRectangleIsTheSameRectangleOfTheWholeDecode) {
         const std::int32_t partRow = w * layout.bytes + 5;
         ASSERT_EQ(d.Rect(&part, x, y, w, h, partRow), 0) << x << "," << y << " " << w << "x" << h;
         for (std::int32_t row = 0; row < h; ++row) {
-          ASSERT_EQ(std::memcmp(&part[std::size_t(row) * partRow], &whole[std::size_t(y + row) * rowBytes + std::size_t(x) * layout.bytes],
-                                std::size_t(w) * layout.bytes),
-                    0)
+          const std::uint8_t* cut = &whole[std::size_t(y + row) * rowBytes + std::size_t(x) * layout.bytes];
+          ASSERT_EQ(std::memcmp(&part[std::size_t(row) * partRow], cut, std::size_t(w) * layout.bytes), 0)
               << "rectangle " << x << "," << y << " " << w << "x" << h << ", row " << row;
           ASSERT_EQ(part[std::size_t(row) * partRow + std::size_t(w) * layout.bytes], 0xEE);
         }
