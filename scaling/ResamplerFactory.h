@@ -1,5 +1,6 @@
 // The one source of resamplers: every resampler class is reached through CreateResampler
-// by method and sample size, never named by its users.
+// by method and sample size, never named by its users, but for a caller that writes parts
+// of a larger target alone, which only FilterResampler does (RunWindow).
 #pragma once
 
 #include <cstdint>

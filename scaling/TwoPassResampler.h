@@ -1,7 +1,7 @@
 // What the two separable filter resamplers (floating-point and fixed-point weights) keep
 // and do alike: an intermediate image of source height rows of target width samples,
-// the tap plan of both directions, the channel loop of a run (each channel along the
-// source rows into the intermediate, then along its columns into the target), and the
+// the tap plan of both directions, the channel loop of a run (the plans, then each channel
+// along the source rows into the intermediate, then along its columns into the target), and the
 // holder's side of their life (Setup pre-sizes the intermediate, Teardown frees both,
 // RunFitted keeps both sizes and cuts the regions to their common channels). Both grow
 // only, so repeated runs of one size allocate once.
@@ -51,12 +51,12 @@ class TwoPassResampler : public PixelOperation {
  protected:
   using Plan = TapPlan<Weight>;
 
-  // The rest of a run once sizes, ratios and range are set: the intermediate image and
-  // the tap plans for those sizes, then every common channel through both passes. 0, or
+  // The rest of a run once sizes, ratios and range are set: the tap plans for those sizes
+  // and the intermediate image they need, then every common channel through both passes. 0, or
   // 1 when working memory runs out (nothing written then).
   int FilterChannels(const PixelRegion& source, const PixelRegion& target) {
-    if (int status = PrepareIntermediate(Rect(0, 0, sourceHeight, targetWidth))) return status;
     if (int status = PreparePlans()) return status;
+    if (int status = PrepareIntermediate(IntermediateRect())) return status;
     const std::uint16_t n = CommonChannelCount(source, target);
     for (std::uint16_t c = 0; c < n; ++c) {
       const ChannelRows rows = RowsOfChannel(source, c);
@@ -68,6 +68,9 @@ class TwoPassResampler : public PixelOperation {
   }
   // The tap plans of both directions for the current sizes and ratios: 0, or 1.
   virtual int PreparePlans() = 0;
+  // The intermediate image that the planned run needs: every source row at the target's
+  // width, unless the resampler writes only part of the target.
+  virtual Rect IntermediateRect() const { return Rect(0, 0, sourceHeight, targetWidth); }
   // One source channel's rows into the intermediate image.
   virtual void HorizontalPass(const ChannelRows& rows) = 0;
   // The intermediate image's columns into one target channel.

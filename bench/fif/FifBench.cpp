@@ -26,13 +26,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
-#include "compressor/Fxenc32.h"
+#include "bench/fif/FifCompress.h"
 #include "platform/fxdec32/FifReconstruction.h"
 #include "platform/fxdec32/FifSectionReader.h"
 #include "platform/fxdec32/Fxdec32.h"
@@ -71,34 +70,9 @@ Picture Load(const std::string& path) {
   return p;
 }
 
-double CpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return t.tv_sec + t.tv_nsec * 1e-9;
-}
-
 // One compression at speed and quality: the stream, or empty on failure.
 std::vector<std::uint8_t> Compress(const Picture& p, std::int32_t speed, std::int32_t quality, double* seconds = nullptr) {
-  std::int32_t h = 0;
-  std::uint32_t bound = 0, size = 0;
-  OpenCompressor(&h, 0, 0, nullptr);
-  SetInputFormat(h, 3, 2, 1, 4, 0);
-  SetCompressionSpeed(h, speed);
-  SetFIFFormat(h, p.gray ? 1 : 0);
-  SetImageResolution(h, p.width, p.height, 0, 0, 117, 0);
-  GetMaxFIFSize(h, &bound);
-  std::vector<std::uint8_t> out(bound);
-  SetImageBuffer(h, p.bgr.data(), 3 * p.width);
-  const double start = CpuSeconds();
-  const std::int32_t status = CompressToBuffer(h, quality, out.data(), &size);
-  if (seconds) *seconds = CpuSeconds() - start;
-  CloseCompressor(h);
-  if (status != 0) {
-    std::fprintf(stderr, "%s: status %d\n", p.name.c_str(), status);
-    return {};
-  }
-  out.resize(size);
-  return out;
+  return ov::bench::CompressFif(p.name, p.bgr, p.width, p.height, p.gray, speed, quality, seconds);
 }
 
 // PSNR of decoded R, G, B (or gray) samples against the picture.

@@ -15,55 +15,14 @@
 #include <vector>
 
 #include "bench/BenchImage.h"
-#include "codec/engine/EncoderInterface.h"
+#include "bench/vxl/HandleEncode.h"
 #include "tests/support/VxlReadBack.h"
 
 namespace {
 
 using ov::bench::BenchImage;
 using ov::bench::Psnr;
-
-// The whole encode through the interface: 0 and the file, or the first failing code.
-std::int32_t Encode(const BenchImage& image, std::int32_t lossy, std::vector<std::uint8_t>* file) {
-  std::int32_t handle = 0;
-  if (std::int32_t r = VXLGOpenEncoder(&handle)) return r;
-  std::int32_t r = 0;
-  VXLGEncodeOutput output{};
-  output.size = sizeof output;
-  output.imageCount = 1;
-  r = VXLGSetEncoderOutput(handle, &output);
-  VXLGEncodeOptions options{};
-  options.size = sizeof options;
-  options.lossy = lossy;
-  if (r == 0) r = VXLGSetEncoderOptions(handle, &options);
-  VXLGEncodeImage add{};
-  add.size = sizeof add;
-  add.width = image.width;
-  add.height = image.height;
-  add.pixelFormat = image.channels == 3 ? 0x2100 : 0x210E;
-  add.paletteIndex = -1;
-  if (r == 0) r = VXLGAddImage(handle, &add);
-  const void* buffers[1] = {image.samples.data()};
-  const std::int32_t strides[1] = {image.width * image.channels};
-  VXLGEncodeStepParams step{};
-  step.size = sizeof step;
-  step.buffers = buffers;
-  step.strides = strides;
-  step.stepMode = 2;
-  while (r == 0 && step.percent != 100) r = VXLGEncodeStep(handle, &step);
-  VXLGEncodeResult result{};
-  result.size = sizeof result;
-  if (r == 0) r = VXLGFinishEncode(handle, &result);
-  if (r == 0) {
-    file->assign(result.totalSize, 0);
-    VXLGEncodedData data{};
-    data.size = sizeof data;
-    data.destination = file->data();
-    r = VXLGReadEncoded(handle, &data);
-  }
-  VXLGCloseEncoder(handle);
-  return r;
-}
+using ov::bench::EncodeThroughHandles;
 
 // The file's samples interleaved as the image holds them.
 bool ReadBackSamples(const std::vector<std::uint8_t>& file, const BenchImage& image, std::vector<std::uint8_t>* out) {
@@ -140,12 +99,12 @@ int main(int argc, char** argv) {
   for (const BenchImage& image : images) {
     options.SavePnm(image);
     std::vector<std::uint8_t> lossless, lossy, shown;
-    const double best = ov::bench::BestSeconds(options.repeat, [&] { return Encode(image, 0, &lossless); });
+    const double best = ov::bench::BestSeconds(options.repeat, [&] { return EncodeThroughHandles(image, 0, &lossless); });
     if (best < 0) {
       std::fprintf(stderr, "%s: encoding failed\n", image.name.c_str());
       return 1;
     }
-    if (Encode(image, 1, &lossy) != 0 || !ReadBackSamples(lossy, image, &shown)) {
+    if (EncodeThroughHandles(image, 1, &lossy) != 0 || !ReadBackSamples(lossy, image, &shown)) {
       std::fprintf(stderr, "%s: the visually lossless file failed\n", image.name.c_str());
       return 1;
     }

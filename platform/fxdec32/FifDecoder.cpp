@@ -1,5 +1,6 @@
 #include "platform/fxdec32/FifDecoder.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "pixels/InterleavedStore.h"
@@ -7,9 +8,9 @@
 #include "pixels/PaletteBuilder.h"
 #include "pixels/ConverterRegistry.h"
 #include "pixels/PixelFormat.h"
-#include "scaling/ResamplerFactory.h"
 #include "platform/fxdec32/FifReconstruction.h"
 #include "platform/fxdec32/FifSectionReader.h"
+#include "platform/fxdec32/FifWorkingSet.h"
 
 namespace ov::fxdec {
 namespace {
@@ -17,17 +18,20 @@ namespace {
 constexpr std::int32_t kLargestSide = 65535;  // an output side the 16-bit fields of the callers hold
 constexpr std::uint8_t kPaletteFree = 2;
 
-// A region over interleaved 8-bit pixels of the caller or of the decoder.
-PixelRegion InterleavedRegion(InterleavedStore& store, std::int32_t width, std::int32_t height, std::int32_t rowBytes,
-                              std::uint16_t channels) {
-  PixelRegion region;
-  region.Set(Rect(0, 0, height, width), &store, rowBytes, height, channels, IdentityChannelList, 0);
-  return region;
-}
-
 std::int32_t BytesPerPixel(int layout) { return layout == 0 ? 3 : layout == 1 ? 4 : 1; }
 
 }  // namespace
+
+FxdStatus CheckCoarsestLevel(const FifStreamHeader& h, std::size_t size) {
+  if (LevelsPresent(h, size) == 0) return kFxdIncomplete;
+  // Every region must show the bits of its coarsest level before the picture is sized.
+  for (std::uint32_t i = 0; i < h.RegionCount(); ++i) {
+    const RegionRect& rect = h.regions[i];
+    const std::uint64_t bits = std::uint64_t{h.GroupEnd(0, i) - h.GroupStart(0, i)} * 8;
+    if (std::uint64_t{rect.width / 16} * (rect.height / 16) * h.channels * 3 > bits) return kFxdDamaged;
+  }
+  return kFxdOk;
+}
 
 FxdStatus DecodePicture(const FifStreamHeader& h, const std::uint8_t* data, std::size_t size,
                         const DecodeProgress& progress, DecodedPicture* picture) {
@@ -35,12 +39,7 @@ FxdStatus DecodePicture(const FifStreamHeader& h, const std::uint8_t* data, std:
   if (levels == 0) return kFxdIncomplete;
   LevelEntries entries;
   if (const FxdStatus status = ReadLevelEntries(h, data, levels, &entries)) return status;
-  // Every region must show the bits of its coarsest level before the picture is sized.
-  for (std::uint32_t i = 0; i < h.RegionCount(); ++i) {
-    const RegionRect& rect = h.regions[i];
-    const std::uint64_t bits = std::uint64_t{h.GroupEnd(0, i) - h.GroupStart(0, i)} * 8;
-    if (std::uint64_t{rect.width / 16} * (rect.height / 16) * h.channels * 3 > bits) return kFxdDamaged;
-  }
+  if (const FxdStatus status = CheckCoarsestLevel(h, size)) return status;
   picture->width = h.paddedWidth;
   picture->height = h.paddedHeight;
   picture->channels = h.channels;
@@ -94,9 +93,10 @@ void FifDecoder::EndWork() {
   size_ = 0;
   decoded_ = false;
   picture_ = DecodedPicture();
-  image_.clear();
-  image_.shrink_to_fit();
-  imageWidth_ = imageHeight_ = 0;
+  scaler_.Clear();
+  natural_.clear();
+  natural_.shrink_to_fit();
+  paletteChosen_ = false;
 }
 
 FxdStatus FifDecoder::ImageInfo(std::int32_t* width, std::int32_t* height) const {
@@ -196,10 +196,8 @@ FxdStatus FifDecoder::Decode() {
   return kFxdOk;
 }
 
-FxdStatus FifDecoder::OutputImage() {
-  std::int32_t width = 0, height = 0;
-  if (const FxdStatus status = OutputSize(&width, &height)) return status;
-  if (!image_.empty() && width == imageWidth_ && height == imageHeight_) return kFxdOk;
+FxdStatus FifDecoder::NaturalImage() {
+  if (!natural_.empty()) return kFxdOk;
   if (const FxdStatus status = Decode()) return status;
   const std::int32_t w = static_cast<std::int32_t>(header_.NaturalWidth()), h = static_cast<std::int32_t>(header_.NaturalHeight());
   std::vector<std::uint8_t> natural(std::size_t(w) * h * 3);
@@ -214,32 +212,37 @@ FxdStatus FifDecoder::OutputImage() {
         out[0] = out[1] = out[2] = picture_.planes[0][at];
     }
   }
-  if (width == w && height == h) {
-    image_.swap(natural);
-  } else {
-    std::vector<std::uint8_t> scaled(std::size_t(width) * height * 3);
-    InterleavedStore from(3, 8, w * h, natural.data()), to(3, 8, width * height, scaled.data());
-    const PixelRegion source = InterleavedRegion(from, w, h, w * 3, 3), target = InterleavedRegion(to, width, height, width * 3, 3);
-    // Area averaging where the picture shrinks both ways, cubic interpolation otherwise.
-    const std::uint32_t method = width <= w && height <= h ? ResampleAreaAverage : ResampleCubic;
-    HeldOperation<PixelOperation> resampler(CreateResampler(method, 1));
-    if (!resampler) return kFxdNoMemory;
-    if (resampler->Setup(source.rect, target.rect) != 0 || resampler->RunFitted(source, target) != 0) return kFxdNoMemory;
-    image_.swap(scaled);
-  }
-  imageWidth_ = width;
-  imageHeight_ = height;
-  paletteChosen_ = false;
+  natural_.swap(natural);
   return kFxdOk;
 }
 
-// The entries flagged as the decoder's to choose, from the colours of the output image.
+bool FifDecoder::ChoosesPalette() const {
+  if (layout_ != Layout::kIndexed) return false;
+  if (!paletteSet_) return true;
+  for (std::uint8_t f : paletteFlags_)
+    if (f == kPaletteFree) return true;
+  return false;
+}
+
+FxdStatus FifDecoder::CheckMemory(std::int32_t rectWidth, std::int32_t rectHeight) const {
+  if (const FxdStatus status = CheckCoarsestLevel(header_, size_)) return status;
+  OutputRequest request;
+  if (const FxdStatus status = OutputSize(&request.width, &request.height)) return status;
+  request.rectWidth = rectWidth;
+  request.rectHeight = rectHeight;
+  request.indexed = layout_ == Layout::kIndexed;
+  request.choosesPalette = ChoosesPalette();
+  return DecodeBytes(header_, size_, request) > kDecodeMemoryLimit ? kFxdNoMemory : kFxdOk;
+}
+
+// The entries flagged as the decoder's to choose, from the colours of the whole output
+// image, fed to the palette's tree band by band in the image's order.
 FxdStatus FifDecoder::ChoosePalette() {
-  if (paletteChosen_) return kFxdOk;
+  std::int32_t width = 0, height = 0;
+  if (const FxdStatus status = OutputSize(&width, &height)) return status;
+  if (paletteChosen_ && width == chosenWidth_ && height == chosenHeight_) return kFxdOk;
   if (!paletteSet_) std::memset(paletteFlags_, kPaletteFree, sizeof paletteFlags_);
-  bool anyFree = false;
-  for (std::uint8_t f : paletteFlags_) anyFree |= f == kPaletteFree;
-  if (anyFree) {
+  if (ChoosesPalette()) {
     Palette palette;
     palette.count = 256;
     if (palette.AllocateEntries() != 0) return kFxdNoMemory;
@@ -249,9 +252,15 @@ FxdStatus FifDecoder::ChoosePalette() {
     HeldOperation<PaletteBuilder> builder(CreatePaletteBuilder(Rgb8));
     if (!builder) return kFxdNoMemory;
     builder->SetMaxColors(static_cast<std::uint16_t>(palette.FreeEntryCount()));
-    InterleavedStore store(3, 8, imageWidth_ * imageHeight_, image_.data());
-    if (builder->AddPixels(InterleavedRegion(store, imageWidth_, imageHeight_, imageWidth_ * 3, 3)) != 0)
-      return kFxdNoMemory;
+    const std::int32_t w = static_cast<std::int32_t>(header_.NaturalWidth()), h = static_cast<std::int32_t>(header_.NaturalHeight());
+    const std::int32_t rows = std::min(FifOutputScaler::BandRows(w, h, width, height, width), height);
+    std::vector<std::uint8_t> band(std::size_t(width) * rows * 3);
+    for (std::int32_t y = 0; y < height; y += rows) {
+      const std::int32_t n = std::min(rows, height - y);
+      if (const FxdStatus status = scaler_.Render(0, y, width, n, band.data())) return status;
+      InterleavedStore store(3, 8, width * n, band.data());
+      if (builder->AddPixels(InterleavedRegion(store, width, n, width * 3, 3)) != 0) return kFxdNoMemory;
+    }
     builder->EmitPalette(&palette);
     for (int i = 0; i < 256; ++i) {
       palette_[3 * i] = static_cast<std::uint8_t>(EntryRed(palette.entries[i]));
@@ -260,6 +269,8 @@ FxdStatus FifDecoder::ChoosePalette() {
     }
   }
   paletteChosen_ = true;
+  chosenWidth_ = width;
+  chosenHeight_ = height;
   return kFxdOk;
 }
 
@@ -267,49 +278,83 @@ FxdStatus FifDecoder::DecodeRect(void* buffer, std::int32_t x, std::int32_t y, s
                                  std::int32_t rowBytes) {
   if (!buffer) return kFxdBadArgument;
   if (!data_) return kFxdNoStream;
-  if (const FxdStatus status = OutputImage()) return status;
-  const int layout = static_cast<int>(layout_);
+  std::int32_t outputWidth = 0, outputHeight = 0;
+  if (const FxdStatus status = OutputSize(&outputWidth, &outputHeight)) return status;
+  const std::int32_t bytesPerPixel = BytesPerPixel(static_cast<int>(layout_));
   if (x == 0 && y == 0 && width == 0 && height == 0 && rowBytes == 0) {
-    width = imageWidth_;
-    height = imageHeight_;
-    rowBytes = width * BytesPerPixel(layout);
+    width = outputWidth;
+    height = outputHeight;
+    rowBytes = width * bytesPerPixel;
   }
-  if (x < 0 || y < 0 || width < 1 || height < 1 || x > imageWidth_ - width || y > imageHeight_ - height ||
-      rowBytes < width * BytesPerPixel(layout))
+  if (x < 0 || y < 0 || width < 1 || height < 1 || x > outputWidth - width || y > outputHeight - height ||
+      rowBytes < width * bytesPerPixel)
     return kFxdBadArgument;
+  if (const FxdStatus status = CheckMemory(width, height)) return status;
+  if (const FxdStatus status = NaturalImage()) return status;
+  scaler_.Reset(natural_.data(), static_cast<std::int32_t>(header_.NaturalWidth()),
+                static_cast<std::int32_t>(header_.NaturalHeight()), outputWidth, outputHeight);
   if (Cancelled(90)) return kFxdCancelled;
-  std::uint8_t* out = static_cast<std::uint8_t*>(buffer);
+  const FxdStatus status = WriteRect(static_cast<std::uint8_t*>(buffer), x, y, width, height, rowBytes);
+  // An enlargement's working memory goes with the decode that needed it.
+  scaler_.Clear();
+  if (status != kFxdOk) return status;
+  return Cancelled(100) ? kFxdCancelled : kFxdOk;
+}
+
+FxdStatus FifDecoder::WriteRect(std::uint8_t* out, std::int32_t x, std::int32_t y, std::int32_t width,
+                                std::int32_t height, std::int32_t rowBytes) {
+  HeldOperation<PixelConverter> converter;
+  Palette palette;
   if (layout_ == Layout::kIndexed) {
     if (const FxdStatus status = ChoosePalette()) return status;
-    Palette palette;
     palette.count = 256;
     if (palette.AllocateEntries() != 0) return kFxdNoMemory;
     for (int i = 0; i < 256; ++i)
       palette.entries[i] = PaletteEntry(palette_[3 * i], palette_[3 * i + 1], palette_[3 * i + 2]);
-    HeldOperation<PixelConverter> converter(GetConverter(Rgb8, Indexed8));
+    converter.Reset(GetConverter(Rgb8, Indexed8));
     if (!converter || converter->SetPalettes(nullptr, &palette) != 0) return kFxdNoMemory;
-    InterleavedStore from(3, 8, imageWidth_ * imageHeight_, image_.data() + (std::size_t(y) * imageWidth_ + x) * 3);
-    InterleavedStore to(1, 8, rowBytes * height, out);
-    if (converter->RunFitted(InterleavedRegion(from, width, height, imageWidth_ * 3, 3),
-                             InterleavedRegion(to, width, height, rowBytes, 1)) != 0)
-      return kFxdNoMemory;
-  } else {
-    const bool pad = layout_ == Layout::kPadRgb;
-    for (std::int32_t row = 0; row < height; ++row) {
-      const std::uint8_t* from = image_.data() + (std::size_t(y + row) * imageWidth_ + x) * 3;
-      std::uint8_t* to = out + std::size_t(row) * rowBytes;
+  }
+  std::int32_t outputWidth = 0, outputHeight = 0;
+  OutputSize(&outputWidth, &outputHeight);
+  const std::int32_t rows =
+      std::min(FifOutputScaler::BandRows(static_cast<std::int32_t>(header_.NaturalWidth()),
+                                         static_cast<std::int32_t>(header_.NaturalHeight()), outputWidth, outputHeight,
+                                         width),
+               height);
+  std::vector<std::uint8_t> band(std::size_t(width) * rows * 3);
+  const bool pad = layout_ == Layout::kPadRgb;
+  for (std::int32_t top = 0; top < height; top += rows) {
+    const std::int32_t n = std::min(rows, height - top);
+    if (const FxdStatus status = scaler_.Render(x, y + top, width, n, band.data())) return status;
+    std::uint8_t* to = out + std::size_t(top) * rowBytes;
+    if (converter) {
+      InterleavedStore from(3, 8, width * n, band.data());
+      InterleavedStore indices(1, 8, static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{rowBytes} * n, INT32_MAX)), to);
+      if (converter->RunFitted(InterleavedRegion(from, width, n, width * 3, 3),
+                               InterleavedRegion(indices, width, n, rowBytes, 1)) != 0)
+        return kFxdNoMemory;
+      continue;
+    }
+    for (std::int32_t row = 0; row < n; ++row) {
+      const std::uint8_t* from = band.data() + std::size_t(row) * width * 3;
+      std::uint8_t* pixel = to + std::size_t(row) * rowBytes;
       for (std::int32_t col = 0; col < width; ++col, from += 3) {
-        if (pad) *to++ = 0;
-        to[0] = from[0], to[1] = from[1], to[2] = from[2];
-        to += 3;
+        if (pad) *pixel++ = 0;
+        pixel[0] = from[0], pixel[1] = from[1], pixel[2] = from[2];
+        pixel += 3;
       }
     }
   }
-  return Cancelled(100) ? kFxdCancelled : kFxdOk;
+  return kFxdOk;
 }
 
 FxdStatus FifDecoder::GetPlanes(std::uint8_t* const* planes, const std::int32_t* strides) {
   if (!planes || !strides) return kFxdBadArgument;
+  if (!data_) return kFxdNoStream;
+  if (const FxdStatus status = CheckCoarsestLevel(header_, size_)) return status;
+  std::uint64_t regionBytes = 0;
+  if (PictureBytes(header_, LevelsPresent(header_, size_), &regionBytes) + regionBytes > kDecodeMemoryLimit)
+    return kFxdNoMemory;
   if (const FxdStatus status = Decode()) return status;
   for (std::uint32_t c = 0; c < picture_.channels; ++c) {
     if (!planes[c]) continue;

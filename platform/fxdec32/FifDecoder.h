@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/fxdec32/FifOutputScaler.h"
 #include "platform/fxdec32/FifStreamHeader.h"
 
 namespace ov::fxdec {
@@ -22,6 +23,10 @@ struct DecodeProgress {
   bool (*cancel)(void* user, std::int32_t percent) = nullptr;
   void* user = nullptr;
 };
+
+// Whether the first size bytes hold the stream's coarsest level with the bits that every
+// region's size asks of it: 0, kFxdIncomplete (the level is not all there), kFxdDamaged.
+FxdStatus CheckCoarsestLevel(const FifStreamHeader& header, std::size_t size);
 
 // Decodes every region of a stream from the first size bytes (the header parsed from
 // them): 0, kFxdCancelled, kFxdIncomplete (not even the coarsest level is there),
@@ -57,10 +62,17 @@ class FifDecoder {
  private:
   enum class Layout { kRgb, kPadRgb, kIndexed };
 
+  // Refuses, before anything is allocated, a decode of a rectangle whose working memory
+  // would pass the limit (kFxdNoMemory); a stream without its coarsest level first.
+  FxdStatus CheckMemory(std::int32_t rectWidth, std::int32_t rectHeight) const;
   FxdStatus Decode();        // the coded picture, once
-  FxdStatus OutputImage();   // R, G, B at the output size, once per size
+  FxdStatus NaturalImage();  // its R, G, B at the natural size, once
   FxdStatus ChoosePalette();
+  // Rows of the rectangle band by band into out, rowBytes apart, in the pixel layout.
+  FxdStatus WriteRect(std::uint8_t* out, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                      std::int32_t rowBytes);
   bool Cancelled(std::int32_t percent);
+  bool ChoosesPalette() const;
 
   FxdHandle handle_;
   bool headerKnown_ = false;
@@ -73,11 +85,12 @@ class FifDecoder {
   std::uint8_t palette_[256 * 3] = {};
   std::uint8_t paletteFlags_[256] = {};
   bool paletteSet_ = false, paletteChosen_ = false;
+  std::int32_t chosenWidth_ = 0, chosenHeight_ = 0;  // the output size the entries were chosen at
   FxdProgressProc progress_ = nullptr;
   bool decoded_ = false;
   DecodedPicture picture_;
-  std::vector<std::uint8_t> image_;  // R, G, B of the output image
-  std::int32_t imageWidth_ = 0, imageHeight_ = 0;
+  std::vector<std::uint8_t> natural_;  // R, G, B of the picture at its natural size
+  FifOutputScaler scaler_;
 };
 
 }  // namespace ov::fxdec

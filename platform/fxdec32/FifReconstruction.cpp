@@ -254,6 +254,17 @@ FxdStatus ReconstructRegion(const FifStreamHeader& header, const LevelEntries& e
   return kFxdOk;
 }
 
+std::uint64_t ReconstructionBytes(const RegionRect& rect, std::uint32_t channels, std::uint32_t levels) {
+  const std::uint64_t area = std::uint64_t{rect.width} * rect.height;
+  // Blocks are coded at the split levels only (16x16 down to 2x2); a list that grows keeps
+  // its old storage until the new one is filled: three times its entries at most.
+  std::uint64_t blocks = 0;
+  for (std::uint32_t li = 0; li < levels && li < 4; ++li)
+    blocks += (std::uint64_t{rect.width / 16} << li) * (std::uint64_t{rect.height / 16} << li);
+  const std::uint64_t entry = std::max(sizeof(DomainBlock), sizeof(RefinementBlock));
+  return channels * area + 2 * area + area / 4 + 3 * blocks * entry;
+}
+
 void EuvToRgb(std::uint32_t e, std::uint32_t u, std::uint32_t v, std::uint8_t* r, std::uint8_t* g, std::uint8_t* b) {
   // G - R is 2U - 257 or one more (from 253 up when U is capped at 255), G - B likewise,
   // and R + G + B is 3E - 1 .. 3E + 1: the middle of each, in sixths.

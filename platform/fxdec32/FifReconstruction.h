@@ -25,6 +25,11 @@ inline constexpr std::uint32_t kMaxRounds = 16;
 FxdStatus ReconstructRegion(const FifStreamHeader& header, const LevelEntries& entries, RegionCodes& codes,
                             std::vector<std::uint8_t> planes[3]);
 
+// At most the memory that ReconstructRegion holds for a region of rect's size with levels
+// read: its planes, and one channel's rebuild at a time (the pictures of two rounds, the
+// decimated picture, the lists of blocks to predict and copy).
+std::uint64_t ReconstructionBytes(const RegionRect& rect, std::uint32_t channels, std::uint32_t levels);
+
 // E, U, V back to R, G, B: each within 1 of the colour the forward conversion started from.
 void EuvToRgb(std::uint32_t e, std::uint32_t u, std::uint32_t v, std::uint8_t* r, std::uint8_t* g, std::uint8_t* b);
 

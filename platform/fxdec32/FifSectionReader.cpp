@@ -222,6 +222,13 @@ FxdStatus ReadLevelEntries(const FifStreamHeader& h, const std::uint8_t* data, s
   return kFxdOk;
 }
 
+std::uint64_t RegionCodesBytes(const RegionRect& rect, std::uint32_t channels, std::uint32_t levels) {
+  std::uint64_t cells = 0;
+  for (std::uint32_t li = 0; li < levels && li < kLevels; ++li)
+    cells += (std::uint64_t{rect.width / 16} << li) * (std::uint64_t{rect.height / 16} << li);
+  return cells * channels * sizeof(Cell);
+}
+
 FxdStatus ReadRegionCodes(const FifStreamHeader& h, const std::uint8_t* data, const LevelEntries& entries,
                           std::uint32_t region, std::uint32_t levels, RegionCodes* codes) {
   if (levels == 0) return kFxdIncomplete;

@@ -19,6 +19,9 @@ std::uint32_t LevelsPresent(const FifStreamHeader& header, std::size_t size);
 FxdStatus ReadLevelEntries(const FifStreamHeader& header, const std::uint8_t* data, std::uint32_t levels,
                            LevelEntries* entries);
 
+// The bytes of the cells that ReadRegionCodes sizes for a region of rect's size.
+std::uint64_t RegionCodesBytes(const RegionRect& rect, std::uint32_t channels, std::uint32_t levels);
+
 // Region i's groups of levels 0 .. levels - 1 (the bytes must be present): 0, kFxdDamaged,
 // or kFxdIncomplete for levels 0. The cells are sized only once the region's coarsest
 // group has shown it holds enough bits for a region of that size.

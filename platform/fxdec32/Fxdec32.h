@@ -29,6 +29,10 @@ constexpr FxdStatus kFxdBadArgument = -52;    // a null pointer, or a value out 
 constexpr FxdStatus kFxdNotFif = -53;         // the bytes do not begin a FIF stream
 constexpr FxdStatus kFxdDamaged = -54;        // the stream contradicts itself or its sizes
 constexpr FxdStatus kFxdIncomplete = -55;     // too few bytes: the header, or the coarsest level
+// Memory ran out, or a decode would hold more than 1 GiB of working memory (the picture's
+// planes, a region's rebuild, its R, G, B at the natural size, the output's scaling band by
+// band; the caller's buffer aside), refused before anything is allocated. A small rectangle
+// of a large output size costs memory in proportion to the rectangle, not the output.
 constexpr FxdStatus kFxdNoMemory = -56;
 constexpr FxdStatus kFxdUnsupported = -57;    // a pixel layout, palette or request not served
 constexpr FxdStatus kFxdNoStream = -58;       // nothing attached yet

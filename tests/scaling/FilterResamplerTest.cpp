@@ -196,6 +196,78 @@ TEST(FilterResampler, PositionsDriftingPastTheLastSampleUseIt) {
   }
 }
 
+// The parts of a target written alone against the same places of the whole run: for each
+// kernel, enlarging, reducing, each one way, and a long line whose single-precision
+// positions have drifted from j x ratio by its far end.
+template <class Sample, class Kernel>
+void ExpectPartsOfTheWholeRun(std::int32_t sw, std::int32_t sh, std::int32_t tw, std::int32_t th) {
+  SCOPED_TRACE(::testing::Message() << sw << "x" << sh << " to " << tw << "x" << th << ", " << sizeof(Sample)
+                                    << " bytes");
+  const std::int16_t depth = DepthFor(sizeof(Sample));
+  TestImage source(depth, sw, sh), whole(depth, tw, th);
+  source.FillRandom(static_cast<std::uint32_t>(sw * 31 + th), sizeof(Sample) == 1 ? 0 : -20000,
+                    sizeof(Sample) == 1 ? 255 : 20000);
+  FilterResampler<Sample, Kernel> wholeRun, parts;
+  ASSERT_EQ(wholeRun.Run(source.region, whole.region), 0);
+  struct Part {
+    std::int32_t x, y, w, h;
+  };
+  const Part list[] = {{0, 0, tw, th},           {0, 0, 1, 1},          {tw - 1, th - 1, 1, 1},
+                       {tw / 3, th / 2, tw / 3 + 1, th - th / 2}, {tw - 7 > 0 ? tw - 7 : 0, 0, tw < 7 ? tw : 7, th},
+                       {0, th - 1, tw, 1},       {tw / 2, 0, 1, th}};
+  for (const Part& p : list) {
+    TestImage part(depth, p.w, p.h);
+    ASSERT_EQ(parts.RunWindow(source.region, tw, th, p.x, p.y, part.region), 0);
+    for (std::int32_t y = 0; y < p.h; ++y)
+      for (std::int32_t x = 0; x < p.w; ++x)
+        ASSERT_EQ(part.Get(x, y), whole.Get(p.x + x, p.y + y)) << "part " << p.x << "," << p.y << " " << p.w << "x"
+                                                               << p.h << " at " << x << "," << y;
+  }
+}
+
+TEST(FilterResampler, APartOfTheTargetHoldsTheWholeRunsSamples) {
+  const std::int32_t sizes[][4] = {{13, 9, 70, 41}, {40, 31, 11, 7}, {17, 23, 60, 9}, {23, 17, 9, 60}, {467, 2, 11800, 3},
+                                   {2, 467, 3, 11800}};
+  for (const auto& s : sizes) {
+    ExpectPartsOfTheWholeRun<std::uint8_t, CubicKernel>(s[0], s[1], s[2], s[3]);
+    ExpectPartsOfTheWholeRun<std::uint8_t, GaussianKernel>(s[0], s[1], s[2], s[3]);
+    ExpectPartsOfTheWholeRun<std::int16_t, ShortCubicKernel>(s[0], s[1], s[2], s[3]);
+  }
+  // A part that leaves the whole is refused and writes nothing; an empty one writes nothing.
+  TestImage source(8, 10, 10), part(8, 4, 4);
+  part.region.Fill(42);
+  CubicResampler<std::uint8_t> op;
+  EXPECT_EQ(op.RunWindow(source.region, 20, 20, 17, 0, part.region), 26);
+  EXPECT_EQ(op.RunWindow(source.region, 20, 20, 0, -1, part.region), 26);
+  PixelRegion empty = part.region;
+  empty.rect = Rect(0, 0, 0, 4);
+  EXPECT_EQ(op.RunWindow(source.region, 20, 20, 30, 30, empty), 0);
+  for (std::int32_t v : part.Samples()) EXPECT_EQ(v, 42);
+}
+
+// A small part of a huge target works in memory of the part's size, within what
+// WindowWorkingBytes reckons (no block of it larger), however large the whole: enlarging,
+// and reducing one way, where the rows that the part's taps read make up most of it.
+TEST(FilterResampler, APartOfAHugeTargetTakesMemoryOfItsOwnSize) {
+  struct Case {
+    std::int32_t sw, sh, tw, th, x, y, w, h;
+    std::uint64_t atMost;  // bytes
+  };
+  const Case cases[] = {{64, 48, 3000, 3000, 2900, 1500, 100, 60, 64 << 10},
+                        {64, 48, 65535, 65535, 65435, 32767, 100, 60, 64 << 10},
+                        {64, 4000, 65535, 100, 65000, 50, 200, 2, 256 << 10}};
+  for (const Case& c : cases) {
+    TestImage source(8, c.sw, c.sh), part(8, c.w, c.h);
+    source.FillRandom(12, 0, 255);
+    const std::uint64_t bound = CubicResampler<std::uint8_t>::WindowWorkingBytes(c.sw, c.sh, c.tw, c.th, c.w, c.h);
+    EXPECT_LT(bound, c.atMost) << c.tw << "x" << c.th;
+    CubicResampler<std::uint8_t> op;
+    allocation_control::LimitBytes(static_cast<std::size_t>(bound));
+    EXPECT_EQ(op.RunWindow(source.region, c.tw, c.th, c.x, c.y, part.region), 0) << c.tw << "x" << c.th;
+    allocation_control::LimitBytes(0);
+  }
+}
+
 TEST(FilterResampler, ABottomUpOrInterleavedTargetGetsTheSamePicture) {
   TestImage source(8, 10, 7);
   source.FillRandom(9, 0, 255);

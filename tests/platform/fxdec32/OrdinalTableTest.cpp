@@ -14,6 +14,7 @@
 #include "platform/fxdec32/Fxdec32.h"
 #include "tests/compressor/FifFixtures.h"
 #include "tests/compressor/SearchFixtures.h"
+#include "tests/platform/fxdec32/DecoderTestStreams.h"
 
 namespace ov::fxdec {
 namespace {
@@ -21,18 +22,9 @@ namespace {
 using fxenc::testing::CompressWhole;
 using fxenc::testing::RunSettings;
 
-constexpr std::uint32_t kW = 70, kH = 50;
+constexpr std::uint32_t kW = testing::kStreamWidth, kH = testing::kStreamHeight;
 
-// A stream of a 70 x 50 picture, made once.
-const std::vector<std::uint8_t>& Stream() {
-  static const std::vector<std::uint8_t> stream = [] {
-    RunSettings s;
-    s.speed = 40;
-    s.quality = 80;
-    return CompressWhole(fxenc::testing::TestPicture(kW, kH, 3 * kW, 9), kW, kH, s).stream;
-  }();
-  return stream;
-}
+const std::vector<std::uint8_t>& Stream() { return testing::ColourStream(); }
 
 // A stream of a gray 70 x 50 picture: E is the gray level, U and V are 128 everywhere.
 const std::vector<std::uint8_t>& GrayStream() {
