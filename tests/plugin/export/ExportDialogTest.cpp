@@ -679,6 +679,7 @@ TEST_F(ExportDialogTest, EveryCaptionShowsWholeAndEachRegionShowsItsOwnPictures)
       // Lit under the pointer: its own pictures, over its own region alone; and back.
       Move(dialog, c.x, c.y, false);
       const Shown lit(dialog, false);
+      robot.SaveScreenshot(dialog, std::string("export-dialog-art-") + e.name + "-lit", false);
       EXPECT_EQ(patchOff(lit, e.place, e.lit, c), 0) << e.name << " lit";
       lightsItsRegionOnly(normal, lit, e);
       Move(dialog, 5, 5, false);
@@ -688,6 +689,7 @@ TEST_F(ExportDialogTest, EveryCaptionShowsWholeAndEachRegionShowsItsOwnPictures)
       // Pressed (and released where nothing is, so nothing happens).
       SendMessageA(dialog, WM_LBUTTONDOWN, MK_LBUTTON, At(c.x, c.y));
       const Shown pressed(dialog, false);
+      robot.SaveScreenshot(dialog, std::string("export-dialog-art-") + e.name + "-pressed", false);
       EXPECT_EQ(patchOff(pressed, e.place, e.pressed, c), 0) << e.name << " pressed";
       lightsItsRegionOnly(normal, pressed, e);
       SendMessageA(dialog, WM_LBUTTONUP, 0, At(5, 5));
