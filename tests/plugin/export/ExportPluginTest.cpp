@@ -1,8 +1,11 @@
 // The export plug-in as the stand-in host drives it, installed in a folder of its own beside
 // the recording stand-in of fxenc32: the selectors and the parameter block, the chunks and the
 // image the compressor is given, the sequence of compressor calls and what every failing step
-// leaves behind, the progress window and its Cancel, scripting, and the plug-in's resources.
+// leaves behind, the progress window (its captions whole, its pictures off its controls) and
+// its Cancel, scripting, and the plug-in's resources.
 #include "tests/plugin/export/ExportPluginFixture.h"
+
+#include <initializer_list>
 
 #include "platform/hostapi/Pipl.h"
 #include "platform/hostapi/Terminology.h"
@@ -225,12 +228,19 @@ void OV_CDECL LookAtTheWindow(std::int32_t percent, std::int32_t answer) {
   g_seen.push_back(seen);
 }
 
+// A script of the stand-in compressor that reports the percentages in turn, with look called
+// after each report.
+FakeFxScript Reporting(std::initializer_list<std::int32_t> percents,
+                       void(OV_CDECL* look)(std::int32_t percent, std::int32_t answer)) {
+  FakeFxScript script;
+  for (std::int32_t p : percents) script.percents[script.percentCount++] = p;
+  script.afterReport = look;
+  return script;
+}
+
 TEST_F(ExportPluginTest, TheProgressWindowDrawsEachNewPercentageOnce) {
   Install("progress");
-  FakeFxScript script;
-  const std::int32_t percents[] = {1, 1, 2, 57, 100};
-  for (std::int32_t p : percents) script.percents[script.percentCount++] = p;
-  script.afterReport = LookAtTheWindow;
+  FakeFxScript script = Reporting({1, 1, 2, 57, 100}, LookAtTheWindow);
   Script(script);
   Replay(kPro);
   g_seen.clear();
@@ -304,10 +314,7 @@ TEST_F(ExportPluginTest, TheProgressWindowShowsItsPercentageWholeAndItsPicturesI
   ASSERT_TRUE(watch.installed());
   g_watch = &watch;
   g_robot = &robot;
-  FakeFxScript script;
-  for (std::int32_t p : {8, 57, 100}) script.percents[script.percentCount++] = p;
-  script.afterReport = LookAtTheLayout;
-  Script(script);
+  Script(Reporting({8, 57, 100}, LookAtTheLayout));
   Replay(kPro);
   g_laidOut.clear();
   ASSERT_EQ(Export(RgbDocument(5, 4)), 0);
