@@ -3,10 +3,9 @@ smooth shapes drawn large and scaled down, text placed by its box, the suite's e
 the conversions the resources need (colours that survive being ANDed onto the dialog's
 ground, masks from coverage)."""
 
-import math
 import os
 
-from PIL import Image, ImageChops, ImageDraw, ImageFont
+from PIL import Image, ImageDraw, ImageFont
 
 FONT_FOLDER = "/usr/share/fonts/truetype/dejavu"
 SMOOTH = 4  # shapes are drawn this many times larger, then scaled down

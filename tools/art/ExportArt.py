@@ -9,7 +9,7 @@ from PIL import Image, ImageChops, ImageDraw, ImageFilter
 
 import BmpWriter
 from ArtKit import (AMBER, CANCEL_RED, EXPORT_GREEN, HELP_BLUE, INK, MIST, NIGHT, NIGHT_DEEP, TEAL, TEAL_LIGHT,
-                    coverage, emblem, font, mix, over, paint, put_text, rounded_rect, text_box, vertical_gradient)
+                    coverage, emblem, font, mix, over, paint, put_text, rounded_rect, vertical_gradient)
 from ExportGeometry import deepest_point
 
 WHITE = (255, 255, 255)

@@ -22,7 +22,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import BmpWriter  # noqa: E402
 import ExportArt  # noqa: E402
 import FormatArt  # noqa: E402
-from ArtKit import MIST, NIGHT, TEAL_LIGHT, AMBER, emblem, mix  # noqa: E402
+from ArtKit import AMBER, MIST, NIGHT, TEAL_LIGHT, emblem, mix  # noqa: E402
 from ExportGeometry import Geometry  # noqa: E402
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
