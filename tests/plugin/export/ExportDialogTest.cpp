@@ -181,6 +181,18 @@ class HelpWindow {
   HWND window_ = nullptr;
 };
 
+// An About box as laid out: its one picture the face of its picture control, clear of any
+// other control, and no caption cut.
+void ExpectAboutLaidOut(HWND about, const BlitWatch& watch, int pictureControl) {
+  watch.Take(about);
+  RedrawWindow(about, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  const std::vector<ov::testing::PictureRect> pictures = watch.Take(about);
+  EXPECT_EQ(pictures.size(), 1u);
+  for (const std::string& overlap : ov::testing::PicturesOverControls(about, pictures, {pictureControl}))
+    ADD_FAILURE() << overlap;
+  for (const std::string& cut : ov::testing::CaptionsCut(about)) ADD_FAILURE() << cut;
+}
+
 class ExportDialogTest : public ExportPluginTest {
  protected:
   using Step = std::function<void(HWND dialog, const SeenDialog& seen)>;
@@ -405,10 +417,12 @@ TEST_F(ExportDialogTest, WebGraphicsExportAtTheSlidersQuality) {
 
 TEST_F(ExportDialogTest, TheLogosAboutBoxStaysUntilClickedOrEscaped) {
   Open("dialog-about");
+  BlitWatch watch(plugin.module());
   int abouts = 0;
   HWND firstAbout = nullptr;
   onAbout = [&](HWND about, const SeenDialog& seen) {
     ++abouts;
+    ExpectAboutLaidOut(about, watch, 1033);
     // Painted (the robot's picture made it paint anew) and still there, over the dialog, at
     // the picture's size plus the frame.
     EXPECT_TRUE(IsWindowVisible(about));
@@ -478,14 +492,7 @@ TEST_F(ExportDialogTest, TheHostsAboutBoxIsCentredAndClosesOnAClickOrEscape) {
   int abouts = 0;
   onAbout = [&](HWND about, const SeenDialog& seen) {
     ++abouts;
-    // Its picture is the face of its one control, and it has no caption to cut.
-    watch.Take(about);
-    RedrawWindow(about, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    const std::vector<ov::testing::PictureRect> pictures = watch.Take(about);
-    EXPECT_EQ(pictures.size(), 1u);
-    for (const std::string& overlap : ov::testing::PicturesOverControls(about, pictures, {2}))
-      ADD_FAILURE() << overlap;
-    EXPECT_TRUE(ov::testing::CaptionsCut(about).empty());
+    ExpectAboutLaidOut(about, watch, 2);
     EXPECT_TRUE(IsWindowVisible(about));
     EXPECT_EQ(seen.owner, services.window());
     // Centred over the host's client area, a caption button's two thirds to the left (the box
