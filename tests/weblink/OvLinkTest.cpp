@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "OvHomePage.h"
+#include "platform/host/DialogRobot.h"
 #include "tests/platform/host/support/HostTestSupport.h"
+#include "tests/support/DialogLayoutCheck.h"
 #include "weblink/OvLinkApp.h"
 #include "weblink/OvLinkDlg.h"
 #include "weblink/ShellOpen.h"
@@ -166,6 +168,22 @@ TEST(OvLinkResources, TheDialogTemplateIconAndVersionAreThere) {
   DeleteObject(info.hbmColor);
   DeleteObject(info.hbmMask);
   DestroyIcon(icon);
+}
+
+INT_PTR CALLBACK ShownProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG ? TRUE : FALSE; }
+
+TEST(OvLinkResources, TheDialogsButtonsShowTheirCaptionsWhole) {
+  // The template's dialog shown as it stands, with its buttons in the font it names; its
+  // picture is kept for people to see.
+  HWND dialog = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(kOvLinkDialog), nullptr, ShownProc, 0);
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(IsWindowVisible(dialog));
+  for (int id : {IDOK, IDCANCEL}) EXPECT_NE(GetDlgItem(dialog, id), nullptr) << id;
+  for (const std::string& cut : ov::testing::CaptionsCut(dialog)) ADD_FAILURE() << cut;
+  ov::host::DialogRobot robot;
+  robot.SaveScreenshots(ov::testing::ScreenshotFolder(), "ovlink");
+  EXPECT_TRUE(robot.SaveScreenshot(dialog, "ovlink-dialog"));
+  DestroyWindow(dialog);
 }
 
 // --- As a process -------------------------------------------------------------------------

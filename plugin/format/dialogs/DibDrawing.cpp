@@ -10,6 +10,12 @@ namespace ov::format {
 
 namespace {
 
+PictureWatcher g_watcher = nullptr;
+
+void Drawn(HDC dc, int x, int y, const DibResource* image, const DibResource* mask, bool anded) {
+  if (g_watcher != nullptr) g_watcher(dc, x, y, image, mask, anded);
+}
+
 const BITMAPINFO* InfoOf(const DibResource& record) { return reinterpret_cast<const BITMAPINFO*>(record.header); }
 
 // Sets the bits pointer; false when there is nothing to draw.
@@ -85,6 +91,8 @@ bool LoadDibResource(HWND, int id, DibResource* record) {
   return true;
 }
 
+void WatchPictures(PictureWatcher watcher) { g_watcher = watcher; }
+
 void ReleaseDibResource(DibResource* record) {
   if (record->palette != nullptr) DeleteObject(record->palette);
   *record = DibResource{};
@@ -95,6 +103,7 @@ void DrawDib(HDC dc, int x, int y, DibResource* record) {
   if (!Ready(record, &layout)) return;
   SetDIBitsToDevice(dc, x, y, DWORD(layout.width), DWORD(layout.height), 0, 0, 0, UINT(layout.height), record->bits,
                     InfoOf(*record), DIB_RGB_COLORS);
+  Drawn(dc, x, y, record, nullptr, false);
 }
 
 void DrawDibAnded(HDC dc, int x, int y, DibResource* record) {
@@ -107,6 +116,7 @@ void DrawDibAnded(HDC dc, int x, int y, DibResource* record) {
     BitBlt(dc, x, y, layout.width, layout.height, memory, 0, 0, SRCAND);
     SelectObject(memory, previous);
     DeleteDC(memory);
+    Drawn(dc, x, y, record, nullptr, true);
   }
   if (picture != nullptr) DeleteObject(picture);
 }
@@ -130,6 +140,7 @@ void DrawMaskedDib(HDC dc, int x, int y, DibResource* image, DibResource* mask) 
     MaskedBlit(dc, x, y, imageLayout.width, imageLayout.height, memory, maskBitmap, 0, 0, image->palette);
     SelectObject(memory, previous);
     DeleteDC(memory);
+    Drawn(dc, x, y, image, mask, false);
   }
   if (picture != nullptr) DeleteObject(picture);
   if (maskBitmap != nullptr) DeleteObject(maskBitmap);

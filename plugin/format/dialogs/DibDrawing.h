@@ -47,6 +47,12 @@ void DrawMaskedDib(HDC dc, int x, int y, DibResource* image, DibResource* mask);
 void MaskedBlit(HDC destination, int x, int y, int width, int height, HDC source, HBITMAP mask, int sourceX,
                 int sourceY, HPALETTE palette);
 
+// Told of every picture drawn: the device context, where it went, the picture, its mask (null
+// unless cut out by one) and whether it was ANDed. For tests that check where a dialog's
+// pictures land; null (the default) tells no one.
+using PictureWatcher = void (*)(HDC dc, int x, int y, const DibResource* image, const DibResource* mask, bool anded);
+void WatchPictures(PictureWatcher watcher);
+
 constexpr COLORREF kSunkenDark = RGB(115, 107, 99);
 constexpr COLORREF kSunkenLight = RGB(247, 239, 222);
 // Two dark lines along the top and left, two light ones along the bottom and right.

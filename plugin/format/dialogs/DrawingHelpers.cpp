@@ -14,24 +14,26 @@ namespace {
 constexpr int kFontPixels = 14;
 constexpr const char* kDialogFace = "MS Sans Serif";
 
-void DrawTextIn(HDC dc, const RECT& rect, int size, const char* text, COLORREF colour, UINT flags) {
-  HFONT font = CreateDialogFont(dc, kDialogFace, size * 10, size * 10, 0);
+void DrawTextIn(HDC dc, const RECT& rect, HFONT font, const char* text, COLORREF colour, UINT flags) {
   HGDIOBJ previous = font != nullptr ? SelectObject(dc, font) : nullptr;
   SetTextColor(dc, colour);
   RECT r = rect;
   DrawTextA(dc, text, -1, &r, DT_WORDBREAK | flags);
-  if (font != nullptr) {
-    SelectObject(dc, previous);
-    DeleteObject(font);
-  }
+  if (font != nullptr) SelectObject(dc, previous);
+}
+
+void DrawEmbossedIn(HDC dc, const RECT& rect, HFONT font, const char* text, UINT flags) {
+  SetBkMode(dc, TRANSPARENT);
+  DrawTextIn(dc, rect, font, text, RGB(255, 255, 255), flags);
+  RECT shadow = rect;
+  OffsetRect(&shadow, -1, -1);
+  DrawTextIn(dc, shadow, font, text, RGB(0, 0, 0), flags);
 }
 
 void DrawEmbossed(HDC dc, const RECT& rect, int size, const char* text, UINT flags) {
-  SetBkMode(dc, TRANSPARENT);
-  DrawTextIn(dc, rect, size, text, RGB(255, 255, 255), flags);
-  RECT shadow = rect;
-  OffsetRect(&shadow, -1, -1);
-  DrawTextIn(dc, shadow, size, text, RGB(0, 0, 0), flags);
+  HFONT font = CreateCaptionFont(dc, size);
+  DrawEmbossedIn(dc, rect, font, text, flags);
+  if (font != nullptr) DeleteObject(font);
 }
 
 }  // namespace
@@ -63,10 +65,14 @@ void TileDialogBackground(HDC dc, int width, int height) {
 }
 
 HFONT CreateDialogFont(HDC dc, const char* face, int, int, int styleBits) {
-  int height = kFontPixels;
+  return CreateDialogFontOfHeight(dc, face, kFontPixels, styleBits);
+}
+
+HFONT CreateDialogFontOfHeight(HDC dc, const char* face, int pixels, int styleBits) {
+  int height = pixels;
   if (dc != nullptr) {
     const int saved = SaveDC(dc);
-    POINT points[2] = {{0, 0}, {0, kFontPixels}};
+    POINT points[2] = {{0, 0}, {0, pixels}};
     if (DPtoLP(dc, points, 2)) height = std::abs(points[1].y - points[0].y);
     RestoreDC(dc, saved);
   }
@@ -74,15 +80,25 @@ HFONT CreateDialogFont(HDC dc, const char* face, int, int, int styleBits) {
                      (styleBits & 4) ? TRUE : FALSE, (styleBits & 8) ? TRUE : FALSE, 0, 0, 0, 0, 0, face);
 }
 
+HFONT CreateCaptionFont(HDC dc, int size) { return CreateDialogFont(dc, kDialogFace, size * 10, size * 10, 0); }
+
+HFONT CreateCaptionFontOfHeight(HDC dc, int pixels) { return CreateDialogFontOfHeight(dc, kDialogFace, pixels, 0); }
+
 void DrawPlainText(HDC dc, const RECT& rect, int size, const char* text) {
   SetBkMode(dc, TRANSPARENT);
-  DrawTextIn(dc, rect, size, text, RGB(0, 0, 0), 0);
+  HFONT font = CreateCaptionFont(dc, size);
+  DrawTextIn(dc, rect, font, text, RGB(0, 0, 0), 0);
+  if (font != nullptr) DeleteObject(font);
 }
 
 void DrawEmbossedText(HDC dc, const RECT& rect, int size, const char* text) { DrawEmbossed(dc, rect, size, text, 0); }
 
 void DrawStyledText(HDC dc, const RECT& rect, const StaticTextStyle& style, const char* text) {
   DrawEmbossed(dc, rect, style.size, text, UINT(style.alignment));
+}
+
+void DrawStyledTextInFont(HDC dc, const RECT& rect, const StaticTextStyle& style, const char* text, HFONT font) {
+  DrawEmbossedIn(dc, rect, font, text, UINT(style.alignment));
 }
 
 void CenterWindowOver(HWND window, HWND owner, RECT* placed, const RECT& area, int width, int height) {

@@ -62,8 +62,14 @@ void FieldWithUnit(HWND dialog, int field, int x, int y, int width, int popup, i
   SetFieldUnit(dialog, field, UnitMenuId(PopupSelection(GetDlgItem(dialog, popup))));
 }
 
+// Captions are as wide as the dialog font needs them, each at its place; a label whose text
+// comes from the file, or whose width the control beside it bounds, is fitted to its text.
 void PanelTitle(HWND dialog, const char* title, int y, int height, int id) {
-  Label(dialog, title, 16, y, 60, height, 8, id, kLabelLeft);
+  Label(dialog, title, 16, y, 72, height, 8, id, kLabelLeft);
+}
+
+void FittedLabel(HWND dialog, const char* text, int x, int y, int width, int height, int size, int id, int alignment) {
+  FitStaticText(CreateStaticText(dialog, text, x, y, width, height, size, id, alignment));
 }
 
 // The width and height rows of the crop and scale panels: caption, field and unit pop-up,
@@ -72,7 +78,7 @@ void SizeRows(HWND dialog, int y, int firstCaption, int widthField, int widthUni
   const char* captions[] = {"Width:", "Height:"};
   for (int i = 0; i < 2; ++i) {
     const int rowY = y + 24 * i;
-    Label(dialog, captions[i], 22, rowY + 2, 47, 16, 10, firstCaption + i, kLabelRight);
+    FittedLabel(dialog, captions[i], 22, rowY + 2, 50, 16, 10, firstCaption + i, kLabelRight);
     FieldWithUnit(dialog, widthField + i, 76, rowY, 50, widthUnit + i, 133, rowY + 1, unitWidth, menu);
   }
 }
@@ -90,17 +96,17 @@ void CreateSourcePanel(HWND dialog, const ReadDialogRecord& r) {
   Label(dialog, "Original Image:", 16, 18, 126, 16, 8, kSourcePanelLabel, kLabelLeft);
   const char* captions[] = {"Width:", "Height:", "Resolution:", "Mode:", "File Size:"};
   const int rows[] = {33, 56, 78, 101, 125};
-  for (int i = 0; i < 5; ++i) Label(dialog, captions[i], 20, rows[i], 73, 16, 10, 402 + i, kLabelRight);
+  for (int i = 0; i < 5; ++i) FittedLabel(dialog, captions[i], 20, rows[i], 78, 16, 10, 402 + i, kLabelRight);
   Label(dialog, SourceNumberText(r.source->storedWidth).c_str(), 103, 33, 46, 16, 10, kSourceWidthText, kLabelLeft);
   Label(dialog, SourceNumberText(r.source->storedHeight).c_str(), 103, 56, 46, 16, 10, kSourceHeightText, kLabelLeft);
   Label(dialog, SourceNumberText(r.source->horizontalResolution).c_str(), 103, 78, 46, 16, 10, kSourceResolutionText,
         kLabelLeft);
   std::string mode = LibraryString(int(r.source->modeKey & 0xFFFF), kModeNameMaxLength);
   if (r.source->extraCount > 0) mode += " + " + std::to_string(r.source->extraCount) + " Alpha";
-  Label(dialog, mode.c_str(), 103, 101, 160, 16, 10, kSourceModeText, kLabelLeft);
+  FittedLabel(dialog, mode.c_str(), 103, 101, 171, 16, 10, kSourceModeText, kLabelLeft);
   const std::string size =
       SourceSizeText(UncompressedImageBytes(r, r.source->storedWidth, r.source->storedHeight), r.source->fileLength);
-  Label(dialog, size.c_str(), 103, 125, 170, 16, 10, kSourceSizeText, kLabelLeft);
+  FittedLabel(dialog, size.c_str(), 103, 125, 171, 16, 10, kSourceSizeText, kLabelLeft);
   CreatePopupSelector(dialog, 158, 30, 74, 19, 4096, kSourceWidthUnit);
   CreatePopupSelector(dialog, 158, 53, 74, 19, 4096, kSourceHeightUnit);
   CreatePopupSelector(dialog, 158, 76, 106, 19, 4098, kSourceResolutionUnit);
@@ -125,7 +131,7 @@ void CreateCropPanel(HWND dialog, HFONT font, const ReadDialogRecord& r) {
   SetDlgItemTextA(dialog, kCropBottomField, std::to_string(r.source->storedHeight).c_str());
   std::string name;
   if (FileNameLabel(PascalText(r.source->fileSpec).c_str(), &name))
-    Label(dialog, name.c_str(), 440, 245, 158, 16, 10, kFileNameText, kLabelLeft);
+    FittedLabel(dialog, name.c_str(), 440, 245, 190, 16, 10, kFileNameText, kLabelLeft);
 }
 
 void SetModeMenuItems(HWND dialog, const ReadDialogRecord& r) {
@@ -144,13 +150,14 @@ void CreateScalePanel(HWND dialog, HFONT font, ReadDialogRecord& r) {
   PanelTitle(dialog, "Scale To:", 270, 14, kScalePanelLabel);
   SizeRows(dialog, 284, 602, kScaleWidthField, kScaleWidthUnit, 89, 4097);
   CreatePushButton(dialog, font, "Reset", 219, 371, 85, 22, kScaleResetButton, true);
-  CreateCheckBox(dialog, "Constrain Proportions", 75, 334, 165, 15, kConstrainProportionsBox);
+  CreateCheckBox(dialog, "Constrain Proportions", 75, 334, 172, 15, kConstrainProportionsBox);
   SendDlgItemMessageA(dialog, kConstrainProportionsBox, BM_SETCHECK, BST_CHECKED, 0);
   CreateChainPicture(dialog, 231, 290, 22, 31, kProportionsChain);
   SetChainLinked(GetDlgItem(dialog, kProportionsChain), 1);
   if (r.source->fileKind != kFifFile) {
-    Label(dialog, "(Highest Quality)", 19, 356, 100, 15, 8, kHighestQualityText, kLabelLeft);
-    Label(dialog, "(Fastest)", 140, 356, 58, 15, 8, kFastestText, kLabelLeft);
+    // The first ends well before the second begins.
+    FittedLabel(dialog, "(Highest Quality)", 19, 356, 112, 15, 8, kHighestQualityText, kLabelLeft);
+    Label(dialog, "(Fastest)", 140, 356, 62, 15, 8, kFastestText, kLabelLeft);
     CreateRadioButton(dialog, "Q1", 21, 372, 40, 16, kSpeedHqRadio);
     CreateRadioButton(dialog, "Q2", 84, 372, 50, 16, kSpeedFastRadio);
     CreateRadioButton(dialog, "Q3", 145, 372, 40, 16, kSpeedTurboRadio);
@@ -160,7 +167,7 @@ void CreateScalePanel(HWND dialog, HFONT font, ReadDialogRecord& r) {
   }
   const char* captions[] = {"Mode:", "Palette:", "File Size:", "Resolution:"};
   const int rows[] = {280, 304, 327, 350};
-  for (int i = 0; i < 4; ++i) Label(dialog, captions[i], 252, rows[i], 72, 16, 10, 615 + i, kLabelRight);
+  for (int i = 0; i < 4; ++i) FittedLabel(dialog, captions[i], 252, rows[i], 78, 16, 10, 615 + i, kLabelRight);
   CreatePopupSelector(dialog, 332, 279, 164, 19, 4099, kModePopup);
   CreatePopupSelector(dialog, 332, 302, 164, 19, 4100, kPalettePopup);
   SetModeMenuItems(dialog, r);

@@ -115,7 +115,7 @@ void CreateSaveDialogControls(HWND dialog, const SaveDialogPair& pair) {
   CreatePushButton(dialog, font, "Help", 362, 314, 94, 24, kSaveHelpButton, false);
   CreateRadioButton(dialog, "Lossless", 31, 152, 77, 16, kLosslessRadio);
   CreateRadioButton(dialog, "Visually Lossless", 31, 179, 170, 16, kVisuallyLosslessRadio);
-  CreateStaticText(dialog, "Encoding:", 23, 132, 56, 16, 8, kEncodingLabel, 0);
+  CreateStaticText(dialog, "Encoding:", 23, 132, 74, 16, 8, kEncodingLabel, 0);
   const bool lossless = *pair.encodeMethod == kEncodeLossless;
   SendDlgItemMessageA(dialog, lossless ? kLosslessRadio : kVisuallyLosslessRadio, BM_SETCHECK, BST_CHECKED, 0);
   const std::string explanation = LibraryString(lossless ? kLosslessText : kVisuallyLosslessText, kExplanationMaxLength);

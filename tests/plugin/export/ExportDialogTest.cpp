@@ -7,51 +7,75 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <map>
 
 #include "plugin/export/output/QualitySlider.h"
 #include "plugin/export/output/SaveDialogGeometry.h"
 #include "plugin/export/output/SaveDialogRegions.h"
+#include "tests/plugin/export/BlitWatch.h"
 #include "tests/plugin/export/ExportPluginFixture.h"
+#include "tests/support/DialogLayoutCheck.h"
 
 namespace ov::host {
 namespace {
 
-// The placeholder pictures' ids.
+using fractal::PicturePlace;
+
+// The pictures' ids.
 enum PictureId {
   kBackground = 135,
   kExport = 133, kExportHot = 153, kExportPressed = 134,
-  kCancel = 130, kCancelPressed = 131,
-  kHelp = 141, kHelpHot = 151,
-  kLogo = 139,
+  kCancel = 130, kCancelHot = 148, kCancelPressed = 131,
+  kHelp = 141, kHelpHot = 151, kHelpPressed = 142,
+  kLogo = 139, kLogoHot = 147,
   kProSelected = 164, kProPlain = 165, kWebSelected = 160, kWebPlain = 161,
   kTrack = 158, kTrackInactive = 171, kThumb = 174,
   kAbout = 701,
 };
 
-// The one colour of a placeholder picture of the module.
-COLORREF PictureColour(HMODULE module, int id) {
+// A picture of the module as the system reads it, by pixel (top row first).
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<COLORREF> pixels;
+  COLORREF At(int x, int y) const {
+    return x >= 0 && y >= 0 && x < width && y < height ? pixels[std::size_t(y) * width + x] : CLR_INVALID;
+  }
+};
+Picture LoadPictureOf(HMODULE module, int id) {
+  Picture picture;
   HBITMAP bitmap = LoadBitmapA(module, MAKEINTRESOURCEA(id));
-  if (bitmap == nullptr) return CLR_INVALID;
-  HDC dc = CreateCompatibleDC(nullptr);
-  HGDIOBJ previous = SelectObject(dc, bitmap);
-  const COLORREF colour = GetPixel(dc, 0, 0);
-  SelectObject(dc, previous);
-  DeleteDC(dc);
+  BITMAP size{};
+  if (bitmap == nullptr || GetObjectA(bitmap, sizeof size, &size) == 0) return picture;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = size.bmWidth;
+  info.bmiHeader.biHeight = -size.bmHeight;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  std::vector<std::uint32_t> bgrx(std::size_t(size.bmWidth) * size.bmHeight);
+  HDC dc = GetDC(nullptr);
+  if (GetDIBits(dc, bitmap, 0, UINT(size.bmHeight), bgrx.data(), &info, DIB_RGB_COLORS) == size.bmHeight) {
+    picture.width = size.bmWidth;
+    picture.height = size.bmHeight;
+    for (std::uint32_t p : bgrx) picture.pixels.push_back(RGB((p >> 16) & 255, (p >> 8) & 255, p & 255));
+  }
+  ReleaseDC(nullptr, dc);
   DeleteObject(bitmap);
-  return colour;
+  return picture;
 }
 
 // What a window shows, taken once (after it has painted itself anew), by client pixel.
 class Shown {
  public:
-  explicit Shown(HWND window) {
+  // Painted anew first unless redraw is false (to see what was drawn outside a paint).
+  explicit Shown(HWND window, bool redraw = true) {
     RECT frame{};
     POINT origin{0, 0};
     GetWindowRect(window, &frame);
     ClientToScreen(window, &origin);
     dx_ = origin.x - frame.left;
     dy_ = origin.y - frame.top;
-    taken_ = DialogRobot::Capture(window, &rgb_, &width_, &height_);
+    taken_ = DialogRobot::Capture(window, &rgb_, &width_, &height_, redraw);
   }
   COLORREF At(int x, int y) const {
     x += dx_, y += dy_;
@@ -157,6 +181,18 @@ class HelpWindow {
   HWND window_ = nullptr;
 };
 
+// An About box as laid out: its one picture the face of its picture control, clear of any
+// other control, and no caption cut.
+void ExpectAboutLaidOut(HWND about, const BlitWatch& watch, int pictureControl) {
+  watch.Take(about);
+  RedrawWindow(about, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  const std::vector<ov::testing::PictureRect> pictures = watch.Take(about);
+  EXPECT_EQ(pictures.size(), 1u);
+  for (const std::string& overlap : ov::testing::PicturesOverControls(about, pictures, {pictureControl}))
+    ADD_FAILURE() << overlap;
+  for (const std::string& cut : ov::testing::CaptionsCut(about)) ADD_FAILURE() << cut;
+}
+
 class ExportDialogTest : public ExportPluginTest {
  protected:
   using Step = std::function<void(HWND dialog, const SeenDialog& seen)>;
@@ -202,7 +238,12 @@ class ExportDialogTest : public ExportPluginTest {
     EXPECT_EQ(next, steps.size()) << "steps the dialog never reached";
     return result;
   }
-  COLORREF Colour(int id) { return PictureColour(plugin.module(), id); }
+  // The pixel that picture id drawn at its place puts at the dialog's (x, y).
+  COLORREF Drawn(int id, const PicturePlace& place, int x, int y) {
+    auto found = pictures.find(id);
+    if (found == pictures.end()) found = pictures.emplace(id, LoadPictureOf(plugin.module(), id)).first;
+    return found->second.At(x - place.x, y - place.y);
+  }
   bool Written(const std::wstring& file) const {
     return GetFileAttributesW((pics + L"\\" + file).c_str()) != INVALID_FILE_ATTRIBUTES;
   }
@@ -227,6 +268,7 @@ class ExportDialogTest : public ExportPluginTest {
   std::size_t next = 0;
   HWND saveDialog = nullptr;
   std::function<void(HWND, const SeenDialog&)> onAbout;
+  std::map<int, Picture> pictures;
 };
 
 TEST_F(ExportDialogTest, TheDialogOpensInTheDocumentsFolderPaintedAndExportsInProModeAt96) {
@@ -246,25 +288,25 @@ TEST_F(ExportDialogTest, TheDialogOpensInTheDocumentsFolderPaintedAndExportsInPr
       // Painted in order: Export, logo, Help, Cancel, then the options: Cancel lies over Help
       // at (76, 129); the slider is not shown before an option is chosen.
       const Shown shown(dialog);
-      EXPECT_EQ(shown.At(46, 194), Colour(kCancel));
-      EXPECT_EQ(shown.At(76, 129), Colour(kCancel));
-      EXPECT_EQ(shown.At(60, 100), Colour(kHelp));
-      EXPECT_EQ(shown.At(167, 207), Colour(kExport));
-      EXPECT_EQ(shown.At(300, 390), Colour(kLogo));
-      EXPECT_EQ(shown.At(300, 300), Colour(kProSelected));
-      EXPECT_EQ(shown.At(300, 335), Colour(kWebPlain));
-      EXPECT_EQ(shown.At(300, 360), Colour(kBackground));
-      EXPECT_EQ(shown.At(5, 5), Colour(kBackground));
+      EXPECT_EQ(shown.At(46, 194), Drawn(kCancel, fractal::kCancelPlace, 46, 194));
+      EXPECT_EQ(shown.At(76, 129), Drawn(kCancel, fractal::kCancelPlace, 76, 129));
+      EXPECT_EQ(shown.At(60, 100), Drawn(kHelp, fractal::kHelpPlace, 60, 100));
+      EXPECT_EQ(shown.At(167, 207), Drawn(kExport, fractal::kExportPlace, 167, 207));
+      EXPECT_EQ(shown.At(300, 390), Drawn(kLogo, fractal::kLogoPlace, 300, 390));
+      EXPECT_EQ(shown.At(300, 300), Drawn(kProSelected, fractal::kProOptionPlace, 300, 300));
+      EXPECT_EQ(shown.At(300, 335), Drawn(kWebPlain, fractal::kWebOptionPlace, 300, 335));
+      EXPECT_EQ(shown.At(300, 360), Drawn(kBackground, fractal::kBackgroundPlace, 300, 360));
+      EXPECT_EQ(shown.At(5, 5), Drawn(kBackground, fractal::kBackgroundPlace, 5, 5));
     }
     // The pointer over Export lights it, and moving on to Help puts it back.
     Move(dialog, 167, 207, false);
     robot.Screenshot(dialog, "export-hot");
-    EXPECT_EQ(Shown(dialog).At(167, 207), Colour(kExportHot));
+    EXPECT_EQ(Shown(dialog).At(167, 207), Drawn(kExportHot, fractal::kExportPlace, 167, 207));
     Move(dialog, 60, 100, false);
     {
       const Shown shown(dialog);
-      EXPECT_EQ(shown.At(167, 207), Colour(kExport));
-      EXPECT_EQ(shown.At(60, 100), Colour(kHelpHot));
+      EXPECT_EQ(shown.At(167, 207), Drawn(kExport, fractal::kExportPlace, 167, 207));
+      EXPECT_EQ(shown.At(60, 100), Drawn(kHelpHot, fractal::kHelpPlace, 60, 100));
     }
     // Web, then pro again: the inactive track, no position, and quality 96 again; the hidden
     // scroll bar's steps change nothing outside web mode.
@@ -276,9 +318,9 @@ TEST_F(ExportDialogTest, TheDialogOpensInTheDocumentsFolderPaintedAndExportsInPr
     Scroll(dialog, SB_LINELEFT);
     {
       const Shown shown(dialog);
-      EXPECT_EQ(shown.At(300, 360), Colour(kTrackInactive));
-      EXPECT_EQ(shown.At(300, 300), Colour(kProSelected));
-      EXPECT_EQ(shown.At(300, 335), Colour(kWebPlain));
+      EXPECT_EQ(shown.At(300, 360), Drawn(kTrackInactive, fractal::kTrackPlace, 300, 360));
+      EXPECT_EQ(shown.At(300, 300), Drawn(kProSelected, fractal::kProOptionPlace, 300, 300));
+      EXPECT_EQ(shown.At(300, 335), Drawn(kWebPlain, fractal::kWebOptionPlace, 300, 335));
     }
     Click(dialog, 167, 207);  // Export: the name passes the check and the dialog ends
   }});
@@ -304,10 +346,10 @@ TEST_F(ExportDialogTest, ATypedNameBecomesAFifFileAndAPressDraggedToExportAccept
         EXPECT_TRUE(Calls().empty());
         // A press on Cancel shows it pressed; dragged to Export and released there, it exports.
         SendMessageA(dialog, WM_LBUTTONDOWN, MK_LBUTTON, At(46, 194));
-        EXPECT_EQ(Shown(dialog).At(46, 194), Colour(kCancelPressed));
+        EXPECT_EQ(Shown(dialog).At(46, 194), Drawn(kCancelPressed, fractal::kCancelPlace, 46, 194));
         Move(dialog, 120, 200, true);
         Move(dialog, 167, 207, true);
-        EXPECT_EQ(Shown(dialog).At(167, 207), Colour(kExportPressed));
+        EXPECT_EQ(Shown(dialog).At(167, 207), Drawn(kExportPressed, fractal::kExportPlace, 167, 207));
         SendMessageA(dialog, WM_LBUTTONUP, 0, At(167, 207));
       },
   });
@@ -345,10 +387,11 @@ TEST_F(ExportDialogTest, WebGraphicsExportAtTheSlidersQuality) {
     EXPECT_TRUE(IsWindowVisible(GetDlgItem(dialog, 180)));
     {
       const Shown shown(dialog);
-      EXPECT_EQ(shown.At(fractal::ThumbCentreFor(1), 360), Colour(kThumb));
-      EXPECT_EQ(shown.At(400, 360), Colour(kTrack));
-      EXPECT_EQ(shown.At(300, 335), Colour(kWebSelected));
-      EXPECT_EQ(shown.At(300, 300), Colour(kProPlain));
+      const int thumb = fractal::ThumbCentreFor(1);
+      EXPECT_EQ(shown.At(thumb, 360), Drawn(kThumb, {thumb - fractal::kThumbWidth / 2, 350, 0, 0}, thumb, 360));
+      EXPECT_EQ(shown.At(400, 360), Drawn(kTrack, fractal::kTrackPlace, 400, 360));
+      EXPECT_EQ(shown.At(300, 335), Drawn(kWebSelected, fractal::kWebOptionPlace, 300, 335));
+      EXPECT_EQ(shown.At(300, 300), Drawn(kProPlain, fractal::kProOptionPlace, 300, 300));
     }
     // Dragged to the far right: 50. One page left: 45, quality 55.
     SendMessageA(dialog, WM_LBUTTONDOWN, MK_LBUTTON, At(300, 360));
@@ -361,8 +404,9 @@ TEST_F(ExportDialogTest, WebGraphicsExportAtTheSlidersQuality) {
     {
       // A repaint keeps the slider where it is.
       const Shown shown(dialog);
-      EXPECT_EQ(shown.At(fractal::ThumbCentreFor(45), 360), Colour(kThumb));
-      EXPECT_EQ(shown.At(300, 360), Colour(kTrack));
+      const int thumb = fractal::ThumbCentreFor(45);
+      EXPECT_EQ(shown.At(thumb, 360), Drawn(kThumb, {thumb - fractal::kThumbWidth / 2, 350, 0, 0}, thumb, 360));
+      EXPECT_EQ(shown.At(300, 360), Drawn(kTrack, fractal::kTrackPlace, 300, 360));
     }
     Click(dialog, 167, 207);
   }});
@@ -373,10 +417,12 @@ TEST_F(ExportDialogTest, WebGraphicsExportAtTheSlidersQuality) {
 
 TEST_F(ExportDialogTest, TheLogosAboutBoxStaysUntilClickedOrEscaped) {
   Open("dialog-about");
+  BlitWatch watch(plugin.module());
   int abouts = 0;
   HWND firstAbout = nullptr;
   onAbout = [&](HWND about, const SeenDialog& seen) {
     ++abouts;
+    ExpectAboutLaidOut(about, watch, 1033);
     // Painted (the robot's picture made it paint anew) and still there, over the dialog, at
     // the picture's size plus the frame.
     EXPECT_TRUE(IsWindowVisible(about));
@@ -387,8 +433,8 @@ TEST_F(ExportDialogTest, TheLogosAboutBoxStaysUntilClickedOrEscaped) {
     EXPECT_EQ(seen.rect.bottom - seen.rect.top,
               401 + 2 * GetSystemMetrics(SM_CYDLGFRAME) + 2 * GetSystemMetrics(SM_CYBORDER));
     const Shown shown(about);
-    EXPECT_EQ(shown.At(200, 200), Colour(kAbout));
-    EXPECT_EQ(shown.At(2, 2), Colour(kAbout));
+    EXPECT_EQ(shown.At(200, 200), Drawn(kAbout, {0, 0, 0, 0}, 200, 200));
+    EXPECT_EQ(shown.At(2, 2), Drawn(kAbout, {0, 0, 0, 0}, 2, 2));
     if (abouts == 1) {
       firstAbout = about;
       robot.Screenshot(about, "about-box");
@@ -401,7 +447,7 @@ TEST_F(ExportDialogTest, TheLogosAboutBoxStaysUntilClickedOrEscaped) {
   const std::int16_t result = ExportWithDialog({
       [&](HWND dialog, const SeenDialog&) {
         Move(dialog, 300, 390, false);
-        EXPECT_EQ(Shown(dialog).At(300, 390), PictureColour(plugin.module(), 147));  // the logo lit
+        EXPECT_EQ(Shown(dialog).At(300, 390), Drawn(kLogoHot, fractal::kLogoPlace, 300, 390));  // the logo lit
         PostClick(dialog, 300, 390);
       },
       [&](HWND dialog, const SeenDialog&) {
@@ -442,9 +488,11 @@ TEST_F(ExportDialogTest, HelpAsksForTheHelpFileBesideThePlugIn) {
 
 TEST_F(ExportDialogTest, TheHostsAboutBoxIsCentredAndClosesOnAClickOrEscape) {
   Open("about-host");
+  BlitWatch watch(plugin.module());
   int abouts = 0;
   onAbout = [&](HWND about, const SeenDialog& seen) {
     ++abouts;
+    ExpectAboutLaidOut(about, watch, 2);
     EXPECT_TRUE(IsWindowVisible(about));
     EXPECT_EQ(seen.owner, services.window());
     // Centred over the host's client area, a caption button's two thirds to the left (the box
@@ -461,7 +509,7 @@ TEST_F(ExportDialogTest, TheHostsAboutBoxIsCentredAndClosesOnAClickOrEscape) {
     EXPECT_EQ(seen.rect.top, top);
     EXPECT_EQ(seen.rect.right - seen.rect.left, width);
     EXPECT_EQ(seen.rect.bottom - seen.rect.top, height);
-    EXPECT_EQ(Shown(about).At(200, 200), Colour(kAbout));
+    EXPECT_EQ(Shown(about).At(200, 200), Drawn(kAbout, {0, 0, 0, 0}, 200, 200));
     if (abouts == 1) {
       robot.Screenshot(about, "about-box");
       PostClick(GetDlgItem(about, 2), 10, 10);
@@ -473,6 +521,215 @@ TEST_F(ExportDialogTest, TheHostsAboutBoxIsCentredAndClosesOnAClickOrEscape) {
   EXPECT_EQ(host.About(), 0);
   EXPECT_EQ(abouts, 2);
   EXPECT_TRUE(Calls().empty());
+}
+
+// The dialog's client area by hit region, as the dialog's own regions answer.
+constexpr int kDialogWidth = fractal::kBackgroundPlace.width, kDialogHeight = fractal::kBackgroundPlace.height;
+std::vector<int> RegionMap(bool web) {
+  fractal::SaveDialogRegions regions;
+  std::vector<int> map(std::size_t(kDialogWidth) * kDialogHeight, 0);
+  if (!fractal::BuildSaveDialogRegions(&regions)) return map;
+  for (int y = 0; y < kDialogHeight; ++y)
+    for (int x = 0; x < kDialogWidth; ++x) map[std::size_t(y) * kDialogWidth + x] = fractal::HitTestSaveDialog(regions, x, y, web);
+  fractal::FreeSaveDialogRegions(&regions);
+  return map;
+}
+
+// The pixel of a region farthest from everything outside it (a chamfer distance of 3 across
+// and 4 along diagonals): the region's centre, where its own picture must show.
+POINT CentreOf(const std::vector<int>& map, int region) {
+  const int big = 1 << 20;
+  std::vector<int> d(map.size());
+  for (std::size_t i = 0; i < map.size(); ++i) d[i] = map[i] == region ? big : 0;
+  const auto at = [&](int x, int y) { return x < 0 || y < 0 || x >= kDialogWidth || y >= kDialogHeight ? 0 : d[std::size_t(y) * kDialogWidth + x]; };
+  for (int y = 0; y < kDialogHeight; ++y)
+    for (int x = 0; x < kDialogWidth; ++x) {
+      int& v = d[std::size_t(y) * kDialogWidth + x];
+      if (v != 0) v = std::min({v, at(x - 1, y) + 3, at(x, y - 1) + 3, at(x - 1, y - 1) + 4, at(x + 1, y - 1) + 4});
+    }
+  POINT best{0, 0};
+  int deepest = 0;
+  for (int y = kDialogHeight - 1; y >= 0; --y)
+    for (int x = kDialogWidth - 1; x >= 0; --x) {
+      int& v = d[std::size_t(y) * kDialogWidth + x];
+      if (v == 0) continue;
+      v = std::min({v, at(x + 1, y) + 3, at(x, y + 1) + 3, at(x + 1, y + 1) + 4, at(x - 1, y + 1) + 4});
+      if (v > deepest) deepest = v, best = POINT{x, y};
+    }
+  return best;
+}
+
+TEST_F(ExportDialogTest, EveryCaptionShowsWholeAndEachRegionShowsItsOwnPictures) {
+  Open("dialog-art");
+  BlitWatch watch(plugin.module());
+  ASSERT_TRUE(watch.installed());
+  const std::vector<int> proMap = RegionMap(false), webMap = RegionMap(true);
+  // Each region with its element's place and pictures: normal (or plain), lit (or selected),
+  // pressed (0: none).
+  struct Element {
+    const char* name;
+    int region;
+    PicturePlace place;
+    int normal, lit, pressed;
+  };
+  const Element sectors[] = {
+      {"Export", fractal::kRegionExport, fractal::kExportPlace, kExport, kExportHot, kExportPressed},
+      {"Cancel", fractal::kRegionCancel, fractal::kCancelPlace, kCancel, kCancelHot, kCancelPressed},
+      {"Help", fractal::kRegionHelp, fractal::kHelpPlace, kHelp, kHelpHot, kHelpPressed},
+      {"logo", fractal::kRegionLogo, fractal::kLogoPlace, kLogo, kLogoHot, 0},
+  };
+  // Pixels of the 15 x 15 patch around a centre that are not the picture's own.
+  const auto patchOff = [&](const Shown& shown, const PicturePlace& place, int id, POINT c) {
+    int off = 0;
+    for (int y = c.y - 7; y <= c.y + 7; ++y)
+      for (int x = c.x - 7; x <= c.x + 7; ++x) off += shown.At(x, y) != Drawn(id, place, x, y);
+    return off;
+  };
+  // Pixels of the dialog's own drawing: not under one of its controls but its ground (950),
+  // which show what they show (a caret that blinks, a selection).
+  std::vector<bool> art;
+  const auto artOf = [&](HWND dialog) {
+    art.assign(std::size_t(kDialogWidth) * kDialogHeight, true);
+    for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+      if (!IsWindowVisible(child) || GetDlgCtrlID(child) == 950) continue;
+      RECT r{};
+      GetClientRect(child, &r);
+      r = ov::testing::InDialog(dialog, child, r);
+      for (int y = std::max<int>(0, r.top); y < std::min<int>(kDialogHeight, r.bottom); ++y)
+        for (int x = std::max<int>(0, r.left); x < std::min<int>(kDialogWidth, r.right); ++x)
+          art[std::size_t(y) * kDialogWidth + x] = false;
+    }
+  };
+  // Where two pictures of the screen differ: all inside the region (give or take the two
+  // pixels the system's regions round), and most of the region within the element's place.
+  const auto lightsItsRegionOnly = [&](const Shown& before, const Shown& after, const Element& e) {
+    int outside = 0, inside = 0, region = 0;
+    for (int y = 0; y < kDialogHeight; ++y)
+      for (int x = 0; x < kDialogWidth; ++x) {
+        if (!art[std::size_t(y) * kDialogWidth + x]) continue;
+        bool nearby = false;
+        for (int dy = -2; dy <= 2 && !nearby; ++dy)
+          for (int dx = -2; dx <= 2 && !nearby; ++dx) {
+            const int u = x + dx, v = y + dy;
+            nearby = u >= 0 && v >= 0 && u < kDialogWidth && v < kDialogHeight && proMap[std::size_t(v) * kDialogWidth + u] == e.region;
+          }
+        const bool own = proMap[std::size_t(y) * kDialogWidth + x] == e.region;
+        const bool placed = x >= e.place.x && y >= e.place.y && x < e.place.x + e.place.width && y < e.place.y + e.place.height;
+        const bool changed = before.At(x, y) != after.At(x, y);
+        if (changed && !nearby) ++outside;
+        if (own && placed) {
+          ++region;
+          inside += changed;
+        }
+      }
+    EXPECT_EQ(outside, 0) << e.name;
+    EXPECT_GT(inside * 2, region) << e.name;
+  };
+  // Pixels of the dialog's drawing that differ between two pictures of the screen.
+  const auto differing = [&](const Shown& a, const Shown& b) {
+    int differ = 0;
+    for (int y = 0; y < kDialogHeight; ++y)
+      for (int x = 0; x < kDialogWidth; ++x) differ += art[std::size_t(y) * kDialogWidth + x] && a.At(x, y) != b.At(x, y);
+    return differ;
+  };
+  const std::int16_t result = ExportWithDialog({[&](HWND dialog, const SeenDialog&) {
+    for (const std::string& cut : ov::testing::CaptionsCut(dialog)) ADD_FAILURE() << "pro: " << cut;
+    // Every picture the dialog paints, clear of its controls but for its own ground (control
+    // 950). The position readout stands, at its place, on a corner of each option's place;
+    // there the options' pictures are the readout's own ground, and only there.
+    const auto picturesClear = [&](const char* mode) {
+      const std::vector<ov::testing::PictureRect> drawn = watch.Take(dialog);
+      EXPECT_GE(drawn.size(), 7u) << mode;
+      RECT readout{};
+      GetClientRect(GetDlgItem(dialog, 180), &readout);
+      readout = ov::testing::InDialog(dialog, GetDlgItem(dialog, 180), readout);
+      const struct {
+        PicturePlace place;
+        int ids[2];
+      } options[] = {{fractal::kWebOptionPlace, {kWebPlain, kWebSelected}},
+                     {fractal::kProOptionPlace, {kProPlain, kProSelected}}};
+      std::vector<ov::testing::PictureRect> apart;
+      for (const ov::testing::PictureRect& p : drawn) {
+        RECT shared{};
+        if (!IntersectRect(&shared, &p.rect, &readout)) {
+          apart.push_back(p);
+          continue;
+        }
+        bool option = false;
+        for (const auto& o : options) {
+          const RECT place{o.place.x, o.place.y, o.place.x + o.place.width, o.place.y + o.place.height};
+          if (!EqualRect(&place, &p.rect)) continue;
+          option = true;
+          for (int id : o.ids)
+            for (int y = shared.top; y < shared.bottom; ++y)
+              for (int x = shared.left; x < shared.right; ++x)
+                EXPECT_EQ(Drawn(id, o.place, x, y), RGB(3, 3, 3)) << mode << ": picture " << id << " at " << x << "," << y;
+        }
+        if (!option) apart.push_back(p);
+      }
+      for (const std::string& overlap : ov::testing::PicturesOverControls(dialog, drawn, {950, 180}))
+        ADD_FAILURE() << mode << ": " << overlap;
+      for (const std::string& overlap : ov::testing::PicturesOverControls(dialog, apart, {950}))
+        ADD_FAILURE() << mode << ": " << overlap;
+    };
+    watch.Take(dialog);
+    RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    picturesClear("pro");
+
+    Move(dialog, 5, 5, false);
+    artOf(dialog);
+    const Shown normal(dialog);
+    for (const Element& e : sectors) {
+      const POINT c = CentreOf(proMap, e.region);
+      ASSERT_EQ(proMap[std::size_t(c.y) * kDialogWidth + c.x], e.region) << e.name;
+      EXPECT_EQ(patchOff(normal, e.place, e.normal, c), 0) << e.name << " at " << c.x << "," << c.y;
+      // Lit under the pointer: its own pictures, over its own region alone; and back.
+      Move(dialog, c.x, c.y, false);
+      const Shown lit(dialog, false);
+      robot.SaveScreenshot(dialog, std::string("export-dialog-art-") + e.name + "-lit", false);
+      EXPECT_EQ(patchOff(lit, e.place, e.lit, c), 0) << e.name << " lit";
+      lightsItsRegionOnly(normal, lit, e);
+      Move(dialog, 5, 5, false);
+      if (e.pressed == 0) continue;
+      // Back to normal, the element's picture shows what the whole dialog's painting does.
+      EXPECT_EQ(differing(normal, Shown(dialog, false)), 0) << e.name << " back";
+      // Pressed (and released where nothing is, so nothing happens).
+      SendMessageA(dialog, WM_LBUTTONDOWN, MK_LBUTTON, At(c.x, c.y));
+      const Shown pressed(dialog, false);
+      robot.SaveScreenshot(dialog, std::string("export-dialog-art-") + e.name + "-pressed", false);
+      EXPECT_EQ(patchOff(pressed, e.place, e.pressed, c), 0) << e.name << " pressed";
+      lightsItsRegionOnly(normal, pressed, e);
+      SendMessageA(dialog, WM_LBUTTONUP, 0, At(5, 5));
+      Move(dialog, c.x, c.y, false);
+      Move(dialog, 5, 5, false);
+    }
+    // The options and the slider: their pictures selected and not, active and inactive.
+    const POINT web = CentreOf(webMap, fractal::kRegionWeb), pro = CentreOf(webMap, fractal::kRegionPro);
+    const POINT slider = CentreOf(webMap, fractal::kRegionSlider);
+    EXPECT_EQ(patchOff(normal, fractal::kProOptionPlace, kProSelected, pro), 0);
+    EXPECT_EQ(patchOff(normal, fractal::kWebOptionPlace, kWebPlain, web), 0);
+    Click(dialog, web.x, web.y);
+    EXPECT_TRUE(IsWindowVisible(GetDlgItem(dialog, 180)));
+    for (const std::string& cut : ov::testing::CaptionsCut(dialog)) ADD_FAILURE() << "web: " << cut;
+    picturesClear("web");
+    {
+      const Shown shown(dialog);
+      EXPECT_EQ(patchOff(shown, fractal::kWebOptionPlace, kWebSelected, web), 0);
+      EXPECT_EQ(patchOff(shown, fractal::kProOptionPlace, kProPlain, pro), 0);
+      EXPECT_EQ(patchOff(shown, fractal::kTrackPlace, kTrack, slider), 0);
+      robot.Screenshot(dialog, "web-mode-art");
+    }
+    Click(dialog, pro.x, pro.y);
+    {
+      const Shown shown(dialog);
+      EXPECT_EQ(patchOff(shown, fractal::kProOptionPlace, kProSelected, pro), 0);
+      EXPECT_EQ(patchOff(shown, fractal::kWebOptionPlace, kWebPlain, web), 0);
+      EXPECT_EQ(patchOff(shown, fractal::kTrackPlace, kTrackInactive, slider), 0);
+    }
+    const POINT cancel = CentreOf(proMap, fractal::kRegionCancel);
+    Click(dialog, cancel.x, cancel.y);
+  }});
+  EXPECT_EQ(result, 1);
 }
 
 TEST(SaveDialogRegions, TheSystemRegionsFollowTheShapes) {

@@ -1,11 +1,16 @@
 // The export plug-in as the stand-in host drives it, installed in a folder of its own beside
 // the recording stand-in of fxenc32: the selectors and the parameter block, the chunks and the
 // image the compressor is given, the sequence of compressor calls and what every failing step
-// leaves behind, the progress window and its Cancel, scripting, and the plug-in's resources.
+// leaves behind, the progress window (its captions whole, its pictures off its controls) and
+// its Cancel, scripting, and the plug-in's resources.
 #include "tests/plugin/export/ExportPluginFixture.h"
+
+#include <initializer_list>
 
 #include "platform/hostapi/Pipl.h"
 #include "platform/hostapi/Terminology.h"
+#include "tests/plugin/export/BlitWatch.h"
+#include "tests/support/DialogLayoutCheck.h"
 
 namespace ov::host {
 namespace {
@@ -223,12 +228,19 @@ void OV_CDECL LookAtTheWindow(std::int32_t percent, std::int32_t answer) {
   g_seen.push_back(seen);
 }
 
+// A script of the stand-in compressor that reports the percentages in turn, with look called
+// after each report.
+FakeFxScript Reporting(std::initializer_list<std::int32_t> percents,
+                       void(OV_CDECL* look)(std::int32_t percent, std::int32_t answer)) {
+  FakeFxScript script;
+  for (std::int32_t p : percents) script.percents[script.percentCount++] = p;
+  script.afterReport = look;
+  return script;
+}
+
 TEST_F(ExportPluginTest, TheProgressWindowDrawsEachNewPercentageOnce) {
   Install("progress");
-  FakeFxScript script;
-  const std::int32_t percents[] = {1, 1, 2, 57, 100};
-  for (std::int32_t p : percents) script.percents[script.percentCount++] = p;
-  script.afterReport = LookAtTheWindow;
+  FakeFxScript script = Reporting({1, 1, 2, 57, 100}, LookAtTheWindow);
   Script(script);
   Replay(kPro);
   g_seen.clear();
@@ -263,6 +275,56 @@ TEST_F(ExportPluginTest, TheProgressWindowDrawsEachNewPercentageOnce) {
   ASSERT_EQ(g_seen.size(), 2u);
   EXPECT_EQ(g_seen[0].text, "");
   EXPECT_EQ(g_seen[1].text, "3 %");
+}
+
+// What the progress window showed of its layout at each report: the captions that do not show
+// whole, the pictures over its controls, and a picture of it for people to see.
+struct LaidOut {
+  std::vector<std::string> faults;
+  int pictures = 0;
+};
+std::vector<LaidOut> g_laidOut;
+BlitWatch* g_watch = nullptr;
+DialogRobot* g_robot = nullptr;
+
+void OV_CDECL LookAtTheLayout(std::int32_t percent, std::int32_t) {
+  HWND window = ProgressWindow();
+  if (window == nullptr) return;
+  LaidOut seen;
+  // As the report left it (a repaint of the window clears its bar until the next report).
+  g_robot->SaveScreenshot(window, "export-progress-at-" + std::to_string(percent), false);
+  g_watch->Take(window);
+  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  const std::vector<ov::testing::PictureRect> pictures = g_watch->Take(window);
+  seen.pictures = int(pictures.size());
+  seen.faults = ov::testing::CaptionsCut(window);
+  // The background's control and Cancel draw their own pictures on themselves.
+  for (const std::string& overlap : ov::testing::PicturesOverControls(window, pictures, {1034, 2}))
+    seen.faults.push_back(overlap);
+  // The bar, drawn on the window itself, keeps off the percentage and Cancel too.
+  const RECT bar{95, 43, 94 + percent * 190 / 100, 53};
+  for (const std::string& overlap : ov::testing::PicturesOverControls(window, {{"bar", bar}}, {1034}))
+    seen.faults.push_back(overlap);
+  g_laidOut.push_back(seen);
+}
+
+TEST_F(ExportPluginTest, TheProgressWindowShowsItsPercentageWholeAndItsPicturesInPlace) {
+  Install("progress-layout");
+  BlitWatch watch(plugin.module());
+  ASSERT_TRUE(watch.installed());
+  g_watch = &watch;
+  g_robot = &robot;
+  Script(Reporting({8, 57, 100}, LookAtTheLayout));
+  Replay(kPro);
+  g_laidOut.clear();
+  ASSERT_EQ(Export(RgbDocument(5, 4)), 0);
+  ASSERT_EQ(g_laidOut.size(), 3u);
+  for (const LaidOut& seen : g_laidOut) {
+    EXPECT_GE(seen.pictures, 2);  // the background and Cancel
+    for (const std::string& fault : seen.faults) ADD_FAILURE() << fault;
+  }
+  g_watch = nullptr;
+  g_robot = nullptr;
 }
 
 TEST_F(ExportPluginTest, CancelInTheProgressWindowStopsTheRunWithoutABoxOrAFile) {
@@ -565,30 +627,31 @@ TEST_F(ExportPluginTest, TheResourcesNameTheModuleAndItsPictures) {
     ASSERT_GT(LoadStringA(module, UINT(id), text, sizeof text), 0) << id;
     EXPECT_EQ(std::string(text), expected);
   }
-  // The pictures: their sizes, each one solid colour, no two alike.
+  // The pictures: each at its size, 24 bits a pixel, no two alike.
   struct Picture {
     int id, width, height;
   };
-  std::set<COLORREF> colours;
-  for (const Picture& p : {Picture{138, 382, 93}, Picture{136, 62, 14}, Picture{137, 62, 14}}) {
-    HBITMAP bitmap = LoadBitmapA(module, MAKEINTRESOURCEA(p.id));
-    ASSERT_NE(bitmap, nullptr) << p.id;
-    BITMAP info{};
-    GetObjectA(bitmap, sizeof info, &info);
-    EXPECT_EQ(info.bmWidth, p.width) << p.id;
-    EXPECT_EQ(info.bmHeight, p.height) << p.id;
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ previous = SelectObject(dc, bitmap);
-    const COLORREF first = GetPixel(dc, 0, 0);
-    for (auto [x, y] : {std::pair{p.width - 1, 0}, std::pair{0, p.height - 1}, std::pair{p.width - 1, p.height - 1},
-                        std::pair{p.width / 2, p.height / 2}})
-      EXPECT_EQ(GetPixel(dc, x, y), first) << p.id << " at " << x << "," << y;
-    colours.insert(first);
-    SelectObject(dc, previous);
-    DeleteDC(dc);
-    DeleteObject(bitmap);
+  const Picture pictures[] = {
+      {138, 382, 93},  {136, 62, 14},   {137, 62, 14},   {135, 452, 411}, {133, 225, 168}, {153, 225, 168},
+      {134, 225, 168}, {130, 114, 154}, {148, 114, 154}, {131, 114, 154}, {141, 129, 116}, {151, 129, 116},
+      {142, 129, 116}, {139, 237, 33},  {147, 237, 33},  {164, 133, 35},  {165, 133, 35},  {160, 97, 18},
+      {161, 97, 18},   {158, 253, 21},  {171, 253, 21},  {159, 253, 21},  {174, 19, 21},   {173, 19, 21},
+      {701, 400, 401}, {143, 562, 563},
+  };
+  std::set<std::string> distinct;
+  for (const Picture& p : pictures) {
+    HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(p.id), MAKEINTRESOURCEA(2) /* RT_BITMAP */);
+    ASSERT_NE(found, nullptr) << p.id;
+    const auto* bytes = static_cast<const char*>(LockResource(LoadResource(module, found)));
+    const DWORD size = SizeofResource(module, found);
+    ASSERT_GE(size, sizeof(BITMAPINFOHEADER)) << p.id;
+    BITMAPINFOHEADER header;
+    std::memcpy(&header, bytes, sizeof header);
+    EXPECT_EQ(header.biWidth, p.width) << p.id;
+    EXPECT_EQ(header.biHeight, p.height) << p.id;
+    EXPECT_EQ(header.biBitCount, 24) << p.id;
+    EXPECT_TRUE(distinct.insert(std::string(bytes, size)).second) << p.id;
   }
-  EXPECT_EQ(colours.size(), 3u);
 }
 
 }  // namespace

@@ -1,13 +1,16 @@
-// The About box under Xvfb: where it opens, what it draws, how its link answers the pointer
-// and a click (through the shell recorder: nothing starts), when a click closes it, and the
-// credits behind F7.
+// The About box under Xvfb: where it opens, what it draws (its pictures as stored, clear of
+// the address), how its link answers the pointer and a click (through the shell recorder:
+// nothing starts), when a click closes it, and the credits behind F7.
 #include <cstring>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "OvHomePage.h"
 #include "plugin/format/dialogs/AboutBox.h"
 #include "plugin/format/dialogs/controls/LogoButton.h"
 #include "tests/plugin/format/DialogKitSupport.h"
+#include "tests/plugin/format/PaintedPictures.h"
 #include "tests/plugin/format/PluginUnitTest.h"
 
 namespace ov::format {
@@ -71,16 +74,50 @@ TEST_F(AboutBoxTest, OpensCentredOverTheHostWindowWithItsPictures) {
     EXPECT_EQ(r.bottom - r.top, 439);
     const Screen screen(box);
     ASSERT_TRUE(screen.ok);
-    // The two cut-out pictures near their top-left corners (inside their masks), the ANDed
-    // picture darker than the ground, the link in blue.
-    EXPECT_EQ(screen.At(426 + 2, 349 + 2), Rgb(220, 80, 40));
-    EXPECT_EQ(screen.At(32 + 2, 357 + 2), Rgb(40, 160, 170));
-    EXPECT_NE(screen.At(426 + 168, 349 + 75), Rgb(220, 80, 40));  // outside the mask
-    const auto [r0, g0, b0] = screen.At(95 + 2, 20 + 2);
-    EXPECT_TRUE(r0 <= 150 && g0 <= 110 && b0 <= 200);
     EXPECT_GT(screen.Count(LinkRect(box), kBlue), 20);
     EXPECT_EQ(screen.Count(LinkRect(box), kRed), 0);
     EXPECT_TRUE(robot.SaveScreenshot(box, "about-box-link-blue"));
+  });
+}
+
+TEST_F(AboutBoxTest, ItsPicturesAreDrawnAsStoredAndLeaveTheAddressClear) {
+  WithBox([&](HWND box) {
+    // The box as the drawing rules compose it from ov2lib1's pictures as the system decodes
+    // them: the ground's tile every 128 pixels, 17206 ANDed at (95, 20), 17502 and 17504
+    // through their masks at (426, 349) and (32, 357).
+    using testing::Decoded;
+    const Decoded tile = testing::DecodeLibraryPicture(14001), anded = testing::DecodeLibraryPicture(17206);
+    ASSERT_TRUE(tile.ok() && anded.ok());
+    std::vector<Rgb> expected(611 * 439);
+    for (int y = 0; y < 439; ++y)
+      for (int x = 0; x < 611; ++x) expected[std::size_t(y) * 611 + x] = tile.At(x % 128, y % 128);
+    const auto at = [&](int x, int y) -> Rgb& { return expected[std::size_t(y) * 611 + x]; };
+    for (int v = 0; v < anded.height && 20 + v < 439; ++v)
+      for (int u = 0; u < anded.width && 95 + u < 611; ++u) at(95 + u, 20 + v) = testing::Anded(at(95 + u, 20 + v), anded.At(u, v));
+    for (const auto& [id, maskId, x, y] : {std::tuple{17502, 17503, 426, 349}, std::tuple{17504, 17505, 32, 357}}) {
+      const Decoded image = testing::DecodeLibraryPicture(id), mask = testing::DecodeLibraryPicture(maskId);
+      ASSERT_TRUE(image.ok() && mask.ok()) << id;
+      for (int v = 0; v < image.height && y + v < 439; ++v)
+        for (int u = 0; u < image.width && x + u < 611; ++u)
+          if (mask.At(u, v) == Rgb(255, 255, 255)) at(x + u, y + v) = image.At(u, v);
+    }
+    const Screen screen(box);
+    ASSERT_TRUE(screen.ok);
+    const RECT link = LinkRect(box);
+    int wrong = 0;
+    for (int y = 0; y < 439; ++y)
+      for (int x = 0; x < 611; ++x) {
+        const POINT p{x, y};
+        if (!PtInRect(&link, p)) wrong += screen.At(x, y) != at(x, y);
+      }
+    EXPECT_EQ(wrong, 0);
+    // Nothing of the pictures lies where the address is drawn.
+    const std::vector<ov::testing::PictureRect> pictures = testing::PaintedPictures(box);
+    EXPECT_EQ(pictures.size(), 3u);
+    for (const ov::testing::PictureRect& p : pictures) {
+      RECT both;
+      EXPECT_FALSE(IntersectRect(&both, &p.rect, &link)) << p.name;
+    }
   });
 }
 

@@ -282,19 +282,26 @@ TEST_F(ControlsTest, TheLogoLightsUnderThePointer) {
   EXPECT_EQ(r.right, kLogoButtonWidth);
   EXPECT_EQ(r.bottom, kLogoButtonHeight);
   UpdateWindow(logo);
-  const auto shown = [&] {
+  // What the button shows against its pictures: the whole of one and nowhere the other.
+  const testing::Decoded normal = testing::DecodeLibraryPicture(17000), lit = testing::DecodeLibraryPicture(17001);
+  ASSERT_TRUE(normal.ok() && lit.ok());
+  const auto matches = [&](const testing::Decoded& picture) {
+    testing::Canvas canvas(kLogoButtonWidth, kLogoButtonHeight, RGB(0, 0, 0));
     HDC dc = GetDC(logo);
-    const COLORREF c = GetPixel(dc, 60, 17);
+    BitBlt(canvas.dc, 0, 0, kLogoButtonWidth, kLogoButtonHeight, dc, 0, 0, SRCCOPY);
     ReleaseDC(logo, dc);
-    return testing::RgbOf(c);
+    int same = 0;
+    for (int y = 0; y < kLogoButtonHeight; ++y)
+      for (int x = 0; x < kLogoButtonWidth; ++x) same += canvas.At(x, y) == picture.At(x, y);
+    return same * 100 / (kLogoButtonWidth * kLogoButtonHeight);  // percent
   };
-  const Rgb normal(40, 90, 160), hover(230, 140, 30);  // pictures 17000 and 17001
-  EXPECT_EQ(shown(), normal);
+  EXPECT_EQ(matches(normal), 100);
+  EXPECT_LT(matches(lit), 50);
   SendMessageA(logo, WM_MOUSEMOVE, 0, At(60, 17));
-  EXPECT_EQ(shown(), hover);
+  EXPECT_EQ(matches(lit), 100);
   EXPECT_EQ(GetCapture(), logo);
   SendMessageA(logo, WM_MOUSEMOVE, 0, At(0, 17));  // the border is outside
-  EXPECT_EQ(shown(), normal);
+  EXPECT_EQ(matches(normal), 100);
   EXPECT_EQ(GetCapture(), nullptr);
 }
 
@@ -337,7 +344,9 @@ TEST_F(ControlsTest, TheChainShowsOnlyWhileLinked) {
     ReleaseDC(chain, dc);
     return testing::RgbOf(c);
   };
-  const Rgb white(255, 255, 255), chainColour(120, 120, 40);  // the parent's ground, picture 17400
+  // The parent's ground, and picture 17400 where the two links overlap.
+  const Rgb white(255, 255, 255), chainColour = testing::DecodeLibraryPicture(17400).At(11, 15);
+  ASSERT_NE(chainColour, white);
   EXPECT_EQ(shown(), white);
   SetChainLinked(chain, 0x101);  // the low byte counts
   EXPECT_TRUE(ChainIsLinked(chain));

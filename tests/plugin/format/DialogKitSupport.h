@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "platform/host/DialogRobot.h"
+#include "plugin/format/dialogs/DibDrawing.h"
 #include "plugin/format/dialogs/ShellSeam.h"
+#include "plugin/format/entry/ModuleSetup.h"
 
 namespace ov::format::testing {
 
@@ -54,6 +56,34 @@ struct Canvas {
   HGDIOBJ previous;
   std::uint8_t* bits = nullptr;
 };
+
+// A picture of ov2lib1 as the system decodes it (by pixel, top row first): what the drawing
+// tests compare with, independent of the plug-in's own drawing.
+struct Decoded {
+  int width = 0, height = 0;
+  std::vector<Rgb> pixels;
+  Rgb At(int x, int y) const { return pixels[std::size_t(y) * width + x]; }
+  bool ok() const { return width > 0; }
+};
+inline Decoded DecodeLibraryPicture(int id) {
+  Decoded decoded;
+  DWORD size = 0;
+  const void* data = LoadLibraryResource(MAKEINTRESOURCEA(id), MAKEINTRESOURCEA(2) /* RT_BITMAP */, &size);
+  DibLayout layout{};
+  if (!ReadDibLayout(data, size, &layout)) return decoded;
+  Canvas canvas(layout.width, layout.height, RGB(0, 0, 0));
+  SetDIBitsToDevice(canvas.dc, 0, 0, DWORD(layout.width), DWORD(layout.height), 0, 0, 0, UINT(layout.height),
+                    static_cast<const std::uint8_t*>(data) + layout.bitsOffset, static_cast<const BITMAPINFO*>(data),
+                    DIB_RGB_COLORS);
+  decoded.width = layout.width;
+  decoded.height = layout.height;
+  for (int y = 0; y < layout.height; ++y)
+    for (int x = 0; x < layout.width; ++x) decoded.pixels.push_back(canvas.At(x, y));
+  return decoded;
+}
+inline Rgb Anded(Rgb a, Rgb b) {
+  return {std::get<0>(a) & std::get<0>(b), std::get<1>(a) & std::get<1>(b), std::get<2>(a) & std::get<2>(b)};
+}
 
 // What a window shows on the screen, as the robot captures it (client = window for the
 // frameless windows the tests read).

@@ -26,6 +26,8 @@ TEST_F(DialogKitTest, TilesTheBackgroundFromTheLibrarysPicture) {
   // The About box's area: 128-pixel tiles starting at 0, 128, ..., 512 across and 0 to 384
   // down, that is 5 x 4 whole tiles, which the window clips.
   const COLORREF magenta = RGB(255, 0, 255);
+  const testing::Decoded picture = testing::DecodeLibraryPicture(kBackgroundTileId);
+  ASSERT_EQ(picture.width, 128);
   Canvas canvas(700, 560, magenta);
   TileDialogBackground(canvas.dc, 611, 439);
   for (int y = 0; y < 128; y += 7) {
@@ -33,8 +35,7 @@ TEST_F(DialogKitTest, TilesTheBackgroundFromTheLibrarysPicture) {
       const auto tile = canvas.At(x, y);
       for (int i = 0; i < 5; ++i)
         for (int j = 0; j < 4; ++j) EXPECT_EQ(canvas.At(x + 128 * i, y + 128 * j), tile) << x << "," << y;
-      const auto [r, g, b] = tile;
-      EXPECT_TRUE(r >= 220 && r <= 235 && g >= 216 && g <= 231 && b >= 206 && b <= 221) << x << "," << y;
+      EXPECT_EQ(tile, picture.At(x, y)) << x << "," << y;
     }
   }
   // Nothing past the last tile that starts inside the area.

@@ -1,6 +1,7 @@
-// The drawing helpers over ov2lib1's pictures, drawn into a memory picture and read back:
-// DIBs with and without palettes, ANDed pictures, pictures cut out by their masks, the
-// sunken frame, and refusals of damaged pictures.
+// The drawing helpers over ov2lib1's pictures, drawn into a memory picture and read back
+// against the pictures as the system decodes them: DIBs with and without palettes, ANDed
+// pictures, pictures cut out by their masks, the sunken frame, and refusals of damaged
+// pictures.
 #include <cstring>
 #include <vector>
 
@@ -27,85 +28,91 @@ std::int32_t Field32(const std::vector<std::uint8_t>& b, std::size_t at) {
   std::memcpy(&v, b.data() + at, 4);
   return v;
 }
-// The colour of a solid 24-bit picture (its first pixel), or the coloured entry (1) of a
-// two-colour 8-bit one, straight from the bytes after the 40-byte header.
-Rgb PictureColour(int id) {
-  const std::vector<std::uint8_t> b = PictureBytes(id);
-  if (b.size() < 48) return {-1, -1, -1};
-  const std::size_t at = b[14] == 24 ? 40 : 44;
+// Colour-table entry i of a palette picture, straight from the bytes after the 40-byte header.
+Rgb TableEntry(const std::vector<std::uint8_t>& b, int i) {
+  const std::size_t at = 40 + 4 * std::size_t(i);
   return {b[at + 2], b[at + 1], b[at]};
 }
-// The shape of the placeholders' masks and two-colour pictures: a triangle whose rows
-// shorten from the whole top row to nothing at the bottom.
-bool InTriangle(int x, int y, int width, int height) {
-  return std::int64_t(x) * height + std::int64_t(y) * width < std::int64_t(width) * height;
+// Pixels of the canvas that differ from what expected(x, y) says.
+template <typename Expected>
+int Wrong(const Canvas& canvas, Expected expected) {
+  int wrong = 0;
+  for (int y = 0; y < canvas.height; ++y)
+    for (int x = 0; x < canvas.width; ++x) wrong += canvas.At(x, y) != expected(x, y);
+  return wrong;
 }
 
 class DibDrawingTest : public PluginUnitTest {};
 
 TEST_F(DibDrawingTest, PalettesFollowTheColourTable) {
   // An 8-bit picture whose colours-used field is 0 has a full table of 256 colours.
-  ASSERT_EQ(PictureBytes(17200)[14], 8);
-  ASSERT_EQ(Field32(PictureBytes(17200), 32), 0);
+  const std::vector<std::uint8_t> bytes = PictureBytes(17200);
+  ASSERT_EQ(bytes[14], 8);
+  ASSERT_EQ(Field32(bytes, 32), 0);
   DibResource eight;
   ASSERT_TRUE(LoadDibResource(nullptr, 17200, &eight));
   EXPECT_EQ(eight.id, 17200);
   EXPECT_EQ(eight.colourCount, 256);
   ASSERT_NE(eight.palette, nullptr);
   EXPECT_EQ(GetPaletteEntries(eight.palette, 0, 0, nullptr), 256u);
-  PALETTEENTRY entries[2];
-  GetPaletteEntries(eight.palette, 0, 2, entries);
-  EXPECT_EQ(Rgb(entries[0].peRed, entries[0].peGreen, entries[0].peBlue), Rgb(255, 255, 255));
-  EXPECT_EQ(Rgb(entries[1].peRed, entries[1].peGreen, entries[1].peBlue), PictureColour(17200));
-  // Its pixels start after the header and the whole table.
-  Canvas eightCanvas(320, 100, RGB(0, 0, 0));
+  PALETTEENTRY entries[256];
+  GetPaletteEntries(eight.palette, 0, 256, entries);
+  for (int i : {0, 1, 2, 255})
+    EXPECT_EQ(Rgb(entries[i].peRed, entries[i].peGreen, entries[i].peBlue), TableEntry(bytes, i)) << i;
+  // Its pixels start after the header and the whole table, and draw as the system reads them.
+  const testing::Decoded picture = testing::DecodeLibraryPicture(17200);
+  ASSERT_TRUE(picture.ok());
+  Canvas eightCanvas(picture.width + 20, picture.height + 10, RGB(0, 0, 0));
   DrawDib(eightCanvas.dc, 0, 0, &eight);
   EXPECT_EQ(eight.bits, reinterpret_cast<const std::uint8_t*>(eight.header) + 40 + 256 * 4);
-  EXPECT_EQ(eightCanvas.At(0, 0), PictureColour(17200));
-  EXPECT_EQ(eightCanvas.At(299, 89), Rgb(255, 255, 255));
+  EXPECT_EQ(Wrong(eightCanvas, [&](int x, int y) {
+              return x < picture.width && y < picture.height ? picture.At(x, y) : Rgb(0, 0, 0);
+            }),
+            0);
   ReleaseDibResource(&eight);
   EXPECT_EQ(eight.palette, nullptr);
 
-  // A 24-bit picture has none, and draws its own colours.
+  // A 24-bit picture has none, and draws its own colours at its place.
   DibResource solid;
   ASSERT_TRUE(LoadDibResource(nullptr, 17502, &solid));
   EXPECT_EQ(solid.colourCount, 0);
   EXPECT_EQ(solid.palette, nullptr);
-  Canvas canvas(200, 100, RGB(0, 0, 0));
+  const testing::Decoded rgb = testing::DecodeLibraryPicture(17502);
+  Canvas canvas(rgb.width + 20, rgb.height + 10, RGB(0, 0, 0));
   DrawDib(canvas.dc, 10, 5, &solid);
   EXPECT_EQ(solid.bits, reinterpret_cast<const std::uint8_t*>(solid.header) + 40);
-  EXPECT_EQ(canvas.At(10, 5), PictureColour(17502));
-  EXPECT_EQ(canvas.At(10 + 169, 5 + 76), PictureColour(17502));
-  EXPECT_EQ(canvas.At(9, 5), Rgb(0, 0, 0));
-  EXPECT_EQ(canvas.At(10 + 170, 5), Rgb(0, 0, 0));
-  EXPECT_EQ(canvas.At(10, 5 + 77), Rgb(0, 0, 0));
+  EXPECT_EQ(Wrong(canvas, [&](int x, int y) {
+              const int u = x - 10, v = y - 5;
+              return u >= 0 && v >= 0 && u < rgb.width && v < rgb.height ? rgb.At(u, v) : Rgb(0, 0, 0);
+            }),
+            0);
   ReleaseDibResource(&solid);
 }
 
 TEST_F(DibDrawingTest, AMaskedPictureShowsOnlyWhereTheMaskBitsAreOne) {
-  // Masks 170 and 141 pixels wide (rows padded to 24 and 20 bytes), their triangles pointing
-  // down: flipped rows or rows read with the wrong padding land in the wrong place.
-  const struct {
-    int image, mask, width, height;
-  } pairs[] = {{17502, 17503, 170, 77}, {17504, 17505, 141, 69}, {17204, 17205, 150, 18}};
-  for (const auto& p : pairs) {
+  // Masks 171, 141 and 249 pixels wide (rows padded to 24, 20 and 32 bytes) whose shapes are
+  // not symmetric: flipped rows or rows read with the wrong padding land in the wrong place.
+  for (const auto& [imageId, maskId] : {std::pair{17502, 17503}, std::pair{17504, 17505}, std::pair{17204, 17205}}) {
     DibResource image, mask;
-    ASSERT_TRUE(LoadDibResource(nullptr, p.image, &image));
-    ASSERT_TRUE(LoadDibResource(nullptr, p.mask, &mask));
-    ASSERT_EQ(mask.header->biWidth, p.width);
-    ASSERT_EQ(mask.header->biHeight, p.height);
+    ASSERT_TRUE(LoadDibResource(nullptr, imageId, &image));
+    ASSERT_TRUE(LoadDibResource(nullptr, maskId, &mask));
+    const testing::Decoded picture = testing::DecodeLibraryPicture(imageId), bits = testing::DecodeLibraryPicture(maskId);
+    ASSERT_EQ(bits.width, picture.width);
+    ASSERT_EQ(bits.height, picture.height);
     const COLORREF ground = RGB(10, 200, 30);
-    Canvas canvas(p.width + 20, p.height + 10, ground);
+    Canvas canvas(picture.width + 20, picture.height + 10, ground);
     DrawMaskedDib(canvas.dc, 7, 3, &image, &mask);
-    int wrong = 0;
-    for (int y = 0; y < canvas.height; ++y) {
-      for (int x = 0; x < canvas.width; ++x) {
-        const int u = x - 7, v = y - 3;
-        const bool inside = u >= 0 && v >= 0 && u < p.width && v < p.height && InTriangle(u, v, p.width, p.height);
-        wrong += canvas.At(x, y) != (inside ? PictureColour(p.image) : RgbOf(ground));
-      }
-    }
-    EXPECT_EQ(wrong, 0) << p.image;
+    int shown = 0;
+    EXPECT_EQ(Wrong(canvas, [&](int x, int y) {
+                const int u = x - 7, v = y - 3;
+                const bool inside =
+                    u >= 0 && v >= 0 && u < picture.width && v < picture.height && bits.At(u, v) == Rgb(255, 255, 255);
+                shown += inside;
+                return inside ? picture.At(u, v) : RgbOf(ground);
+              }),
+              0)
+        << imageId;
+    EXPECT_GT(shown, 0) << imageId;
     // The destination keeps the colours the cut-out left it.
     EXPECT_EQ(GetBkColor(canvas.dc), RGB(255, 255, 255));
     EXPECT_EQ(GetTextColor(canvas.dc), RGB(0, 0, 0));
@@ -117,22 +124,20 @@ TEST_F(DibDrawingTest, AMaskedPictureShowsOnlyWhereTheMaskBitsAreOne) {
 TEST_F(DibDrawingTest, AnAndedPictureLetsTheGroundShowThroughItsWhite) {
   DibResource picture;
   ASSERT_TRUE(LoadDibResource(nullptr, 17206, &picture));
-  const int w = picture.header->biWidth, h = picture.header->biHeight;
+  const testing::Decoded decoded = testing::DecodeLibraryPicture(17206);
   const COLORREF ground = RGB(0xD3, 0xB7, 0x6E);
-  Canvas canvas(w + 10, h + 10, ground);
+  Canvas canvas(decoded.width + 10, decoded.height + 10, ground);
   DrawDibAnded(canvas.dc, 5, 4, &picture);
-  const auto [r, g, b] = PictureColour(17206);
-  const Rgb anded(r & 0xD3, g & 0xB7, b & 0x6E);
-  ASSERT_NE(anded, RgbOf(ground));
-  int wrong = 0;
-  for (int y = 0; y < canvas.height; y += 3) {
-    for (int x = 0; x < canvas.width; x += 2) {
-      const int u = x - 5, v = y - 4;
-      const bool coloured = u >= 0 && v >= 0 && u < w && v < h && InTriangle(u, v, w, h);
-      wrong += canvas.At(x, y) != (coloured ? anded : RgbOf(ground));
-    }
-  }
-  EXPECT_EQ(wrong, 0);
+  int darkened = 0;
+  EXPECT_EQ(Wrong(canvas, [&](int x, int y) {
+              const int u = x - 5, v = y - 4;
+              if (u < 0 || v < 0 || u >= decoded.width || v >= decoded.height) return RgbOf(ground);
+              const Rgb anded = testing::Anded(decoded.At(u, v), RgbOf(ground));
+              darkened += anded != RgbOf(ground);
+              return anded;
+            }),
+            0);
+  EXPECT_GT(darkened, 1000);  // the picture shows, not only the ground
   ReleaseDibResource(&picture);
 }
 

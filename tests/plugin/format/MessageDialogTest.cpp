@@ -1,10 +1,13 @@
 // Failures as the user sees them under Wine: the message dialog from ov2lib1 with its text in
-// control 201, and the note after a read cancelled more than eight minutes in.
+// control 201, every message shown whole, and the note after a read cancelled more than eight
+// minutes in.
 #include "OvHomePage.h"
 #include "plugin/format/failure/CException.h"
+#include "plugin/format/failure/FailureCodes.h"
 #include "plugin/format/failure/FailureReport.h"
 #include "plugin/format/failure/MessageDialog.h"
 #include "tests/plugin/format/PluginUnitTest.h"
+#include "tests/support/DialogLayoutCheck.h"
 
 namespace ov::format {
 namespace {
@@ -35,6 +38,21 @@ TEST_F(MessageDialogTest, ShowsTheTextInItsOwnDialogOverTheHostWindow) {
   EXPECT_EQ(d.rect.left, origin.x + client.right / 2 - 316 / 2);
   EXPECT_EQ(d.rect.top, origin.y + (client.bottom - 195) / 3);
   EXPECT_FALSE(d.screenshot.empty());
+}
+
+TEST_F(MessageDialogTest, TheLongestMessagesShowWhole) {
+  robot.SetAnswer([&](HWND dialog, const host::SeenDialog& seen) {
+    for (const std::string& cut : ov::testing::CaptionsCut(dialog)) ADD_FAILURE() << cut;
+    host::DialogRobot::PressDefault(dialog, seen);
+  });
+  for (std::int16_t code : {kInstallation, kBadException, kUnexpectedException, kCodecInvalidOutputMode})
+    EXPECT_TRUE(ReportFailure(code)) << code;
+  // The note after a long read, the longest of all.
+  KernelSeams::SetClock(kSomeDay);
+  BeginReadContinue();
+  KernelSeams::SetClock(kSomeDay + 9 * kMinute);
+  ReportFailure(kHostUserCancelled);
+  EXPECT_EQ(robot.seen().size(), 5u);
 }
 
 TEST_F(MessageDialogTest, FailReportsThenThrows) {

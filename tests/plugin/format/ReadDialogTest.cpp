@@ -22,7 +22,9 @@
 #include "tests/plugin/format/DialogDriving.h"
 #include "tests/plugin/format/DialogKitSupport.h"
 #include "tests/plugin/format/NativeFiles.h"
+#include "tests/plugin/format/PaintedPictures.h"
 #include "tests/plugin/format/PluginUnitTest.h"
+#include "tests/support/DialogLayoutCheck.h"
 
 namespace ov::format {
 namespace {
@@ -512,6 +514,40 @@ TEST_F(ReadDialogTest, TheReadRoadTurnsCancelIntoASilentUserCancel) {
   robot.SetAnswer([](HWND dialog, const SeenDialog&) { DialogRobot::Press(dialog, kOpenButton); });
   EXPECT_NO_THROW(RunReadDialog(&request, &source, state));
   EXPECT_EQ(request.outputWidth, 400);
+}
+
+TEST_F(ReadDialogTest, EveryCaptionShowsWholeAndNoPictureCoversAControl) {
+  struct Case {
+    const char* name;
+    std::int16_t width, height;
+    ModeKey mode;
+    std::int16_t extras;
+    FileKind kind;
+  };
+  // The longest texts the panels show: extra channels, sizes in K and in M, a name cut short.
+  const Case cases[] = {
+      {"rgb with alpha", 400, 300, kModeRgb, 2, kNativeFile},
+      {"multichannel", 640, 480, kModeMultichannel, 12, kNativeFile},
+      {"large", 1000, 1000, kModeRgb, 0, kNativeFile},
+      {"fif", 400, 300, kModeRgb, 0, kFifFile},
+  };
+  for (const Case& c : cases) {
+    source = Source(c.width, c.height, c.mode);
+    source.extraCount = c.extras;
+    source.fileKind = c.kind;
+    const char path[] = "C:\\pictures\\harbour-lights-at-dusk-from-the-pier.vxl";
+    source.fileSpec.name[0] = std::uint8_t(std::strlen(path));
+    std::memcpy(source.fileSpec.name + 1, path, std::strlen(path));
+    request.modeKey = c.mode;
+    Run([&](HWND dialog) {
+      EXPECT_EQ(Text(dialog, kFileNameText), "harbour-lights-at-dus...") << c.name;
+      for (const std::string& cut : ov::testing::CaptionsCut(dialog)) ADD_FAILURE() << c.name << ": " << cut;
+      const std::vector<ov::testing::PictureRect> pictures = testing::PaintedPictures(dialog);
+      EXPECT_EQ(pictures.size(), 4u) << c.name;  // the header and three cut-out pictures
+      for (const std::string& overlap : ov::testing::PicturesOverControls(dialog, pictures))
+        ADD_FAILURE() << c.name << ": " << overlap;
+    });
+  }
 }
 
 // One typed value (or pick) after some set-up, on a 1000 x 1000 RGB source at 72 pixels per

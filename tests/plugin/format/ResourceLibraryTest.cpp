@@ -1,7 +1,7 @@
 // What ov2lib1 holds, as the plug-in reads it: the four dialog templates (the save dialog's
 // with its extra-channels switch), the six menus with their command numbers, the mode names
-// and explanations, and every picture, each of its own colour, with masks that tell a flipped
-// or sheared reading apart.
+// and explanations, and every picture at its depth, with masks that tell a flipped or sheared
+// reading apart, and the ANDed pictures' colours, which the ground does not disturb.
 #include <map>
 #include <set>
 #include <vector>
@@ -10,6 +10,7 @@
 #include "plugin/format/dialogs/DialogSupport.h"
 #include "plugin/format/dialogs/DibDrawing.h"
 #include "plugin/format/dialogs/controls/ToggleButtons.h"
+#include "tests/plugin/format/DialogKitSupport.h"
 #include "tests/plugin/format/PluginUnitTest.h"
 
 namespace ov::format {
@@ -110,25 +111,34 @@ TEST_F(ResourceLibraryTest, NamesEveryModeAndExplainsBothEncodings) {
   EXPECT_EQ(LibraryString(7010, 2047), "");
 }
 
-TEST_F(ResourceLibraryTest, EveryPictureIsThereInAColourOfItsOwn) {
+TEST_F(ResourceLibraryTest, EveryPictureIsThereWithItsDepthAndItsMask) {
   struct Picture {
-    int id, width, height, mask;  // mask: the id of its mask, or 0
+    int id, bits, mask;  // mask: the id of its mask, or 0
   };
+  // The ground a 4-bit tile; the pictures drawn ANDed 8-bit with full tables; the logo
+  // button and the chain the size of their controls; the rest 24-bit with masks of 1 bit.
   const Picture pictures[] = {
-      {17000, 124, 34, 0},   {17001, 124, 34, 0},   {17200, 300, 90, 0},   {17206, 420, 290, 0},
-      {17400, 22, 31, 0},    {17202, 45, 45, 17203}, {17604, 37, 61, 17605}, {17608, 101, 29, 17609},
-      {17204, 150, 18, 17205}, {17606, 61, 70, 17607}, {17502, 170, 77, 17503}, {17504, 141, 69, 17505},
+      {14001, 4, 0},      {17000, 24, 0},     {17001, 24, 0},     {17200, 8, 0},      {17206, 8, 0},
+      {17400, 24, 0},     {17202, 24, 17203}, {17604, 24, 17605}, {17608, 24, 17609}, {17204, 24, 17205},
+      {17606, 24, 17607}, {17502, 24, 17503}, {17504, 24, 17505},
   };
-  std::set<std::tuple<int, int, int>> colours;
+  const std::map<int, std::pair<LONG, LONG>> fixedSizes = {
+      {14001, {128, 128}}, {17000, {124, 34}}, {17001, {124, 34}}, {17400, {22, 31}}};
+  std::set<std::vector<std::uint8_t>> distinct;
   for (const Picture& p : pictures) {
     DibResource picture;
     ASSERT_TRUE(LoadDibResource(nullptr, p.id, &picture)) << p.id;
-    EXPECT_EQ(picture.header->biWidth, p.width) << p.id;
-    EXPECT_EQ(picture.header->biHeight, p.height) << p.id;
-    // The colour: the first pixel of a 24-bit picture, the coloured entry of an 8-bit one.
+    EXPECT_EQ(picture.header->biBitCount, p.bits) << p.id;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(picture.header);
-    const std::uint8_t* c = picture.header->biBitCount == 24 ? bytes + 40 : bytes + 44;
-    EXPECT_TRUE(colours.insert({c[2], c[1], c[0]}).second) << p.id << " shares its colour";
+    EXPECT_TRUE(distinct.insert(std::vector<std::uint8_t>(bytes, bytes + picture.size)).second) << p.id;
+    const LONG width = picture.header->biWidth, height = picture.header->biHeight;
+    const auto fixed = fixedSizes.find(p.id);
+    if (fixed != fixedSizes.end()) {
+      EXPECT_EQ(std::make_pair(width, height), fixed->second) << p.id;
+    }
+    if (p.bits == 8) {
+      EXPECT_EQ(picture.header->biClrUsed, 0u) << p.id;
+    }
     ReleaseDibResource(&picture);
     if (p.mask == 0) continue;
 
@@ -137,25 +147,55 @@ TEST_F(ResourceLibraryTest, EveryPictureIsThereInAColourOfItsOwn) {
     DibResource mask;
     ASSERT_TRUE(LoadDibResource(nullptr, p.mask, &mask)) << p.mask;
     EXPECT_EQ(mask.header->biBitCount, 1) << p.mask;
-    EXPECT_EQ(mask.header->biWidth, p.width) << p.mask;
-    EXPECT_EQ(mask.header->biHeight, p.height) << p.mask;
-    EXPECT_NE(p.width % 32, 0) << p.mask;
+    EXPECT_EQ(mask.header->biWidth, width) << p.mask;
+    EXPECT_EQ(mask.header->biHeight, height) << p.mask;
+    EXPECT_NE(width % 32, 0) << p.mask;
     DibLayout layout{};
     ASSERT_TRUE(ReadDibLayout(mask.header, mask.size, &layout));
     const std::uint8_t* bits = reinterpret_cast<const std::uint8_t*>(mask.header) + layout.bitsOffset;
-    const std::size_t row = (std::size_t(p.width) + 31) / 32 * 4;
+    const std::size_t row = (std::size_t(width) + 31) / 32 * 4;
     const auto bit = [&](int x, int y) {  // y counted from the top; rows are stored bottom-up
-      return (bits[std::size_t(p.height - 1 - y) * row + std::size_t(x) / 8] >> (7 - x % 8)) & 1;
+      return (bits[std::size_t(height - 1 - y) * row + std::size_t(x) / 8] >> (7 - x % 8)) & 1;
     };
-    int flipped = 0, mirrored = 0;
-    for (int y = 0; y < p.height; ++y)
-      for (int x = 0; x < p.width; ++x) {
-        flipped += bit(x, y) != bit(x, p.height - 1 - y);
-        mirrored += bit(x, y) != bit(p.width - 1 - x, y);
+    int set = 0, flipped = 0, mirrored = 0;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        set += bit(x, y);
+        flipped += bit(x, y) != bit(x, height - 1 - y);
+        mirrored += bit(x, y) != bit(width - 1 - x, y);
       }
-    EXPECT_GT(flipped, p.width * p.height / 4) << p.mask;
-    EXPECT_GT(mirrored, p.width * p.height / 4) << p.mask;
+    EXPECT_GT(set, 0) << p.mask;
+    EXPECT_GT(flipped * 20, set) << p.mask;
+    EXPECT_GT(mirrored * 20, set) << p.mask;
     ReleaseDibResource(&mask);
+  }
+}
+
+TEST_F(ResourceLibraryTest, PicturesDrawnAndedKeepTheirColoursOnTheGround) {
+  // ANDed onto any pixel of the ground, every colour of the two pictures comes out as itself,
+  // but for channels of 255, which let the ground through as white does: no grain of the tile
+  // shows through the ink.
+  const testing::Decoded tile = testing::DecodeLibraryPicture(14001);
+  ASSERT_TRUE(tile.ok());
+  std::set<testing::Rgb> ground(tile.pixels.begin(), tile.pixels.end());
+  for (const testing::Rgb& g : ground) {
+    const auto [r, gr, b] = g;
+    EXPECT_TRUE(r >= 240 && gr >= 240 && b >= 240) << r << "," << gr << "," << b;  // quiet and light
+  }
+  const auto through = [](int ink, int under) { return ink == 255 ? under : ink; };
+  for (int id : {17200, 17206}) {
+    const testing::Decoded picture = testing::DecodeLibraryPicture(id);
+    ASSERT_TRUE(picture.ok()) << id;
+    std::set<testing::Rgb> colours(picture.pixels.begin(), picture.pixels.end());
+    EXPECT_GT(colours.size(), 8u) << id;
+    int wrong = 0;
+    for (const testing::Rgb& c : colours)
+      for (const testing::Rgb& g : ground) {
+        const auto [r, gr, b] = c;
+        const auto [gR, gG, gB] = g;
+        wrong += testing::Anded(c, g) != testing::Rgb(through(r, gR), through(gr, gG), through(b, gB));
+      }
+    EXPECT_EQ(wrong, 0) << id;
   }
 }
 

@@ -12,7 +12,9 @@
 #include "plugin/format/dialogs/controls/ToggleButtons.h"
 #include "plugin/format/failure/CException.h"
 #include "tests/plugin/format/DialogKitSupport.h"
+#include "tests/plugin/format/PaintedPictures.h"
 #include "tests/plugin/format/PluginUnitTest.h"
+#include "tests/support/DialogLayoutCheck.h"
 
 namespace ov::format {
 namespace {
@@ -50,6 +52,15 @@ class SaveDialogTest : public PluginUnitTest {
     return text;
   }
   static void Click(HWND dialog, int id) { DialogRobot::Click(GetDlgItem(dialog, id), 5, 5); }
+  // Every caption whole (the explanation too, in the place it has) and the pictures clear of
+  // the controls.
+  static void ExpectLaidOut(HWND dialog, const std::string& name) {
+    for (const std::string& cut : ov::testing::CaptionsCut(dialog)) ADD_FAILURE() << name << ": " << cut;
+    const std::vector<ov::testing::PictureRect> pictures = testing::PaintedPictures(dialog);
+    EXPECT_EQ(pictures.size(), 3u) << name;  // the header and two cut-out pictures
+    for (const std::string& overlap : ov::testing::PicturesOverControls(dialog, pictures))
+      ADD_FAILURE() << name << ": " << overlap;
+  }
 
   ShellRecorder shell;
 };
@@ -79,6 +90,7 @@ TEST_F(SaveDialogTest, OpensOnTheKeyWithItsExplanationInItsPlace) {
       EXPECT_EQ(Text(dialog, kExplanationLabel), LibraryString(c.text, 2047)) << name;
       const RECT place = ChildRect(GetDlgItem(dialog, kExplanationLabel));
       EXPECT_TRUE(EqualRect(&place, &c.place)) << name;
+      ExpectLaidOut(dialog, name);
       // The other radio: the other text, in the same place and size.
       Click(dialog, c.unchecked);
       EXPECT_EQ(SendDlgItemMessageA(dialog, c.unchecked, BM_GETCHECK, 0, 0), 1) << name;
@@ -86,6 +98,7 @@ TEST_F(SaveDialogTest, OpensOnTheKeyWithItsExplanationInItsPlace) {
       EXPECT_EQ(Text(dialog, kExplanationLabel), LibraryString(c.text == 7008 ? 7009 : 7008, 2047)) << name;
       const RECT after = ChildRect(GetDlgItem(dialog, kExplanationLabel));
       EXPECT_TRUE(EqualRect(&after, &c.place)) << name;
+      ExpectLaidOut(dialog, name + " switched");
       DialogRobot::Press(dialog, kSaveCancelButton);
     });
     EXPECT_EQ(result, kDialogCancelled);

@@ -1,8 +1,13 @@
 #include "plugin/format/dialogs/controls/ControlClasses.h"
 
+#include "plugin/format/dialogs/DrawingHelpers.h"
 #include "plugin/format/entry/ModuleSetup.h"
 
 namespace ov::format {
+
+namespace {
+constexpr const char* kCaptionFontProperty = "OvCaptionFont";
+}  // namespace
 
 ATOM RegisterControlClass(bool* registered, const char* name, WNDPROC procedure, HBRUSH background) {
   if (*registered) return 0;
@@ -38,6 +43,26 @@ void InvalidateParentUnder(HWND control) {
     MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
     InvalidateRect(parent, &r, TRUE);
   }
+}
+
+HFONT CaptionFont(HWND control, int size) {
+  if (HFONT kept = KeptCaptionFont(control)) return kept;
+  HDC dc = GetDC(control);
+  HFONT font = dc != nullptr ? CreateCaptionFont(dc, size) : nullptr;
+  if (dc != nullptr) ReleaseDC(control, dc);
+  KeepCaptionFont(control, font);
+  return KeptCaptionFont(control);
+}
+
+HFONT KeptCaptionFont(HWND control) { return static_cast<HFONT>(GetPropA(control, kCaptionFontProperty)); }
+
+void KeepCaptionFont(HWND control, HFONT font) {
+  DropCaptionFont(control);
+  if (font != nullptr && !SetPropA(control, kCaptionFontProperty, font)) DeleteObject(font);
+}
+
+void DropCaptionFont(HWND control) {
+  if (HANDLE font = RemovePropA(control, kCaptionFontProperty)) DeleteObject(font);
 }
 
 }  // namespace ov::format

@@ -22,6 +22,15 @@ void NotifyParent(HWND control, LPARAM lParam = 0);
 // Invalidates the parent's area under the control, with erasing.
 void InvalidateParentUnder(HWND control);
 
+// The font a control's caption is drawn in, kept with the control so that the control answers
+// WM_GETFONT with it (what the caption needs is measured in it): CaptionFont makes the dialog
+// font of the text size on first use; KeepCaptionFont keeps another (deleting the one kept);
+// DropCaptionFont deletes it, when the control goes or its caption changes.
+HFONT CaptionFont(HWND control, int size);
+HFONT KeptCaptionFont(HWND control);
+void KeepCaptionFont(HWND control, HFONT font);
+void DropCaptionFont(HWND control);
+
 // Mouse positions of the mouse messages, signed.
 inline int MouseX(LPARAM lParam) { return short(LOWORD(lParam)); }
 inline int MouseY(LPARAM lParam) { return short(HIWORD(lParam)); }

@@ -12,9 +12,38 @@ namespace {
 
 bool g_registered = false;
 constexpr int kMaxTextLength = 2047;
+constexpr const char* kFittedProperty = "OvFittedText";
+constexpr int kDialogFontPixels = 14, kSmallestFittedPixels = 10;
 
 StaticTextStyle* StyleOf(HWND window) {
   return reinterpret_cast<StaticTextStyle*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+}
+
+// The font the label draws in: the dialog font of its size, or, for a label fitted to its
+// text, the largest size from the dialog font's down to kSmallestFittedPixels in which the
+// text fits the label's width on one line (the smallest when none does).
+HFONT LabelFont(HWND window, const StaticTextStyle& style) {
+  if (GetPropA(window, kFittedProperty) == nullptr) return CaptionFont(window, style.size);
+  if (HFONT kept = KeptCaptionFont(window)) return kept;
+  char text[kMaxTextLength + 1] = {};
+  const int length = GetWindowTextA(window, text, int(sizeof text));
+  RECT client;
+  GetClientRect(window, &client);
+  HDC dc = GetDC(window);
+  if (dc == nullptr) return nullptr;
+  HFONT font = nullptr;
+  for (int pixels = kDialogFontPixels; pixels >= kSmallestFittedPixels; --pixels) {
+    if (font != nullptr) DeleteObject(font);
+    font = CreateCaptionFontOfHeight(dc, pixels);
+    HGDIOBJ previous = SelectObject(dc, font);
+    SIZE extent{};
+    GetTextExtentPoint32A(dc, text, length, &extent);
+    SelectObject(dc, previous);
+    if (extent.cx <= client.right - 1) break;  // drawn one pixel right of the label's place
+  }
+  ReleaseDC(window, dc);
+  KeepCaptionFont(window, font);
+  return KeptCaptionFont(window);
 }
 
 LRESULT StaticTextMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -29,14 +58,23 @@ LRESULT StaticTextMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         RECT r;
         GetClientRect(window, &r);
         OffsetRect(&r, 1, 0);
-        DrawStyledText(dc, r, *style, text);
+        DrawStyledTextInFont(dc, r, *style, text, LabelFont(window, *style));
       }
       EndPaint(window, &paint);
       return 0;
     }
     case WM_ERASEBKGND:
       return TRUE;
+    case WM_GETFONT: {
+      const StaticTextStyle* style = StyleOf(window);
+      return reinterpret_cast<LRESULT>(style != nullptr ? LabelFont(window, *style) : nullptr);
+    }
+    case WM_SETTEXT:
+      if (GetPropA(window, kFittedProperty) != nullptr) DropCaptionFont(window);  // fitted anew to the new text
+      break;
     case WM_NCDESTROY:
+      DropCaptionFont(window);
+      RemovePropA(window, kFittedProperty);
       delete StyleOf(window);
       SetWindowLongPtrA(window, GWLP_USERDATA, 0);
       break;
@@ -62,6 +100,12 @@ HWND CreateStaticText(HWND parent, const char* text, int x, int y, int width, in
   }
   SetWindowLongPtrA(control, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(style));
   return control;
+}
+
+void FitStaticText(HWND control) {
+  SetPropA(control, kFittedProperty, reinterpret_cast<HANDLE>(1));
+  DropCaptionFont(control);
+  InvalidateRect(control, nullptr, TRUE);
 }
 
 void SetStaticText(HWND control, const char* text) {

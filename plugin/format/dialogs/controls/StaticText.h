@@ -19,6 +19,11 @@ constexpr const char* kStaticTextClass = "Brennic Static Text";
 ATOM RegisterStaticText();
 HWND CreateStaticText(HWND parent, const char* text, int x, int y, int width, int height, int size, int id,
                       int alignment);
+// Fits the label to its text: a text (now or later) wider than the label on one line is drawn
+// in the largest smaller size of the dialog font that fits, down to 10 pixels. For labels
+// whose text comes from outside (a file's name, its sizes) or a caption where the label cannot
+// grow.
+void FitStaticText(HWND control);
 // Replaces the text and has the area under the control repainted.
 void SetStaticText(HWND control, const char* text);
 LRESULT CALLBACK StaticTextProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -71,6 +71,11 @@ LRESULT ToggleMessage(const ToggleKind& kind, HWND window, UINT message, WPARAM 
     }
     case WM_ERASEBKGND:
       return TRUE;
+    case WM_GETFONT:
+      return reinterpret_cast<LRESULT>(CaptionFont(window, kCaptionSize));
+    case WM_NCDESTROY:
+      DropCaptionFont(window);
+      break;
     case BM_GETCHECK: {
       const int state = StateOf(window);
       return state == checked ? 1 : state == unchecked ? 0 : kCheckPressed;
