@@ -1,9 +1,10 @@
 // The export plug-in's save dialog and About boxes under the stand-in host, driven the way a
 // user would drive them, by mouse, scroll and key messages that the host's window hook sends
 // once each dialog is up: the dialog's start, its painted fan and options, the typed-name
-// check, Cancel, Export, pro and web graphics with the slider, the logo's About box, Help
-// (caught by a stand-in help window), and the host's About box. Exports go to the recording
-// stand-in of fxenc32. Pictures of the dialogs in their states are saved for people to see.
+// check, a typed name landing in the folder the dialog shows, Cancel, Export, pro and web
+// graphics with the slider, the logo's About box, Help (caught by a stand-in help window),
+// and the host's About box. Exports go to the recording stand-in of fxenc32. Pictures of the
+// dialogs in their states are saved for people to see.
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
@@ -295,7 +296,8 @@ TEST_F(ExportDialogTest, ATypedNameBecomesAFifFileAndAPressDraggedToExportAccept
       [&](HWND dialog, const SeenDialog&) {
         SetDlgItemTextA(dialog, 1152, "Photo.JPG");
         Click(dialog, 167, 207);
-        robot.AnswerAgain(dialog);  // after the check the click asked for
+        // The click queues the check; its reply is the name box's new text.
+        robot.AnswerWhen(dialog, [dialog] { return ItemText(dialog, 1152) != "Photo.JPG"; });
       },
       [&](HWND dialog, const SeenDialog& seen) {
         // Still open, with the name as a FIF file.
@@ -318,15 +320,40 @@ TEST_F(ExportDialogTest, ATypedNameBecomesAFifFileAndAPressDraggedToExportAccept
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "CompressToBuffer 7 96"), 1);
 }
 
+TEST_F(ExportDialogTest, ATypedNameGoesToTheFolderTheDialogShowsNeverToTheWorkingFolder) {
+  Open("dialog-relative");
+  // The process stands in a folder of its own, watched; while the dialog is open, something
+  // else in the process moves there again.
+  const std::wstring working = folder->File(L"working");
+  ASSERT_TRUE(CreateDirectoryW(working.c_str(), nullptr));
+  ASSERT_TRUE(SetCurrentDirectoryW(working.c_str()));
+  const std::int16_t result = ExportWithDialog({[&](HWND dialog, const SeenDialog&) {
+    ASSERT_TRUE(SetCurrentDirectoryW(working.c_str()));
+    SetDlgItemTextA(dialog, 1152, "typed.fif");
+    Click(dialog, 167, 207);
+  }});
+  EXPECT_EQ(result, 0);
+  EXPECT_TRUE(Written(L"typed.fif"));
+  WIN32_FIND_DATAW entry;
+  HANDLE find = FindFirstFileW((working + L"\\*").c_str(), &entry);
+  ASSERT_NE(find, INVALID_HANDLE_VALUE);
+  std::vector<std::wstring> left;
+  do {
+    if (std::wstring(entry.cFileName) != L"." && std::wstring(entry.cFileName) != L"..") left.push_back(entry.cFileName);
+  } while (FindNextFileW(find, &entry));
+  FindClose(find);
+  EXPECT_TRUE(left.empty()) << Text(left.front());
+}
+
 TEST_F(ExportDialogTest, CancelEndsStartWithoutAFile) {
   Open("dialog-cancel");
   const std::int16_t result = ExportWithDialog({
       [&](HWND dialog, const SeenDialog&) {
-        Click(dialog, 5, 194);  // left of the fan: nothing
+        // Left of the fan, and below it: nothing, and no command queued for later.
+        Click(dialog, 5, 194);
         Click(dialog, 120, 300);
-        robot.AnswerAgain(dialog);
-      },
-      [&](HWND dialog, const SeenDialog&) {
+        MSG queued;
+        EXPECT_FALSE(PeekMessageA(&queued, dialog, WM_COMMAND, WM_COMMAND, PM_NOREMOVE));
         EXPECT_TRUE(IsWindowVisible(dialog));
         Click(dialog, 46, 194);
       },
@@ -396,7 +423,7 @@ TEST_F(ExportDialogTest, TheLogosAboutBoxStaysUntilClickedOrEscaped) {
     } else {
       PostMessageA(about, WM_KEYDOWN, VK_ESCAPE, 0);
     }
-    robot.AnswerAgain(saveDialog);  // after the box has gone
+    robot.AnswerWhen(saveDialog, [about] { return !IsWindow(about); });  // once the box has gone
   };
   const std::int16_t result = ExportWithDialog({
       [&](HWND dialog, const SeenDialog&) {
