@@ -322,9 +322,16 @@ UINT_PTR CheckName(HWND dialog) {
   return TRUE;
 }
 
+// The help file beside the module; when it is missing or cannot be shown, the user is told
+// which file that is (a missing file is never handed to the help viewer).
 void OpenHelp(HWND dialog) {
   const std::wstring folder = KitModuleFolder(ExportModuleHandle());
-  if (!folder.empty()) ModuleUi().OpenHelp(reinterpret_cast<std::intptr_t>(dialog), (folder + kHelpFileName).c_str());
+  const std::wstring file = folder.empty() ? std::wstring(kHelpFileName) : folder + kHelpFileName;
+  const auto owner = reinterpret_cast<std::intptr_t>(dialog);
+  if (folder.empty() || !KitFileReadable(file) || !ModuleUi().OpenHelp(owner, file.c_str())) {
+    const std::string text = kHelpUnavailableText + KitNarrowText(file);
+    ModuleUi().ShowBox(owner, text.c_str(), kModuleCaption, BoxKind::kError);
+  }
   ShowWindow(dialog, SW_SHOW);
 }
 

@@ -197,7 +197,7 @@ struct ScriptedUi : ExportUi {
     return true;
   }
   void ShowAbout(std::intptr_t) override {}
-  void OpenHelp(std::intptr_t, const wchar_t*) override {}
+  bool OpenHelp(std::intptr_t, const wchar_t*) override { return true; }
   std::vector<std::string> Texts() const {
     std::vector<std::string> texts;
     for (const Box& b : boxes) texts.push_back(b.text);

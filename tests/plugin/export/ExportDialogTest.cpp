@@ -116,6 +116,7 @@ struct HelpRequest {
   std::string file;
 };
 std::vector<HelpRequest> g_help;
+BOOL g_helpShown = TRUE;  // what the stand-in answers: the help is shown, or it could not be
 
 LRESULT CALLBACK HelpWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_COPYDATA) {
@@ -132,7 +133,7 @@ LRESULT CALLBACK HelpWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         r.file = std::string(reinterpret_cast<const char*>(bytes + nameAt), strnlen(reinterpret_cast<const char*>(bytes + nameAt), data->cbData - nameAt));
     }
     g_help.push_back(r);
-    return TRUE;
+    return g_helpShown;
   }
   return DefWindowProcA(window, message, wParam, lParam);
 }
@@ -147,6 +148,7 @@ class HelpWindow {
     RegisterClassA(&wc);
     window_ = CreateWindowExA(0, "MS_WINHELP", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, wc.hInstance, nullptr);
     g_help.clear();
+    g_helpShown = TRUE;
   }
   ~HelpWindow() {
     if (window_ != nullptr) DestroyWindow(window_);
@@ -446,25 +448,53 @@ TEST_F(ExportDialogTest, TheLogosAboutBoxStaysUntilClickedOrEscaped) {
   EXPECT_EQ(abouts, 2);
 }
 
-TEST_F(ExportDialogTest, HelpAsksForTheHelpFileBesideThePlugIn) {
+TEST_F(ExportDialogTest, HelpAsksForTheHelpFileBesideThePlugInOrNamesItWhenItCannot) {
+  struct Case {
+    const char* name;
+    bool present;
+    BOOL shown;  // the viewer's answer
+    bool asked, told;
+  };
+  const Case cases[] = {
+      {"there", true, TRUE, true, false},
+      {"missing", false, TRUE, false, true},
+      {"there, but the viewer cannot show it", true, FALSE, true, true},
+  };
   Open("dialog-help");
-  HelpWindow help;
-  ASSERT_TRUE(help.Answers());
-  const std::int16_t result = ExportWithDialog({[&](HWND dialog, const SeenDialog&) {
-    if (!help.Answers()) {  // never a click that could start a help viewer
-      ADD_FAILURE() << "no stand-in help window";
+  const std::wstring file = folder->File(L"fractal.hlp");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DeleteFileW(file.c_str());
+    if (c.present) ASSERT_TRUE(folder->Write(L"fractal.hlp", "help"));
+    HelpWindow help;
+    ASSERT_TRUE(help.Answers());
+    g_helpShown = c.shown;
+    const std::int16_t result = ExportWithDialog({[&](HWND dialog, const SeenDialog&) {
+      if (!help.Answers()) {  // never a click that could start a help viewer
+        ADD_FAILURE() << "no stand-in help window";
+        Click(dialog, 46, 194);
+        return;
+      }
+      Click(dialog, 60, 100);  // a box, if any, is answered before the click returns
+      ASSERT_EQ(g_help.size(), c.asked ? 1u : 0u);
+      if (c.asked) {
+        EXPECT_EQ(g_help[0].owner, dialog);
+        EXPECT_EQ(g_help[0].command, std::uint32_t(HELP_CONTENTS));
+        EXPECT_TRUE(SameFolder(g_help[0].file, Text(file))) << g_help[0].file;
+      }
+      EXPECT_TRUE(IsWindowVisible(dialog));
       Click(dialog, 46, 194);
-      return;
+    }});
+    EXPECT_EQ(result, 1);
+    std::vector<SeenDialog> boxes;
+    for (const SeenDialog& seen : robot.seen())
+      if (seen.caption == "Orvanta") boxes.push_back(seen);
+    ASSERT_EQ(boxes.size(), c.told ? 1u : 0u);
+    if (c.told) {
+      EXPECT_EQ(boxes[0].Message(), "The help file could not be opened:\n" + Text(file));
+      EXPECT_EQ(boxes[0].owner, saveDialog);
     }
-    Click(dialog, 60, 100);
-    ASSERT_EQ(g_help.size(), 1u);
-    EXPECT_EQ(g_help[0].owner, dialog);
-    EXPECT_EQ(g_help[0].command, std::uint32_t(HELP_CONTENTS));
-    EXPECT_TRUE(SameFolder(g_help[0].file, Text(folder->File(L"fractal.hlp")))) << g_help[0].file;
-    EXPECT_TRUE(IsWindowVisible(dialog));
-    Click(dialog, 46, 194);
-  }});
-  EXPECT_EQ(result, 1);
+  }
 }
 
 TEST_F(ExportDialogTest, TheHostsAboutBoxIsCentredAndClosesOnAClickOrEscape) {
