@@ -15,6 +15,7 @@
 
 #include "codec/engine/CodecErrors.h"
 #include "codec/engine/DecoderInterface.h"
+#include "tests/plugin/format/EngineImage.h"
 #include "platform/host/KernelSeams.h"
 #include "tests/platform/host/support/HostTestSupport.h"
 #include "tests/plugin/format/InstalledPlugin.h"
@@ -613,13 +614,20 @@ TEST_F(NativeRoadsTest, HostileFilesEndWithTheirCodesOnBothRoads) {
   }
 }
 
+// A progressive file of several tiles: 72 x 40 RGB with one extra channel, in tiles of 32,
+// with its table of layers.
+ov::testing::TestFile ProgressiveFile() {
+  ov::testing::TestFile file = ov::testing::OneImageFile(ov::ModelRgb, 72, 40, 1, 5);
+  file.tileSide = 32;
+  file.progressTable = true;
+  return file;
+}
+
 // Every layer of a progressive file of several tiles: a prefix that holds layer 0 opens
 // with the whole image, coarser the fewer layers it holds; one that ends inside layer 0
 // cannot be read.
 TEST_F(NativeRoadsTest, EveryLayerBoundaryOfAProgressiveFileOpensOrEndsWithACode) {
-  ov::testing::TestFile file = ov::testing::OneImageFile(ov::ModelRgb, 72, 40, 1, 5);
-  file.tileSide = 32;
-  file.progressTable = true;
+  const ov::testing::TestFile file = ProgressiveFile();
   ov::testing::WrittenFile written;
   const VxlBytes bytes = ov::format::WriteNative(file, &written);
   ASSERT_GT(written.layerCount, 2u);
@@ -665,18 +673,9 @@ TEST_F(NativeRoadsTest, EveryLayerBoundaryOfAProgressiveFileOpensOrEndsWithACode
 // the complete layers allow. Empty when the engine refuses.
 std::vector<std::uint8_t> EngineDecode(const VxlBytes& bytes, std::int32_t partial) {
   std::int32_t handle = 0;
-  if (VXLGOpenDecoder(&handle) != kCodecOk) return {};
-  std::vector<std::uint8_t> pixels;
-  VXLGInputParams input{};
-  input.size = sizeof input;
-  input.byteCount = std::uint32_t(bytes.size());
-  input.data = bytes.data();
-  VXLGFileInfo file{};
-  file.size = sizeof file;
   VXLGImageInfo image{};
-  image.size = sizeof image;
-  if (VXLGSetDecoderInput(handle, &input) == kCodecOk && VXLGGetFileInfo(handle, &file) == kCodecOk &&
-      VXLGGetImageInfo(handle, &image) == kCodecOk) {
+  std::vector<std::uint8_t> pixels;
+  if (ov::testing::OpenEngineImage(bytes.data(), bytes.size(), &handle, &image)) {
     const std::int32_t extras[4] = {0, 1, 2, 3};
     VXLGDecodeParams p{};
     p.size = sizeof p;
@@ -705,18 +704,15 @@ std::vector<std::uint8_t> EngineDecode(const VxlBytes& bytes, std::int32_t parti
       VXLGEndDecode(handle);
     }
   }
-  VXLGCloseDecoder(handle);
+  if (handle != 0) VXLGCloseDecoder(handle);
   return pixels;
 }
 
 TEST_F(NativeRoadsTest, APartialFileComesThroughTheBandsAsFineAsItsBytesAllow) {
   // A progressive file cut inside its layers: the band road renders every byte that is there,
   // as the engine does for a partial file, not only the layers that are complete.
-  ov::testing::TestFile file = ov::testing::OneImageFile(ov::ModelRgb, 72, 40, 1, 5);
-  file.tileSide = 32;
-  file.progressTable = true;
   ov::testing::WrittenFile written;
-  const VxlBytes bytes = ov::format::WriteNative(file, &written);
+  const VxlBytes bytes = ov::format::WriteNative(ProgressiveFile(), &written);
   ASSERT_GT(written.layerCount, 2u);
   const std::size_t layer0 = written.layer0Length, size = bytes.size();
   int coarser = 0;  // cuts at which the complete layers alone give another picture

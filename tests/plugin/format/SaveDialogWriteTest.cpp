@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "codec/engine/DecoderInterface.h"
+#include "tests/plugin/format/EngineImage.h"
 #include "platform/host/DialogRobot.h"
 #include "platform/host/FormatHost.h"
 #include "platform/host/HostServices.h"
@@ -116,19 +117,9 @@ class SaveDialogWriteTest : public ::testing::Test {
   int ExtraChannels(const std::wstring& name) {
     const std::string bytes = ov::testing::ReadAll(folder->File(name));
     std::int32_t handle = 0;
-    if (VXLGOpenDecoder(&handle) != 0) return -1;
-    VXLGInputParams input{};
-    input.size = sizeof input;
-    input.byteCount = std::uint32_t(bytes.size());
-    input.data = bytes.data();
-    VXLGFileInfo file{};
-    file.size = sizeof file;
     VXLGImageInfo info{};
-    info.size = sizeof info;
-    // The engine knows the file's images once it has been asked for the file's information.
-    const bool read = VXLGSetDecoderInput(handle, &input) == 0 && VXLGGetFileInfo(handle, &file) == 0 &&
-                      VXLGGetImageInfo(handle, &info) == 0;
-    VXLGCloseDecoder(handle);
+    const bool read = ov::testing::OpenEngineImage(bytes.data(), bytes.size(), &handle, &info);
+    if (handle != 0) VXLGCloseDecoder(handle);
     return read ? info.extraCount : -1;
   }
 
