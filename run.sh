@@ -6,7 +6,7 @@
 #                   plug-in in the stand-in host, then run the benchmarks on them (the FIF
 #                   benchmark compares with JPEG through cjpeg and djpeg)
 set -euo pipefail
-cd "$(dirname "$0")"
+cd "$(dirname "${BASH_SOURCE[0]}")"
 ROOT=$PWD
 JOBS=$(nproc 2>/dev/null || echo 2)
 
@@ -163,6 +163,9 @@ run_benchmarks() {
     "$program"
   done
 }
+
+# Sourced by a tool of .ci/, which wants the functions above and nothing run.
+[ "${BASH_SOURCE[0]}" = "$0" ] || return 0
 
 case "${1:-}" in
   test)

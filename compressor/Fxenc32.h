@@ -43,7 +43,9 @@ enum CompressorError {
   FXENC_NOT_INCREMENTAL = -150,
   FXENC_NO_MORE_REGIONS = -151,
   FXENC_NO_REGION_FETCHED = -152,
-  FXENC_RUN_UNDER_WAY = -153,      /* the handle is in the middle of a run (a call from its progress function) */
+  FXENC_RUN_UNDER_WAY = -153,      /* the handle is in the middle of a run: a call from its progress function,
+                                      or a setting between StartIncrementalCompression and
+                                      EndIncrementalCompression */
   FXENC_BAD_SPEED = -160,
   FXENC_BAD_QUALITY = -161,
   FXENC_BAD_SEARCH_BOX = -170,    /* box under 64, or so small that the stream header would pass 64 KB */

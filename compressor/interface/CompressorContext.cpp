@@ -48,9 +48,14 @@ std::int32_t FindContext(std::int32_t handle, HandleUse use, CompressorContext**
   if (handle < 1 || handle >= kHandleSlots) return FXENC_HANDLE_OUT_OF_RANGE;
   CompressorContext* found = g_contexts[handle];
   if (!found) return FXENC_HANDLE_NOT_OPEN;
-  if (use == HandleUse::kChange && found->runActive) return FXENC_RUN_UNDER_WAY;
+  if (use != HandleUse::kQuery && found->runActive) return FXENC_RUN_UNDER_WAY;
+  if (use == HandleUse::kSetting && IncrementalRunOpen(*found)) return FXENC_RUN_UNDER_WAY;
   *context = found;
   return FXENC_OK;
+}
+
+bool IncrementalRunOpen(const CompressorContext& context) {
+  return context.incremental != 0 && context.run.record.regions != nullptr;
 }
 
 void ReleaseRun(CompressorContext& context) {

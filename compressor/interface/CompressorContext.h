@@ -103,12 +103,18 @@ void CloseContext(std::int32_t handle);
 void CloseAllContexts();
 
 // What a call is about to do with a handle: a query may run while the handle's run is
-// under way (from its progress function); a change may not.
-enum class HandleUse { kQuery, kChange };
+// under way (from its progress function); a change may not; a setting may not either, nor
+// while an incremental run is open (its regions were laid out from the settings it began
+// with, and the stream joined at its end must say what they hold).
+enum class HandleUse { kQuery, kChange, kSetting };
 
 // Finds the context of a handle: 0, -40 (handle 0), -102 (outside 1..255), -101 (not
-// open) or, for a change during the handle's own run, -153.
+// open) or -153: a change during the handle's own run, or a setting during it or while an
+// incremental run is open.
 std::int32_t FindContext(std::int32_t handle, HandleUse use, CompressorContext** context);
+
+// An incremental run started and neither ended, lost to a failure nor reset.
+bool IncrementalRunOpen(const CompressorContext& context);
 
 // Releases every block of the run and forgets the run's records.
 void ReleaseRun(CompressorContext& context);

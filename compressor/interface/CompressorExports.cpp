@@ -205,7 +205,7 @@ int32_t FXENC_CALL EndIncrementalCompression(int32_t handle, uint8_t* output, ui
 
 int32_t FXENC_CALL SetInputFormat(int32_t handle, int32_t a, int32_t b, int32_t cc, int32_t d, int32_t rowOrder) {
   CompressorContext* c = nullptr;
-  if (const std::int32_t status = FindContext(handle, HandleUse::kChange, &c)) return status;
+  if (const std::int32_t status = FindContext(handle, HandleUse::kSetting, &c)) return status;
   if (rowOrder != 0 && rowOrder != 1) return FXENC_BAD_INPUT_FORMAT;
   if (a == 3 && b == 2 && cc == 1 && d == 4) {
     c->inputFormat = rowOrder == 0 ? kInputBgrTopDown : kInputBgrBottomUp;
@@ -240,7 +240,7 @@ int32_t FXENC_CALL GetInputFormat(int32_t handle, int32_t* a, int32_t* b, int32_
 int32_t FXENC_CALL SetImageResolution(int32_t handle, uint32_t width, uint32_t height, uint32_t outX, uint32_t outY,
                                       uint32_t unit, int32_t exponent) {
   CompressorContext* c = nullptr;
-  if (const std::int32_t status = FindContext(handle, HandleUse::kChange, &c)) return status;
+  if (const std::int32_t status = FindContext(handle, HandleUse::kSetting, &c)) return status;
   // Sides past 16 bits, or a bound past 32 bits, would be cut short in the stream.
   if (!PictureSizeSupported(width, height)) return FXENC_BAD_IMAGE_SIZE;
   c->width = width;
@@ -276,7 +276,7 @@ int32_t FXENC_CALL GetImageResolution(int32_t handle, uint32_t* width, uint32_t*
 
 int32_t FXENC_CALL SetFIFFormat(int32_t handle, int32_t format) {
   CompressorContext* c = nullptr;
-  if (const std::int32_t status = FindContext(handle, HandleUse::kChange, &c)) return status;
+  if (const std::int32_t status = FindContext(handle, HandleUse::kSetting, &c)) return status;
   c->fifFormat = format == 0 ? 0 : 1;
   return FXENC_OK;
 }
@@ -291,7 +291,7 @@ int32_t FXENC_CALL GetFIFFormat(int32_t handle, int32_t* format) {
 
 int32_t FXENC_CALL SetFIFColorTable(int32_t handle, uint32_t count, const uint8_t* rgb) {
   CompressorContext* c = nullptr;
-  if (const std::int32_t status = FindContext(handle, HandleUse::kChange, &c)) return status;
+  if (const std::int32_t status = FindContext(handle, HandleUse::kSetting, &c)) return status;
   if (count > 256) return FXENC_COLOUR_TABLE_TOO_LONG;
   // Copied: the caller's table need not outlive this call.
   c->colourCount = count;
@@ -311,14 +311,14 @@ int32_t FXENC_CALL GetMaxFIFSize(int32_t handle, uint32_t* bytes) {
 
 int32_t FXENC_CALL SetCompressCallback(int32_t handle, CompressCallback callback) {
   CompressorContext* c = nullptr;
-  if (const std::int32_t status = FindContext(handle, HandleUse::kChange, &c)) return status;
+  if (const std::int32_t status = FindContext(handle, HandleUse::kSetting, &c)) return status;
   c->progressFunction = callback;
   return FXENC_OK;
 }
 
 int32_t FXENC_CALL SetSearchBoxDimensions(int32_t handle, uint32_t width, uint32_t height) {
   CompressorContext* c = nullptr;
-  if (const std::int32_t status = FindContext(handle, HandleUse::kChange, &c)) return status;
+  if (const std::int32_t status = FindContext(handle, HandleUse::kSetting, &c)) return status;
   if (width < kMinSearchBox || height < kMinSearchBox || width > kMaxSide || height > kMaxSide)
     return FXENC_BAD_SEARCH_BOX;
   c->searchBoxWidth = width;
@@ -337,7 +337,7 @@ int32_t FXENC_CALL GetSearchBoxDimensions(int32_t handle, uint32_t* width, uint3
 
 int32_t FXENC_CALL SetCompressionSpeed(int32_t handle, int32_t speed) {
   CompressorContext* c = nullptr;
-  if (const std::int32_t status = FindContext(handle, HandleUse::kChange, &c)) return status;
+  if (const std::int32_t status = FindContext(handle, HandleUse::kSetting, &c)) return status;
   if (!SpeedValid(speed)) return FXENC_BAD_SPEED;
   c->speed = speed;
   return FXENC_OK;

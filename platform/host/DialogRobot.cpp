@@ -10,6 +10,9 @@ namespace {
 
 DialogRobot* g_robot = nullptr;
 UINT g_note = 0;
+// What a note asks: a dialog just activated or shown, or an answer a test asked for. Only
+// the second kind answers a dialog once more; the first is dropped for a dialog answered.
+constexpr WPARAM kNoteNew = 0, kNoteAgain = 1;
 
 bool IsDialogClass(HWND window) {
   char name[16] = {};
@@ -77,10 +80,9 @@ std::string DialogRobot::Screenshot(HWND window, const std::string& name) {
   return ov::WritePngFile(path, image, nullptr) ? path : std::string();
 }
 
-void DialogRobot::AnswerAgain(HWND dialog) {
-  answered_.erase(dialog);
-  waiting_.erase(dialog);
-  PostMessageA(dialog, g_note, 0, 0);
+void DialogRobot::AnswerWhen(HWND dialog, std::function<bool()> ready) {
+  again_[dialog] = Pending{std::move(ready), 0};
+  PostMessageA(dialog, g_note, kNoteAgain, 0);
 }
 
 void DialogRobot::Press(HWND dialog, int id) {
@@ -158,10 +160,11 @@ LRESULT CALLBACK DialogRobot::CbtProc(int code, WPARAM wParam, LPARAM lParam) {
   if (g_robot != nullptr) {
     HWND window = reinterpret_cast<HWND>(wParam);
     if (code == HCBT_ACTIVATE && IsDialogClass(window) && g_robot->answered_.count(window) == 0) {
-      PostMessageA(window, g_note, 0, 0);
+      PostMessageA(window, g_note, kNoteNew, 0);
     } else if (code == HCBT_DESTROYWND) {
       g_robot->answered_.erase(window);
       g_robot->waiting_.erase(window);
+      g_robot->again_.erase(window);
     }
   }
   return CallNextHookEx(nullptr, code, wParam, lParam);
@@ -173,7 +176,9 @@ LRESULT CALLBACK DialogRobot::MessageProc(int code, WPARAM wParam, LPARAM lParam
     HWND dialog = message->hwnd;
     if (message->message == g_note) {
       message->message = WM_NULL;  // the dialog never sees the note
-      if (IsWindow(dialog) && g_robot->answered_.count(dialog) == 0) {
+      if (message->wParam == kNoteAgain) {
+        g_robot->AnswerIfReady(dialog);
+      } else if (IsWindow(dialog) && g_robot->answered_.count(dialog) == 0) {
         if (IsWindowVisible(dialog)) {
           g_robot->waiting_.erase(dialog);
           g_robot->Handle(dialog);
@@ -184,10 +189,22 @@ LRESULT CALLBACK DialogRobot::MessageProc(int code, WPARAM wParam, LPARAM lParam
     } else if (message->message == WM_PAINT && g_robot->waiting_.count(dialog) != 0 && IsWindowVisible(dialog)) {
       // Shown at last: the note comes back after this paint.
       g_robot->waiting_.erase(dialog);
-      PostMessageA(dialog, g_note, 0, 0);
+      PostMessageA(dialog, g_note, kNoteNew, 0);
     }
   }
   return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+void DialogRobot::AnswerIfReady(HWND dialog) {
+  const auto found = again_.find(dialog);
+  if (found == again_.end() || !IsWindow(dialog)) return;
+  Pending& pending = found->second;
+  if (pending.ready && !pending.ready() && ++pending.rounds < kPatience) {
+    PostMessageA(dialog, g_note, kNoteAgain, 0);
+    return;
+  }
+  again_.erase(found);
+  Handle(dialog);
 }
 
 void DialogRobot::Handle(HWND dialog) {

@@ -4,7 +4,9 @@
 // hook) once the dialog's own modal loop runs; a modal dialog is only shown when its queue
 // first runs empty, so a dialog still hidden then is noted again when its first paint comes
 // through. Then the robot records the dialog's texts, saves a picture of it and answers it
-// by sending messages. Nothing waits on a timer. Windows only.
+// by sending messages. A dialog is answered once, however often it is activated; it is
+// answered again only when a test asks, once the state the test names has come about.
+// Nothing waits on a timer. Windows only.
 #pragma once
 
 #include <windows.h>
@@ -47,9 +49,14 @@ class DialogRobot {
   void SaveScreenshots(const std::string& folder, const std::string& prefix);
   // A picture of the window as <prefix>-<name>.png in that folder; its path, or empty.
   std::string Screenshot(HWND window, const std::string& name);
-  // Answers the dialog once more after the messages already waiting for it: an answer given
-  // in steps sends its input, asks for this, and sees the outcome in its next call.
-  void AnswerAgain(HWND dialog);
+  // Answers the dialog once more as soon as ready() holds: an answer given in steps sends its
+  // input, names the state that input is to bring about (a reply, a box's new text, a window
+  // gone), and sees the outcome in its next call. ready() is asked each time the robot's own
+  // note comes out of the queue, behind whatever the input queued; while it answers false the
+  // note goes to the back of the queue again. A state that never comes ends the wait after
+  // kPatience rounds, and the answer then sees what there is (and its checks fail).
+  void AnswerWhen(HWND dialog, std::function<bool()> ready);
+  static constexpr int kPatience = 100000;
 
   const std::vector<SeenDialog>& seen() const { return seen_; }
   void Clear() { seen_.clear(); }
@@ -70,6 +77,7 @@ class DialogRobot {
   static LRESULT CALLBACK CbtProc(int code, WPARAM wParam, LPARAM lParam);
   static LRESULT CALLBACK MessageProc(int code, WPARAM wParam, LPARAM lParam);
   void Handle(HWND dialog);
+  void AnswerIfReady(HWND dialog);
 
   HHOOK cbt_ = nullptr;
   HHOOK messages_ = nullptr;
@@ -77,6 +85,11 @@ class DialogRobot {
   std::vector<SeenDialog> seen_;
   std::set<HWND> answered_;
   std::set<HWND> waiting_;  // noted while still hidden: noted again at the first paint
+  struct Pending {
+    std::function<bool()> ready;
+    int rounds = 0;
+  };
+  std::map<HWND, Pending> again_;  // answers a test asked for, until their state comes
   std::string folder_;
   std::string prefix_;
   int shots_ = 0;

@@ -12,3 +12,10 @@ HMODULE KitModuleOf(const void* address);
 
 // The folder of the module's file, with a trailing backslash; empty if unknown.
 std::wstring KitModuleFolder(HMODULE module);
+
+// Whether a file can be opened for reading: a help file beside the module is checked before a
+// viewer is asked to show it, so that its absence can be told to the user.
+bool KitFileReadable(const std::wstring& path);
+
+// The text in the system's code page, for a message that names a file.
+std::string KitNarrowText(const std::wstring& text);

@@ -1,11 +1,12 @@
 // The compression driver: the partition and its progress positions, the row orders, whole
 // runs against region-by-region runs, the closed loop's decoder statuses, cancels and
-// failed allocations, the output bounds, the header-size limit and the incremental order's
-// mistakes.
+// failed allocations, the output bounds, the header-size limit, the incremental order's
+// mistakes and the settings refused while an incremental run is open.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <tuple>
 #include <vector>
 
 #include "compressor/Fxenc32.h"
@@ -378,6 +379,67 @@ TEST(Driver, TheIncrementalOrderRefusesWhatItCannotServe) {
   ASSERT_EQ(ResetCompressor(h), 0);
   EXPECT_EQ(context->tracker.Count(), 0);
   EXPECT_EQ(allocation_control::Live(), live);
+  ASSERT_EQ(CloseCompressor(h), 0);
+}
+
+// The settings a context keeps, to compare before and after calls that must change nothing.
+auto Kept(std::int32_t handle) {
+  CompressorContext* c = nullptr;
+  EXPECT_EQ(FindContext(handle, HandleUse::kQuery, &c), 0);
+  return std::make_tuple(c->inputFormat, c->exponent, c->speed, c->width, c->height, c->outputX, c->outputY, c->unit,
+                         c->resolutionSet, c->fifFormat, c->colourCount, c->hasColourTable, c->searchBoxWidth,
+                         c->searchBoxHeight, c->progressFunction,
+                         std::vector<std::uint8_t>(c->colourTable, c->colourTable + sizeof c->colourTable));
+}
+
+std::int16_t FXENC_CALL NeverCancel(std::int32_t, std::int32_t) { return 0; }
+
+TEST(Driver, SettingsBetweenStartAndEndOfAnIncrementalRunAreRefusedAndTheRunGoesOn) {
+  const std::vector<std::uint8_t> picture = testing::TestPicture(150, 70, 450, 6);
+  RunSettings s;
+  s.speed = 60, s.quality = 50;
+  s.boxWidth = s.boxHeight = 64;  // six regions
+  const auto undisturbed = CompressIncremental(picture, 150, 70, s);
+  ASSERT_EQ(undisturbed.status, 0);
+
+  static const std::uint8_t table[3] = {1, 2, 3};
+  struct Setter {
+    const char* name;
+    std::int32_t (*call)(std::int32_t handle);
+  };
+  const Setter setters[] = {
+      {"SetImageResolution", [](std::int32_t h) { return SetImageResolution(h, 640, 480, 0, 0, 117, 0); }},
+      {"SetInputFormat", [](std::int32_t h) { return SetInputFormat(h, 3, 2, 1, 4, 1); }},
+      {"SetFIFFormat", [](std::int32_t h) { return SetFIFFormat(h, 1); }},
+      {"SetFIFColorTable", [](std::int32_t h) { return SetFIFColorTable(h, 1, table); }},
+      {"SetCompressCallback", [](std::int32_t h) { return SetCompressCallback(h, NeverCancel); }},
+      {"SetSearchBoxDimensions", [](std::int32_t h) { return SetSearchBoxDimensions(h, 128, 128); }},
+      {"SetCompressionSpeed", [](std::int32_t h) { return SetCompressionSpeed(h, 100); }},
+  };
+  std::uint32_t calls = 0;
+  s.betweenRegions = [&](std::int32_t h, std::uint32_t coded) {
+    ++calls;
+    const auto before = Kept(h);
+    for (const Setter& setter : setters)
+      EXPECT_EQ(setter.call(h), FXENC_RUN_UNDER_WAY) << setter.name << " after " << coded << " regions";
+    EXPECT_TRUE(Kept(h) == before) << "after " << coded << " regions";
+  };
+  const auto disturbed = CompressIncremental(picture, 150, 70, s);
+  ASSERT_EQ(disturbed.status, 0);
+  EXPECT_EQ(calls, 7u);
+  EXPECT_EQ(disturbed.stream, undisturbed.stream);
+
+  // Outside a run (before it, after its end, after a reset) the same calls are taken.
+  std::int32_t h = 0;
+  ASSERT_EQ(OpenCompressor(&h, 0, 0, nullptr), 0);
+  for (const Setter& setter : setters) EXPECT_EQ(setter.call(h), 0) << setter.name << " before a run";
+  ASSERT_EQ(SetInputFormat(h, 3, 2, 1, 4, 0), 0);
+  ASSERT_EQ(SetImageResolution(h, 150, 70, 0, 0, 117, 0), 0);
+  std::uint32_t regions = 0, bound = 0;
+  ASSERT_EQ(StartIncrementalCompression(h, &regions, &bound), 0);
+  EXPECT_EQ(SetCompressionSpeed(h, 7), FXENC_RUN_UNDER_WAY);
+  ASSERT_EQ(ResetCompressor(h), 0);
+  for (const Setter& setter : setters) EXPECT_EQ(setter.call(h), 0) << setter.name << " after a reset";
   ASSERT_EQ(CloseCompressor(h), 0);
 }
 

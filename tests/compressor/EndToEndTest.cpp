@@ -1,6 +1,9 @@
 // Sample images through the compressor and back through our decoder: every speed class,
 // both calling orders, both stream formats, and every level prefix of each stream a
-// coarser picture of the same size, better with every level.
+// coarser picture of the same size, better with every level at the quality these runs use
+// (not at every quality: at speeds 40 to 79 and low qualities a finer level can cost a
+// little, as the chelsea crop at speed 40 and quality 10 gives 24.07 dB from two levels and
+// 23.54 dB whole); and at a fixed speed a better picture for every higher quality.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -57,7 +60,8 @@ TEST_P(EndToEnd, EverySpeedOrderAndFormatDecodesBackLevelByLevel) {
       fxdec::FifStreamHeader header;
       ASSERT_EQ(fxdec::ParseFifHeader(whole.stream.data(), whole.stream.size(), &header), 0);
       ASSERT_EQ(header.streamLength, whole.stream.size());
-      // Each level prefix (the whole stream last) at the picture's size, each better.
+      // Each level prefix (the whole stream last) at the picture's size, each better at this
+      // quality.
       double previous = 0;
       for (std::uint32_t levels = 1; levels <= 5; ++levels) {
         const std::uint32_t end = header.levelOffsets[levels];
@@ -74,6 +78,27 @@ TEST_P(EndToEnd, EverySpeedOrderAndFormatDecodesBackLevelByLevel) {
       EXPECT_EQ(testing::DecodeStream(whole.stream.data(), header.levelOffsets[1] - 1).status, kFxdIncomplete);
       EXPECT_EQ(testing::DecodeStream(whole.stream.data(), header.headerLength - 1).status, kFxdIncomplete);
     }
+  }
+}
+
+TEST_P(EndToEnd, AtAFixedSpeedEveryHigherQualityDecodesToABetterPicture) {
+  const ImageCase& image = GetParam();
+  const std::vector<std::uint8_t> source = testing::SampleCrop(image.file, kWidth, kHeight);
+  ASSERT_FALSE(source.empty());
+  // A fast speed on a small picture; the qualities far enough apart that every image rises
+  // by a decibel or more from one to the next.
+  RunSettings s;
+  s.speed = 80;
+  double previous = 0;
+  for (std::int32_t quality : {30, 50, 75, 90, 100}) {
+    s.quality = quality;
+    const auto whole = testing::CompressWhole(source, kWidth, kHeight, s);
+    ASSERT_EQ(whole.status, 0) << quality;
+    const testing::Decoded decoded = testing::DecodeStream(whole.stream.data(), whole.stream.size());
+    ASSERT_EQ(decoded.status, 0) << quality;
+    const double psnr = testing::Psnr(source, decoded.rgb);
+    EXPECT_GT(psnr, previous) << image.file << " at quality " << quality;
+    previous = psnr;
   }
 }
 

@@ -74,6 +74,7 @@ RunResult CompressIncremental(const std::vector<std::uint8_t>& bgr, std::uint32_
   if (!result.status) result.status = StartIncrementalCompression(h, &regions, &regionBound);
   std::vector<std::vector<std::uint8_t>> codes(regions);
   std::vector<std::uint8_t*> pointers(regions);
+  if (!result.status && settings.betweenRegions) settings.betweenRegions(h, 0);
   for (std::uint32_t i = 0; i < regions && !result.status; ++i) {
     std::uint32_t x = 0, y = 0, w = 0, hh = 0, size = 0;
     result.status = GetNextImageRect(h, &x, &y, &w, &hh);
@@ -84,6 +85,7 @@ RunResult CompressIncremental(const std::vector<std::uint8_t>& bgr, std::uint32_
     if (!result.status) result.status = CompressToBuffer(h, settings.quality, codes[i].data(), &size);
     EXPECT_TRUE(GuardIntact(codes[i], regionBound)) << "region " << i << " wrote past maxRegionBytes";
     pointers[i] = codes[i].data();
+    if (!result.status && settings.betweenRegions) settings.betweenRegions(h, i + 1);
   }
   if (!result.status) result.status = GetMaxFIFSize(h, &result.bound);
   if (!result.status) {

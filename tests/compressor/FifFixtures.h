@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,9 @@ struct RunSettings {
   std::int32_t fifFormat = 0;
   bool bottomUp = false;  // the buffer's first row is the picture's bottom row
   std::uint32_t boxWidth = 256, boxHeight = 256;
+  // Region by region only: called with the handle and the number of regions coded, once the
+  // run has started and after each region (the last call comes just before the join).
+  std::function<void(std::int32_t handle, std::uint32_t coded)> betweenRegions;
 };
 
 struct RunResult {

@@ -66,6 +66,11 @@ std::int16_t ChooseOutputFile(ExportParameters& block, const std::uint8_t* docum
   }
   if (!SetFifExtension(outputPath, capacity)) return 1;
   if (block.showDialog != 0 && !ui.RunFileDialog(outputPath, capacity, block)) return 1;
+  // The file goes where the user was shown, never where the process happens to stand.
+  if (!IsFullPath(std::string_view(outputPath, strnlen(outputPath, capacity)))) {
+    ui.ShowBox(0, kNoFolderText, kPathCaption, BoxKind::kOk);
+    return 1;
+  }
   return 0;
 }
 

@@ -19,8 +19,10 @@ constexpr const char* kSavingDelimiterText = "Expected path delimiter while savi
 constexpr const char* kUseNameQuestion = "Are you sure you want to use %s as your filename?";
 constexpr const char* kFolderRefusedText = "The recorded folder cannot take the exported file.";
 constexpr const char* kNameRefusedText = "The document's name cannot be used as a file name.";
+constexpr const char* kNoFolderText = "The chosen file name does not say which folder it is in.";
 
-// 0 with outputPath (capacity bytes, at least kOutputPathCapacity) holding the file to write;
+// 0 with outputPath (capacity bytes, at least kOutputPathCapacity) holding the file to write,
+// always a full path: never one that the process's current folder would complete;
 // 1 when the export must not go on: the user cancelled the dialog or a box has said why.
 // documentName is the host's length-prefixed name. The block's show-dialog flag is set when
 // the road without the dialog hands over to it (no folder recorded, a network folder, or

@@ -102,6 +102,11 @@ bool UntitledName(std::string_view document, char* out, std::size_t capacity) {
   return true;
 }
 
+bool IsFullPath(std::string_view path) {
+  if (path.size() >= 3 && IsLetter(path[0]) && path[1] == ':' && IsSeparator(path[2])) return true;
+  return path.size() >= 3 && IsSeparator(path[0]) && IsSeparator(path[1]) && !IsSeparator(path[2]);
+}
+
 bool JoinPath(std::string_view folder, std::string_view name, char* out, std::size_t capacity) {
   const bool separator = !folder.empty() && !IsSeparator(folder.back());
   const std::size_t length = folder.size() + (separator ? 1 : 0) + name.size();

@@ -40,6 +40,10 @@ bool FileNameUsable(std::string_view name);
 // with "untitled", with its first letter in upper case ("Untitled-1"). False otherwise.
 bool UntitledName(std::string_view document, char* out, std::size_t capacity);
 
+// A path that names its folder whatever the process's current folder is: "X:\..." or
+// "\\server\...". "name", "X:name" and "\name" depend on it.
+bool IsFullPath(std::string_view path);
+
 // folder + "\" + name (no second "\" after a folder ending in one); false when it does not fit.
 bool JoinPath(std::string_view folder, std::string_view name, char* out, std::size_t capacity);
 // Replaces the extension of the path's last segment by "fif", or adds ".fif" when it has none;

@@ -295,6 +295,16 @@ void Scroll(HWND dialog, WPARAM wParam) {
   TrackQualitySlider(dialog, ThumbCentreFor(moved));
 }
 
+// The system dialog completes a typed name with the process's current folder, which it moves
+// to each folder it shows; code of the host may have moved it since. The folder the dialog
+// shows (its directory text, which the system keeps) is made current again, so the name
+// lands there. False when that folder cannot be entered.
+bool EnterShownFolder(HWND dialog) {
+  char shown[kOutputPathCapacity] = {};
+  const UINT length = GetDlgItemTextA(dialog, kSaveFolderText, shown, sizeof shown);
+  return length > 0 && length + 1 < sizeof shown && SetCurrentDirectoryA(shown) != 0;
+}
+
 // Export pressed: TRUE keeps the dialog open, FALSE lets the system dialog take the name.
 UINT_PTR CheckName(HWND dialog) {
   char text[kOutputPathCapacity + 1] = {};
@@ -307,14 +317,21 @@ UINT_PTR CheckName(HWND dialog) {
         BoxAnswer::kNo)
       return TRUE;
   }
-  if (check.accept) return FALSE;
+  if (check.accept) return EnterShownFolder(dialog) ? FALSE : TRUE;
   if (check.replace) SetDlgItemTextA(dialog, kSaveNameBox, check.replacement.c_str());
   return TRUE;
 }
 
+// The help file beside the module; when it is missing or cannot be shown, the user is told
+// which file that is (a missing file is never handed to the help viewer).
 void OpenHelp(HWND dialog) {
   const std::wstring folder = KitModuleFolder(ExportModuleHandle());
-  if (!folder.empty()) ModuleUi().OpenHelp(reinterpret_cast<std::intptr_t>(dialog), (folder + kHelpFileName).c_str());
+  const std::wstring file = folder.empty() ? std::wstring(kHelpFileName) : folder + kHelpFileName;
+  const auto owner = reinterpret_cast<std::intptr_t>(dialog);
+  if (folder.empty() || !KitFileReadable(file) || !ModuleUi().OpenHelp(owner, file.c_str())) {
+    const std::string text = kHelpUnavailableText + KitNarrowText(file);
+    ModuleUi().ShowBox(owner, text.c_str(), kModuleCaption, BoxKind::kError);
+  }
   ShowWindow(dialog, SW_SHOW);
 }
 

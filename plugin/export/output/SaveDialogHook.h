@@ -31,6 +31,8 @@ constexpr int kSaveAboutCommand = 190;
 constexpr int kSaveHelpCommand = 32651;
 
 constexpr const wchar_t* kHelpFileName = L"fractal.hlp";
+// Followed by the help file's path when it is missing or cannot be shown.
+constexpr const char* kHelpUnavailableText = "The help file could not be opened:\n";
 
 // Moves the thumb to x (kept on the track), draws the slider and sets the slider position,
 // the current quality and the position label.

@@ -28,8 +28,8 @@ class ExportUi {
   virtual bool RunFileDialog(char* path, std::size_t capacity, ExportParameters& block) = 0;
   // The About box over owner.
   virtual void ShowAbout(std::intptr_t owner) = 0;
-  // The help file at its contents, over owner.
-  virtual void OpenHelp(std::intptr_t owner, const wchar_t* helpFile) = 0;
+  // The help file at its contents, over owner; false when it could not be shown.
+  virtual bool OpenHelp(std::intptr_t owner, const wchar_t* helpFile) = 0;
 };
 
 }  // namespace ov::fractal

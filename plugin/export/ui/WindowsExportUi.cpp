@@ -24,8 +24,8 @@ bool WindowsExportUi::RunFileDialog(char* path, std::size_t capacity, ExportPara
 
 void WindowsExportUi::ShowAbout(std::intptr_t owner) { ShowHostAboutBox(reinterpret_cast<HWND>(owner)); }
 
-void WindowsExportUi::OpenHelp(std::intptr_t owner, const wchar_t* helpFile) {
-  WinHelpW(reinterpret_cast<HWND>(owner), helpFile, HELP_CONTENTS, 0);
+bool WindowsExportUi::OpenHelp(std::intptr_t owner, const wchar_t* helpFile) {
+  return WinHelpW(reinterpret_cast<HWND>(owner), helpFile, HELP_CONTENTS, 0) != 0;
 }
 
 ExportUi& ModuleUi() {

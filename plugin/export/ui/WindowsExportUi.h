@@ -11,7 +11,7 @@ class WindowsExportUi final : public ExportUi {
   BoxAnswer ShowBox(std::intptr_t owner, const char* text, const char* caption, BoxKind kind) override;
   bool RunFileDialog(char* path, std::size_t capacity, ExportParameters& block) override;
   void ShowAbout(std::intptr_t owner) override;
-  void OpenHelp(std::intptr_t owner, const wchar_t* helpFile) override;
+  bool OpenHelp(std::intptr_t owner, const wchar_t* helpFile) override;
 };
 
 // The interface the module's selectors use.

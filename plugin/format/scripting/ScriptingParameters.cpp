@@ -126,7 +126,9 @@ void OVFormat::PutReadParameters() {
     } else if (r.outputHeight != cropHeight) {
       PutDescriptorUnitFloat(token, kKeyScaleHeight, kUnitPixelsKey, r.outputHeight);
     }
-    if (s.horizontalResolution != r.horizontalResolution)
+    // The one key gives both resolutions back: it is recorded when either differs from the
+    // file's (the open dialog sets both from one field), so a replay reads the same picture.
+    if (s.horizontalResolution != r.horizontalResolution || s.verticalResolution != r.verticalResolution)
       PutDescriptorUnitFloat(token, kKeyResolution, kUnitResolutionKey, r.horizontalResolution);
     if (s.modeKey != r.modeKey) PutDescriptorEnum(token, kKeyMode, kEnumModes, r.modeKey);
     if (r.scaleMethod != kScaleHq) PutDescriptorEnum(token, kKeyScaleMethod, kEnumScaleMethods, r.scaleMethod);

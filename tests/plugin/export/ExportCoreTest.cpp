@@ -197,7 +197,7 @@ struct ScriptedUi : ExportUi {
     return true;
   }
   void ShowAbout(std::intptr_t) override {}
-  void OpenHelp(std::intptr_t, const wchar_t*) override {}
+  bool OpenHelp(std::intptr_t, const wchar_t*) override { return true; }
   std::vector<std::string> Texts() const {
     std::vector<std::string> texts;
     for (const Box& b : boxes) texts.push_back(b.text);
@@ -404,6 +404,35 @@ TEST(ChooseOutputFile, BuildsThePathOrSaysWhyNot) {
         << label;
     EXPECT_EQ(ui.Texts(), c.boxes) << label;
     EXPECT_EQ(block.showDialog != 0, c.showDialogAfter) << label;
+  }
+}
+
+TEST(ChooseOutputFile, ADialogAnswerThatLeavesItsFolderToTheCurrentOneIsRefused) {
+  struct Case {
+    const char* choice;
+    std::int16_t result;
+  };
+  const Case cases[] = {
+      {"c:\\elsewhere\\chosen.fif", 0}, {"C:/elsewhere/chosen.fif", 0}, {"\\\\server\\share\\chosen.fif", 0},
+      // Each of these would be completed with whatever folder the process stands in.
+      {"chosen.fif", 1}, {"sub\\chosen.fif", 1}, {"c:chosen.fif", 1}, {"\\chosen.fif", 1}, {"", 1},
+  };
+  for (const Case& c : cases) {
+    ExportParameters block = FreshParameters();
+    block.showDialog = 1;
+    ScriptedUi ui;
+    ui.dialogChoice = c.choice;
+    char path[kOutputPathCapacity];
+    const auto name = Pascal("c:\\pics\\photo.psd");
+    EXPECT_EQ(ChooseOutputFile(block, name.data(), path, sizeof path, ui, KnownFolder), c.result) << c.choice;
+    if (c.result == 0) {
+      EXPECT_EQ(std::string(path), c.choice);
+      EXPECT_TRUE(ui.boxes.empty()) << c.choice;
+    } else {
+      ASSERT_EQ(ui.boxes.size(), 1u) << c.choice;
+      EXPECT_STREQ(ui.boxes[0].text.c_str(), kNoFolderText);
+      EXPECT_STREQ(ui.boxes[0].caption.c_str(), kPathCaption);
+    }
   }
 }
 

@@ -1,9 +1,10 @@
 // The export plug-in's save dialog and About boxes under the stand-in host, driven the way a
 // user would drive them, by mouse, scroll and key messages that the host's window hook sends
 // once each dialog is up: the dialog's start, its painted fan and options, the typed-name
-// check, Cancel, Export, pro and web graphics with the slider, the logo's About box, Help
-// (caught by a stand-in help window), and the host's About box. Exports go to the recording
-// stand-in of fxenc32. Pictures of the dialogs in their states are saved for people to see.
+// check, a typed name landing in the folder the dialog shows, Cancel, Export, pro and web
+// graphics with the slider, the logo's About box, Help (caught by a stand-in help window),
+// and the host's About box. Exports go to the recording stand-in of fxenc32. Pictures of the
+// dialogs in their states are saved for people to see.
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
@@ -139,6 +140,7 @@ struct HelpRequest {
   std::string file;
 };
 std::vector<HelpRequest> g_help;
+BOOL g_helpShown = TRUE;  // what the stand-in answers: the help is shown, or it could not be
 
 LRESULT CALLBACK HelpWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_COPYDATA) {
@@ -155,7 +157,7 @@ LRESULT CALLBACK HelpWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         r.file = std::string(reinterpret_cast<const char*>(bytes + nameAt), strnlen(reinterpret_cast<const char*>(bytes + nameAt), data->cbData - nameAt));
     }
     g_help.push_back(r);
-    return TRUE;
+    return g_helpShown;
   }
   return DefWindowProcA(window, message, wParam, lParam);
 }
@@ -170,6 +172,7 @@ class HelpWindow {
     RegisterClassA(&wc);
     window_ = CreateWindowExA(0, "MS_WINHELP", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, wc.hInstance, nullptr);
     g_help.clear();
+    g_helpShown = TRUE;
   }
   ~HelpWindow() {
     if (window_ != nullptr) DestroyWindow(window_);
@@ -337,7 +340,8 @@ TEST_F(ExportDialogTest, ATypedNameBecomesAFifFileAndAPressDraggedToExportAccept
       [&](HWND dialog, const SeenDialog&) {
         SetDlgItemTextA(dialog, 1152, "Photo.JPG");
         Click(dialog, 167, 207);
-        robot.AnswerAgain(dialog);  // after the check the click asked for
+        // The click queues the check; its reply is the name box's new text.
+        robot.AnswerWhen(dialog, [dialog] { return ItemText(dialog, 1152) != "Photo.JPG"; });
       },
       [&](HWND dialog, const SeenDialog& seen) {
         // Still open, with the name as a FIF file.
@@ -360,15 +364,40 @@ TEST_F(ExportDialogTest, ATypedNameBecomesAFifFileAndAPressDraggedToExportAccept
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "CompressToBuffer 7 96"), 1);
 }
 
+TEST_F(ExportDialogTest, ATypedNameGoesToTheFolderTheDialogShowsNeverToTheWorkingFolder) {
+  Open("dialog-relative");
+  // The process stands in a folder of its own, watched; while the dialog is open, something
+  // else in the process moves there again.
+  const std::wstring working = folder->File(L"working");
+  ASSERT_TRUE(CreateDirectoryW(working.c_str(), nullptr));
+  ASSERT_TRUE(SetCurrentDirectoryW(working.c_str()));
+  const std::int16_t result = ExportWithDialog({[&](HWND dialog, const SeenDialog&) {
+    ASSERT_TRUE(SetCurrentDirectoryW(working.c_str()));
+    SetDlgItemTextA(dialog, 1152, "typed.fif");
+    Click(dialog, 167, 207);
+  }});
+  EXPECT_EQ(result, 0);
+  EXPECT_TRUE(Written(L"typed.fif"));
+  WIN32_FIND_DATAW entry;
+  HANDLE find = FindFirstFileW((working + L"\\*").c_str(), &entry);
+  ASSERT_NE(find, INVALID_HANDLE_VALUE);
+  std::vector<std::wstring> left;
+  do {
+    if (std::wstring(entry.cFileName) != L"." && std::wstring(entry.cFileName) != L"..") left.push_back(entry.cFileName);
+  } while (FindNextFileW(find, &entry));
+  FindClose(find);
+  EXPECT_TRUE(left.empty()) << Text(left.front());
+}
+
 TEST_F(ExportDialogTest, CancelEndsStartWithoutAFile) {
   Open("dialog-cancel");
   const std::int16_t result = ExportWithDialog({
       [&](HWND dialog, const SeenDialog&) {
-        Click(dialog, 5, 194);  // left of the fan: nothing
+        // Left of the fan, and below it: nothing, and no command queued for later.
+        Click(dialog, 5, 194);
         Click(dialog, 120, 300);
-        robot.AnswerAgain(dialog);
-      },
-      [&](HWND dialog, const SeenDialog&) {
+        MSG queued;
+        EXPECT_FALSE(PeekMessageA(&queued, dialog, WM_COMMAND, WM_COMMAND, PM_NOREMOVE));
         EXPECT_TRUE(IsWindowVisible(dialog));
         Click(dialog, 46, 194);
       },
@@ -442,7 +471,7 @@ TEST_F(ExportDialogTest, TheLogosAboutBoxStaysUntilClickedOrEscaped) {
     } else {
       PostMessageA(about, WM_KEYDOWN, VK_ESCAPE, 0);
     }
-    robot.AnswerAgain(saveDialog);  // after the box has gone
+    robot.AnswerWhen(saveDialog, [about] { return !IsWindow(about); });  // once the box has gone
   };
   const std::int16_t result = ExportWithDialog({
       [&](HWND dialog, const SeenDialog&) {
@@ -465,25 +494,53 @@ TEST_F(ExportDialogTest, TheLogosAboutBoxStaysUntilClickedOrEscaped) {
   EXPECT_EQ(abouts, 2);
 }
 
-TEST_F(ExportDialogTest, HelpAsksForTheHelpFileBesideThePlugIn) {
+TEST_F(ExportDialogTest, HelpAsksForTheHelpFileBesideThePlugInOrNamesItWhenItCannot) {
+  struct Case {
+    const char* name;
+    bool present;
+    BOOL shown;  // the viewer's answer
+    bool asked, told;
+  };
+  const Case cases[] = {
+      {"there", true, TRUE, true, false},
+      {"missing", false, TRUE, false, true},
+      {"there, but the viewer cannot show it", true, FALSE, true, true},
+  };
   Open("dialog-help");
-  HelpWindow help;
-  ASSERT_TRUE(help.Answers());
-  const std::int16_t result = ExportWithDialog({[&](HWND dialog, const SeenDialog&) {
-    if (!help.Answers()) {  // never a click that could start a help viewer
-      ADD_FAILURE() << "no stand-in help window";
+  const std::wstring file = folder->File(L"fractal.hlp");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DeleteFileW(file.c_str());
+    if (c.present) ASSERT_TRUE(folder->Write(L"fractal.hlp", "help"));
+    HelpWindow help;
+    ASSERT_TRUE(help.Answers());
+    g_helpShown = c.shown;
+    const std::int16_t result = ExportWithDialog({[&](HWND dialog, const SeenDialog&) {
+      if (!help.Answers()) {  // never a click that could start a help viewer
+        ADD_FAILURE() << "no stand-in help window";
+        Click(dialog, 46, 194);
+        return;
+      }
+      Click(dialog, 60, 100);  // a box, if any, is answered before the click returns
+      ASSERT_EQ(g_help.size(), c.asked ? 1u : 0u);
+      if (c.asked) {
+        EXPECT_EQ(g_help[0].owner, dialog);
+        EXPECT_EQ(g_help[0].command, std::uint32_t(HELP_CONTENTS));
+        EXPECT_TRUE(SameFolder(g_help[0].file, Text(file))) << g_help[0].file;
+      }
+      EXPECT_TRUE(IsWindowVisible(dialog));
       Click(dialog, 46, 194);
-      return;
+    }});
+    EXPECT_EQ(result, 1);
+    std::vector<SeenDialog> boxes;
+    for (const SeenDialog& seen : robot.seen())
+      if (seen.caption == "Orvanta") boxes.push_back(seen);
+    ASSERT_EQ(boxes.size(), c.told ? 1u : 0u);
+    if (c.told) {
+      EXPECT_EQ(boxes[0].Message(), "The help file could not be opened:\n" + Text(file));
+      EXPECT_EQ(boxes[0].owner, saveDialog);
     }
-    Click(dialog, 60, 100);
-    ASSERT_EQ(g_help.size(), 1u);
-    EXPECT_EQ(g_help[0].owner, dialog);
-    EXPECT_EQ(g_help[0].command, std::uint32_t(HELP_CONTENTS));
-    EXPECT_TRUE(SameFolder(g_help[0].file, Text(folder->File(L"fractal.hlp")))) << g_help[0].file;
-    EXPECT_TRUE(IsWindowVisible(dialog));
-    Click(dialog, 46, 194);
-  }});
-  EXPECT_EQ(result, 1);
+  }
 }
 
 TEST_F(ExportDialogTest, TheHostsAboutBoxIsCentredAndClosesOnAClickOrEscape) {

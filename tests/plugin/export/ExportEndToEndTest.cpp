@@ -1,7 +1,8 @@
 // The whole export under the stand-in host with the real fxenc32 beside the plug-in: odd-sized
 // crops of the sample images replayed at quality 100 (pro) and, for the RGB ones, at 70 (web,
-// scale 30), fetched in padded chunks of 64 rows; each file decoded by our fxdec32. Skipped,
-// saying why, while the compressor or the decoder is not built.
+// scale 30), fetched in padded chunks of 64 rows; each file decoded by our fxdec32; and an
+// export cancelled from its progress window. Skipped, saying why, while the compressor or
+// the decoder is not built.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -51,7 +52,9 @@ LRESULT CALLBACK WatchPercent(int code, WPARAM wParam, LPARAM lParam) {
 class ExportEndToEndTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder = std::make_unique<ScratchFolder>("export-end-to-end");
+    // A folder of each test's own: the libraries a test loaded stay in use until the process ends.
+    folder = std::make_unique<ScratchFolder>(std::string("export-end-to-end-") +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     ASSERT_TRUE(folder->Put(HostPath(OV_EXPORT_PLUGIN), L"fractal.8be"));
     ASSERT_TRUE(folder->Put(HostPath(OV_FXENC32_DLL), L"fxenc32.dll"));
     ASSERT_TRUE(folder->Put(HostPath(OV_FXDEC32_DLL), L"fxdec32.dll"));
@@ -63,8 +66,12 @@ class ExportEndToEndTest : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(plugin.Load(folder->File(L"fractal.8be"), &error)) << error;
     robot.SaveScreenshots(ov::testing::ScreenshotFolder(), "export-end-to-end");
-    robot.SetAnswer([](HWND dialog, const SeenDialog& seen) {
-      if (!seen.HasControl(1035)) DialogRobot::PressDefault(dialog, seen);
+    robot.SetAnswer([this](HWND dialog, const SeenDialog& seen) {
+      if (!seen.HasControl(1035)) {
+        DialogRobot::PressDefault(dialog, seen);
+      } else if (cancelProgress) {
+        DialogRobot::Press(dialog, 2);  // the progress window's Cancel
+      }
     });
     watch = SetWindowsHookExA(WH_CALLWNDPROCRET, WatchPercent, nullptr, GetCurrentThreadId());
   }
@@ -102,6 +109,7 @@ class ExportEndToEndTest : public ::testing::Test {
   DialogRobot robot;
   ExportHost host{plugin, services};
   HHOOK watch = nullptr;
+  bool cancelProgress = false;
 };
 
 TEST_F(ExportEndToEndTest, SampleCropsRoundTripThroughTheCompressorAndOurDecoder) {
@@ -161,6 +169,49 @@ TEST_F(ExportEndToEndTest, SampleCropsRoundTripThroughTheCompressorAndOurDecoder
       EXPECT_LT(sizes[1], sizes[0]) << "quality 70 is smaller than 100";
     }
   }
+}
+
+TEST_F(ExportEndToEndTest, CancelInTheProgressWindowStopsTheCompressorAndLeavesNoFile) {
+  HostDocument d;
+  std::string error;
+  ASSERT_TRUE(ov::testing::SampleDocument(ov::testing::HostPathA(std::string(OV_TESTIMAGES_DIR) + "/astronaut.png"), 101,
+                                          57, 131, 97, &d, &error))
+      << error;
+  cancelProgress = true;
+  services.SetDescriptor(ov::testing::RecordedExport(Text(output), HostCode("ovPp"), -1));
+  services.SetPlayInfo(kHostPlayDontDisplay);
+  ExportSettings settings;
+  settings.maxData = 64 * d.width * 3;
+  settings.documentName = "C:\\samples\\cancelled.png";
+  g_percentTexts.clear();
+  g_pictureName.clear();
+  EXPECT_EQ(host.Export(d, settings), kHostUserCancelled);
+  // The window was answered, and nothing else was shown: no failure box.
+  ASSERT_EQ(robot.seen().size(), 1u);
+  EXPECT_TRUE(robot.seen()[0].HasControl(1035));
+  // The run stopped short of its end, and its window is gone.
+  for (const std::string& text : g_percentTexts) EXPECT_NE(text, "100 %");
+  HWND progress = nullptr;
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND window, LPARAM found) {
+        if (GetDlgItem(window, 1035) == nullptr) return TRUE;
+        *reinterpret_cast<HWND*>(found) = window;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&progress));
+  EXPECT_EQ(progress, nullptr);
+  // No file, finished or partial, in the folder.
+  WIN32_FIND_DATAW entry;
+  HANDLE find = FindFirstFileW((output + L"\\*").c_str(), &entry);
+  ASSERT_NE(find, INVALID_HANDLE_VALUE);
+  std::vector<std::string> left;
+  do {
+    const std::wstring name = entry.cFileName;
+    if (name != L"." && name != L"..") left.push_back(Text(name));
+  } while (FindNextFileW(find, &entry));
+  FindClose(find);
+  EXPECT_TRUE(left.empty()) << left.front();
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ struct FuzzUi : ExportUi {
     return false;
   }
   void ShowAbout(std::intptr_t) override {}
-  void OpenHelp(std::intptr_t, const wchar_t*) override {}
+  bool OpenHelp(std::intptr_t, const wchar_t*) override { return true; }
 };
 
 bool g_folderExists = true;

@@ -149,7 +149,8 @@ class RecordingParent {
   }
 };
 
-// The shell as the tests see it: every request recorded, nothing started.
+// The shell as the tests see it: every request recorded, nothing started; it answers that it
+// handed the target on unless told to fail.
 struct ShellRequest {
   std::wstring target;
   int show;
@@ -158,21 +159,56 @@ inline std::vector<ShellRequest>& ShellRequests() {
   static std::vector<ShellRequest> requests;
   return requests;
 }
+inline bool& ShellOpens() {
+  static bool opens = true;
+  return opens;
+}
 class ShellRecorder {
  public:
   ShellRecorder() {
     ShellRequests().clear();
+    ShellOpens() = true;
     previous_ = SetShellOpener([](HWND, const std::wstring& target, int show) {
       ShellRequests().push_back({target, show});
+      return ShellOpens();
     });
   }
   ~ShellRecorder() { SetShellOpener(previous_); }
   ShellRecorder(const ShellRecorder&) = delete;
   ShellRecorder& operator=(const ShellRecorder&) = delete;
   const std::vector<ShellRequest>& requests() const { return ShellRequests(); }
+  void Fail(bool fail) { ShellOpens() = !fail; }
 
  private:
   ShellOpener previous_;
+};
+
+// The help file where the plug-in looks for it (beside the test program, which stands in for
+// the plug-in's module, alone in its folder), there or not for the life of this object.
+class HelpFileBeside {
+ public:
+  explicit HelpFileBeside(bool present) {
+    wchar_t own[MAX_PATH] = {};
+    GetModuleFileNameW(GetModuleHandleW(nullptr), own, MAX_PATH);
+    path_ = own;
+    path_ = path_.substr(0, path_.rfind(L'\\') + 1) + L"Ov2help.hlp";
+    DeleteFileW(path_.c_str());
+    if (present) {
+      HANDLE file = CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    }
+  }
+  ~HelpFileBeside() { DeleteFileW(path_.c_str()); }
+  HelpFileBeside(const HelpFileBeside&) = delete;
+  HelpFileBeside& operator=(const HelpFileBeside&) = delete;
+  const std::wstring& path() const { return path_; }
+  // The message that names it.
+  std::string Missing() const {
+    return "Orvanta Message:\n\nThe help file could not be opened:\n" + std::string(path_.begin(), path_.end());
+  }
+
+ private:
+  std::wstring path_;
 };
 
 // The rectangle of a child in its parent's client coordinates.

@@ -1,6 +1,6 @@
 // The native build as the stand-in host drives it, dialogs off: documents of every mode saved
 // and reopened, what the host is handed with them, replayed scripting parameters, the
-// estimate, cancels and failures, and what each leaves behind.
+// estimates, partial files, cancels and failures, and what each leaves behind.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "codec/engine/CodecErrors.h"
+#include "codec/engine/DecoderInterface.h"
+#include "tests/plugin/format/EngineImage.h"
 #include "platform/host/KernelSeams.h"
 #include "tests/platform/host/support/HostTestSupport.h"
 #include "tests/plugin/format/InstalledPlugin.h"
@@ -212,11 +215,27 @@ TEST_F(NativeRoadsTest, AFileWithoutTheHostChunkOpensAt72) {
   ExpectNothingLeft("plain file");
 }
 
-TEST_F(NativeRoadsTest, EstimateOfA100By100RgbImage) {
-  const HostDocument saved = MakeDocument(kHostModeRgb, 3, 0, 100, 100, 1);
-  ASSERT_EQ(host.Write(saved, File("estimate.vxl")), 0);
-  EXPECT_EQ(host.record().minDataBytes, 20060);
-  EXPECT_EQ(host.record().maxDataBytes, 32068);
+TEST_F(NativeRoadsTest, EstimatesOf100By100Images) {
+  // planes x 10,000 x (0.6 or 1), plus (788 indexed, else 20, plus the resources) x (0.6 or
+  // 1) truncated, plus 2,048.
+  struct Case {
+    const char* name;
+    std::int16_t mode, planes;
+    std::size_t resources;
+    std::int32_t minimum, maximum;
+  };
+  const Case cases[] = {
+      {"rgb", kHostModeRgb, 3, 0, 18000 + 12 + 2048, 30000 + 20 + 2048},
+      {"indexed", kHostModeIndexed, 1, 0, 6000 + 472 + 2048, 10000 + 788 + 2048},
+      {"rgb with 100 bytes of resources", kHostModeRgb, 3, 100, 18000 + 72 + 2048, 30000 + 120 + 2048},
+  };
+  for (const Case& c : cases) {
+    HostDocument saved = MakeDocument(c.mode, c.planes, 0, 100, 100, 1);
+    saved.imageResources.assign(c.resources, 7);
+    ASSERT_EQ(host.Write(saved, File("estimate.vxl")), 0) << c.name;
+    EXPECT_EQ(host.record().minDataBytes, c.minimum) << c.name;
+    EXPECT_EQ(host.record().maxDataBytes, c.maximum) << c.name;
+  }
 }
 
 TEST_F(NativeRoadsTest, ModesThatCannotBeWrittenFailAndLeaveNoFile) {
@@ -595,13 +614,20 @@ TEST_F(NativeRoadsTest, HostileFilesEndWithTheirCodesOnBothRoads) {
   }
 }
 
+// A progressive file of several tiles: 72 x 40 RGB with one extra channel, in tiles of 32,
+// with its table of layers.
+ov::testing::TestFile ProgressiveFile() {
+  ov::testing::TestFile file = ov::testing::OneImageFile(ov::ModelRgb, 72, 40, 1, 5);
+  file.tileSide = 32;
+  file.progressTable = true;
+  return file;
+}
+
 // Every layer of a progressive file of several tiles: a prefix that holds layer 0 opens
 // with the whole image, coarser the fewer layers it holds; one that ends inside layer 0
 // cannot be read.
 TEST_F(NativeRoadsTest, EveryLayerBoundaryOfAProgressiveFileOpensOrEndsWithACode) {
-  ov::testing::TestFile file = ov::testing::OneImageFile(ov::ModelRgb, 72, 40, 1, 5);
-  file.tileSide = 32;
-  file.progressTable = true;
+  const ov::testing::TestFile file = ProgressiveFile();
   ov::testing::WrittenFile written;
   const VxlBytes bytes = ov::format::WriteNative(file, &written);
   ASSERT_GT(written.layerCount, 2u);
@@ -639,6 +665,71 @@ TEST_F(NativeRoadsTest, EveryLayerBoundaryOfAProgressiveFileOpensOrEndsWithACode
       }
     }
   }
+}
+
+// The codec engine's own decode of the bytes, whole at full size, as RGB with every extra
+// channel interleaved (what the band road hands the host for an RGB file). partial 1 renders
+// from every byte present, at every pixel, as the plug-in asks; partial 0 renders only what
+// the complete layers allow. Empty when the engine refuses.
+std::vector<std::uint8_t> EngineDecode(const VxlBytes& bytes, std::int32_t partial) {
+  std::int32_t handle = 0;
+  VXLGImageInfo image{};
+  std::vector<std::uint8_t> pixels;
+  if (ov::testing::OpenEngineImage(bytes.data(), bytes.size(), &handle, &image)) {
+    const std::int32_t extras[4] = {0, 1, 2, 3};
+    VXLGDecodeParams p{};
+    p.size = sizeof p;
+    p.outputWidth = image.width;
+    p.outputHeight = image.height;
+    p.pixelFormat = 0x2100;  // interleaved RGB, top row first
+    p.extraCount = image.extraCount;
+    p.extraList = extras;
+    p.partial = partial;
+    p.scaleMethod = 0;
+    std::vector<std::uint8_t> buffer(std::size_t(image.width) * image.height * (3 + image.extraCount));
+    void* planes[1] = {buffer.data()};
+    const std::int32_t strides[1] = {image.width * (3 + image.extraCount)};
+    VXLGDecodeStepParams step{};
+    step.size = sizeof step;
+    step.planes = planes;
+    step.strides = strides;
+    step.stepMode = 2;
+    if (image.extraCount <= 4 && VXLGStartDecode(handle, &p) == kCodecOk) {
+      for (int calls = 0; calls < 100000 && VXLGDecodeStep(handle, &step) == kCodecOk; ++calls) {
+        if (step.percent >= 100) {
+          pixels = std::move(buffer);
+          break;
+        }
+      }
+      VXLGEndDecode(handle);
+    }
+  }
+  if (handle != 0) VXLGCloseDecoder(handle);
+  return pixels;
+}
+
+TEST_F(NativeRoadsTest, APartialFileComesThroughTheBandsAsFineAsItsBytesAllow) {
+  // A progressive file cut inside its layers: the band road renders every byte that is there,
+  // as the engine does for a partial file, not only the layers that are complete.
+  ov::testing::WrittenFile written;
+  const VxlBytes bytes = ov::format::WriteNative(ProgressiveFile(), &written);
+  ASSERT_GT(written.layerCount, 2u);
+  const std::size_t layer0 = written.layer0Length, size = bytes.size();
+  int coarser = 0;  // cuts at which the complete layers alone give another picture
+  for (std::size_t n = layer0 + 1; n < size; n += (size - layer0) / 7) {
+    const VxlBytes cut(bytes.begin(), bytes.begin() + std::ptrdiff_t(n));
+    ASSERT_TRUE(folder->Write(L"cut.vxl", std::string(cut.begin(), cut.end())));
+    HostDocument read;
+    ASSERT_EQ(ReadAs(0, "cut.vxl", &read), 0) << n;
+    ASSERT_EQ(read.planes, 4) << n;
+    const std::vector<std::uint8_t> partial = EngineDecode(cut, 1);
+    ASSERT_EQ(partial.size(), read.samples.size()) << n;
+    int differ = 0;
+    for (std::size_t i = 0; i < partial.size(); ++i) differ += partial[i] != read.samples[i];
+    EXPECT_EQ(differ, 0) << "prefix " << n << " of " << size;
+    coarser += EngineDecode(cut, 0) != partial;
+  }
+  EXPECT_GT(coarser, 0) << "no cut where the flag shows";
 }
 
 // Bytes changed at random, half of them in the header: an image or one message with its

@@ -1,7 +1,8 @@
 // The open dialog as a user meets it: the native build under the stand-in host reading with
 // the play information asking for the dialog, the robot typing, picking units and dragging
-// the preview's crop, and the host receiving what the dialog asked for. Native RGB, CMYK and
-// Lab files and a FIF file; pictures of each dialog with its crop dragged.
+// the preview's crop, and the host receiving what the dialog asked for; what it recorded
+// replays to the same document. Native RGB, CMYK and Lab files and a FIF file; pictures of
+// each dialog with its crop dragged.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -186,6 +187,37 @@ TEST_F(ReadDialogHostTest, TheHostGetsTheSizeAndCropTheDialogWasGivenAndUnitsAre
                  }),
             128);  // the user's cancel, as the host reports it
   EXPECT_EQ(robot.seen().size(), 1u);  // and no message
+}
+
+TEST_F(ReadDialogHostTest, WhatTheDialogAppliedIsRecordedAndAReplayReadsTheSamePicture) {
+  // A CMYK file at 150 x 75 pixels per inch: the dialog's one resolution field, accepted as it
+  // opens, gives both directions 150.
+  HostDocument document = MakeDocument(kHostModeCmyk, 4, 150, 75);
+  document.horizontalResolution = 150 << 16;
+  document.verticalResolution = 75 << 16;
+  const std::wstring path = Save(document, L"cmyk-150x75.vxl");
+  HostDocument opened;
+  ASSERT_EQ(Read(path, &opened, [](HWND dialog) { DialogRobot::Press(dialog, kOpen); }), 0);
+  EXPECT_TRUE(messages.empty()) << messages.front();
+  EXPECT_EQ(opened.horizontalResolution, 150 << 16);
+  EXPECT_EQ(opened.verticalResolution, 150 << 16);
+  std::vector<DescriptorItem> recorded;
+  ASSERT_TRUE(services.StoredDescriptor(&recorded));
+  EXPECT_EQ(Recorded(recorded, Code("ov2$"), Code("#Rsl")), 150);
+
+  // Replayed without the dialog: the same size, mode, resolutions and samples.
+  services.SetDescriptor(recorded);
+  services.SetPlayInfo(kHostPlayDontDisplay);
+  robot.Clear();
+  HostDocument replayed;
+  ASSERT_EQ(host.Read(path, &replayed), 0);
+  EXPECT_TRUE(robot.seen().empty());
+  EXPECT_EQ(replayed.mode, opened.mode);
+  EXPECT_EQ(replayed.width, opened.width);
+  EXPECT_EQ(replayed.height, opened.height);
+  EXPECT_EQ(replayed.horizontalResolution, opened.horizontalResolution);
+  EXPECT_EQ(replayed.verticalResolution, opened.verticalResolution);
+  EXPECT_TRUE(replayed.samples == opened.samples);
 }
 
 TEST_F(ReadDialogHostTest, CmykLabAndFifFilesOpenWithTheirOwnPanels) {

@@ -452,6 +452,22 @@ TEST_F(ReadDialogTest, EscapeIsIgnoredAndEnterInAFieldOpens) {
 }
 
 TEST_F(ReadDialogTest, HelpGoesThroughTheShellAndTheSpeedRadiosSetTheMethod) {
+  // Without the help file the user is told which file is missing, and the dialog stays.
+  {
+    const testing::HelpFileBeside missing(false);
+    EXPECT_EQ(Run([&](HWND dialog) {
+                DialogRobot::Press(dialog, kReadHelpButton);
+                EXPECT_TRUE(IsWindowVisible(dialog));
+                DialogRobot::Press(dialog, kReadCancelButton);
+              }),
+              kDialogCancelled);
+    std::vector<std::string> boxes;
+    for (const SeenDialog& seen : robot.seen())
+      if (!seen.HasControl(kOpenButton)) boxes.push_back(seen.Message());
+    EXPECT_EQ(boxes, std::vector<std::string>{missing.Missing()});
+    EXPECT_TRUE(shell.requests().empty());
+  }
+  const testing::HelpFileBeside help(true);
   EXPECT_EQ(Run([&](HWND dialog) {
               DialogRobot::Press(dialog, kReadHelpButton);
               EXPECT_TRUE(IsWindowVisible(dialog));
@@ -466,8 +482,7 @@ TEST_F(ReadDialogTest, HelpGoesThroughTheShellAndTheSpeedRadiosSetTheMethod) {
   EXPECT_EQ(request.scaleMethod, kScaleHq);
   EXPECT_EQ(source.saveScriptingParameters, 0);
   ASSERT_EQ(shell.requests().size(), 1u);
-  const std::wstring target = shell.requests()[0].target;
-  EXPECT_EQ(target.substr(target.rfind(L'\\') + 1), L"Ov2help.hlp");
+  EXPECT_EQ(shell.requests()[0].target, help.path());
 }
 
 TEST_F(ReadDialogTest, UnitsAreRememberedUntilCtrlShiftClickTurnsThatOff) {

@@ -34,8 +34,10 @@ class SaveDialogTest : public PluginUnitTest {
   // Runs the dialog as the write road does; answer drives it and must end it.
   int Run(HostFourCC* key, const std::function<void(HWND)>& answer) {
     int dialogs = 0;
+    boxes.clear();
     robot.SetAnswer([&](HWND dialog, const SeenDialog& seen) {
       if (!seen.HasControl(kLosslessRadio)) {  // a box of the dialog's own
+        boxes.push_back(seen.Message());
         DialogRobot::PressDefault(dialog, seen);
         return;
       }
@@ -63,6 +65,7 @@ class SaveDialogTest : public PluginUnitTest {
   }
 
   ShellRecorder shell;
+  std::vector<std::string> boxes;  // the texts of the boxes shown over the dialog
 };
 
 TEST_F(SaveDialogTest, OpensOnTheKeyWithItsExplanationInItsPlace) {
@@ -191,20 +194,34 @@ TEST_F(SaveDialogTest, TheSwitchTurnsExtraChannelsOffAndOnForTheSavesThatFollow)
   EXPECT_FALSE(DropExtraChannels());  // Cancel does not undo a switch
 }
 
-TEST_F(SaveDialogTest, HelpOpensTheHelpFileBesideThePlugInByItsFullPath) {
-  HostFourCC key = kEncodeLossless;
-  Run(&key, [&](HWND dialog) {
-    DialogRobot::Press(dialog, kSaveHelpButton);
-    EXPECT_TRUE(IsWindowVisible(dialog));
-    DialogRobot::Press(dialog, kSaveCancelButton);
-  });
-  ASSERT_EQ(shell.requests().size(), 1u);
-  wchar_t own[MAX_PATH] = {};
-  GetModuleFileNameW(GetModuleHandleW(nullptr), own, MAX_PATH);
-  std::wstring expected = own;
-  expected = expected.substr(0, expected.rfind(L'\\') + 1) + L"Ov2help.hlp";
-  EXPECT_EQ(shell.requests()[0].target, expected);
-  EXPECT_EQ(shell.requests()[0].show, SW_SHOWNORMAL);
+TEST_F(SaveDialogTest, HelpOpensTheHelpFileBesideThePlugInOrNamesItWhenItCannot) {
+  struct Case {
+    const char* name;
+    bool present, shellOpens;
+    bool handedOn, told;
+  };
+  const Case cases[] = {
+      {"there", true, true, true, false},
+      {"missing", false, true, false, true},
+      {"there, but nothing opens it", true, false, true, true},
+  };
+  for (const Case& c : cases) {
+    const testing::HelpFileBeside help(c.present);
+    testing::ShellRequests().clear();
+    shell.Fail(!c.shellOpens);
+    HostFourCC key = kEncodeLossless;
+    Run(&key, [&](HWND dialog) {
+      DialogRobot::Press(dialog, kSaveHelpButton);
+      EXPECT_TRUE(IsWindowVisible(dialog)) << c.name;
+      DialogRobot::Press(dialog, kSaveCancelButton);
+    });
+    EXPECT_EQ(boxes, c.told ? std::vector<std::string>{help.Missing()} : std::vector<std::string>{}) << c.name;
+    ASSERT_EQ(shell.requests().size(), c.handedOn ? 1u : 0u) << c.name;
+    if (c.handedOn) {
+      EXPECT_EQ(shell.requests()[0].target, help.path()) << c.name;
+      EXPECT_EQ(shell.requests()[0].show, SW_SHOWNORMAL) << c.name;
+    }
+  }
 }
 
 TEST_F(SaveDialogTest, TheWriteRoadTurnsCancelIntoASilentUserCancel) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "codec/engine/DecoderInterface.h"
+#include "tests/plugin/format/EngineImage.h"
 #include "platform/host/DialogRobot.h"
 #include "platform/host/FormatHost.h"
 #include "platform/host/HostServices.h"
@@ -116,19 +117,9 @@ class SaveDialogWriteTest : public ::testing::Test {
   int ExtraChannels(const std::wstring& name) {
     const std::string bytes = ov::testing::ReadAll(folder->File(name));
     std::int32_t handle = 0;
-    if (VXLGOpenDecoder(&handle) != 0) return -1;
-    VXLGInputParams input{};
-    input.size = sizeof input;
-    input.byteCount = std::uint32_t(bytes.size());
-    input.data = bytes.data();
-    VXLGFileInfo file{};
-    file.size = sizeof file;
     VXLGImageInfo info{};
-    info.size = sizeof info;
-    // The engine knows the file's images once it has been asked for the file's information.
-    const bool read = VXLGSetDecoderInput(handle, &input) == 0 && VXLGGetFileInfo(handle, &file) == 0 &&
-                      VXLGGetImageInfo(handle, &info) == 0;
-    VXLGCloseDecoder(handle);
+    const bool read = ov::testing::OpenEngineImage(bytes.data(), bytes.size(), &handle, &info);
+    if (handle != 0) VXLGCloseDecoder(handle);
     return read ? info.extraCount : -1;
   }
 
@@ -203,15 +194,31 @@ TEST_F(SaveDialogWriteTest, TheExtraChannelsSwitchLastsIntoTheNextSave) {
   }
 }
 
-TEST_F(SaveDialogWriteTest, HelpOpensTheHelpFileBesideThePlugIn) {
-  const std::int16_t result = Write(NoisyDocument(false), L"help.vxl", [](HWND dialog) {
-    DialogRobot::Press(dialog, kHelp);
-    DialogRobot::Press(dialog, kCancel);
-  });
-  EXPECT_EQ(result, 128);
-  ASSERT_EQ(ShellOpens().size(), 1u);
-  EXPECT_EQ(ShellOpens()[0].operation, L"open");
-  EXPECT_EQ(ShellOpens()[0].target, folder->File(L"Ov2help.hlp"));
+TEST_F(SaveDialogWriteTest, HelpOpensTheHelpFileBesideThePlugInOrNamesItWhenItIsMissing) {
+  const std::wstring help = folder->File(L"Ov2help.hlp");
+  for (const bool present : {false, true}) {
+    if (present) ASSERT_TRUE(folder->Write(L"Ov2help.hlp", "help"));
+    ShellOpens().clear();
+    const std::int16_t result = Write(NoisyDocument(false), L"help.vxl", [](HWND dialog) {
+      DialogRobot::Press(dialog, kHelp);  // a box, if any, is answered before the press returns
+      EXPECT_TRUE(IsWindowVisible(dialog));
+      DialogRobot::Press(dialog, kCancel);
+    });
+    EXPECT_EQ(result, 128);
+    std::vector<std::string> boxes;
+    for (const SeenDialog& seen : robot.seen())
+      if (!seen.HasControl(kLosslessRadio)) boxes.push_back(seen.Message());
+    if (present) {
+      EXPECT_TRUE(boxes.empty()) << boxes.front();
+      ASSERT_EQ(ShellOpens().size(), 1u);
+      EXPECT_EQ(ShellOpens()[0].operation, L"open");
+      EXPECT_EQ(ShellOpens()[0].target, help);
+    } else {
+      EXPECT_EQ(boxes, std::vector<std::string>{"Orvanta Message:\n\nThe help file could not be opened:\n" +
+                                                std::string(help.begin(), help.end())});
+      EXPECT_TRUE(ShellOpens().empty());
+    }
+  }
 }
 
 }  // namespace

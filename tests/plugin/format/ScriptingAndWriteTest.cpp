@@ -80,6 +80,9 @@ TEST_F(ScriptingAndWriteTest, AReadRecordsOnlyWhatDiffersFromTheFileInOrder) {
          s.request.scaleMethod = kScaleTurbo;
        },
        {"ov2! #Prc 150", "ov2@ #Prc 50", "ov2$ #Rsl 300", "ov2M ov2m ov2g", "ov2A ov2C ov2^"}},
+      // A file of 72 x 36 read at 72 both ways (as the open dialog sets them): the one key
+      // that replays both.
+      {"vertical resolution", [](FormatState& s) { s.source.verticalResolution = 36; }, {"ov2$ #Rsl 72"}},
   };
   for (const Case& c : cases) {
     services.SetDescriptor({});

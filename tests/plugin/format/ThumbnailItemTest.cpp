@@ -225,10 +225,12 @@ TEST_F(ThumbnailItemTest, DragsMoveTheCropAndTellTheParent) {
   EXPECT_EQ(boxes, 0);
 }
 
-// Records the bytes each decoder is handed, and whether it went on to decode.
+// Records the bytes each decoder is handed, whether it went on to decode, and how it was
+// asked to scale.
 struct InputLog {
   std::vector<std::uint32_t> inputs;
   std::vector<std::uint32_t> decoded;  // the input of each decoder that prepared an image
+  std::vector<EnlargeMethod> methods;  // the enlargement each of them was asked for
 };
 InputLog g_inputs;
 
@@ -239,6 +241,7 @@ class CountingSteps final : public DecodeSteps {
   void AttachFile(VxlFileFacade* file) override { inner_->AttachFile(file); }
   std::int32_t Prepare(DecodeContext& context) override {
     g_inputs.decoded.push_back(std::uint32_t(context.input->Capacity()));
+    g_inputs.methods.push_back(context.request.enlarge);
     return inner_->Prepare(context);
   }
   Rect FullRect() const override { return inner_->FullRect(); }
@@ -260,7 +263,7 @@ void CountInputs(std::int32_t handle) {
   context->steps = new (std::nothrow) CountingSteps(context->steps);
 }
 
-TEST_F(ThumbnailItemTest, ANativePreviewDecodesFromTheHeaderAndAtMost51200BytesMore) {
+TEST_F(ThumbnailItemTest, ANativePreviewDecodesFromTheHeaderAndAtMost51200BytesMoreAtTheFastestSetting) {
   // Noise does not compress: the file is far longer than its header and 51,200 bytes.
   ov::testing::TestFile file = ov::testing::OneImageFile(ModelRgb, 1024, 512, 0, 3);
   for (auto& channel : file.images[0].channels) {
@@ -286,6 +289,9 @@ TEST_F(ThumbnailItemTest, ANativePreviewDecodesFromTheHeaderAndAtMost51200BytesM
     const std::uint32_t expected = std::min<std::uint32_t>(std::uint32_t(c.length), written.layer0Length + 51200u);
     EXPECT_EQ(g_inputs.decoded[0], expected) << c.name;
     EXPECT_EQ(NativePreviewLength(std::int32_t(c.length), written.layer0Length), std::int32_t(expected)) << c.name;
+    // The fastest setting (the preview never enlarges, so its picture does not tell).
+    ASSERT_EQ(g_inputs.methods.size(), 1u) << c.name;
+    EXPECT_EQ(g_inputs.methods[0], EnlargeCubicFixed) << c.name;
     // Straight at the preview's size: 119 x 59.
     Displayed();
     EXPECT_EQ(services.displayedWidth, 119) << c.name;
