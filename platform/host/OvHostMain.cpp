@@ -91,6 +91,7 @@ std::wstring FullPath(const std::string& path) {
 
 // The whole usage when nothing was asked, else what was wrong and where to look.
 int UsageError(const std::string& why) {
+  std::fflush(stdout);  // what was printed before comes first
   if (why.empty())
     std::fprintf(stderr, "%s", kUsage);
   else
@@ -99,6 +100,7 @@ int UsageError(const std::string& why) {
 }
 
 int Failed(const std::string& why) {
+  std::fflush(stdout);  // what was printed before comes first
   std::fprintf(stderr, "ovhost: %s\n", why.c_str());
   return 1;
 }
