@@ -151,6 +151,8 @@ run_wine_benchmarks() {
     "Z:$ROOT/build/bench-pictures/vxl-read" 5 </dev/null || status=$?
   log "VXL: the open dialog's crop preview on large files, against the codec engine alone on the same bytes"
   timeout 1800 "$WINE" "$ROOT/build/win64/bench/preview_bench.exe" 9 </dev/null || status=$?
+  log "VXL: the plug-in's header probe against reading the same bytes"
+  timeout 1800 "$WINE" "$ROOT/build/win64/bench/probe_bench.exe" 5 </dev/null || status=$?
   stop_wine
   return $status
 }
@@ -263,7 +265,7 @@ case "${1:-}" in
     setup
     build_bench
     log "building the Windows benchmarks (win64)"
-    build_win64_targets export_bench fif_read_bench vxl_read_bench preview_bench
+    build_win64_targets export_bench fif_read_bench vxl_read_bench preview_bench probe_bench
     failed=0
     run_benchmarks || failed=1
     run_wine_benchmarks || failed=1

@@ -249,6 +249,8 @@ TEST(DocumentPng, ChannelsBecomeFilesWithTheResolutionAndAFailureLeavesNone) {
   const std::string path = (folder / "out.png").string();
   std::string error;
   ASSERT_TRUE(WriteDocumentPng(path, cmyk, &error)) << error;
+  EXPECT_EQ(ImageFromDocument(cmyk).horizontalResolution, 300);
+  EXPECT_EQ(ImageFromDocument(cmyk).verticalResolution, 150);
   const std::vector<std::string> names = DocumentPngNames(path, cmyk);
   ASSERT_EQ(names.size(), 4u);
   for (int p = 0; p < 4; ++p) {
