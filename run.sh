@@ -61,11 +61,16 @@ build_bench() {
     -DOV_DEBUG_INFO=none >/dev/null
   cmake --build "$ROOT/build/bench" -j "$JOBS" --target bench/all
 }
-# Only the named targets of the win64 build.
+# Only the named targets of the win64 build; the compiler's progress goes to
+# build/win64/build.log and is shown only when the build fails.
 build_win64_targets() {
   cmake -S "$ROOT" -B "$ROOT/build/win64" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOV_DEBUG_INFO=none \
     -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" >/dev/null
-  cmake --build "$ROOT/build/win64" -j "$JOBS" --target "$@"
+  if ! cmake --build "$ROOT/build/win64" -j "$JOBS" --target "$@" >"$ROOT/build/win64/build.log" 2>&1; then
+    tail -n 40 "$ROOT/build/win64/build.log"
+    echo "the build failed; all of its output is in build/win64/build.log" >&2
+    return 1
+  fi
 }
 build_win64() {
   log "win64 build (MinGW-w64 x86_64)"
@@ -180,7 +185,8 @@ run_ovhost() {
   local exe="$ROOT/build/win64/plugins/ovhost.exe"
   if [ ! -x "$exe" ] || [ ! -f "$ROOT/build/win64/plugins/Orvanta2/Orvanta 2.8bi" ]; then
     echo "ovhost: building the stand-in host and the plug-ins first (a few minutes, once)" >&2
-    build_win64_targets ovhost orvanta2_folder orvanta2fif_folder fractal_folder >/dev/null || return 1
+    setup >&2
+    build_win64_targets ovhost orvanta2_folder orvanta2fif_folder fractal_folder || return 1
   fi
   export WINEPREFIX="$ROOT/build/win64/wineprefix" WINEDEBUG=-all
   [ -x /usr/lib/wine/wine64 ] && export WINELOADER=/usr/lib/wine/wine64
@@ -257,15 +263,15 @@ case "${1:-}" in
     ;;
   demo)
     setup
-    log "building the stand-in host and the format plug-in (win64)"
-    build_win64_targets ovhost orvanta2_folder
+    log "building the stand-in host and the format plug-in (win64; a few minutes the first time)"
+    build_win64_targets ovhost orvanta2_folder || exit 1
     run_vxl_demo
     ;;
   bench)
     setup
     build_bench
     log "building the Windows benchmarks (win64)"
-    build_win64_targets export_bench fif_read_bench vxl_read_bench preview_bench probe_bench
+    build_win64_targets export_bench fif_read_bench vxl_read_bench preview_bench probe_bench || exit 1
     failed=0
     run_benchmarks || failed=1
     run_wine_benchmarks || failed=1
