@@ -183,7 +183,9 @@ run_ovhost() {
     shift
   fi
   local exe="$ROOT/build/win64/plugins/ovhost.exe"
-  if [ ! -x "$exe" ] || [ ! -f "$ROOT/build/win64/plugins/Orvanta2/Orvanta 2.8bi" ]; then
+  local plugins="$ROOT/build/win64/plugins"
+  if [ ! -x "$exe" ] || [ ! -f "$plugins/Orvanta2/Orvanta 2.8bi" ] || [ ! -f "$plugins/Orvanta2FIF/Orvanta 2 FIF.8bi" ] ||
+    [ ! -f "$plugins/Fractal/fractal.8be" ]; then
     echo "ovhost: building the stand-in host and the plug-ins first (a few minutes, once)" >&2
     setup >&2
     build_win64_targets ovhost orvanta2_folder orvanta2fif_folder fractal_folder || return 1

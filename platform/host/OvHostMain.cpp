@@ -256,18 +256,6 @@ int Run(int argc, char** argv) {
   } else if (command == "about") {
     result = FormatHost(plugin, services).About();
     if (result != 0) failure = FailureText("show the About box of", args[0], result, nullptr);
-  } else if (command == "read") {
-    if (!ov::CheckInputFile(args[1], &error) || !ov::CheckOutputPath(args[2], &error)) return Failed(error);
-    HostDocument document;
-    FormatHost host(plugin, services);
-    result = host.Read(FullPath(args[1]), &document);
-    if (result != 0) {
-      failure = FailureText("open", args[1], result, &host.record());
-    } else {
-      std::printf("opened %s: %s\n", args[1].c_str(), Describe(document).c_str());
-      if (!WriteDocumentPng(args[2], document, &error)) return Failed(error);
-      for (const std::string& name : DocumentPngNames(args[2], document)) std::printf("wrote %s\n", name.c_str());
-    }
   } else if (command == "write" || command == "save") {
     std::vector<DescriptorItem> recorded;
     if (command == "save" && !ParseSaveOptions(std::vector<std::string>(args.begin() + 3, args.end()), &recorded, &error))
@@ -288,7 +276,8 @@ int Run(int argc, char** argv) {
     } else {
       std::printf("wrote %s: %s, %lld bytes\n", args[2].c_str(), Describe(document).c_str(), FileBytes(args[2]));
     }
-  } else if (command == "open") {
+  } else if (command == "open" || command == "read") {
+    // A read is an open without options.
     OpenOptions options;
     if (!ParseOpenOptions(std::vector<std::string>(args.begin() + 3, args.end()), &options, &error))
       return UsageError(error);

@@ -112,6 +112,8 @@ int RunVxlDemo(PluginModule& plugin, HostServices& services, const std::vector<s
       continue;
     }
     const std::string name = ov::ImageName(path);
+    if (image.fileBits == 16)
+      std::printf("%-12s has 16 bits a sample: rounded to 8, which the round trip is checked against\n", name.c_str());
     const std::string base = outFolder + "/" + name;
     const HostDocument source = DocumentFromImage(image);
     auto fileSize = [](const std::string& file) {
