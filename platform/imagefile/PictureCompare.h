@@ -1,8 +1,8 @@
 // PSNR between a picture and its reference, as is and after registering: the enlargement
 // methods place their samples on grids a pixel or two apart, so a figure at zero shift mixes
 // placement with quality. Registering takes the whole-pixel shift within a few pixels that
-// fits best (searched on every fourth row and column, then measured on all), over the
-// interior that every shift keeps inside both pictures.
+// fits best over the interior that every shift keeps inside both pictures (measured on every
+// pixel: a sparser search is fooled by textures that repeat).
 #pragma once
 
 #include <cmath>
@@ -20,11 +20,11 @@ struct ShiftedPsnr {
 // and reference(c, x, y) give the samples of pictures of width x height.
 template <class Picture, class Reference>
 double PsnrAtShift(const Picture& picture, const Reference& reference, std::int32_t width, std::int32_t height,
-                   int channels, int dx, int dy, int margin, int step = 1) {
+                   int channels, int dx, int dy, int margin) {
   double sum = 0;
   std::int64_t n = 0;
-  for (std::int32_t y = margin; y < height - margin; y += step)
-    for (std::int32_t x = margin; x < width - margin; x += step)
+  for (std::int32_t y = margin; y < height - margin; ++y)
+    for (std::int32_t x = margin; x < width - margin; ++x)
       for (int c = 0; c < channels; ++c) {
         const double d = double(picture(c, x, y)) - double(reference(c, x + dx, y + dy));
         sum += d * d;
@@ -42,10 +42,9 @@ ShiftedPsnr RegisteredPsnr(const Picture& picture, const Reference& reference, s
                            int channels, int reach = 3) {
   ShiftedPsnr best;
   best.psnr = -1;
-  const int step = width > 64 * reach && height > 64 * reach ? 4 : 1;
   for (int dy = -reach; dy <= reach; ++dy)
     for (int dx = -reach; dx <= reach; ++dx) {
-      const double p = PsnrAtShift(picture, reference, width, height, channels, dx, dy, reach, step);
+      const double p = PsnrAtShift(picture, reference, width, height, channels, dx, dy, reach);
       // Ties go to the smaller shift.
       if (p > best.psnr || (p == best.psnr && std::abs(dx) + std::abs(dy) < std::abs(best.dx) + std::abs(best.dy))) {
         best.psnr = p;
@@ -53,7 +52,6 @@ ShiftedPsnr RegisteredPsnr(const Picture& picture, const Reference& reference, s
         best.dy = dy;
       }
     }
-  best.psnr = PsnrAtShift(picture, reference, width, height, channels, best.dx, best.dy, reach);
   return best;
 }
 
