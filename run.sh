@@ -234,16 +234,13 @@ run_fuzz() {
 
 run_benchmarks() {
   log "native benchmarks (build/bench)"
-  # No colour codes unless the output is a terminal.
-  local colour=false
-  [ -t 1 ] && colour=auto
   local status=0
   for program in "$ROOT"/build/bench/bench/*; do
     [ -x "$program" ] && [ -f "$program" ] || continue
     log "$(basename "$program")"
     # The system's benchmark library is a debug build and says so on every program; that is
     # said once, below.
-    BENCHMARK_COLOR=$colour "$program" 2>&1 | grep -v 'Library was built as DEBUG' || status=1
+    "$program" 2>&1 | { grep -v 'Library was built as DEBUG' || true; } || status=1
   done
   echo "(the system's Google Benchmark library is a debug build: its own timing loop adds a little to the shortest figures)"
   return $status
