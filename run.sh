@@ -59,18 +59,23 @@ build_bench() {
   log "benchmark build (native, optimised, no sanitizers)"
   cmake -S "$ROOT" -B "$ROOT/build/bench" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOV_SANITIZE=OFF -DOV_BENCH=ON \
     -DOV_DEBUG_INFO=none >/dev/null
-  cmake --build "$ROOT/build/bench" -j "$JOBS" --target bench/all
+  quiet_build bench bench/all
 }
-# Only the named targets of the win64 build; the compiler's progress goes to
-# build/win64/build.log and is shown only when the build fails.
+# Targets of a configured build; the compiler's progress goes to build/<dir>/build.log and
+# is shown only when the build fails.
+quiet_build() {  # dir, targets...
+  local dir=$1; shift
+  if ! cmake --build "$ROOT/build/$dir" -j "$JOBS" --target "$@" >"$ROOT/build/$dir/build.log" 2>&1; then
+    tail -n 40 "$ROOT/build/$dir/build.log"
+    echo "the build failed; all of its output is in build/$dir/build.log" >&2
+    return 1
+  fi
+}
+# Only the named targets of the win64 build.
 build_win64_targets() {
   cmake -S "$ROOT" -B "$ROOT/build/win64" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOV_DEBUG_INFO=none \
     -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" >/dev/null
-  if ! cmake --build "$ROOT/build/win64" -j "$JOBS" --target "$@" >"$ROOT/build/win64/build.log" 2>&1; then
-    tail -n 40 "$ROOT/build/win64/build.log"
-    echo "the build failed; all of its output is in build/win64/build.log" >&2
-    return 1
-  fi
+  quiet_build win64 "$@"
 }
 build_win64() {
   log "win64 build (MinGW-w64 x86_64)"
@@ -268,7 +273,7 @@ case "${1:-}" in
     ;;
   bench)
     setup
-    build_bench
+    build_bench || exit 1
     log "building the Windows benchmarks (win64)"
     build_win64_targets export_bench fif_read_bench vxl_read_bench preview_bench probe_bench || exit 1
     failed=0
