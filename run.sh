@@ -220,9 +220,14 @@ run_ovhost() {
     set -- --unattended "$@"
     limit=(timeout -k 10 "${OVHOST_TIMEOUT:-3600}")
   fi
-  # The loader's chatter goes; what ovhost and the plug-ins say stays. The pipeline's status
-  # is ovhost's.
-  "${limit[@]}" "$WINE" "$exe" "$@" 2> >(grep -v -E '^(wine: |wineserver: |[0-9a-f]{4}:(fixme|err|warn):|it looks like wine32|multiarch|execute "dpkg)' >&2) || status=$?
+  # The loader's chatter goes from the error stream; what ovhost and the plug-ins say stays,
+  # shown when the run ends (Wine's own processes keep a pipe open after it).
+  local errors
+  errors=$(mktemp "${TMPDIR:-/tmp}/ovhost-errors.XXXXXX")
+  "${limit[@]}" "$WINE" "$exe" "$@" 2>"$errors" || status=$?
+  grep -v -E '^(wine: |wineserver: |[0-9a-f]{4}:(fixme|err|warn):|it looks like wine32|multiarch|execute "dpkg)' \
+    "$errors" >&2 || true
+  rm -f "$errors"
   if [ $status -eq 124 ]; then
     echo "ovhost: stopped after ${OVHOST_TIMEOUT:-3600} s (set OVHOST_TIMEOUT for longer)" >&2
   fi
