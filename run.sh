@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# The project's two commands:
-#   ./run.sh test   set up, build the native, win64 and win32 builds (and the fuzz targets),
-#                   run every test (native under sanitizers, win64 under Wine); non-zero on failure
-#   ./run.sh demo   set up, build, save and reopen the sample images as VXL through the format
-#                   plug-in in the stand-in host, then run the benchmarks on them (the FIF
-#                   benchmark compares with JPEG through cjpeg and djpeg)
+# The project's commands:
+#   ./run.sh test    set up, build the native, win64 and win32 builds (and the fuzz targets),
+#                    run every test (native under sanitizers, win64 under Wine); non-zero on failure
+#   ./run.sh demo    set up, build the stand-in host and the format plug-in, save and reopen the
+#                    sample images as VXL through them; ends with the table and a verdict
+#   ./run.sh bench   set up, build the benchmarks (unsanitized, in build/bench) and the Windows
+#                    ones, and run them all (the FIF benchmark compares with JPEG through cjpeg
+#                    and djpeg, the codec ones with OpenJPEG)
+#   ./run.sh ovhost [--attended] <ovhost arguments>
+#                    the stand-in host under Wine, set up as it needs (see ./ovhost)
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 ROOT=$PWD
@@ -46,8 +50,32 @@ configure_and_build() {  # dir, cmake arguments...
 }
 
 build_native() {
-  log "native build (tests under AddressSanitizer and UndefinedBehaviorSanitizer, benchmarks)"
-  configure_and_build native -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOV_SANITIZE=ON -DOV_BENCH=ON -DOV_DEBUG_INFO=lines
+  log "native build (tests under AddressSanitizer and UndefinedBehaviorSanitizer)"
+  configure_and_build native -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOV_SANITIZE=ON -DOV_BENCH=OFF -DOV_DEBUG_INFO=lines
+}
+# The benchmarks in a tree of their own, without sanitizers: their figures are the product's
+# speed. Only the benchmark programs and what they link are built.
+build_bench() {
+  log "benchmark build (native, optimised, no sanitizers)"
+  cmake -S "$ROOT" -B "$ROOT/build/bench" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOV_SANITIZE=OFF -DOV_BENCH=ON \
+    -DOV_DEBUG_INFO=none >/dev/null
+  quiet_build bench bench/all
+}
+# Targets of a configured build; the compiler's progress goes to build/<dir>/build.log and
+# is shown only when the build fails.
+quiet_build() {  # dir, targets...
+  local dir=$1; shift
+  if ! cmake --build "$ROOT/build/$dir" -j "$JOBS" --target "$@" >"$ROOT/build/$dir/build.log" 2>&1; then
+    tail -n 40 "$ROOT/build/$dir/build.log"
+    echo "the build failed; all of its output is in build/$dir/build.log" >&2
+    return 1
+  fi
+}
+# Only the named targets of the win64 build.
+build_win64_targets() {
+  cmake -S "$ROOT" -B "$ROOT/build/win64" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOV_DEBUG_INFO=none \
+    -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" >/dev/null
+  quiet_build win64 "$@"
 }
 build_win64() {
   log "win64 build (MinGW-w64 x86_64)"
@@ -124,15 +152,17 @@ run_wine_benchmarks() {
   local status=0
   start_wine || return 1
   timeout 3600 "$WINE" "$ROOT/build/win64/bench/export_bench.exe" </dev/null || status=$?
-  log "FIF: each sample written by the compressor and reopened whole and at 2x through the plug-in, against fxdec32 alone (PNGs in build/demo/)"
-  mkdir -p "$ROOT/build/demo"
+  log "FIF: each sample written by the compressor and reopened whole and at 2x through the plug-in, against fxdec32 alone (PNGs in build/bench-pictures/)"
+  mkdir -p "$ROOT/build/bench-pictures"
   timeout 3600 "$WINE" "$ROOT/build/win64/bench/fif_read_bench.exe" "Z:$ROOT/build/win64/plugins/Orvanta2FIF" \
-    "Z:$ROOT/build/demo" 5 </dev/null || status=$?
+    "Z:$ROOT/build/bench-pictures" 5 </dev/null || status=$?
   log "VXL: each sample saved through the plug-in and reopened whole, at 4x HQ and at 1/4, against the codec engine alone"
   timeout 3600 "$WINE" "$ROOT/build/win64/bench/vxl_read_bench.exe" "Z:$ROOT/build/win64/plugins/Orvanta2" \
-    "Z:$ROOT/build/demo/vxl-read" 5 </dev/null || status=$?
+    "Z:$ROOT/build/bench-pictures/vxl-read" 5 </dev/null || status=$?
   log "VXL: the open dialog's crop preview on large files, against the codec engine alone on the same bytes"
   timeout 1800 "$WINE" "$ROOT/build/win64/bench/preview_bench.exe" 9 </dev/null || status=$?
+  log "VXL: the plug-in's header probe against reading the same bytes"
+  timeout 1800 "$WINE" "$ROOT/build/win64/bench/probe_bench.exe" 5 </dev/null || status=$?
   stop_wine
   return $status
 }
@@ -143,9 +173,66 @@ run_vxl_demo() {
   rm -rf "$ROOT/build/demo"
   start_wine || return 1
   timeout 1800 "$WINE" "$ROOT/build/win64/plugins/ovhost.exe" demo \
-    "$ROOT/build/win64/plugins/Orvanta2/Orvanta 2.8bi" "$ROOT/build/demo" "$ROOT/tests/images" </dev/null || status=$?
+    "$ROOT/build/win64/plugins/Orvanta2/Orvanta 2.8bi" build/demo tests/images </dev/null || status=$?
   stop_wine
-  echo "pictures: build/demo/"
+  return $status
+}
+
+# ovhost as a user runs it: the win64 build's own Wine prefix, a private display when there is
+# none, the 64-bit loader, the loader's own chatter left out, every dialog answered with its
+# default button unless --attended is given, and a time limit when nobody can see the screen.
+run_ovhost() {
+  local attended=0 status=0 private=0
+  if [ "${1:-}" = "--attended" ]; then
+    attended=1
+    shift
+  fi
+  local exe="$ROOT/build/win64/plugins/ovhost.exe"
+  local plugins="$ROOT/build/win64/plugins"
+  if [ ! -x "$exe" ] || [ ! -f "$plugins/Orvanta2/Orvanta 2.8bi" ] || [ ! -f "$plugins/Orvanta2FIF/Orvanta 2 FIF.8bi" ] ||
+    [ ! -f "$plugins/Fractal/fractal.8be" ]; then
+    echo "ovhost: building the stand-in host and the plug-ins first (a few minutes, once)" >&2
+    setup >&2
+    build_win64_targets ovhost orvanta2_folder orvanta2fif_folder fractal_folder || return 1
+  fi
+  export WINEPREFIX="$ROOT/build/win64/wineprefix" WINEDEBUG=-all
+  [ -x /usr/lib/wine/wine64 ] && export WINELOADER=/usr/lib/wine/wine64
+  WINE="${WINELOADER:-wine}"
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    echo "ovhost: setting up Wine's prefix in build/win64/wineprefix (once, about half a minute)" >&2
+  fi
+  if [ -z "${DISPLAY:-}" ]; then
+    if [ $attended -eq 1 ]; then
+      echo "ovhost: --attended needs a display to show the dialogs on (DISPLAY is not set)" >&2
+      return 2
+    fi
+    start_display || return 1
+    private=1
+  fi
+  wineserver -p </dev/null >/dev/null 2>&1 || true
+  # A prefix set up before needs nothing more (see start_wine for the setting).
+  if ! grep -q '"Managed"="N"' "$WINEPREFIX/user.reg" 2>/dev/null; then
+    timeout 300 "$WINE" cmd /c exit </dev/null >/dev/null 2>&1 || true
+    timeout 120 "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f </dev/null >/dev/null 2>&1 || true
+  fi
+  local limit=()
+  if [ $attended -eq 0 ]; then
+    set -- --unattended "$@"
+    limit=(timeout -k 10 "${OVHOST_TIMEOUT:-3600}")
+  fi
+  # The loader's chatter goes from the error stream; what ovhost and the plug-ins say stays,
+  # shown when the run ends (Wine's own processes keep a pipe open after it).
+  local errors
+  errors=$(mktemp "${TMPDIR:-/tmp}/ovhost-errors.XXXXXX")
+  "${limit[@]}" "$WINE" "$exe" "$@" 2>"$errors" || status=$?
+  grep -v -E '^(wine: |wineserver: |[0-9a-f]{4}:(fixme|err|warn):|it looks like wine32|multiarch|execute "dpkg)' \
+    "$errors" >&2 || true
+  rm -f "$errors"
+  if [ $status -eq 124 ]; then
+    echo "ovhost: stopped after ${OVHOST_TIMEOUT:-3600} s (set OVHOST_TIMEOUT for longer)" >&2
+  fi
+  timeout 60 wineserver -k </dev/null >/dev/null 2>&1 || true
+  [ $private -eq 1 ] && kill "$XVFB_PID" 2>/dev/null
   return $status
 }
 
@@ -156,12 +243,17 @@ run_fuzz() {
 }
 
 run_benchmarks() {
-  log "benchmarks"
-  for program in "$ROOT"/build/native/bench/*; do
+  log "native benchmarks (build/bench)"
+  local status=0
+  for program in "$ROOT"/build/bench/bench/*; do
     [ -x "$program" ] && [ -f "$program" ] || continue
     log "$(basename "$program")"
-    "$program"
+    # The system's benchmark library is a debug build and says so on every program; that is
+    # said once, below.
+    "$program" 2>&1 | { grep -v 'Library was built as DEBUG' || true; } || status=1
   done
+  echo "(the system's Google Benchmark library is a debug build: its own timing loop adds a little to the shortest figures)"
+  return $status
 }
 
 # Sourced by a tool of .ci/, which wants the functions above and nothing run.
@@ -183,18 +275,31 @@ case "${1:-}" in
     ;;
   demo)
     setup
-    build_native
-    build_win64
+    log "building the stand-in host and the format plug-in (win64; a few minutes the first time)"
+    build_win64_targets ovhost orvanta2_folder || exit 1
     run_vxl_demo
-    run_benchmarks
-    run_wine_benchmarks
+    ;;
+  bench)
+    setup
+    build_bench || exit 1
+    log "building the Windows benchmarks (win64)"
+    build_win64_targets export_bench fif_read_bench vxl_read_bench preview_bench probe_bench || exit 1
+    failed=0
+    run_benchmarks || failed=1
+    run_wine_benchmarks || failed=1
     log "lossless coding against OpenJPEG"
-    "$ROOT/bench/codec/CompareOpenJpeg.sh"
+    "$ROOT/bench/codec/CompareOpenJpeg.sh" || failed=1
     log "decoding at full size, 1/2 and 1/4 against OpenJPEG"
-    "$ROOT/bench/vxl/CompareDecodeOpenJpeg.sh"
+    "$ROOT/bench/vxl/CompareDecodeOpenJpeg.sh" || failed=1
+    exit $failed
+    ;;
+  ovhost)
+    shift
+    run_ovhost "$@"
+    exit $?
     ;;
   *)
-    echo "usage: $0 test | demo" >&2
+    echo "usage: $0 test | demo | bench | ovhost <arguments>" >&2
     exit 2
     ;;
 esac

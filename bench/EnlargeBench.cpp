@@ -7,8 +7,11 @@
 //   enlarge [--out DIR] [--methods hq,fast,...] [image files or folders...]
 //                                                 (default: the sample images, all methods)
 //
-// Prints one CSV row per image and method: image,method,psnr_db,plain_ms,vector_ms,
-// plain_over_vector,vector_over_fast: the PSNR over all channels; the time per million
+// Prints one CSV row per image and method: image,method,psnr_db,aligned_psnr_db,shift_x,shift_y,
+// plain_ms,vector_ms,plain_over_vector,vector_over_fast: the PSNR over all channels as the
+// picture stands and after registering it to the best whole-pixel shift within 3 pixels (the
+// methods place their samples on grids a pixel or two apart, which the plain figure mixes
+// with their quality), with that shift; the time per million
 // output pixels (all their channels) of the fastest of several runs of an enlarger that
 // is already set up, with the plain passes forced and with the vector passes the
 // processor offers, measured one after the other in this run; their ratio; and the
@@ -27,6 +30,7 @@
 #include "pixels/PixelOperation.h"
 #include "pixels/PlanarStore.h"
 #include "platform/imagefile/ImageFile.h"
+#include "platform/imagefile/PictureCompare.h"
 #include "scaling/EnlargerFactory.h"
 #include "scaling/FractalKernels.h"
 #include "scaling/PackedPasses.h"
@@ -214,7 +218,7 @@ int main(int argc, char** argv) {
   }
   pictures.push_back(Mosaic(pictures));
 
-  std::printf("image,method,psnr_db,plain_ms_per_output_mpx,vector_ms_per_output_mpx,plain_over_vector,vector_over_fast\n");
+  std::printf("image,method,psnr_db,aligned_psnr_db,shift_x,shift_y,plain_ms_per_output_mpx,vector_ms_per_output_mpx,plain_over_vector,vector_over_fast\n");
   for (const Picture& picture : pictures) {
     const ov::ImageFile& file = picture.file;
     const std::string& name = picture.name;
@@ -241,7 +245,9 @@ int main(int argc, char** argv) {
 
     struct Row {
       const Method* method;
-      double psnr, plain, vector;
+      double psnr;
+      ov::ShiftedPsnr aligned;
+      double plain, vector;
     };
     std::vector<Row> rows;
     double fastSeconds = 0;
@@ -271,13 +277,17 @@ int main(int argc, char** argv) {
         ++failures;
       }
       if (std::strcmp(method.name, "fast") == 0) fastSeconds = vector;
-      rows.push_back({&method, Psnr(original, enlarged, channels, width, height), plain, vector});
+      const ov::ShiftedPsnr aligned = ov::RegisteredPsnr(
+          [&](int c, std::int32_t x, std::int32_t y) { return enlarged.Row(std::uint16_t(c), y)[x]; },
+          [&](int c, std::int32_t x, std::int32_t y) { return original.Row(std::uint16_t(c), y)[x]; }, width, height,
+          channels);
+      rows.push_back({&method, Psnr(original, enlarged, channels, width, height), aligned, plain, vector});
       if (!outDir.empty() && !WritePng(outDir + "/" + name + "-" + method.name + ".png", enlarged, channels, width, height))
         ++failures;
     }
     for (const Row& row : rows) {
-      std::printf("%s,%s,%.2f,%.2f,%.2f,%.2f,%.2f\n", name.c_str(), row.method->name, row.psnr,
-                  row.plain * 1000.0 / megapixels, row.vector * 1000.0 / megapixels, row.plain / row.vector,
+      std::printf("%s,%s,%.2f,%.2f,%+d,%+d,%.2f,%.2f,%.2f,%.2f\n", name.c_str(), row.method->name, row.psnr,
+                  row.aligned.psnr, row.aligned.dx, row.aligned.dy, row.plain * 1000.0 / megapixels, row.vector * 1000.0 / megapixels, row.plain / row.vector,
                   fastSeconds > 0 ? row.vector / fastSeconds : 0.0);
     }
     std::fflush(stdout);

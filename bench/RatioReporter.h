@@ -1,9 +1,13 @@
 // Console reporter for the benchmark programs: after the usual table it prints each
 // benchmark's time as a ratio to its group's peer, measured in the same run. A group is
-// the name up to the first '/'; the peer is the member named "<group>/<peer>".
+// the name up to the first '/'; the peer is the member named "<group>/<peer>". Colour codes
+// only when the output is a terminal (a reporter made by hand does not read
+// --benchmark_color, and the library's own "auto" looks at TERM alone).
 #pragma once
 
 #include <benchmark/benchmark.h>
+
+#include <unistd.h>
 
 #include <cstdio>
 #include <map>
@@ -14,7 +18,8 @@ namespace ov::bench {
 
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
-  explicit RatioReporter(std::string peer) : peer_(std::move(peer)) {}
+  explicit RatioReporter(std::string peer)
+      : ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular), peer_(std::move(peer)) {}
 
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);

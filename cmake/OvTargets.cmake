@@ -1,8 +1,9 @@
 # Helpers that every subsystem folder uses to declare its libraries, tests, benchmarks
 # and fuzz targets, so the three builds (native, win64, win32) stay one description.
 #
-# Native test builds compile each library twice: the plain library (benchmarks, tools)
-# and a "_san" twin with AddressSanitizer and UndefinedBehaviorSanitizer that the tests link.
+# Native test builds compile each library twice: the plain library (benchmarks, tools; built
+# only when something links it) and a "_san" twin with AddressSanitizer and
+# UndefinedBehaviorSanitizer that the tests link.
 
 # Test programs and the fuzz build compile at -O1: with the sanitizers, -O2 took more than
 # twice the compile time (measured). The sanitized library twins keep the build type's
@@ -36,6 +37,9 @@ function(ov_add_library name)
     set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
   endif()
   if(OV_SANITIZE)
+    # The tests link the twin; the plain library is built only for what links it (the
+    # benchmarks build in a tree of their own).
+    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
     add_library(${name}_san STATIC ${A_SOURCES})
     target_include_directories(${name}_san PUBLIC ${PROJECT_SOURCE_DIR})
     target_compile_options(${name}_san PUBLIC ${OV_SAN_FLAGS})
@@ -104,4 +108,11 @@ function(ov_add_fuzzer name)
   add_test(NAME ${name}
     COMMAND ${name} -max_total_time=${A_SECONDS} -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=256
             -artifact_prefix=${PROJECT_BINARY_DIR}/fuzz-artifacts- ${work} ${A_CORPUS})
+endfunction()
+
+# ov_link_tool(target libraries...): a tool run by hand links the sanitized twins where the
+# build makes them, so that the test build compiles it without the plain libraries.
+function(ov_link_tool target)
+  _ov_san_names(libs ${ARGN})
+  target_link_libraries(${target} PRIVATE ${libs})
 endfunction()

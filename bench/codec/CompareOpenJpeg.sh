@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Lossless size and speed of our coefficient coding against OpenJPEG's lossless output
 # (opj_compress and opj_decompress at their default settings), measured in one run on the
-# same images. Our figures come from build/native/bench/codec (plane bytes before the
+# same images. Our figures come from build/bench/bench/codec (plane bytes before the
 # container, in-memory coding); OpenJPEG's from whole runs of its tools on PGM/PPM copies
 # (the smallest of three runs, so its times include reading and writing those files).
 #   bench/codec/CompareOpenJpeg.sh [images or folders]   (default: the sample images in tests/images)
 # OV_CODEC_BENCH names another build of the benchmark program.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
-BENCH="${OV_CODEC_BENCH:-$ROOT/build/native/bench/codec}"
+BENCH="${OV_CODEC_BENCH:-$ROOT/build/bench/bench/codec}"
 source "$ROOT/bench/OpenJpegRuns.sh"
 
 # The sample images by name, so that any build of the benchmark measures the same files.

@@ -1,15 +1,14 @@
 // The whole export against a bare compression of the same image, in one run: the export
 // plug-in driven by the stand-in host (fetching in chunks, swapping, the progress window and
 // its message pump on every progress report, writing the file) against fxenc32 called
-// directly with the same pixels, speed and quality. Goal: at most 1.05 times the bare
-// compression. Each file is decoded by our fxdec32 and held to the quality floors.
+// directly with the same pixels, speed and quality, and their ratio. Each file is decoded by our fxdec32 and held to the quality floors.
 //
 //   export_bench [--repeat n] [images or folders...]   (default: the sample images)
 //
 // Each side counts its fastest of n runs (3 by default): on a shared machine one run of
 // either side can be slowed by a third by other work, which swamps the difference measured.
 //
-// A Windows program; ./run.sh demo runs it under Wine. It says why and ends when the
+// A Windows program; ./run.sh bench runs it under Wine. It says why and ends when the
 // compressor or the decoder is not built yet.
 #include <windows.h>
 
@@ -188,7 +187,6 @@ int main(int argc, char** argv) {
                   bytes.size(), psnr, psnr < floor ? "  below the floor" : "");
     }
   }
-  std::printf("goal: the whole export within 1.05x of the bare compression%s\n",
-              floorsHeld ? "" : "; a quality floor was missed");
+  if (!floorsHeld) std::printf("a quality floor was missed\n");
   return floorsHeld ? 0 : 1;
 }

@@ -343,9 +343,9 @@ int main(int argc, char** argv) {
     for (std::uint32_t r = 0; r < 3; ++r)
       std::printf("worst at %.2f bpp: FIF's squared error %.3fx JPEG's; FIF's bytes %.3fx JPEG's for the same PSNR\n",
                   rates[r], worstError[r], worstBytes[r]);
-    std::printf("goal: within 1 dB of JPEG at 0.5 bpp (squared error at most 1.259x) on every image: %u of %zu\n", within,
+    std::printf("images within 1 dB of JPEG at 0.5 bpp (squared error at most 1.259x JPEG's): %u of %zu\n", within,
                 pictures.size());
-    std::printf("goal: above JPEG at 0.25 bpp (squared error below 1x): %u of %zu\n", above, pictures.size());
+    std::printf("images above JPEG at 0.25 bpp (squared error below JPEG's): %u of %zu\n", above, pictures.size());
   }
 
   std::printf("\ncompression speed at quality 50 (processor time of the compressing thread)\n");
@@ -359,7 +359,6 @@ int main(int argc, char** argv) {
     }
   const double jpegSpeed = jpegSeconds > 0 ? jpegMegapixels / jpegSeconds : 0;
   if (jpegSpeed > 0) std::printf("cjpeg:     %.2f Mpx/s\n", jpegSpeed);
-  double speed100 = 0;
   for (std::int32_t speed : {1, 20, 40, 60, 80, 100}) {
     double megapixels = 0, seconds = 0;
     for (const Picture& p : pictures) {
@@ -372,10 +371,6 @@ int main(int argc, char** argv) {
     std::printf("speed %3d: %.2f Mpx/s", speed, mpx);
     if (jpegSpeed > 0) std::printf("  %.3fx cjpeg", mpx / jpegSpeed);
     std::printf("\n");
-    if (speed == 100) speed100 = mpx;
   }
-  std::printf("goal: at least 1 Mpx/s at speed 100: %s (%.2f Mpx/s", speed100 >= 1.0 ? "met" : "missed", speed100);
-  if (jpegSpeed > 0) std::printf(", %.3fx cjpeg", speed100 / jpegSpeed);
-  std::printf(")\n");
   return 0;
 }

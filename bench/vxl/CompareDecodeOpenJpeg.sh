@@ -7,12 +7,11 @@
 #     runs, so it includes reading the codestream and writing the PGM/PPM);
 #   - our 1/4 from the bytes-needed prefix: speed and PSNR against the whole file's 1/4;
 #   - the sample images opened at 4x band by band with HQ, fast and turbo.
-# Goals: full size at least 3x opj_decompress; our 1/4 at least 1.25x our full size.
 #   bench/vxl/CompareDecodeOpenJpeg.sh [images or folders]   (default: the sample images)
 # OV_VXL_DECODE_BENCH names another build of the benchmark program.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
-BENCH="${OV_VXL_DECODE_BENCH:-$ROOT/build/native/bench/vxl_decode}"
+BENCH="${OV_VXL_DECODE_BENCH:-$ROOT/build/bench/bench/vxl_decode}"
 source "$ROOT/bench/OpenJpegRuns.sh"
 run_ours opj_decompress "$BENCH" "$@"
 

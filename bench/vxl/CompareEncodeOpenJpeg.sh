@@ -10,7 +10,7 @@
 # OV_VXL_ENCODE_BENCH names another build of the benchmark program.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
-BENCH="${OV_VXL_ENCODE_BENCH:-$ROOT/build/native/bench/vxl_encode}"
+BENCH="${OV_VXL_ENCODE_BENCH:-$ROOT/build/bench/bench/vxl_encode}"
 source "$ROOT/bench/OpenJpegRuns.sh"
 run_ours opj_compress "$BENCH" "$@"
 
@@ -35,4 +35,3 @@ done
 echo "encode, opj_enc: megapixels per second (lossless); enc_x: our speed / OpenJPEG's; size_x: our lossless"
 echo "bytes / OpenJPEG's; vl_bytes, opj_bytes: visually lossless file and OpenJPEG's at the same rate;"
 echo "vl_psnr: our PSNR in dB; psnr_gap: ours minus OpenJPEG's"
-echo "goal: enc_x at least 3 (lossless encode speed against opj_compress with one thread)"

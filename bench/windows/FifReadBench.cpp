@@ -191,6 +191,6 @@ int main(int argc, char** argv) {
                   viaPlugin * 1000, alone * 1000, ratio);
     }
   }
-  std::printf("worst ratio, plug-in against fxdec32 alone: %.2f (goal: at most 1.2)\n", worst);
+  std::printf("worst ratio, plug-in against fxdec32 alone: %.2f\n", worst);
   return failures == 0 ? 0 : 1;
 }

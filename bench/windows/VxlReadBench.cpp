@@ -151,6 +151,6 @@ int main(int argc, char** argv) {
                   document.height, viaPlugin * 1000, alone * 1000, ratio, pixels == document.samples ? "yes" : "no");
     }
   }
-  std::printf("worst ratio, plug-in against the engine alone: %.2f (goal: at most 1.2)\n", worst);
+  std::printf("worst ratio, plug-in against the engine alone: %.2f\n", worst);
   return failures == 0 ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 #include "platform/host/FormatHost.h"
 
 #include <cstring>
+#include <new>
 
 #include "platform/host/TransferCheck.h"
 
@@ -156,7 +157,13 @@ std::int16_t FormatHost::Read(const std::wstring& path, HostDocument* document) 
       } else if (bytes > kMaxDocumentBytes) {
         result = kHostOutOfMemory;
       } else {
-        d.samples.assign(std::size_t(bytes), 0);
+        try {
+          if (services_.faults.failDocumentAllocation) throw std::bad_alloc();
+          d.samples.assign(std::size_t(bytes), 0);
+        } catch (const std::bad_alloc&) {
+          services_.log.Add("no memory for the document");
+          result = kHostOutOfMemory;
+        }
       }
       for (int calls = 0; result == 0; ++calls) {
         if (calls == kMaxContinueCalls) {

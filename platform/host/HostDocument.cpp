@@ -64,6 +64,12 @@ bool ConvertToRgb(std::int16_t space, const std::int16_t* in, std::int16_t* out)
   }
 }
 
+double ResolutionPpi(HostFixed fixed) { return fixed / 65536.0; }
+
+HostFixed ResolutionFixed(double ppi) {
+  return ppi > 0 && ppi < 32768 ? HostFixed(std::lround(ppi * 65536.0)) : HostFixed(0);
+}
+
 HostDocument DocumentFromImage(const ov::ImageFile& image) {
   HostDocument d;
   d.mode = image.channels <= 2 ? kHostModeGrayscale : kHostModeRgb;
@@ -71,6 +77,10 @@ HostDocument DocumentFromImage(const ov::ImageFile& image) {
   d.height = image.height;
   d.planes = std::int16_t(image.channels);
   d.samples = image.samples;
+  if (ResolutionFixed(image.horizontalResolution) > 0 && ResolutionFixed(image.verticalResolution) > 0) {
+    d.horizontalResolution = ResolutionFixed(image.horizontalResolution);
+    d.verticalResolution = ResolutionFixed(image.verticalResolution);
+  }
   return d;
 }
 
@@ -91,40 +101,60 @@ HostDocument RgbDocument(const HostDocument& d) {
   return rgb;
 }
 
+namespace {
+
+bool GrayImage(const HostDocument& d) {
+  return d.mode == kHostModeGrayscale || d.mode == kHostModeDuotone || d.mode == kHostModeMultichannel;
+}
+bool AlphaImage(const HostDocument& d) {
+  return (d.mode == kHostModeGrayscale || d.mode == kHostModeRgb) && d.planes > ColourPlanes(d.mode);
+}
+
+}  // namespace
+
+int ImageChannels(const HostDocument& d) { return (GrayImage(d) ? 1 : 3) + (AlphaImage(d) ? 1 : 0); }
+
+void ImageRowFromDocument(const HostDocument& d, std::int32_t y, std::uint8_t* row) {
+  const int colour = ColourPlanes(d.mode);
+  const bool gray = GrayImage(d), alpha = AlphaImage(d);
+  const int channels = ImageChannels(d);
+  if (d.planes <= 0) {
+    std::fill(row, row + std::size_t(d.width) * channels, std::uint8_t(0));
+    return;
+  }
+  for (std::int32_t x = 0; x < d.width; ++x) {
+    const std::uint8_t* p = d.Pixel(x, y);
+    std::uint8_t* q = row + std::size_t(x) * channels;
+    std::int16_t in[4] = {p[0], 0, 0, 0};
+    for (int c = 1; c < std::min<int>({colour, 4, int(d.planes)}); ++c) in[c] = p[c];
+    std::int16_t rgb[3] = {in[0], in[0], in[0]};
+    if (d.mode == kHostModeIndexed) {
+      rgb[0] = d.red[p[0]], rgb[1] = d.green[p[0]], rgb[2] = d.blue[p[0]];
+    } else if (d.mode == kHostModeRgb && d.planes >= 3) {
+      ConvertToRgb(kHostSpaceRgb, in, rgb);
+    } else if (d.mode == kHostModeCmyk && d.planes >= 4) {
+      ConvertToRgb(kHostSpaceCmyk, in, rgb);
+    } else if (d.mode == kHostModeLab && d.planes >= 3) {
+      ConvertToRgb(kHostSpaceLab, in, rgb);
+    }
+    if (gray) {
+      q[0] = std::uint8_t(rgb[0]);
+    } else {
+      for (int c = 0; c < 3; ++c) q[c] = std::uint8_t(rgb[c]);
+    }
+    if (alpha) q[channels - 1] = p[colour];
+  }
+}
+
 ov::ImageFile ImageFromDocument(const HostDocument& d) {
   ov::ImageFile image;
   image.width = d.width;
   image.height = d.height;
-  const int colour = ColourPlanes(d.mode);
-  const bool gray = d.mode == kHostModeGrayscale || d.mode == kHostModeDuotone || d.mode == kHostModeMultichannel;
-  const bool alpha = (d.mode == kHostModeGrayscale || d.mode == kHostModeRgb) && d.planes > colour;
-  image.channels = (gray ? 1 : 3) + (alpha ? 1 : 0);
+  image.channels = ImageChannels(d);
+  image.horizontalResolution = ResolutionPpi(d.horizontalResolution);
+  image.verticalResolution = ResolutionPpi(d.verticalResolution);
   image.samples.resize(std::size_t(d.width) * d.height * image.channels);
-  if (d.planes <= 0) return image;
-  for (std::int32_t y = 0; y < d.height; ++y) {
-    for (std::int32_t x = 0; x < d.width; ++x) {
-      const std::uint8_t* p = d.Pixel(x, y);
-      std::uint8_t* q = image.Row(y) + std::size_t(x) * image.channels;
-      std::int16_t in[4] = {p[0], 0, 0, 0};
-      for (int c = 1; c < std::min<int>({colour, 4, int(d.planes)}); ++c) in[c] = p[c];
-      std::int16_t rgb[3] = {in[0], in[0], in[0]};
-      if (d.mode == kHostModeIndexed) {
-        rgb[0] = d.red[p[0]], rgb[1] = d.green[p[0]], rgb[2] = d.blue[p[0]];
-      } else if (d.mode == kHostModeRgb && d.planes >= 3) {
-        ConvertToRgb(kHostSpaceRgb, in, rgb);
-      } else if (d.mode == kHostModeCmyk && d.planes >= 4) {
-        ConvertToRgb(kHostSpaceCmyk, in, rgb);
-      } else if (d.mode == kHostModeLab && d.planes >= 3) {
-        ConvertToRgb(kHostSpaceLab, in, rgb);
-      }
-      if (gray) {
-        q[0] = std::uint8_t(rgb[0]);
-      } else {
-        for (int c = 0; c < 3; ++c) q[c] = std::uint8_t(rgb[c]);
-      }
-      if (alpha) q[image.channels - 1] = p[colour];
-    }
-  }
+  for (std::int32_t y = 0; y < d.height; ++y) ImageRowFromDocument(d, y, image.Row(y));
   return image;
 }
 

@@ -35,15 +35,23 @@ struct HostDocument {
 int ColourPlanes(std::int16_t mode);
 
 // A gray image becomes a grayscale document, an RGB image an RGB one; alpha becomes an extra
-// channel.
+// channel; the image's resolution is kept (72 pixels per inch when it states none).
 HostDocument DocumentFromImage(const ov::ImageFile& image);
 // The document as an export takes it: a gray document becomes RGB with R = G = B; RGB
 // stays as it is (its extra channels kept).
 HostDocument RgbDocument(const HostDocument& document);
 // The document as an image to look at: gray, indexed through its tables, RGB, CMYK and Lab
 // converted to RGB, duotone and multichannel from their first plane; the first extra channel
-// of a gray or RGB document as alpha.
+// of a gray or RGB document as alpha; its resolution.
 ov::ImageFile ImageFromDocument(const HostDocument& document);
+// The channels of that image, and one row of it (width times channels samples): for writing
+// a picture row by row without a second copy of the document.
+int ImageChannels(const HostDocument& document);
+void ImageRowFromDocument(const HostDocument& document, std::int32_t y, std::uint8_t* row);
+
+// Pixels per inch of a 16.16 resolution and back (0 for none).
+double ResolutionPpi(HostFixed fixed);
+HostFixed ResolutionFixed(double ppi);
 
 // One colour to RGB as the host's colour services convert it; components hold 8-bit values
 // (Lab's a and b with 128 as zero). False for a space the host does not convert.

@@ -58,6 +58,9 @@ struct HostFaults {
   std::int64_t failDescriptorAt = 0;
   HostErr descriptorError = -1;
 
+  // The document a read announces cannot be allocated, as when memory runs out.
+  bool failDocumentAllocation = false;
+
   // The protocol: call the finish selector after a failed start or continue.
   bool finishAfterFailure = true;
 };

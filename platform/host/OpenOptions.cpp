@@ -34,13 +34,29 @@ bool Numbers(const std::string& text, char separator, std::size_t count, std::ve
   return true;
 }
 
+struct ModeEntry {
+  const char* name;
+  format::ModeKey key;
+};
+constexpr ModeEntry kModes[] = {{"rgb", format::kModeRgb},          {"gray", format::kModeGray},
+                                {"duotone", format::kModeDuotone},  {"optimal", format::kModeIndexedOptimal},
+                                {"system", format::kModeIndexedSystem}, {"custom", format::kModeIndexedCustom},
+                                {"cmyk", format::kModeCmyk},        {"lab", format::kModeLab},
+                                {"multichannel", format::kModeMultichannel}};
+
 }  // namespace
+
+std::string ModeName(format::ModeKey key) {
+  for (const ModeEntry& m : kModes)
+    if (m.key == key) return m.name;
+  return "?";
+}
 
 bool ParseOpenOptions(const std::vector<std::string>& args, OpenOptions* options, std::string* error) {
   const HostFourCC px = Code("#Pxl");
   std::vector<DescriptorItem>& d = options->descriptor;
   d.clear();
-  options->dialog = false;
+  *options = OpenOptions{};
   bool sized = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -54,11 +70,17 @@ bool ParseOpenOptions(const std::vector<std::string>& args, OpenOptions* options
     }
     const std::string& v = args[++i];
     std::vector<double> n;
+    if (a != "--speed") options->notForTheDialog.push_back(a);
     if (a == "--crop") {
       if (!Numbers(v, ',', 4, &n) || n[2] < 1 || n[3] < 1 || n[0] < 0 || n[1] < 0) {
         *error = "--crop wants L,T,W,H with a width and height of at least 1";
         return false;
       }
+      options->cropText = v;
+      options->replayed.cropLeft = {true, n[0]};
+      options->replayed.cropTop = {true, n[1]};
+      options->replayed.cropWidth = {true, n[2]};
+      options->replayed.cropHeight = {true, n[3]};
       d.push_back(DescriptorItem::UnitFloat(Code("ov2L"), px, n[0]));
       d.push_back(DescriptorItem::UnitFloat(Code("ov2T"), px, n[1]));
       d.push_back(DescriptorItem::UnitFloat(Code("ov2W"), px, n[2]));
@@ -69,15 +91,22 @@ bool ParseOpenOptions(const std::vector<std::string>& args, OpenOptions* options
         return false;
       }
       sized = true;
+      options->replayed.scaleWidth = {true, n[0]};
+      options->replayed.scaleHeight = {true, n[1]};
       d.push_back(DescriptorItem::UnitFloat(Code("ov2!"), px, n[0]));
       d.push_back(DescriptorItem::UnitFloat(Code("ov2@"), px, n[1]));
     } else if (a == "--percent") {
       double p = 0;
-      if (sized || !Number(v, &p) || p <= 0) {
-        *error = "--percent wants a number above 0 (and no --size)";
+      // The plug-in reads whole percents: a fraction would be cut, and one below 1 would
+      // become the whole size.
+      if (sized || !Number(v, &p) || p < 1 || p != std::floor(p) || p > 1e6) {
+        *error = "--percent wants a whole number of percent from 1 up (not " + v +
+                 "), and no --size; for other sizes give --size WxH in pixels";
         return false;
       }
       sized = true;
+      options->replayed.scaleWidth = options->replayed.scaleHeight = {true, p};
+      options->replayed.widthInPercent = options->replayed.heightInPercent = true;
       d.push_back(DescriptorItem::UnitFloat(Code("ov2!"), Code("#Prc"), p));
       d.push_back(DescriptorItem::UnitFloat(Code("ov2@"), Code("#Prc"), p));
     } else if (a == "--resolution") {
@@ -86,26 +115,23 @@ bool ParseOpenOptions(const std::vector<std::string>& args, OpenOptions* options
         *error = "--resolution wants pixels per inch above 0";
         return false;
       }
+      options->replayed.resolution = {true, r};
       d.push_back(DescriptorItem::UnitFloat(Code("ov2$"), Code("#Rsl"), r));
     } else if (a == "--mode") {
-      static const struct {
-        const char* name;
-        HostFourCC key;
-      } kModes[] = {{"rgb", Code("ov2r")},      {"gray", Code("ov2g")},         {"duotone", Code("ov2d")},
-                    {"optimal", Code("ov2o")},  {"system", Code("ov2y")},       {"cmyk", Code("ov2k")},
-                    {"lab", Code("ov2l")},      {"multichannel", Code("ov2u")}};
       HostFourCC key = 0;
-      for (const auto& m : kModes)
-        if (v == m.name) key = m.key;
+      for (const ModeEntry& m : kModes)
+        if (v == m.name && m.key != format::kModeIndexedCustom) key = m.key;
       if (v.compare(0, 7, "custom=") == 0 && v.size() > 7) {
         d.push_back(DescriptorItem::Enumerated(Code("ov2M"), Code("ov2m"), Code("ov2c")));
         d.push_back(DescriptorItem::Alias(Code("ov2s"), v.substr(7)));
+        options->modeKey = format::kModeIndexedCustom;
         continue;
       }
       if (key == 0) {
         *error = "--mode wants rgb, gray, duotone, optimal, system, custom=FILE, cmyk, lab or multichannel";
         return false;
       }
+      options->modeKey = key;
       d.push_back(DescriptorItem::Enumerated(Code("ov2M"), Code("ov2m"), key));
     } else if (a == "--speed") {
       HostFourCC key = v == "hq" ? Code("ov2%") : v == "fast" ? Code("ov2*") : v == "turbo" ? Code("ov2^") : 0;

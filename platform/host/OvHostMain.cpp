@@ -21,31 +21,55 @@
 //   ovhost [options] about <plug-in>
 //   ovhost [options] info <plug-in>                      the plug-in's properties
 //
-// Options: --log (print every request), --unattended (answer every dialog with its default
-// button and print its text), --screenshots <folder> (with --unattended), --dialogs (scripted
-// requests show their dialogs).
+// Options: --log (print every request, the results and the host's counters), --unattended
+// (answer every dialog with its default button and print its text), --screenshots <folder>
+// (with --unattended), --dialogs (scripted requests show their dialogs), --help.
+//
+// Every mistake is told in words that name the file, before any work where it can be: a
+// missing input, an output folder that is missing or cannot be written, an image that cannot
+// be read, a mode the file does not offer, a crop outside the image. Exit status 0 on
+// success, 1 when the request failed, 2 for a command line it does not understand.
 #include <windows.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "platform/host/DescriptorStore.h"
 #include "platform/host/DialogRobot.h"
+#include "platform/host/DocumentPng.h"
 #include "platform/host/ExportHost.h"
 #include "platform/host/FormatHost.h"
 #include "platform/host/HostServices.h"
 #include "platform/host/OpenOptions.h"
+#include "platform/host/OpenPlan.h"
 #include "platform/host/PluginModule.h"
+#include "platform/host/SourceProbe.h"
 #include "platform/host/VxlDemo.h"
+#include "platform/imagefile/FileChecks.h"
 #include "platform/imagefile/ImageFile.h"
 
 namespace {
 
 using namespace ov::host;
+
+constexpr const char* kUsage =
+    "usage: ovhost [--log] [--unattended] [--screenshots folder] [--dialogs] command ...\n"
+    "  read <plug-in> <file> <out.png>\n"
+    "  write <plug-in> <image> <file>\n"
+    "  save <plug-in> <in.png> <out.vxl> [--lossy]\n"
+    "  open <plug-in> <file> <out.png> [--crop L,T,W,H] [--size WxH | --percent P] [--resolution R]\n"
+    "       [--mode rgb|gray|duotone|optimal|system|custom=FILE|cmyk|lab|multichannel]\n"
+    "       [--speed hq|fast|turbo] [--dialog]\n"
+    "  export <plug-in> <image> [<folder> [<quality 1 to 100>]]\n"
+    "  demo <plug-in> <out-folder> <image or folder>...\n"
+    "  about <plug-in>\n"
+    "  info <plug-in>\n";
 
 std::wstring Wide(const std::string& s) { return WidePath(s); }
 
@@ -65,20 +89,20 @@ std::wstring FullPath(const std::string& path) {
   return n > 0 && n < sizeof full / sizeof full[0] ? std::wstring(full) : w;
 }
 
-int Usage() {
-  std::fprintf(stderr,
-               "usage: ovhost [--log] [--unattended] [--screenshots folder] [--dialogs] command ...\n"
-               "  read <plug-in> <file> <out.png>\n"
-               "  write <plug-in> <image> <file>\n"
-               "  save <plug-in> <in.png> <out.vxl> [--lossy]\n"
-               "  open <plug-in> <file> <out.png> [--crop L,T,W,H] [--size WxH | --percent P] [--resolution R]\n"
-               "       [--mode rgb|gray|duotone|optimal|system|custom=FILE|cmyk|lab|multichannel]\n"
-               "       [--speed hq|fast|turbo] [--dialog]\n"
-               "  export <plug-in> <image> [<folder> [<quality>]]\n"
-               "  demo <plug-in> <out-folder> <image or folder>...\n"
-               "  about <plug-in>\n"
-               "  info <plug-in>\n");
+// The whole usage when nothing was asked, else what was wrong and where to look.
+int UsageError(const std::string& why) {
+  std::fflush(stdout);  // what was printed before comes first
+  if (why.empty())
+    std::fprintf(stderr, "%s", kUsage);
+  else
+    std::fprintf(stderr, "ovhost: %s (ovhost --help lists the commands)\n", why.c_str());
   return 2;
+}
+
+int Failed(const std::string& why) {
+  std::fflush(stdout);  // what was printed before comes first
+  std::fprintf(stderr, "ovhost: %s\n", why.c_str());
+  return 1;
 }
 
 void PrintCounters(const HostServices& services) {
@@ -88,36 +112,90 @@ void PrintCounters(const HostServices& services) {
               static_cast<long long>(c.liveReadTokens + c.liveWriteTokens), static_cast<long long>(c.misuses));
 }
 
-// The document as PNG files: one picture, or for CMYK, Lab and multichannel documents one
-// gray picture per channel (out.1.png, out.2.png, ...).
-bool WriteDocument(const std::string& path, const HostDocument& document, std::string* error) {
-  if (document.mode != kHostModeCmyk && document.mode != kHostModeLab && document.mode != kHostModeMultichannel)
-    return ov::WritePngFile(path, ImageFromDocument(document), error);
-  const std::string stem = path.size() > 4 && path.compare(path.size() - 4, 4, ".png") == 0 ? path.substr(0, path.size() - 4) : path;
-  for (int p = 0; p < document.planes; ++p) {
-    ov::ImageFile channel;
-    channel.width = document.width;
-    channel.height = document.height;
-    channel.channels = 1;
-    channel.samples.resize(std::size_t(document.width) * document.height);
-    for (std::int32_t y = 0; y < document.height; ++y)
-      for (std::int32_t x = 0; x < document.width; ++x)
-        channel.samples[std::size_t(y) * document.width + x] = document.Pixel(x, y)[p];
-    const std::string name = stem + "." + std::to_string(p + 1) + ".png";
-    if (!ov::WritePngFile(name, channel, error)) return false;
-    std::printf("wrote %s\n", name.c_str());
+std::string Megabytes(double bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, bytes >= 1e9 ? "%.1f GB" : "%.0f MB", bytes >= 1e9 ? bytes / 1e9 : bytes / 1e6);
+  return text;
+}
+
+std::string ModeText(std::int16_t mode) {
+  switch (mode) {
+    case kHostModeBitmap: return "bitmap";
+    case kHostModeGrayscale: return "gray";
+    case kHostModeIndexed: return "indexed colour";
+    case kHostModeRgb: return "RGB";
+    case kHostModeCmyk: return "CMYK";
+    case kHostModeMultichannel: return "multichannel";
+    case kHostModeDuotone: return "duotone";
+    case kHostModeLab: return "Lab";
+    default: return "mode " + std::to_string(mode);
   }
+}
+
+// "512 x 512 RGB with 1 extra channel, 72 pixels per inch"
+std::string Describe(const HostDocument& d) {
+  std::string text = std::to_string(d.width) + " x " + std::to_string(d.height) + " " + ModeText(d.mode);
+  const int extras = d.mode == kHostModeMultichannel ? 0 : d.planes - ColourPlanes(d.mode);
+  if (d.mode == kHostModeMultichannel) text += " of " + std::to_string(d.planes) + " channels";
+  if (extras > 0) text += " with " + std::to_string(extras) + (extras == 1 ? " extra channel" : " extra channels");
+  char resolution[96];
+  const double x = ResolutionPpi(d.horizontalResolution), y = ResolutionPpi(d.verticalResolution);
+  if (x == y)
+    std::snprintf(resolution, sizeof resolution, ", %.6g pixels per inch", std::round(x * 100) / 100);
+  else
+    std::snprintf(resolution, sizeof resolution, ", %.6g x %.6g pixels per inch", std::round(x * 100) / 100,
+                  std::round(y * 100) / 100);
+  return text + resolution;
+}
+
+// Why a request through the plug-in failed, in words. A positive result is one the plug-in
+// has already told the user (in its message box, printed above when unattended).
+std::string FailureText(const std::string& action, const std::string& file, std::int16_t result,
+                        const HostFormatRecord* record) {
+  if (result == kHostOutOfMemory && record != nullptr && record->imageWidth > 0) {
+    const double bytes = double(record->imageWidth) * record->imageHeight * std::max<int>(record->planes, 1);
+    return "not enough memory to " + action + " " + file + " at " + std::to_string(record->imageWidth) + " x " +
+           std::to_string(record->imageHeight) + " (" + Megabytes(bytes) + "); ask for a smaller size";
+  }
+  if (result == kHostOutOfMemory) return "not enough memory to " + action + " " + file;
+  if (result == kHostUserCancelled) return action + " " + file + ": cancelled";
+  if (result == kHostFileNotFound) return "cannot " + action + " " + file + ": no such file";
+  if (result == kHostIoError) return "cannot " + action + " " + file + ": the file cannot be created or written";
+  if (result > 0) return "the plug-in could not " + action + " " + file + " (its message says why)";
+  return "the plug-in could not " + action + " " + file + " (error " + std::to_string(result) + ")";
+}
+
+// An image read for saving or exporting, with a word when it had to be reduced to 8 bits.
+bool ReadInputImage(const std::string& path, ov::ImageFile* image, std::string* error) {
+  if (!ov::ReadImageFile(path, image, error)) return false;
+  if (image->fileBits == 16)
+    std::printf("note: %s has 16 bits a sample; the host works in 8 bits, so it was rounded to 8 bits a sample\n",
+                path.c_str());
   return true;
 }
 
-}  // namespace
+long long FileBytes(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA a{};
+  if (!GetFileAttributesExW(Wide(path).c_str(), GetFileExInfoStandard, &a)) return -1;
+  return (static_cast<long long>(a.nFileSizeHigh) << 32) | a.nFileSizeLow;
+}
 
-int main(int argc, char** argv) {
+// A whole number from 1 to 100, else false.
+bool Quality(const std::string& text, int* quality) {
+  if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  *quality = std::atoi(text.c_str());
+  return *quality >= 1 && *quality <= 100;
+}
+
+int Run(int argc, char** argv) {
   bool log = false, unattended = false, dialogs = false;
   std::string screenshots;
   int i = 1;
-  for (; i < argc && std::strncmp(argv[i], "--", 2) == 0; ++i) {
-    if (std::strcmp(argv[i], "--log") == 0) {
+  for (; i < argc && std::strncmp(argv[i], "-", 1) == 0; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::printf("%s", kUsage);
+      return 0;
+    } else if (std::strcmp(argv[i], "--log") == 0) {
       log = true;
     } else if (std::strcmp(argv[i], "--unattended") == 0) {
       unattended = true;
@@ -126,12 +204,32 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(argv[i], "--screenshots") == 0 && i + 1 < argc) {
       screenshots = argv[++i];
     } else {
-      return Usage();
+      return UsageError(std::string("unknown option ") + argv[i]);
     }
   }
-  if (argc - i < 2) return Usage();
+  if (i < argc && std::strcmp(argv[i], "help") == 0) {
+    std::printf("%s", kUsage);
+    return 0;
+  }
+  if (argc - i < 2) return UsageError(argc - i == 1 ? "the command " + std::string(argv[i]) + " wants a plug-in" : "");
   const std::string command = argv[i];
   const std::vector<std::string> args(argv + i + 1, argv + argc);
+  static const struct {
+    const char* name;
+    std::size_t least, most;
+  } kCommands[] = {{"info", 1, 1},  {"about", 1, 1}, {"read", 3, 3},    {"write", 3, 3},
+                   {"save", 3, 4},  {"open", 3, 99}, {"export", 2, 4},  {"demo", 3, 999}};
+  bool known = false;
+  for (const auto& c : kCommands) {
+    if (command != c.name) continue;
+    known = true;
+    if (args.size() < c.least || args.size() > c.most)
+      return UsageError("wrong number of arguments for " + command);
+  }
+  if (!known) return UsageError("unknown command " + command);
+
+  std::string error;
+  if (!ov::CheckInputFile(args[0], &error)) return Failed(error + " (the plug-in)");
 
   HostServices services;
   if (log) services.log.EchoTo(stdout);
@@ -147,82 +245,76 @@ int main(int argc, char** argv) {
   }
 
   PluginModule plugin;
-  std::string error;
-  if (!plugin.Load(FullPath(args[0]), &error)) {
-    std::fprintf(stderr, "ovhost: %s: %s\n", args[0].c_str(), error.c_str());
-    return 1;
-  }
+  if (!plugin.Load(FullPath(args[0]), &error)) return Failed(args[0] + ": " + error);
 
   std::int16_t result = 0;
-  if (command == "info" && args.size() == 1) {
+  std::string failure;
+  if (command == "info") {
     for (const PiplProperty& p : plugin.properties())
       std::printf("%s (%lu bytes)\n", FourCCText(p.key).c_str(), static_cast<unsigned long>(p.data.size()));
     return plugin.properties().empty() ? 1 : 0;
-  } else if (command == "about" && args.size() == 1) {
+  } else if (command == "about") {
     result = FormatHost(plugin, services).About();
-  } else if (command == "read" && args.size() == 3) {
-    HostDocument document;
-    result = FormatHost(plugin, services).Read(FullPath(args[1]), &document);
-    if (result == 0 && !ov::WritePngFile(args[2], ImageFromDocument(document), &error)) {
-      std::fprintf(stderr, "ovhost: %s\n", error.c_str());
-      return 1;
-    }
-  } else if (command == "write" && args.size() == 3) {
-    ov::ImageFile image;
-    if (!ov::ReadImageFile(args[1], &image, &error)) {
-      std::fprintf(stderr, "ovhost: %s\n", error.c_str());
-      return 1;
-    }
-    result = FormatHost(plugin, services).Write(DocumentFromImage(image), FullPath(args[2]));
-  } else if (command == "save" && args.size() >= 3) {
+    if (result != 0) failure = FailureText("show the About box of", args[0], result, nullptr);
+  } else if (command == "write" || command == "save") {
     std::vector<DescriptorItem> recorded;
-    if (!ParseSaveOptions(std::vector<std::string>(args.begin() + 3, args.end()), &recorded, &error)) {
-      std::fprintf(stderr, "ovhost: %s\n", error.c_str());
-      return Usage();
-    }
+    if (command == "save" && !ParseSaveOptions(std::vector<std::string>(args.begin() + 3, args.end()), &recorded, &error))
+      return UsageError(error);
     ov::ImageFile image;
-    if (!ov::ReadImageFile(args[1], &image, &error)) {
-      std::fprintf(stderr, "ovhost: %s\n", error.c_str());
-      return 1;
+    if (!ReadInputImage(args[1], &image, &error) || !ov::CheckOutputPath(args[2], &error)) return Failed(error);
+    if (command == "save") services.SetDescriptor(recorded);
+    const HostDocument document = DocumentFromImage(image);
+    result = FormatHost(plugin, services).Write(document, FullPath(args[2]));
+    if (result != 0) {
+      failure = FailureText("write", args[2], result, nullptr);
+    } else if (command == "save") {
+      const bool lossy = args.size() == 4;
+      std::string how = lossy ? "visually lossless" : "lossless";
+      if (!lossy && image.fileBits == 16) how = "lossless to the 8-bit samples, not to the 16-bit file";
+      std::printf("saved %s: %s, %s, %lld bytes\n", args[2].c_str(), Describe(document).c_str(), how.c_str(),
+                  FileBytes(args[2]));
+    } else {
+      std::printf("wrote %s: %s, %lld bytes\n", args[2].c_str(), Describe(document).c_str(), FileBytes(args[2]));
     }
-    services.SetDescriptor(recorded);
-    result = FormatHost(plugin, services).Write(DocumentFromImage(image), FullPath(args[2]));
-  } else if (command == "open" && args.size() >= 3) {
+  } else if (command == "open" || command == "read") {
+    // A read is an open without options.
     OpenOptions options;
-    if (!ParseOpenOptions(std::vector<std::string>(args.begin() + 3, args.end()), &options, &error)) {
-      std::fprintf(stderr, "ovhost: %s\n", error.c_str());
-      return Usage();
-    }
+    if (!ParseOpenOptions(std::vector<std::string>(args.begin() + 3, args.end()), &options, &error))
+      return UsageError(error);
+    if (!ov::CheckInputFile(args[1], &error) || !ov::CheckOutputPath(args[2], &error)) return Failed(error);
+    SourceFacts facts;
+    if (!ProbeSourceFile(args[1], &facts, &error)) return Failed(error);
+    const OpenPlan plan = PlanOpen(args[1], facts, options);
+    if (!plan.refusal.empty()) return Failed(plan.refusal);
+    for (const std::string& note : plan.notes) std::printf("note: %s\n", note.c_str());
     services.SetDescriptor(options.descriptor);
     if (options.dialog) services.SetPlayInfo(kHostPlayDisplay);
     HostDocument document;
-    result = FormatHost(plugin, services).Read(FullPath(args[1]), &document);
-    if (result == 0) {
-      std::printf("opened %d x %d, mode %d, %d planes, %.2f x %.2f pixels per inch\n", document.width, document.height,
-                  document.mode, document.planes, document.horizontalResolution / 65536.0,
-                  document.verticalResolution / 65536.0);
-      if (!WriteDocument(args[2], document, &error)) {
-        std::fprintf(stderr, "ovhost: %s\n", error.c_str());
-        return 1;
-      }
+    FormatHost host(plugin, services);
+    result = host.Read(FullPath(args[1]), &document);
+    if (result != 0) {
+      failure = FailureText("open", args[1], result, &host.record());
+    } else {
+      std::printf("opened %s: %s\n", args[1].c_str(), Describe(document).c_str());
+      if (!WriteDocumentPng(args[2], document, &error)) return Failed(error);
+      for (const std::string& name : DocumentPngNames(args[2], document)) std::printf("wrote %s\n", name.c_str());
     }
-  } else if (command == "demo" && args.size() >= 3) {
+  } else if (command == "demo") {
     const std::vector<std::string> images = ov::ListImageFiles(std::vector<std::string>(args.begin() + 2, args.end()), "");
     const int status = RunVxlDemo(plugin, services, images, args[1]);
-    PrintCounters(services);
+    if (log) PrintCounters(services);
     return status;
-  } else if (command == "export" && args.size() >= 2 && args.size() <= 4) {
+  } else if (command == "export") {
+    int quality = 100;
+    if (args.size() == 4 && !Quality(args[3], &quality))
+      return UsageError("the export quality is a whole number from 1 to 100, not " + args[3]);
     ov::ImageFile image;
-    if (!ov::ReadImageFile(args[1], &image, &error)) {
-      std::fprintf(stderr, "ovhost: %s\n", error.c_str());
-      return 1;
-    }
+    if (!ReadInputImage(args[1], &image, &error)) return Failed(error);
     ExportSettings settings;
     settings.documentName = Narrow(FullPath(args[1]));
     if (args.size() >= 3) {
+      if (!ov::CheckOutputPath(args[2] + "/" + ov::ImageName(args[1]) + ".fif", &error)) return Failed(error);
       // A recorded export of the fractal export module: its folder, mode and web scale.
-      const int quality = args.size() == 4 ? std::atoi(args[3].c_str()) : 100;
-      if (quality < 1 || quality > 100) return Usage();
       std::vector<DescriptorItem> recorded = {
           DescriptorItem::String(HostCode("ovPS"), Narrow(FullPath(args[2]))),
           DescriptorItem::Enumerated(HostCode("ovPE"), HostCode("ovPe"), HostCode(quality == 100 ? "ovPp" : "ovPw"))};
@@ -230,10 +322,29 @@ int main(int argc, char** argv) {
       services.SetDescriptor(recorded);
     }
     result = ExportHost(plugin, services).Export(RgbDocument(DocumentFromImage(image)), settings);
-  } else {
-    return Usage();
+    if (result != 0)
+      failure = FailureText("export", args[1], result, nullptr);
+    else
+      std::printf("exported %s\n", args[1].c_str());
   }
-  std::printf("result %d\n", result);
-  PrintCounters(services);
+  if (log) {
+    std::printf("result %d\n", result);
+    PrintCounters(services);
+  }
+  if (!failure.empty()) return Failed(failure);
   return result == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Whatever runs out of memory ends here, with the picture being written already removed by
+  // its writer.
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "ovhost: not enough memory to finish; nothing was written\n");
+    return 1;
+  }
 }

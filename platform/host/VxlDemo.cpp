@@ -7,9 +7,11 @@
 #include <cstdio>
 #include <functional>
 
+#include "platform/host/DocumentPng.h"
 #include "platform/host/FormatHost.h"
 #include "platform/host/HostDocument.h"
 #include "platform/imagefile/ImageFile.h"
+#include "platform/imagefile/PictureCompare.h"
 
 namespace ov::host {
 
@@ -97,9 +99,10 @@ std::wstring WidePath(const std::string& s) {
 int RunVxlDemo(PluginModule& plugin, HostServices& services, const std::vector<std::string>& images,
                const std::string& outFolder) {
   CreateDirectoryW(WidePath(outFolder).c_str(), nullptr);
-  int failures = 0;
+  int failures = 0, opens = 0, failedOpens = 0, exact = 0, differing = 0;
   FormatHost host(plugin, services);
-  std::printf("%-12s %-28s %10s %8s %9s %8s\n", "image", "step", "bytes", "bpp", "seconds", "PSNR dB");
+  std::printf("%-12s %-24s %10s %8s %9s %8s %s\n", "image", "step", "bytes", "bpp", "seconds", "PSNR dB",
+              "aligned dB (shift x,y)");
   for (const std::string& path : images) {
     ov::ImageFile image;
     std::string error;
@@ -109,9 +112,10 @@ int RunVxlDemo(PluginModule& plugin, HostServices& services, const std::vector<s
       continue;
     }
     const std::string name = ov::ImageName(path);
+    if (image.fileBits == 16)
+      std::printf("%-12s has 16 bits a sample: rounded to 8, which the round trip is checked against\n", name.c_str());
     const std::string base = outFolder + "/" + name;
     const HostDocument source = DocumentFromImage(image);
-    const double pixels = double(source.width) * source.height;
     auto fileSize = [](const std::string& file) {
       WIN32_FILE_ATTRIBUTE_DATA a{};
       return GetFileAttributesExW(WidePath(file).c_str(), GetFileExInfoStandard, &a) ? double(a.nFileSizeLow) : 0.0;
@@ -121,7 +125,7 @@ int RunVxlDemo(PluginModule& plugin, HostServices& services, const std::vector<s
       std::int16_t result = 0;
       const double t = Seconds([&] { result = host.Write(d, WidePath(file)); });
       const double bytes = fileSize(file);
-      std::printf("%-12s %-28s %10.0f %8.3f %9.3f %8s\n", name.c_str(), step, bytes,
+      std::printf("%-12s %-24s %10.0f %8.3f %9.3f %8s\n", name.c_str(), step, bytes,
                   bytes * 8 / (double(d.width) * d.height), t, "");
       if (result != 0) {
         std::printf("  save failed: %d\n", result);
@@ -129,60 +133,90 @@ int RunVxlDemo(PluginModule& plugin, HostServices& services, const std::vector<s
       }
       return result == 0;
     };
+    // An open as a script replays it; its picture goes to <image>-<slug>.png. With aligned,
+    // the PSNR is also given after registering to the best shift within 3 pixels.
     auto open = [&](const std::string& file, const std::vector<DescriptorItem>& items, const char* step,
-                    HostDocument* out, const std::function<double(const HostDocument&)>& psnr) {
+                    const char* slug, HostDocument* out, const HostDocument* reference, bool aligned) {
       services.SetDescriptor(items);
       std::int16_t result = 0;
+      ++opens;
       const double t = Seconds([&] { result = host.Read(WidePath(file), out); });
       if (result != 0) {
-        std::printf("%-12s %-28s open failed: %d\n", name.c_str(), step, result);
+        std::printf("%-12s %-24s open failed: %d\n", name.c_str(), step, result);
         ++failures;
+        ++failedOpens;
         return false;
       }
-      const std::string png = base + "-" + step + ".png";
-      if (!ov::WritePngFile(png, ImageFromDocument(*out), &error)) ++failures;
-      std::printf("%-12s %-28s %5d x %-5d%8s %9.3f %8.2f\n", name.c_str(), step, out->width, out->height, "", t, psnr(*out));
+      const std::string png = base + "-" + slug + ".png";
+      if (!WriteDocumentPng(png, *out, &error)) {
+        std::printf("%s\n", error.c_str());
+        ++failures;
+      }
+      std::printf("%-12s %-24s %5d x %-5d%8s %9.3f %8.2f", name.c_str(), step, out->width, out->height, "", t,
+                  Psnr(*reference, *out));
+      if (aligned) {
+        const HostDocument& a = *out;
+        const HostDocument& b = *reference;
+        const int planes = std::min<int>({a.planes, b.planes, std::max(1, ColourPlanes(a.mode))});
+        const ov::ShiftedPsnr r = ov::RegisteredPsnr(
+            [&](int c, std::int32_t x, std::int32_t y) { return a.Pixel(x, y)[c]; },
+            [&](int c, std::int32_t x, std::int32_t y) { return b.Pixel(x, y)[c]; }, std::min(a.width, b.width),
+            std::min(a.height, b.height), planes);
+        std::printf(" %8.2f (%+d,%+d)", r.psnr, r.dx, r.dy);
+      }
+      std::printf("\n");
       return true;
     };
 
     const std::string lossless = base + ".vxl", lossy = base + "-visually-lossless.vxl";
     if (!save(lossless, source, false, "save lossless")) continue;
     save(lossy, source, true, "save visually lossless");
-    (void)pixels;
 
     HostDocument d;
-    if (open(lossless, {}, "open 1to1", &d, [&](const HostDocument& r) { return Psnr(source, r); })) {
-      const bool exact = d.width == source.width && d.height == source.height && d.planes == source.planes &&
-                         d.samples == source.samples;
-      std::printf("%-12s %-28s %s\n", name.c_str(), "lossless 1:1", exact ? "bit-exact" : "DIFFERS");
-      if (!exact) ++failures;
+    if (open(lossless, {}, "open 1:1", "1to1", &d, &source, false)) {
+      const bool same = d.width == source.width && d.height == source.height && d.planes == source.planes &&
+                        d.samples == source.samples;
+      std::printf("%-12s %-24s %s\n", name.c_str(), "lossless round trip", same ? "bit-exact" : "DIFFERS");
+      ++(same ? exact : differing);
+      if (!same) ++failures;
+    } else {
+      ++differing;
     }
-    open(lossy, {}, "open visually-lossless", &d, [&](const HostDocument& r) { return Psnr(source, r); });
+    open(lossy, {}, "open visually lossless", "visually-lossless", &d, &source, false);
 
     const std::int32_t qw = source.width / 4, qh = source.height / 4;
     const HostDocument reference = AreaAverage(source, qw, qh);
     HostDocument quarter;
-    open(lossless, {Percent("ov2!", 25), Percent("ov2@", 25)}, "open quarter", &quarter,
-         [&](const HostDocument& r) { return Psnr(reference, r); });
+    open(lossless, {Percent("ov2!", 25), Percent("ov2@", 25)}, "open 1/4", "quarter", &quarter, &reference, false);
 
     const std::int32_t cl = source.width / 5, ct = source.height / 3, cw = source.width / 2, ch = source.height / 3;
     const HostDocument cropped = Crop(source, cl, ct, cw, ch);
-    open(lossless, {Pixels("ov2L", cl), Pixels("ov2T", ct), Pixels("ov2W", cw), Pixels("ov2H", ch)}, "open crop", &d,
-         [&](const HostDocument& r) { return Psnr(cropped, r); });
+    open(lossless, {Pixels("ov2L", cl), Pixels("ov2T", ct), Pixels("ov2W", cw), Pixels("ov2H", ch)}, "open crop", "crop",
+         &d, &cropped, false);
 
     // Four times the quarter: the quarter image saved, then opened at 400 % by each method.
     const std::string small = base + "-quarter.vxl";
-    if (quarter.width > 0 && save(small, quarter, false, "save quarter")) {
+    if (quarter.width > 0 && save(small, quarter, false, "save 1/4")) {
       const struct {
         const char* step;
+        const char* slug;
         const char (&key)[5];
-      } methods[] = {{"open 4x hq", "ov2%"}, {"open 4x fast", "ov2*"}, {"open 4x turbo", "ov2^"}};
+      } methods[] = {{"open 1/4 at 4x, hq", "4x-hq", "ov2%"},
+                     {"open 1/4 at 4x, fast", "4x-fast", "ov2*"},
+                     {"open 1/4 at 4x, turbo", "4x-turbo", "ov2^"}};
       for (const auto& m : methods)
-        open(small, {Percent("ov2!", 400), Percent("ov2@", 400), Speed(m.key)}, m.step, &d,
-             [&](const HostDocument& r) { return Psnr(source, r); });
+        open(small, {Percent("ov2!", 400), Percent("ov2@", 400), Speed(m.key)}, m.step, m.slug, &d, &source, true);
     }
   }
-  std::printf("PNGs in %s\n", outFolder.c_str());
+  std::printf("\n");
+  if (failures == 0) {
+    std::printf("verdict: every lossless round trip exact (%d of %d), every open succeeded (%d of %d)\n", exact,
+                exact + differing, opens, opens);
+  } else {
+    std::printf("verdict: FAILED: %d of %d lossless round trips exact, %d of %d opens succeeded, %d failures in all\n",
+                exact, exact + differing, opens - failedOpens, opens, failures);
+  }
+  std::printf("pictures: %s (one PNG per image and step, such as <image>-4x-hq.png)\n", outFolder.c_str());
   return failures == 0 ? 0 : 1;
 }
 

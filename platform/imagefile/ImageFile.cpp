@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cstdio>
 #include <filesystem>
+
+#include "platform/imagefile/FileChecks.h"
+#include "platform/imagefile/PngFileWriter.h"
+#include "platform/imagefile/PngResolution.h"
 
 #define STBI_ONLY_PNG
 #define STBI_ONLY_JPEG
 #define STB_IMAGE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_IMPLEMENTATION
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
@@ -15,35 +19,93 @@
 #pragma GCC diagnostic ignored "-Wsign-compare"
 #endif
 #include "stb_image.h"
-#include "stb_image_write.h"
 #if defined(__GNUC__)
 #pragma GCC diagnostic pop
 #endif
 
 namespace ov {
 
-bool ReadImageFile(const std::string& path, ImageFile* image, std::string* error) {
-  int w = 0, h = 0, n = 0;
-  stbi_uc* data = stbi_load(path.c_str(), &w, &h, &n, 0);
-  if (!data) {
-    if (error) *error = path + ": " + (stbi_failure_reason() ? stbi_failure_reason() : "unreadable");
+namespace {
+
+// stb's reasons in words a person reads.
+std::string DecodeFailure(const std::string& path, const char* reason) {
+  const std::string r = reason != nullptr ? reason : "";
+  if (r == "unknown image type" || r == "bad png sig" || r == "not PNG")
+    return path + " is not a PNG or JPEG image";
+  if (r == "outofdata" || r == "no IDAT" || r == "bad zlib header" || r.compare(0, 3, "bad") == 0 ||
+      r.compare(0, 3, "no ") == 0 || r == "corrupt")
+    return path + " is damaged or cut short: it cannot be read as a PNG or JPEG image (" + r + ")";
+  if (r == "too large") return path + " is too large to read";
+  if (r == "outofmem") return "not enough memory to read " + path;
+  return path + " cannot be read as a PNG or JPEG image (" + (r.empty() ? std::string("unreadable") : r) + ")";
+}
+
+bool ReadBytes(const std::string& path, std::vector<std::uint8_t>* bytes, std::string* error) {
+  if (!CheckInputFile(path, error)) return false;
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(path, ec);
+  // stb takes the length as an int.
+  if (ec || size > 0x7FFFFFFFu) {
+    if (error) *error = path + (ec ? ": cannot be read" : " is too large to read");
     return false;
   }
-  image->width = w;
-  image->height = h;
-  image->channels = n;
-  image->samples.assign(data, data + std::size_t(w) * h * n);
-  stbi_image_free(data);
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) {
+    if (error) *error = path + ": cannot be read";
+    return false;
+  }
+  bytes->resize(std::size_t(size));
+  const bool read = std::fread(bytes->data(), 1, bytes->size(), f) == bytes->size();
+  std::fclose(f);
+  if (!read && error) *error = path + ": cannot be read";
+  return read;
+}
+
+}  // namespace
+
+bool ReadImageFile(const std::string& path, ImageFile* image, std::string* error) {
+  std::vector<std::uint8_t> bytes;
+  if (!ReadBytes(path, &bytes, error)) return false;
+  const int length = int(bytes.size());
+  int w = 0, h = 0, n = 0;
+  ImageFile read;
+  if (stbi_is_16_bit_from_memory(bytes.data(), length)) {
+    stbi_us* wide = stbi_load_16_from_memory(bytes.data(), length, &w, &h, &n, 0);
+    if (!wide) {
+      if (error) *error = DecodeFailure(path, stbi_failure_reason());
+      return false;
+    }
+    // Rounded to the nearest 8-bit level, so that 16-bit copies of 8-bit levels come back.
+    const std::size_t count = std::size_t(w) * h * n;
+    read.samples.resize(count);
+    for (std::size_t i = 0; i < count; ++i) read.samples[i] = std::uint8_t((std::uint32_t(wide[i]) * 255 + 32767) / 65535);
+    stbi_image_free(wide);
+    read.fileBits = 16;
+  } else {
+    stbi_uc* data = stbi_load_from_memory(bytes.data(), length, &w, &h, &n, 0);
+    if (!data) {
+      if (error) *error = DecodeFailure(path, stbi_failure_reason());
+      return false;
+    }
+    read.samples.assign(data, data + std::size_t(w) * h * n);
+    stbi_image_free(data);
+  }
+  read.width = w;
+  read.height = h;
+  read.channels = n;
+  ReadPngResolution(bytes.data(), bytes.size(), &read.horizontalResolution, &read.verticalResolution);
+  *image = std::move(read);
   return true;
 }
 
 bool WritePngFile(const std::string& path, const ImageFile& image, std::string* error) {
-  if (!stbi_write_png(path.c_str(), image.width, image.height, image.channels, image.samples.data(),
-                      image.width * image.channels)) {
-    if (error) *error = path + ": cannot write";
+  PngFileWriter writer;
+  if (!writer.Open(path, image.width, image.height, image.channels, image.horizontalResolution,
+                   image.verticalResolution, error))
     return false;
-  }
-  return true;
+  for (std::int32_t y = 0; y < image.height; ++y)
+    if (!writer.AddRow(image.Row(y), error)) return false;
+  return writer.Finish(error);
 }
 
 static bool IsImageName(const std::filesystem::path& p) {

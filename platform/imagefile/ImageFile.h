@@ -1,5 +1,5 @@
 // Whole images in files: PNG and JPEG in, PNG out, as 8-bit gray, gray+alpha, RGB or RGBA
-// samples interleaved row by row, top row first.
+// samples interleaved row by row, top row first, with the PNG's physical resolution.
 #pragma once
 
 #include <cstdint>
@@ -13,13 +13,19 @@ struct ImageFile {
   std::int32_t height = 0;
   std::int32_t channels = 0;  // 1 gray, 2 gray+alpha, 3 RGB, 4 RGBA
   std::vector<std::uint8_t> samples;
+  // Pixels per inch across and down; 0 when the file states none.
+  double horizontalResolution = 0;
+  double verticalResolution = 0;
+  // Bits a sample in the file read: 16 for a 16-bit PNG, whose samples were rounded to 8 bits.
+  std::int32_t fileBits = 8;
 
   std::uint8_t* Row(std::int32_t y) { return samples.data() + std::size_t(y) * width * channels; }
   const std::uint8_t* Row(std::int32_t y) const { return samples.data() + std::size_t(y) * width * channels; }
 };
 
-// False when the file cannot be read or decoded; error then says why.
+// False when the file cannot be read or decoded; error then says why in words, naming the file.
 bool ReadImageFile(const std::string& path, ImageFile* image, std::string* error);
+// Through PngFileWriter: no file is left behind when the write fails.
 bool WritePngFile(const std::string& path, const ImageFile& image, std::string* error);
 
 // The image files named by args: files as given, folders expanded to their .png/.jpg/.jpeg

@@ -23,6 +23,18 @@ bool IsModeAllowed(ModeKey fileKey, ModeKey outputKey) {
   return false;
 }
 
+bool StoredLayoutModeKey(std::int32_t layout, bool duotoneChunk, ModeKey* key) {
+  switch (layout) {
+    case 0: *key = kModeRgb; return true;
+    case 12: *key = kModeIndexedOptimal; return true;
+    case 14: *key = duotoneChunk ? kModeDuotone : kModeGray; return true;
+    case 16: *key = kModeCmyk; return true;
+    case 17: *key = kModeMultichannel; return true;
+    case 18: *key = kModeLab; return true;
+    default: return false;
+  }
+}
+
 bool OutputForModeKey(ModeKey key, bool fourBytePixels, ModeOutput* output) {
   if (key == kModeIndexedOptimal) {
     *output = {kInterleavedTopDown + 13, 1, PaletteEntries::kComputed};

@@ -35,6 +35,10 @@ bool IsIndexedModeKey(ModeKey key);
 int ChannelsForModeKey(ModeKey key);
 // Whether a file of mode fileKey may be read as outputKey.
 bool IsModeAllowed(ModeKey fileKey, ModeKey outputKey);
+// The mode key of a native file's stored colour model (the codec's pixel-format layout);
+// gray is duotone when the file's host image chunk says so. False for a layout that no mode
+// reads.
+bool StoredLayoutModeKey(std::int32_t layout, bool duotoneChunk, ModeKey* key);
 
 // How a native read produces a mode: the codec's pixel format (interleaved, top-down), the
 // colour bytes of a pixel and, for indexed keys, how the palette's entries are set.

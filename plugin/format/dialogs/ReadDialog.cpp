@@ -138,8 +138,7 @@ void SetModeMenuItems(HWND dialog, const ReadDialogRecord& r) {
   HWND popup = GetDlgItem(dialog, kModePopup);
   HMENU menu = PopupMenuOf(popup);
   for (int command = 8961; command <= 8967; ++command) {
-    const bool allowed = IsModeAllowed(r.source->modeKey, ModeKey(ModeMenuId(command))) &&
-                         !(r.source->fileKind == kFifFile && command == 8961);
+    const bool allowed = IsModeOffered(r.source->modeKey, r.source->fileKind == kFifFile, ModeKey(ModeMenuId(command)));
     if (menu != nullptr && !allowed) EnableMenuItem(menu, UINT(command), MF_BYCOMMAND | MF_GRAYED);
   }
   SelectPopupItem(popup, ModeMenuId(int(r.source->modeKey)));

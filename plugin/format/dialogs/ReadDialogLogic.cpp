@@ -56,6 +56,10 @@ int ModeMenuId(int keyOrCommand) {
   return 0;
 }
 
+bool IsModeOffered(ModeKey sourceKey, bool fifFile, ModeKey outputKey) {
+  return IsModeAllowed(sourceKey, outputKey) && !(fifFile && outputKey == kModeGray);
+}
+
 std::int64_t UncompressedImageBytes(const ReadDialogRecord& record, std::int32_t width, std::int32_t height) {
   return std::int64_t(RecordChannels(record, record.source->modeKey)) * width * height;
 }

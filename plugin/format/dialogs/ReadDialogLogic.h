@@ -32,6 +32,10 @@ constexpr std::int32_t kMaxOutputSide = 32767;
 // A mode key to the mode pop-up's command, or a command to its mode key; 0 for any other value.
 int ModeMenuId(int keyOrCommand);
 
+// Whether the mode pop-up offers outputKey for a file whose own mode is sourceKey: the modes
+// that mode can become, less gray for a FIF file (whose decoder gives colour only).
+bool IsModeOffered(ModeKey sourceKey, bool fifFile, ModeKey outputKey);
+
 // Channels of the source's mode (plus its extra channels for multichannel) times width times
 // height. 64 bits: a large CMYK source does not fit 32.
 std::int64_t UncompressedImageBytes(const ReadDialogRecord& record, std::int32_t width, std::int32_t height);

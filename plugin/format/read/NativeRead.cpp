@@ -61,17 +61,11 @@ HostHandle ChunkToHostHandle(VXLGDecoderHandle& decoder, std::uint32_t type, std
 }  // namespace
 
 ModeKey GetFileModeKey(const VXLGProbeResult& probe) {
-  switch (probe.imageInfo.layout) {
-    case 0: return kModeRgb;
-    case 12: return kModeIndexedOptimal;
-    case 14:
-      return probe.chunkPresent && HostImageChunkMode(probe.chunk) == kHostModeDuotone ? kModeDuotone : kModeGray;
-    case 16: return kModeCmyk;
-    case 17: return kModeMultichannel;
-    case 18: return kModeLab;
-    case 15: Fail(kCannotRead, kUnit, 2089);
-    default: Fail(kNoModeForPixelType, kUnit, 2101);
-  }
+  if (probe.imageInfo.layout == 15) Fail(kCannotRead, kUnit, 2089);
+  ModeKey key = 0;
+  const bool duotone = probe.chunkPresent && HostImageChunkMode(probe.chunk) == kHostModeDuotone;
+  if (!StoredLayoutModeKey(probe.imageInfo.layout, duotone, &key)) Fail(kNoModeForPixelType, kUnit, 2101);
+  return key;
 }
 
 void GetFileResolution(const VXLGProbeResult& probe, double* horizontal, double* vertical) {

@@ -56,11 +56,12 @@ void ClampSpan(std::int64_t start, std::int64_t length, std::int64_t imageEnd, s
   *last = static_cast<std::int32_t>(e);
 }
 
-std::int32_t OutputSide(std::int32_t cropSide, const Side& side) {
+// The side a replayed value asks for, before the limit: pixels count only from 2 to 29,999.
+std::int64_t RequestedSide(std::int32_t cropSide, const Side& side) {
   std::int64_t out = cropSide;
   if (side.pixels && side.value >= 2 && side.value <= kLargestReplayedSide) out = side.value;
-  if (side.percent) out = std::clamp<std::int64_t>(out * side.value / 100, 1, kLargestReplayedSide);
-  return static_cast<std::int32_t>(out);
+  if (side.percent) out = std::max<std::int64_t>(out * side.value / 100, 1);
+  return out;
 }
 
 }  // namespace
@@ -79,8 +80,18 @@ ReplayedRequest ApplyReplayedValues(std::int32_t imageWidth, std::int32_t imageH
   ReplayedRequest out{};
   ClampSpan(left, width, imageWidth, &out.cropLeft, &out.cropRight);
   ClampSpan(top, height, imageHeight, &out.cropTop, &out.cropBottom);
-  out.outputWidth = OutputSide(out.cropRight - out.cropLeft, across);
-  out.outputHeight = OutputSide(out.cropBottom - out.cropTop, down);
+  const std::int64_t wide = RequestedSide(out.cropRight - out.cropLeft, across);
+  const std::int64_t high = RequestedSide(out.cropBottom - out.cropTop, down);
+  // A side past the limit brings both down by the same factor, so that the picture keeps its
+  // proportions; the longer side becomes the limit.
+  const std::int64_t longer = std::max(wide, high);
+  out.capped = longer > kLargestReplayedSide;
+  const auto fit = [&](std::int64_t side) {
+    if (!out.capped) return static_cast<std::int32_t>(side);
+    return static_cast<std::int32_t>(std::max<std::int64_t>((side * kLargestReplayedSide + longer / 2) / longer, 1));
+  };
+  out.outputWidth = fit(wide);
+  out.outputHeight = fit(high);
   out.widthPercent = across.percent ? static_cast<float>(across.value) : 0.0f;
   out.heightPercent = down.percent ? static_cast<float>(down.value) : 0.0f;
   if (r.resolution.present && !std::isnan(r.resolution.value) && r.resolution.value > 0) {

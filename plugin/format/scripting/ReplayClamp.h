@@ -1,6 +1,7 @@
 // The replayed crop, size and resolution of a read, made safe: every replayed number is
 // checked before it becomes an integer, and the result is always a crop of at least one pixel
-// inside the image and an output of 1 to 29,999 pixels a side. Free of host calls.
+// inside the image and an output of 1 to 29,999 pixels a side; a larger output is brought
+// down to the limit on both sides by the same factor. Free of host calls.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +31,7 @@ struct ReplayedRequest {
   float widthPercent, heightPercent;  // 0 unless a valid percent was replayed
   bool resolutionSet;
   double resolution;
+  bool capped;  // the output asked for was larger than the limit
 };
 
 // The request that the replayed values make of an image of the given size (at least 1 a side).

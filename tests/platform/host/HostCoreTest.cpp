@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include <filesystem>
+
 #include "platform/host/DescriptorStore.h"
+#include "platform/host/DocumentPng.h"
 #include "platform/host/HostDocument.h"
 #include "platform/host/RequestLog.h"
 #include "platform/host/TransferCheck.h"
@@ -219,6 +222,65 @@ TEST(RequestLog, KeepsLinesInOrder) {
   log.Add("selector 3 -> 0");
   EXPECT_EQ(log.lines().size(), 3u);
   EXPECT_EQ(log.Starting("selector"), (std::vector<std::string>{"selector 2 -> 0", "selector 3 -> 0"}));
+}
+
+}  // namespace
+}  // namespace ov::host
+
+namespace ov::host {
+namespace {
+
+// A document written as PNG files: one picture, or one gray picture a channel, each with the
+// document's resolution; when one cannot be written none is left. And a PNG's resolution
+// becomes the document's.
+TEST(DocumentPng, ChannelsBecomeFilesWithTheResolutionAndAFailureLeavesNone) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::temp_directory_path() / "ov_document_png_test";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  HostDocument cmyk;
+  cmyk.mode = kHostModeCmyk;
+  cmyk.width = 3;
+  cmyk.height = 2;
+  cmyk.planes = 4;
+  for (int i = 0; i < 24; ++i) cmyk.samples.push_back(std::uint8_t(i * 10));
+  cmyk.horizontalResolution = ResolutionFixed(300);
+  cmyk.verticalResolution = ResolutionFixed(150);
+  const std::string path = (folder / "out.png").string();
+  std::string error;
+  ASSERT_TRUE(WriteDocumentPng(path, cmyk, &error)) << error;
+  EXPECT_EQ(ImageFromDocument(cmyk).horizontalResolution, 300);
+  EXPECT_EQ(ImageFromDocument(cmyk).verticalResolution, 150);
+  const std::vector<std::string> names = DocumentPngNames(path, cmyk);
+  ASSERT_EQ(names.size(), 4u);
+  for (int p = 0; p < 4; ++p) {
+    EXPECT_EQ(names[p], (folder / ("out." + std::to_string(p + 1) + ".png")).string());
+    ov::ImageFile channel;
+    ASSERT_TRUE(ov::ReadImageFile(names[p], &channel, &error)) << error;
+    EXPECT_EQ(channel.channels, 1);
+    EXPECT_EQ(channel.samples, (std::vector<std::uint8_t>{std::uint8_t(p * 10), std::uint8_t(40 + p * 10),
+                                                          std::uint8_t(80 + p * 10), std::uint8_t(120 + p * 10),
+                                                          std::uint8_t(160 + p * 10), std::uint8_t(200 + p * 10)}));
+    EXPECT_EQ(channel.horizontalResolution, 300);
+    EXPECT_EQ(channel.verticalResolution, 150);
+    // Back in as a document, the resolution comes along.
+    const HostDocument back = DocumentFromImage(channel);
+    EXPECT_EQ(back.horizontalResolution, 300 << 16);
+    EXPECT_EQ(back.verticalResolution, 150 << 16);
+  }
+  for (const std::string& name : names) fs::remove(name);
+  fs::create_directories(folder / "out.3.png");  // the third cannot be written
+  EXPECT_FALSE(WriteDocumentPng(path, cmyk, &error));
+  EXPECT_NE(error.find("out.3.png"), std::string::npos) << error;
+  EXPECT_FALSE(fs::exists(names[0]));
+  EXPECT_FALSE(fs::exists(names[1]));
+  EXPECT_FALSE(fs::exists(names[3]));
+  // An image without a resolution gives the host's 72.
+  ov::ImageFile plain;
+  plain.width = plain.height = plain.channels = 1;
+  plain.samples = {5};
+  EXPECT_EQ(DocumentFromImage(plain).horizontalResolution, 72 << 16);
+  fs::remove_all(folder);
 }
 
 }  // namespace

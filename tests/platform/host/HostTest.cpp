@@ -72,6 +72,20 @@ TEST_F(HostTest, ReadsADocumentBandByBand) {
   EXPECT_TRUE(plugin.properties().empty());  // the probe has no property list
 }
 
+TEST_F(HostTest, ADocumentThatCannotBeAllocatedIsOutOfMemoryAndTheReadIsFinished) {
+  control("read");
+  services.faults.failDocumentAllocation = true;
+  HostDocument d;
+  FormatHost host(plugin, services);
+  EXPECT_EQ(host.Read(SomeFile(), &d), kHostOutOfMemory);
+  EXPECT_EQ(d.width, 0) << "the document is left as it was";
+  // No pixels moved, and the plug-in was told to finish so that it frees what it holds.
+  EXPECT_TRUE(services.log.Starting("advance state").empty());
+  EXPECT_EQ(services.log.Starting("selector"),
+            (std::vector<std::string>{"selector 1 -> 0", "selector 2 -> 0", "selector 4 -> 0"}));
+  EXPECT_EQ(services.Counters().liveBuffers, 0);
+}
+
 TEST_F(HostTest, TakesPlanesDeliveredInGroups) {
   control("split-planes");
   HostDocument d;

@@ -57,6 +57,7 @@ TEST(OpenOptions, BadOptionsAreRefused) {
   const std::vector<std::vector<std::string>> bad = {
       {"--crop", "1,2,3"},       {"--crop", "1,2,0,4"},      {"--crop", "a,b,c,d"},  {"--crop", "-1,0,5,5"},
       {"--size", "100"},         {"--size", "1x100"},        {"--size", "30000x10"}, {"--percent", "0"},
+      {"--percent", "0.9"},      {"--percent", "0.5"},       {"--percent", "12.5"},  {"--percent", "-25"},
       {"--percent", "nan"},      {"--size", "10x10", "--percent", "50"},               {"--resolution", "-3"},
       {"--mode", "hsl"},         {"--mode", "custom="},      {"--speed", "slow"},    {"--crop"},
       {"--unknown", "1"},        {"--percent", "inf"}};
@@ -66,6 +67,30 @@ TEST(OpenOptions, BadOptionsAreRefused) {
     EXPECT_FALSE(ParseOpenOptions(args, &o, &error)) << args[0];
     EXPECT_FALSE(error.empty()) << args[0];
   }
+}
+
+TEST(OpenOptions, PercentsMustBeWholeAndTheRefusalSaysSo) {
+  OpenOptions o;
+  std::string error;
+  EXPECT_FALSE(ParseOpenOptions({"--percent", "12.5"}, &o, &error));
+  EXPECT_NE(error.find("whole number of percent"), std::string::npos) << error;
+  EXPECT_NE(error.find("not 12.5"), std::string::npos) << error;
+  ASSERT_TRUE(ParseOpenOptions({"--percent", "1"}, &o, &error)) << error;
+  ASSERT_TRUE(ParseOpenOptions({"--percent", "400"}, &o, &error)) << error;
+  EXPECT_TRUE(o.replayed.widthInPercent && o.replayed.heightInPercent);
+  EXPECT_EQ(o.replayed.scaleWidth.value, 400);
+}
+
+TEST(OpenOptions, WhatTheOpenDialogWouldNotTakeOverIsKnown) {
+  OpenOptions o;
+  std::string error;
+  ASSERT_TRUE(ParseOpenOptions({"--dialog", "--speed", "fast", "--mode", "lab", "--crop", "1,2,3,4"}, &o, &error));
+  EXPECT_EQ(o.notForTheDialog, (std::vector<std::string>{"--mode", "--crop"}));
+  EXPECT_EQ(o.modeKey, format::kModeLab);
+  EXPECT_EQ(o.cropText, "1,2,3,4");
+  ASSERT_TRUE(ParseOpenOptions({"--mode", "custom=p.act"}, &o, &error));
+  EXPECT_EQ(o.modeKey, format::kModeIndexedCustom);
+  EXPECT_FALSE(ParseOpenOptions({"--mode", "custom"}, &o, &error)) << "custom needs its file";
 }
 
 TEST(OpenOptions, SaveOptions) {

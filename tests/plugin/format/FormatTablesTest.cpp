@@ -57,6 +57,22 @@ TEST(ModeKeys, AllowedOutputsOfEachFileMode) {
   for (char output : letters) EXPECT_FALSE(IsModeAllowed(ByLetter('x'), ByLetter(output)));
 }
 
+TEST(ModeKeys, StoredLayoutsNameTheFilesMode) {
+  const struct {
+    std::int32_t layout;
+    bool duotone;
+    bool known;
+    char letter;
+  } cases[] = {{0, false, true, 'r'},   {12, false, true, 'o'}, {14, false, true, 'g'}, {14, true, true, 'd'},
+               {16, false, true, 'k'},  {17, false, true, 'u'}, {18, false, true, 'l'}, {0, true, true, 'r'},
+               {15, false, false, 'x'}, {1, false, false, 'x'}, {-1, false, false, 'x'}};
+  for (const auto& c : cases) {
+    ModeKey key = ByLetter('x');
+    EXPECT_EQ(StoredLayoutModeKey(c.layout, c.duotone, &key), c.known) << c.layout;
+    EXPECT_EQ(key, ByLetter(c.letter)) << c.layout;
+  }
+}
+
 TEST(ModeKeys, OutputFormatPerKey) {
   struct Case {
     char letter;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "plugin/format/dialogs/ReadDialogLogic.h"
@@ -51,6 +52,23 @@ TEST(ReadDialogLogic, ModeMenuIdMapsKeysAndCommandsBothWays) {
                         {kModeCmyk, 8965}, {kModeLab, 8966},     {kModeMultichannel, 8967}};
   for (const Case& c : toKey) EXPECT_EQ(ModeMenuId(c.command), int(c.key)) << c.command;
   for (int other : {0, 8960, 8968, 8193, -1}) EXPECT_EQ(ModeMenuId(other), 0) << other;
+}
+
+TEST(ReadDialogLogic, TheModeMenuOffersWhatTheFileCanBecomeAndNoGrayForFif) {
+  // File mode, FIF or not -> the modes offered, by their keys' last letter.
+  const struct {
+    ModeKey file;
+    bool fif;
+    const char* offered;
+  } cases[] = {{kModeRgb, false, "roycg"}, {kModeGray, false, "roycg"}, {kModeIndexedOptimal, false, "roycg"},
+               {kModeRgb, true, "royc"},     {kModeDuotone, false, "dg"}, {kModeCmyk, false, "k"},
+               {kModeLab, false, "l"},       {kModeMultichannel, false, "u"}};
+  for (const auto& c : cases)
+    for (char letter : std::string("roycgdklu")) {
+      const ModeKey output = Key("ov2r") - 'r' + ModeKey(std::uint8_t(letter));
+      EXPECT_EQ(IsModeOffered(c.file, c.fif, output), std::string(c.offered).find(letter) != std::string::npos)
+          << std::hex << c.file << (c.fif ? " FIF" : "") << " as " << letter;
+    }
 }
 
 TEST(ReadDialogLogic, UncompressedImageBytesCountsChannelsInSixtyFourBits) {

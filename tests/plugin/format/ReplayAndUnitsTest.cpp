@@ -53,7 +53,10 @@ TEST(ReplayClamp, CropAndSizeTable) {
       {"not-a-number is ignored", 1000, 800, V(kNaN, kNaN, kNaN, kNaN, kNaN, kNaN), 0, 0, 1000, 800, 1000, 800},
       {"percent 0 and below ignored", 1000, 800, V(_, _, _, _, 0, -20, true), 0, 0, 1000, 800, 1000, 800},
       {"percent below one pixel", 1000, 800, V(3, 3, _, _, 10, 0.5, true), 0, 0, 3, 3, 1, 3},
-      {"huge percent clamped", 1000, 800, V(_, _, _, _, 2e9, 3000, true), 0, 0, 1000, 800, 29999, 24000},
+      // Past the limit both sides come down by the same factor (rounded, at least 1).
+      {"huge percent clamped", 1000, 800, V(_, _, _, _, 2e9, 3000, true), 0, 0, 1000, 800, 29999, 1},
+      {"a long strip keeps its shape", 10000, 1, V(_, _, _, _, 400, 400, true), 0, 0, 10000, 1, 29999, 3},
+      {"a tall crop keeps its shape", 9000, 9000, V(3000, 9000, _, _, 400, 400, true), 0, 0, 3000, 9000, 10000, 29999},
   };
   for (const ClampCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -71,6 +74,32 @@ TEST(ReplayClamp, CropAndSizeTable) {
     EXPECT_GT(r.cropBottom, r.cropTop);
     EXPECT_LE(r.cropBottom, c.height);
   }
+}
+
+TEST(ReplayClamp, SaysWhenTheSizeWasCapped) {
+  const struct {
+    std::int32_t side;
+    double percent;
+    bool capped;
+  } cases[] = {{7499, 400, false}, {7500, 400, true}, {29999, 100, false}, {14999, 200, false}, {15000, 200, true}};
+  for (const auto& c : cases) {
+    ReplayedValues v;
+    v.scaleWidth = v.scaleHeight = N(c.percent);
+    v.widthInPercent = v.heightInPercent = true;
+    const ReplayedRequest r = ApplyReplayedValues(c.side, c.side, v);
+    EXPECT_EQ(r.capped, c.capped) << c.side << " at " << c.percent;
+    EXPECT_EQ(r.outputWidth, r.outputHeight);
+    EXPECT_LE(r.outputWidth, kLargestReplayedSide);
+  }
+  // A side in pixels comes down with the one past the limit.
+  ReplayedValues v;
+  v.scaleWidth = N(400);
+  v.widthInPercent = true;
+  v.scaleHeight = N(1000);
+  const ReplayedRequest r = ApplyReplayedValues(10000, 500, v);
+  EXPECT_TRUE(r.capped);
+  EXPECT_EQ(r.outputWidth, 29999);
+  EXPECT_EQ(r.outputHeight, 750);
 }
 
 TEST(ReplayClamp, PercentIsKeptForRecording) {

@@ -1,0 +1,58 @@
+#include "platform/host/DocumentPng.h"
+
+#include <cstdio>
+#include <new>
+
+#include "platform/imagefile/PngFileWriter.h"
+
+namespace ov::host {
+
+namespace {
+
+bool OnePlanePerFile(const HostDocument& d) {
+  return d.mode == kHostModeCmyk || d.mode == kHostModeLab || d.mode == kHostModeMultichannel;
+}
+
+}  // namespace
+
+std::vector<std::string> DocumentPngNames(const std::string& path, const HostDocument& d) {
+  if (!OnePlanePerFile(d)) return {path};
+  const std::string stem =
+      path.size() > 4 && path.compare(path.size() - 4, 4, ".png") == 0 ? path.substr(0, path.size() - 4) : path;
+  std::vector<std::string> names;
+  for (int p = 0; p < d.planes; ++p) names.push_back(stem + "." + std::to_string(p + 1) + ".png");
+  return names;
+}
+
+bool WriteDocumentPng(const std::string& path, const HostDocument& d, std::string* error) {
+  const std::vector<std::string> names = DocumentPngNames(path, d);
+  const bool planes = OnePlanePerFile(d);
+  const double x = ResolutionPpi(d.horizontalResolution), y = ResolutionPpi(d.verticalResolution);
+  std::vector<std::uint8_t> row;
+  try {
+    row.resize(std::size_t(d.width) * std::size_t(planes ? 1 : ImageChannels(d)));
+  } catch (const std::bad_alloc&) {
+    if (error) *error = "not enough memory to write " + path;
+    return false;
+  }
+  for (std::size_t n = 0; n < names.size(); ++n) {
+    PngFileWriter writer;
+    bool written = writer.Open(names[n], d.width, d.height, planes ? 1 : ImageChannels(d), x, y, error);
+    for (std::int32_t r = 0; written && r < d.height; ++r) {
+      if (planes) {
+        for (std::int32_t c = 0; c < d.width; ++c) row[std::size_t(c)] = d.Pixel(c, r)[n];
+      } else {
+        ImageRowFromDocument(d, r, row.data());
+      }
+      written = writer.AddRow(row.data(), error);
+    }
+    if (!written || !writer.Finish(error)) {
+      // The channels written before go too: half a result is no result.
+      for (std::size_t k = 0; k < n; ++k) std::remove(names[k].c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace ov::host

@@ -1,0 +1,125 @@
+#include "platform/host/OpenPlan.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "plugin/format/dialogs/ReadDialogLogic.h"
+
+namespace ov::host {
+
+namespace {
+
+using format::ModeKey;
+
+constexpr ModeKey kModeOrder[] = {format::kModeRgb,          format::kModeGray,          format::kModeDuotone,
+                                  format::kModeIndexedOptimal, format::kModeIndexedSystem, format::kModeIndexedCustom,
+                                  format::kModeCmyk,         format::kModeLab,           format::kModeMultichannel};
+
+bool Offered(const SourceFacts& facts, ModeKey key) {
+  return format::IsModeOffered(facts.modeKey, facts.kind == SourceFacts::Kind::kFif, key);
+}
+
+std::string Size(std::int64_t width, std::int64_t height) {
+  return std::to_string(width) + " x " + std::to_string(height);
+}
+
+// 51,200
+std::string Grouped(std::uint64_t n) {
+  std::string digits = std::to_string(n), out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
+std::string ModeNoun(ModeKey key) {
+  switch (key) {
+    case format::kModeRgb: return "an RGB";
+    case format::kModeGray: return "a gray";
+    case format::kModeDuotone: return "a duotone";
+    case format::kModeIndexedOptimal: return "an indexed-colour";
+    case format::kModeCmyk: return "a CMYK";
+    case format::kModeLab: return "a Lab";
+    case format::kModeMultichannel: return "a multichannel";
+    default: return "an";
+  }
+}
+
+}  // namespace
+
+std::string OfferedModes(const SourceFacts& facts) {
+  std::string list;
+  for (ModeKey key : kModeOrder) {
+    if (!Offered(facts, key)) continue;
+    if (!list.empty()) list += ", ";
+    list += key == format::kModeIndexedCustom ? "custom=FILE" : ModeName(key);
+  }
+  return list;
+}
+
+OpenPlan PlanOpen(const std::string& name, const SourceFacts& facts, const OpenOptions& options) {
+  OpenPlan plan;
+  if (options.dialog && !options.notForTheDialog.empty()) {
+    std::string given;
+    for (const std::string& o : options.notForTheDialog) given += (given.empty() ? "" : " ") + o;
+    plan.refusal = "the open dialog starts from the file's own values and takes over only --speed: leave out " + given +
+                   " and choose in the dialog";
+    return plan;
+  }
+  if (facts.kind == SourceFacts::Kind::kUnknown) return plan;  // the plug-in says what it makes of the file
+
+  const std::string kind = facts.kind == SourceFacts::Kind::kFif ? " FIF" : "";
+  if (options.modeKey != 0 && !Offered(facts, options.modeKey)) {
+    plan.refusal = name + " is " + ModeNoun(facts.modeKey) + kind + " image: it can be opened as " + OfferedModes(facts) +
+                   ", not as " + ModeName(options.modeKey);
+    return plan;
+  }
+
+  const format::ReplayedRequest r = format::ApplyReplayedValues(facts.width, facts.height, options.replayed);
+  const std::string image = " (" + name + " is " + Size(facts.width, facts.height) + " pixels)";
+  if (options.replayed.cropLeft.present) {
+    std::int32_t left = 0, top = 0, width = 0, height = 0;
+    format::ReplayedInteger(options.replayed.cropLeft.value, &left);
+    format::ReplayedInteger(options.replayed.cropTop.value, &top);
+    format::ReplayedInteger(options.replayed.cropWidth.value, &width);
+    format::ReplayedInteger(options.replayed.cropHeight.value, &height);
+    if (left >= facts.width || top >= facts.height) {
+      plan.refusal = "the crop " + options.cropText + " lies outside the image" + image;
+      return plan;
+    }
+    if (std::int64_t(left) + width > facts.width || std::int64_t(top) + height > facts.height) {
+      plan.notes.push_back("the crop " + options.cropText + " reaches past the image's edge" + image + ": cut to " +
+                           std::to_string(r.cropLeft) + "," + std::to_string(r.cropTop) + "," +
+                           std::to_string(r.cropRight - r.cropLeft) + "," + std::to_string(r.cropBottom - r.cropTop));
+    }
+  }
+  if (r.capped) {
+    // What was asked, before the limit, as the clamp reads it.
+    const auto wanted = [](double crop, const format::ReplayedNumber& n, bool percent) {
+      std::int32_t v = 0;
+      if (!n.present || !format::ReplayedInteger(n.value, &v)) return crop;
+      if (percent) return v > 0 ? std::floor(crop * v / 100) : crop;
+      return v >= 2 && v <= format::kLargestReplayedSide ? double(v) : crop;
+    };
+    const double asked[2] = {
+        wanted(r.cropRight - r.cropLeft, options.replayed.scaleWidth, options.replayed.widthInPercent),
+        wanted(r.cropBottom - r.cropTop, options.replayed.scaleHeight, options.replayed.heightInPercent)};
+    char text[160];
+    std::snprintf(text, sizeof text, "%.0f x %.0f pixels is more than the %d pixels a side an open gives: ", asked[0],
+                  asked[1], int(format::kLargestReplayedSide));
+    plan.notes.push_back(text + std::string("brought down to ") + Size(r.outputWidth, r.outputHeight) +
+                         ", both sides by the same factor");
+  }
+  if (facts.incomplete) {
+    std::string note = name + " is incomplete: it ends after " + Grouped(facts.fileBytes) + " bytes";
+    if (facts.declaredBytes > facts.fileBytes) {
+      note += " of the " + Grouped(facts.declaredBytes) + " it declares (" +
+              std::to_string(int(std::floor(100.0 * double(facts.fileBytes) / double(facts.declaredBytes)))) + " %)";
+    }
+    plan.notes.push_back(note + "; the picture is made from those bytes, less sharp than the whole file would give");
+  }
+  return plan;
+}
+
+}  // namespace ov::host

@@ -1,0 +1,30 @@
+// What the stand-in host learns of a file before it asks a plug-in to open it: its kind, its
+// stored size, its own mode and whether all of it is there. The host uses it to refuse a
+// request the file cannot meet and to say what a request will become, before any reading.
+// Free of Windows calls.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "plugin/format/codec/ModeKeys.h"
+
+namespace ov::host {
+
+struct SourceFacts {
+  enum class Kind { kUnknown, kVxl, kFif } kind = Kind::kUnknown;
+  std::int32_t width = 0, height = 0;   // the stored image
+  format::ModeKey modeKey = 0;           // the file's own mode (RGB for FIF)
+  std::uint64_t fileBytes = 0;           // what the file holds
+  std::uint64_t declaredBytes = 0;       // what a VXL file's header says it holds; 0 unknown
+  bool incomplete = false;               // a VXL file that ends before its declared size
+};
+
+// Facts from a file's bytes: kUnknown for anything neither VXL nor FIF (the plug-in then
+// says why it cannot read it).
+SourceFacts ProbeSourceBytes(const std::uint8_t* data, std::size_t size);
+// The same from a file; false with why when the file cannot be read.
+bool ProbeSourceFile(const std::string& path, SourceFacts* facts, std::string* error);
+
+}  // namespace ov::host

@@ -1,0 +1,18 @@
+// The checks a command makes of the files it is given before any work, each answering in
+// words that name the file: an input that is missing or a folder, an output whose folder is
+// missing or cannot be written.
+#pragma once
+
+#include <string>
+
+namespace ov {
+
+// False, with why, when path names no file that can be opened for reading.
+bool CheckInputFile(const std::string& path, std::string* error);
+// False, with why, when a file cannot be created at path: its folder is missing, is not a
+// folder, or does not let us write; or path is a folder. Leaves no file behind.
+bool CheckOutputPath(const std::string& path, std::string* error);
+// Why creating path failed with the C library's error number, in words.
+std::string CannotCreateText(const std::string& path, int errorNumber);
+
+}  // namespace ov

@@ -1,0 +1,137 @@
+// What ovhost learns of a file before opening it and what it says then: the facts of real VXL
+// files (size, own mode, cut short), and the refusals and notes that follow from them and
+// the options, worked out by hand from the plug-in's rules.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/host/OpenPlan.h"
+#include "platform/host/SourceProbe.h"
+#include "tests/support/VxlTestFile.h"
+
+namespace ov::host {
+namespace {
+
+using format::ModeKey;
+
+testing::VxlBytes VxlFile(std::uint8_t model, std::int32_t width, std::int32_t height) {
+  testing::WrittenFile written;
+  EXPECT_EQ(testing::WriteTestFile(testing::OneImageFile(model, width, height), &written), 0);
+  return written.bytes;
+}
+
+TEST(SourceProbe, LearnsSizeModeAndWhetherTheFileIsWhole) {
+  const struct {
+    std::uint8_t model;
+    ModeKey mode;
+  } cases[] = {{ModelGray8, format::kModeGray}, {ModelRgb, format::kModeRgb}, {ModelCmyk, format::kModeCmyk},
+               {ModelLab, format::kModeLab}};
+  for (const auto& c : cases) {
+    const testing::VxlBytes bytes = VxlFile(c.model, 40, 24);
+    const SourceFacts facts = ProbeSourceBytes(bytes.data(), bytes.size());
+    EXPECT_EQ(facts.kind, SourceFacts::Kind::kVxl) << int(c.model);
+    EXPECT_EQ(facts.width, 40);
+    EXPECT_EQ(facts.height, 24);
+    EXPECT_EQ(facts.modeKey, c.mode) << int(c.model);
+    EXPECT_FALSE(facts.incomplete);
+    EXPECT_EQ(facts.fileBytes, bytes.size());
+  }
+  // Cut after its headers: still known, and incomplete with the size it declares.
+  const testing::VxlBytes whole = VxlFile(ModelRgb, 300, 200);
+  const testing::VxlBytes cut(whole.begin(), whole.begin() + long(whole.size() * 2 / 3));
+  const SourceFacts facts = ProbeSourceBytes(cut.data(), cut.size());
+  EXPECT_EQ(facts.kind, SourceFacts::Kind::kVxl);
+  EXPECT_TRUE(facts.incomplete);
+  EXPECT_EQ(facts.fileBytes, cut.size());
+  EXPECT_EQ(facts.declaredBytes, whole.size());
+
+  const std::vector<std::uint8_t> text(100, 'x');
+  EXPECT_EQ(ProbeSourceBytes(text.data(), text.size()).kind, SourceFacts::Kind::kUnknown);
+  EXPECT_EQ(ProbeSourceBytes(nullptr, 0).kind, SourceFacts::Kind::kUnknown);
+}
+
+SourceFacts Facts(SourceFacts::Kind kind, ModeKey mode, std::int32_t width, std::int32_t height) {
+  SourceFacts f;
+  f.kind = kind;
+  f.modeKey = mode;
+  f.width = width;
+  f.height = height;
+  f.fileBytes = f.declaredBytes = 1000;
+  return f;
+}
+
+OpenPlan Plan(const SourceFacts& facts, std::vector<std::string> args) {
+  OpenOptions options;
+  std::string error;
+  EXPECT_TRUE(ParseOpenOptions(args, &options, &error)) << error;
+  return PlanOpen("in.vxl", facts, options);
+}
+
+TEST(OpenPlan, ModesTheFileDoesNotOfferAreRefusedWithTheOnesItDoes) {
+  const auto vxl = SourceFacts::Kind::kVxl;
+  const struct {
+    SourceFacts facts;
+    const char* mode;
+    const char* refusal;  // empty: goes ahead
+  } cases[] = {
+      {Facts(vxl, format::kModeRgb, 8, 8), "cmyk",
+       "in.vxl is an RGB image: it can be opened as rgb, gray, optimal, system, custom=FILE, not as cmyk"},
+      {Facts(vxl, format::kModeGray, 8, 8), "duotone",
+       "in.vxl is a gray image: it can be opened as rgb, gray, optimal, system, custom=FILE, not as duotone"},
+      {Facts(vxl, format::kModeGray, 8, 8), "multichannel",
+       "in.vxl is a gray image: it can be opened as rgb, gray, optimal, system, custom=FILE, not as multichannel"},
+      {Facts(SourceFacts::Kind::kFif, format::kModeRgb, 8, 8), "gray",
+       "in.vxl is an RGB FIF image: it can be opened as rgb, optimal, system, custom=FILE, not as gray"},
+      {Facts(vxl, format::kModeCmyk, 8, 8), "rgb", "in.vxl is a CMYK image: it can be opened as cmyk, not as rgb"},
+      {Facts(vxl, format::kModeDuotone, 8, 8), "lab", "in.vxl is a duotone image: it can be opened as gray, duotone, not as lab"},
+      {Facts(vxl, format::kModeGray, 8, 8), "system", ""},
+      {Facts(vxl, format::kModeLab, 8, 8), "lab", ""},
+      {Facts(SourceFacts::Kind::kUnknown, 0, 0, 0), "cmyk", ""},  // the plug-in speaks for files it may know
+  };
+  for (const auto& c : cases) {
+    const OpenPlan plan = Plan(c.facts, {"--mode", c.mode});
+    EXPECT_EQ(plan.refusal, c.refusal) << c.mode;
+  }
+}
+
+TEST(OpenPlan, TheDialogDropsNothingSilently) {
+  const SourceFacts facts = Facts(SourceFacts::Kind::kVxl, format::kModeRgb, 8, 8);
+  EXPECT_EQ(Plan(facts, {"--dialog", "--mode", "gray", "--percent", "50"}).refusal,
+            "the open dialog starts from the file's own values and takes over only --speed: leave out --mode "
+            "--percent and choose in the dialog");
+  EXPECT_EQ(Plan(facts, {"--dialog", "--speed", "turbo"}).refusal, "");
+}
+
+TEST(OpenPlan, CropsOutsideAreRefusedAndCropsCutAreTold) {
+  const SourceFacts facts = Facts(SourceFacts::Kind::kVxl, format::kModeGray, 256, 200);
+  EXPECT_EQ(Plan(facts, {"--crop", "256,0,10,10"}).refusal,
+            "the crop 256,0,10,10 lies outside the image (in.vxl is 256 x 200 pixels)");
+  EXPECT_EQ(Plan(facts, {"--crop", "0,300,10,10"}).refusal,
+            "the crop 0,300,10,10 lies outside the image (in.vxl is 256 x 200 pixels)");
+  const OpenPlan cut = Plan(facts, {"--crop", "200,150.7,100,100"});
+  EXPECT_EQ(cut.refusal, "");
+  EXPECT_EQ(cut.notes, std::vector<std::string>{"the crop 200,150.7,100,100 reaches past the image's edge (in.vxl is "
+                                                "256 x 200 pixels): cut to 200,150,56,50"});
+  EXPECT_TRUE(Plan(facts, {"--crop", "0,0,256,200"}).notes.empty());
+}
+
+TEST(OpenPlan, ACappedSizeIsToldWithWhatWasAsked) {
+  const OpenPlan plan = Plan(Facts(SourceFacts::Kind::kVxl, format::kModeGray, 10000, 1), {"--percent", "400"});
+  EXPECT_EQ(plan.notes, std::vector<std::string>{"40000 x 4 pixels is more than the 29999 pixels a side an open gives: "
+                                                 "brought down to 29999 x 3, both sides by the same factor"});
+  EXPECT_TRUE(Plan(Facts(SourceFacts::Kind::kVxl, format::kModeGray, 7499, 7499), {"--percent", "400"}).notes.empty());
+}
+
+TEST(OpenPlan, AnIncompleteFileIsToldWithHowMuchIsThere) {
+  SourceFacts facts = Facts(SourceFacts::Kind::kVxl, format::kModeRgb, 64, 64);
+  facts.incomplete = true;
+  facts.fileBytes = 51200;
+  facts.declaredBytes = 401408;
+  EXPECT_EQ(Plan(facts, {}).notes,
+            std::vector<std::string>{"in.vxl is incomplete: it ends after 51,200 bytes of the 401,408 it declares (12 %); "
+                                     "the picture is made from those bytes, less sharp than the whole file would give"});
+}
+
+}  // namespace
+}  // namespace ov::host

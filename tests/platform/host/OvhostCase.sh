@@ -1,0 +1,22 @@
+#!/bin/sh
+# One run of ovhost as a user makes it, checked as a user sees it: the exit status, what it
+# prints (standard output and error together, read as one line), and which files it leaves.
+#   OvhostCase.sh <exit status> <pattern that must match> <pattern that must not match or ->
+#                 <file that must be absent afterwards or -> <runner...> -- <ovhost.exe> <arguments...>
+# The patterns are extended regular expressions. Before the run the absent file is removed.
+expected=$1 wanted=$2 unwanted=$3 absent=$4
+shift 4
+[ "$absent" = "-" ] || rm -rf "$absent"
+runner=""
+while [ "$1" != "--" ]; do runner="$runner $1"; shift; done
+shift
+output=$($runner "$@" 2>&1)
+status=$?
+printf '%s\n' "$output"
+flat=$(printf '%s' "$output" | tr -d '\r' | tr '\n' ' ')
+failed=0
+if [ "$status" != "$expected" ]; then echo "FAIL: exit status $status, expected $expected"; failed=1; fi
+if ! printf '%s' "$flat" | grep -Eq -- "$wanted"; then echo "FAIL: nothing matches: $wanted"; failed=1; fi
+if [ "$unwanted" != "-" ] && printf '%s' "$flat" | grep -Eq -- "$unwanted"; then echo "FAIL: matches: $unwanted"; failed=1; fi
+if [ "$absent" != "-" ] && [ -e "$absent" ]; then echo "FAIL: $absent was left behind"; failed=1; fi
+exit $failed
