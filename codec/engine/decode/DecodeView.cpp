@@ -115,8 +115,7 @@ int DecodeView::SelectImage(std::int32_t index, Rect* band) {
     return status;
   }
   if (int status = renderer->Start()) return status;
-  *band = renderer->BandRect();
-  return kStatusOk;
+  return renderer->FirstBand(band);
 }
 
 int DecodeView::RenderInto(const PixelRegion& colour, const PixelRegion& extra) {

@@ -417,33 +417,60 @@ int ScaledRenderer::SetTargets(const PixelRegion& colour, const PixelRegion& ext
   return kStatusOk;
 }
 
+ScaledRenderer::TilePart ScaledRenderer::PartOf(const TileRecord& record) const {
+  TilePart t;
+  t.mapped = ToOutput(record.rect).Intersect(window);
+  if (t.mapped.IsEmpty()) return t;
+  t.leftEdge = t.mapped.left == window.left;
+  t.topEdge = t.mapped.top == window.top;
+  t.rightEdge = t.mapped.right == window.right;
+  t.bottomEdge = t.mapped.bottom == window.bottom;
+  // A side inside the window leaves its last `shift` pixels to the tile beyond it.
+  Rect moved = record.rect;
+  if (!t.leftEdge) moved.left -= shift;
+  if (!t.topEdge) moved.top -= shift;
+  if (!t.rightEdge) moved.right -= shift;
+  if (!t.bottomEdge) moved.bottom -= shift;
+  Rect part = ToOutput(moved);
+  if (t.leftEdge) part.left = window.left;
+  if (t.topEdge) part.top = window.top;
+  if (t.rightEdge) part.right = window.right;
+  if (t.bottomEdge) part.bottom = window.bottom;
+  t.part = part.Intersect(window);
+  return t;
+}
+
+int ScaledRenderer::FirstBand(Rect* first) {
+  *first = Rect();
+  for (std::uint32_t t = 0; t < tileCount; ++t) {
+    TileRecord record;
+    if (int status = file->GetTileRect(imageIndex, t, &record)) return status;
+    const TilePart p = PartOf(record);
+    if (!p.mapped.IsEmpty() && !p.part.IsEmpty()) {
+      *first = p.part.RelativeTo(window.TopLeft());
+      return kStatusOk;
+    }
+  }
+  return kStatusOk;
+}
+
 // The first tile from `from` on whose part of the output meets the window.
 int ScaledRenderer::NextTile(std::uint32_t from) {
   for (std::uint32_t t = from; t < tileCount; ++t) {
     TileRecord record;
     if (int status = file->GetTileRect(imageIndex, t, &record)) return status;
-    const Rect mapped = ToOutput(record.rect).Intersect(window);
-    if (mapped.IsEmpty()) continue;
-    leftEdge = mapped.left == window.left;
-    topEdge = mapped.top == window.top;
-    rightEdge = mapped.right == window.right;
-    bottomEdge = mapped.bottom == window.bottom;
-    // A side inside the window leaves its last `shift` pixels to the tile beyond it.
-    Rect moved = record.rect;
-    if (!leftEdge) moved.left -= shift;
-    if (!topEdge) moved.top -= shift;
-    if (!rightEdge) moved.right -= shift;
-    if (!bottomEdge) moved.bottom -= shift;
-    Rect part = ToOutput(moved);
-    if (leftEdge) part.left = window.left;
-    if (topEdge) part.top = window.top;
-    if (rightEdge) part.right = window.right;
-    if (bottomEdge) part.bottom = window.bottom;
-    part = part.Intersect(window);
-    if (part.IsEmpty()) part = Rect(mapped.top, mapped.left, mapped.top, mapped.left);
+    const TilePart p = PartOf(record);
+    if (p.mapped.IsEmpty()) continue;
+    leftEdge = p.leftEdge;
+    topEdge = p.topEdge;
+    rightEdge = p.rightEdge;
+    bottomEdge = p.bottomEdge;
+    Rect part = p.part;
+    // A tile met only inside its neighbour's seam is still decoded, for the samples it
+    // passes on, but delivers nothing.
+    if (part.IsEmpty()) part = Rect(p.mapped.top, p.mapped.left, p.mapped.top, p.mapped.left);
     // Every band fits the buffers sized by the full rect.
     if (part.Width() > full.Width() || part.Height() > full.Height()) return kStatusForeign;
-
     marginLeft = margin > 0 && !leftEdge ? margin : 0;
     marginTop = margin > 0 && !topEdge ? margin : 0;
     if (margin > 0) {

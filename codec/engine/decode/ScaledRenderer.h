@@ -80,6 +80,9 @@ class ScaledRenderer : public LibraryAllocated {
   // The current band relative to the window, the union of the bands delivered, and the
   // largest band there can be.
   Rect BandRect() const { return band; }
+  // The first band that will ask for targets: a tile met only inside the seam its
+  // neighbour delivers has an empty band of its own, and the first tiles may be such.
+  int FirstBand(Rect* first);
   Rect DoneRect() const { return done; }
   Rect FullRect() const { return full; }
   std::uint32_t WorkDone() const;
@@ -120,7 +123,14 @@ class ScaledRenderer : public LibraryAllocated {
   std::int32_t state = kFinished;
 
  private:
-  struct TileView;
+  // Where a tile meets the window: the tile mapped to the output and cut to the window,
+  // which of its sides lie on the window's edges, and the part it delivers (moved by the
+  // seam shift on the other sides).
+  struct TilePart {
+    Rect mapped, part;
+    bool leftEdge = false, topEdge = false, rightEdge = false, bottomEdge = false;
+  };
+  TilePart PartOf(const TileRecord& record) const;
 
   // Output coordinates of image coordinates, through the level and the factors.
   std::int32_t OutX(std::int64_t levelX) const;
