@@ -120,6 +120,7 @@ std::int32_t ImageDecodeSteps::Prepare(DecodeContext& context) {
       if (int status = frame.Allocate()) return MapCodecError(status);
       composed = wanted;
     }
+    composedFrom = context.currentImage;
     context.state = 0;
     return kCodecOk;
   }
@@ -209,9 +210,17 @@ std::int32_t ImageDecodeSteps::Step(DecodeContext& context, VXLGDecodeStepParams
   if (context.finished) {
     params.percent = 100;
   } else {
-    const std::uint32_t total = view.WorkTotal();
-    params.percent = static_cast<std::int32_t>(total == 0 ? 0 : std::uint64_t{view.WorkDone()} * 100 / total);
-    if (params.percent > 99) params.percent = 99;
+    // A sequence's images are composed one after another, in the order of their indices:
+    // each has its share of the whole, so that the percent goes on from one to the next.
+    const std::uint64_t total = std::max<std::uint32_t>(view.WorkTotal(), 1);
+    std::uint64_t images = 1, before = 0;
+    if (context.sequenceFlag) {
+      images = static_cast<std::uint64_t>(std::max(context.requestedImage - composedFrom + 1, 1));
+      before = static_cast<std::uint64_t>(std::clamp<std::int64_t>(context.currentImage - composedFrom, 0,
+                                                                   static_cast<std::int64_t>(images)));
+    }
+    const std::uint64_t percent = (before * total + view.WorkDone()) * 100 / (images * total);
+    params.percent = static_cast<std::int32_t>(std::min<std::uint64_t>(percent, 99));
   }
   return kCodecOk;
 }

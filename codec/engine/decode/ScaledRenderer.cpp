@@ -786,7 +786,11 @@ std::uint32_t ScaledRenderer::WorkDone() const {
   std::uint64_t u = 0;
   switch (state) {
     case kWaitTargets: u = 0; break;
-    case kDecode: u = 1 + static_cast<std::uint32_t>(decoder != nullptr ? decoder->StepsDone() : 0); break;
+    // Until the group's tile and plane are begun, the decoder still counts the steps of
+    // the plane before.
+    case kDecode:
+      u = 1 + static_cast<std::uint32_t>(decoder != nullptr && groupStarted ? decoder->StepsDone() : 0);
+      break;
     case kNextTile: u = static_cast<std::uint64_t>(stepsPerGroup) + 5; break;
     default: u = static_cast<std::uint64_t>(stepsPerGroup) + static_cast<std::uint64_t>(state - 2); break;
   }
