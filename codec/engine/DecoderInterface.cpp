@@ -5,6 +5,7 @@
 #include "codec/engine/CodecErrors.h"
 #include "codec/engine/DecodeContext.h"
 #include "codec/engine/PaletteSpec.h"
+#include "codec/engine/decode/DecodeView.h"
 #include "codec/format/AvailabilityMap.h"
 #include "pixels/PixelFormat.h"
 
@@ -187,6 +188,7 @@ int32_t VXLGGetImageInfo(int32_t handle, VXLGImageInfo* params) {
   ImageInfoRecord info;
   info.Clear();
   if (int status = file.GetImageInfo(index, &info)) return MapCodecError(status);
+  if (int status = CheckTilesCover(file, index)) return MapCodecError(status);
   std::int32_t layout = 0;
   if (!LayoutForModel(info.format.model, &layout)) return kCodecBadPixelFormat;
   std::uint32_t chunks = 0;

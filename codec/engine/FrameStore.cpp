@@ -49,6 +49,8 @@ int MakeGroup(std::uint16_t count, std::int16_t depth, const Rect& local, PixelS
     delete made;
     return status;
   }
+  // Parts of the canvas that no image of the sequence covers show as zeros.
+  made->Fill(0);
   *store = made;
   // The row stride of a whole-frame store fits: its pixel count does.
   region->Set(local, made, local.Width() * made->pixelStep, local.Height(), count, IdentityChannelList, 0);

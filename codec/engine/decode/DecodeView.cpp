@@ -6,6 +6,12 @@
 
 namespace ov {
 
+int CheckTilesCover(VxlFileFacade& file, std::int32_t image) {
+  std::uint32_t width = 0, height = 0;
+  const int status = file.GetTileLayout(image, &width, &height);
+  return status == kFormatEndOfData ? kStatusOk : status;
+}
+
 int DecodeView::SetOutput(std::int32_t outputFormat, std::uint16_t count, const std::uint16_t* list,
                           const Palette* outputPalette) {
   const bool indexed = outputFormat == Indexed8 || outputFormat == Indexed8Dithered;
@@ -81,6 +87,7 @@ int DecodeView::CheckImage(std::int32_t index) {
   if (!outputSet) return kStatusFrameFormatNotSet;
   image.Clear();
   if (int status = file->GetImageInfo(index, &image)) return status;
+  if (int status = CheckTilesCover(*file, index)) return status;
   return CheckFormat();
 }
 

@@ -14,6 +14,11 @@
 
 namespace ov {
 
+// Places every tile of the image, which refuses (the reader's corrupt status) an image its
+// tiles do not cover exactly; tiles whose bytes are not present yet are checked when they
+// are. 0, or the reader's status.
+int CheckTilesCover(VxlFileFacade& file, std::int32_t image);
+
 class DecodeView : public LibraryAllocated {
  public:
   DecodeView() = default;
