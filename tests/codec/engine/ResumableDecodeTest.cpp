@@ -271,3 +271,32 @@ TEST(ResumableDecode, ProgressNeverGoesBackInAnyStepModeForAnyColourModel) {
 
 }  // namespace
 }  // namespace ov::testing
+
+namespace ov::testing {
+namespace {
+
+TEST(ResumableDecode, StepModeOneRunsSixStateStepsACall) {
+  // Step mode 0 runs one state step a call, so its call k ends where k state steps end.
+  // A whole-window decode never waits for a band after its first step, so a call of step
+  // mode 1 ends after six more steps or at the finish: its percents are those of mode 0
+  // after 6, 12, 18, ... steps, and then 100.
+  const VxlBytes& bytes = Written(RgbTilesFile()).bytes;
+  for (Request r : Requests()) {
+    if (r.bands) continue;
+    r.stepMode = 0;
+    const DecodeOutcome one = DecodeBytes(bytes, r);
+    ASSERT_EQ(one.stepResult, kCodecOk) << Describe(r);
+    std::vector<std::int32_t> expected;
+    for (std::size_t k = 6; k < one.percents.size(); k += 6) expected.push_back(one.percents[k - 1]);
+    expected.push_back(100);
+    ASSERT_GT(expected.size(), 2u) << Describe(r);
+    r.stepMode = 1;
+    const DecodeOutcome six = DecodeBytes(bytes, r);
+    ASSERT_EQ(six.stepResult, kCodecOk) << Describe(r);
+    EXPECT_EQ(six.percents, expected) << Describe(r);
+    EXPECT_EQ(six.picture.channels, one.picture.channels) << Describe(r);
+  }
+}
+
+}  // namespace
+}  // namespace ov::testing
