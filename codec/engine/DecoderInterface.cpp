@@ -1,5 +1,6 @@
 #include "codec/engine/DecoderInterface.h"
 
+#include <algorithm>
 #include <new>
 
 #include "codec/engine/CodecErrors.h"
@@ -118,7 +119,8 @@ std::int32_t BytesNeeded(DecodeContext& context, std::uint32_t* bytes) {
   if (int status = map.Attach(&context.file)) return MapCodecError(status);
   map.outputRect = context.request.output;
   map.windowRect = context.request.window;
-  map.imageIndex = context.currentImage;
+  // A sequence whose requested frame is composed already resumes one image past it.
+  map.imageIndex = std::min(context.currentImage, context.requestedImage);
   return MapCodecError(map.BytesNeededForScale(bytes));
 }
 
