@@ -89,6 +89,12 @@ int FrameStore::Allocate() {
   return kStatusOk;
 }
 
+std::uint64_t FrameStore::Bytes() const {
+  const std::uint64_t pixels = static_cast<std::uint64_t>(localRect.Width()) * static_cast<std::uint64_t>(localRect.Height());
+  return pixels * (std::uint64_t{colourChannels} * BytesPerSampleForDepth(colourDepth) +
+                   std::uint64_t{extraCount} * BytesPerSampleForDepth(extraDepth));
+}
+
 PixelRegion FrameStore::RegionAt(const PixelRegion& whole, const Rect& r) const {
   if (whole.IsEmpty()) return whole;
   PixelRegion result = whole;

@@ -114,6 +114,7 @@ int DecodeView::SelectImage(std::int32_t index, Rect* band) {
   renderer->SetMethods(enlargeMethod, resampleMethod);
   renderer->SetOutput(format, extraCount, extraList, palette);
   renderer->SetExtraSampleBits(extraSampleBits);
+  renderer->heldBytes = heldBytes;
   renderer->SetRects(outputRect, window);
   if (int status = renderer->SetImage(index, image)) return status;
   renderer->ChooseLevel();

@@ -74,6 +74,7 @@ class DecodeView : public LibraryAllocated {
   Rect outputRect, window;
   std::uint32_t enlargeMethod = 3, resampleMethod = 0;
   std::int32_t extraSampleBits = 0;  // of the caller's extra samples; 0: by the format
+  std::uint64_t heldBytes = 0;       // what the decode holds beside the renderer (a composed frame)
 
  private:
   int CheckFormat();

@@ -6,6 +6,7 @@
 #include "codec/engine/CodecErrors.h"
 #include "codec/engine/DecodeContext.h"
 #include "codec/engine/PaletteSpec.h"
+#include "codec/engine/decode/DecodeBudget.h"
 #include "codec/format/AvailabilityMap.h"
 #include "pixels/PixelFormat.h"
 #include "scaling/ResampleMethod.h"
@@ -117,15 +118,19 @@ std::int32_t ImageDecodeSteps::Prepare(DecodeContext& context) {
       frame.SetFormat(request.layout.format, request.extraCount);
       frame.extraDepth = static_cast<std::int16_t>(wanted.extraBits);  // as the caller's extra samples
       frame.SetRect(request.window);
+      // The composed frame is held through every image's decode, within the decode's limit.
+      if (frame.Bytes() > DecodeMemoryLimit()) return kCodecNoMemory;
       if (int status = frame.Allocate()) return MapCodecError(status);
       composed = wanted;
     }
+    view.heldBytes = frame.Bytes();
     composedFrom = context.currentImage;
     context.state = 0;
     return kCodecOk;
   }
 
   context.currentImage = context.requestedImage;
+  view.heldBytes = 0;
   if (std::int32_t result = ConfigureView(context)) return result;
   Rect band;
   if (int status = view.SelectImage(context.currentImage, &band)) return MapCodecError(status);

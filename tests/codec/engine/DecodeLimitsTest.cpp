@@ -15,8 +15,9 @@ namespace ov::testing {
 namespace {
 
 TEST(DecodeLimits, EnlargementsTooLargeForMemoryAreRefused) {
-  // An 8 x 8 image at up to 32767 pixels a side: the enlarged tile store alone would need
-  // 2^32 samples at the largest. A small window keeps the caller's buffers small.
+  // An 8 x 8 image at up to 32767 pixels a side: the whole enlarged tile that the fractal
+  // methods double would need 2^30 samples at the largest. A small window keeps the
+  // caller's buffers small, and the turbo method's enlargement to it.
   const VxlBytes bytes = WriteBytes(OneImageFile(ModelGray8, 8, 8, 0, 3));
   struct Case {
     std::int32_t side;
@@ -33,7 +34,8 @@ TEST(DecodeLimits, EnlargementsTooLargeForMemoryAreRefused) {
       const DecodeOutcome out = DecodeBytes(bytes, r);
       const std::string what = std::to_string(c.side) + " code " + std::to_string(code);
       // Refused where the stores are sized, when the decode starts.
-      EXPECT_EQ(out.startResult != kCodecOk ? out.startResult : out.stepResult, c.expected) << what;
+      EXPECT_EQ(out.startResult != kCodecOk ? out.startResult : out.stepResult, code == 16 ? kCodecOk : c.expected)
+          << what;
       EXPECT_TRUE(out.guardsIntact) << what << ": " << out.failure;
     }
   }
