@@ -28,6 +28,17 @@ class MemoryLimit {
   ~MemoryLimit() { SetDecodeMemoryLimit(0); }
 };
 
+// A square output of the side through a window, by the scale code.
+Request Square(std::int32_t side, const Rect& window, std::uint32_t layout, std::int32_t code) {
+  Request r;
+  r.outputWidth = side;
+  r.outputHeight = side;
+  r.window = window;
+  r.layout = layout;
+  r.scaleCode = code;
+  return r;
+}
+
 std::string Describe(const Request& r) {
   std::ostringstream s;
   s << r.outputWidth << "x" << r.outputHeight << " window (" << r.window.left << "," << r.window.top << " "
@@ -87,12 +98,7 @@ TEST(EnlargedWindows, ASmallWindowOfAHugeEnlargementStaysFarBelowTheLimit) {
   for (std::int32_t side : {8190, 32767})
     for (std::int32_t code : {0, 15, 16, 32})
       for (bool wholeTiles : {false, true}) {
-        Request r;
-        r.outputWidth = side;
-        r.outputHeight = side;
-        r.window = Rect(side / 2, side / 3, side / 2 + 64, side / 3 + 64);
-        r.layout = 0;
-        r.scaleCode = code;
+        Request r = Square(side, Rect(side / 2, side / 3, side / 2 + 64, side / 3 + 64), 0, code);
         r.bands = true;
         EnlargeWholeTilesOnly(wholeTiles);
         const DecodeOutcome out = DecodeBytes(bytes, r);
@@ -117,12 +123,7 @@ TEST(EnlargedWindows, TheDefaultLimitRefusesWholeTileDoublingsOfGigabytes) {
   EXPECT_EQ(DecodeMemoryLimit(), std::uint64_t{1} << 30);
   for (std::int32_t code : {0, 15})
     for (std::int32_t side : {32767, 256}) {
-      Request r;
-      r.outputWidth = side;
-      r.outputHeight = side;
-      r.window = Rect(side / 2, side / 2, side / 2 + 16, side / 2 + 16);
-      r.layout = 14;
-      r.scaleCode = code;
+      const Request r = Square(side, Rect(side / 2, side / 2, side / 2 + 16, side / 2 + 16), 14, code);
       const DecodeOutcome out = DecodeBytes(bytes, r);
       EXPECT_EQ(out.startResult, side > 256 ? kCodecNoMemory : kCodecOk) << Describe(r);
       EXPECT_EQ(out.stepResult, kCodecOk) << Describe(r);
@@ -139,13 +140,8 @@ TEST(EnlargedWindows, ASequenceFrameIsComposedWithinTheLimit) {
   file.images[1].rect = Rect(2, 4, 4, 7);
   const VxlBytes bytes = WriteBytes(file);
   for (const Rect& window : {Rect(), Rect(1000, 2000, 1064, 2064)}) {
-    Request r;
+    Request r = Square(32767, window, 0, 16);
     r.image = 1;
-    r.outputWidth = 32767;
-    r.outputHeight = 32767;
-    r.window = window;
-    r.layout = 0;
-    r.scaleCode = 16;
     const DecodeOutcome out = DecodeBytes(bytes, r);
     EXPECT_EQ(out.startResult, window.IsEmpty() ? kCodecNoMemory : kCodecOk) << Describe(r);
     EXPECT_EQ(out.stepResult, kCodecOk) << Describe(r);

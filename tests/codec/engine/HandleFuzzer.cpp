@@ -43,7 +43,9 @@ struct CallerPalette {
   uint8_t colours[3][256] = {};
   uint8_t* planes[3] = {colours[0], colours[1], colours[2]};
   uint8_t flags[256] = {};
+  // The request reads this object's planes (a copy points them at its own).
   void Into(VXLGDecodeParams* request) {
+    for (int i = 0; i < 3; ++i) planes[i] = colours[i];
     request->palette.count = 256;
     request->palette.layout = 2;
     request->palette.data = planes;
@@ -51,9 +53,17 @@ struct CallerPalette {
   }
 };
 
-// The request of a decode. With bits 0, the image's own size in its own layout, whole,
-// through a window of at most 256 x 256; otherwise everything from the bits, up to 32767
-// a side through a window of at most 64 x 64, or small outputs whole.
+// The request of a decode, with the caller's palette, organisation and step mode.
+struct Asked {
+  VXLGDecodeParams request;
+  CallerPalette palette;
+  uint32_t organisation = 2;
+  int32_t stepMode = 2;
+};
+
+// With bits 0, the image's own size in its own layout, whole, through a window of at most
+// 256 x 256; otherwise everything from the bits, up to 32767 a side through a window of at
+// most 64 x 64, or small outputs whole.
 VXLGDecodeParams MakeRequest(int32_t image, const VXLGImageInfo* info, uint64_t bits, CallerPalette* palette,
                              uint32_t* organisation, int32_t* stepMode) {
   const int32_t extraCount = info != nullptr && info->extraCount <= 24 ? info->extraCount : 0;
@@ -108,11 +118,17 @@ VXLGDecodeParams MakeRequest(int32_t image, const VXLGImageInfo* info, uint64_t 
 
 // Runs one decode to its end (or its first failure), into buffers that every organisation
 // can use.
+Asked Ask(int32_t image, const VXLGImageInfo* info, uint64_t bits) {
+  Asked a;
+  a.request = MakeRequest(image, info, bits, &a.palette, &a.organisation, &a.stepMode);
+  return a;
+}
+
 void Decode(int32_t h, int32_t image, const VXLGImageInfo* info, uint64_t bits) {
-  CallerPalette palette;
-  uint32_t organisation = 2;
-  int32_t stepMode = 2;
-  VXLGDecodeParams request = MakeRequest(image, info, bits, &palette, &organisation, &stepMode);
+  Asked a = Ask(image, info, bits);
+  a.palette.Into(&a.request);
+  VXLGDecodeParams& request = a.request;
+  const uint32_t organisation = a.organisation;
   if (VXLGStartDecode(h, &request) == 0 && request.fullWidth > 0 && request.fullHeight > 0 &&
       request.fullWidth <= 4096 && request.fullHeight <= 4096) {
     // Every plane the organisations can ask for (4 samples and the extras apart, or all in
@@ -132,7 +148,7 @@ void Decode(int32_t h, int32_t image, const VXLGImageInfo* info, uint64_t bits) 
     VXLGDecodeStepParams step = NewBlock<VXLGDecodeStepParams>();
     step.planes = buffers;
     step.strides = strides;
-    step.stepMode = stepMode;
+    step.stepMode = a.stepMode;
     // To the end: a decode that neither finishes nor fails within this many calls hangs.
     for (int calls = 0; calls < 200000; ++calls)
       if (VXLGDecodeStep(h, &step) != 0 || step.percent == 100) break;
@@ -205,11 +221,10 @@ Outcome DecodeInterleaved(int32_t h, VXLGDecodeParams request, const CallerPalet
 
 // The hashed request, fully interleaved and top-down, whole and band by band.
 void CompareBandsWithWhole(int32_t h, int32_t image, const VXLGImageInfo* info, uint64_t bits) {
-  CallerPalette palette;
-  uint32_t organisation = 2;
-  int32_t stepMode = 2;
-  VXLGDecodeParams request = MakeRequest(image, info, bits, &palette, &organisation, &stepMode);
+  const Asked a = Ask(image, info, bits);
+  VXLGDecodeParams request = a.request;
   request.pixelFormat = (request.pixelFormat & 0xFFu) | 0x2100u;
+  const CallerPalette& palette = a.palette;
   const Outcome whole = DecodeInterleaved(h, request, palette, false);
   if (whole.start != 0 || whole.step != 0) return;
   const Outcome banded = DecodeInterleaved(h, request, palette, true);
