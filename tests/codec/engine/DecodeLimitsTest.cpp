@@ -289,7 +289,9 @@ TEST(DecodeLimits, SequenceImagesAreCoveredByTheirOwnTilesAndTheCanvasNeedNotBe)
     ASSERT_EQ(out.stepResult, kCodecOk) << image;
     for (std::int32_t y = 0; y < 34; ++y)
       for (std::int32_t x = 0; x < 46; ++x)
-        if (y < 4 || x < 6) ASSERT_EQ(out.picture.At(0, x, y), 0) << image << " at " << x << "," << y;
+        if (y < 4 || x < 6) {
+          ASSERT_EQ(out.picture.At(0, x, y), 0) << image << " at " << x << "," << y;
+        }
   }
   for (std::size_t damaged : {0u, 1u}) {
     TestFile spoiled = file;

@@ -95,7 +95,9 @@ std::vector<std::int32_t> Resampled(const TestImage& image, std::uint32_t method
     for (std::int32_t x = 0; x < image.Width(); ++x) SetSample(source.region, 0, x, y, image.Sample(0, x, y));
   PixelOperation* resampler = CreateResampler(method, 1);
   EXPECT_NE(resampler, nullptr);
-  if (resampler->NeedsSetup()) EXPECT_EQ(resampler->Setup(source.region.rect, target.region.rect), 0);
+  if (resampler->NeedsSetup()) {
+    EXPECT_EQ(resampler->Setup(source.region.rect, target.region.rect), 0);
+  }
   EXPECT_EQ(resampler->RunFitted(source.region, target.region), 0);
   DisposeOperation(resampler);
   std::vector<std::int32_t> samples;
