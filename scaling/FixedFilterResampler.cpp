@@ -1,5 +1,6 @@
 #include "scaling/FixedFilterResampler.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -94,26 +95,70 @@ void FixedFilterResampler<Sample, Kernel>::PlanLine(const typename Plan::Line& l
 }
 
 template <class Sample, class Kernel>
-int FixedFilterResampler<Sample, Kernel>::Run(const PixelRegion& source, const PixelRegion& target) {
+bool FixedFilterResampler<Sample, Kernel>::BeginRun(const PixelRegion& source, const PixelRegion& target,
+                                                    std::int32_t fullWidth, std::int32_t fullHeight) {
   sourceWidth = source.Width();
   sourceHeight = source.Height();
-  targetWidth = target.Width();
-  targetHeight = target.Height();
-  if (targetWidth == 0 || targetHeight == 0) return 0;
+  targetWidth = fullWidth;
+  targetHeight = fullHeight;
+  if (targetWidth == 0 || targetHeight == 0 || target.Width() == 0 || target.Height() == 0) return false;
 
   const SampleRange range = RangeOfRegion(source);
   sampleMin = range.minimum;
   sampleMax = range.maximum;
   if (sourceWidth == 0 || sourceHeight == 0) {
     FillFromEmptySource<Sample>(source, target, Clamp(0));
-    return 0;
+    return false;
   }
 
   ratioX = static_cast<float>(sourceWidth) / static_cast<float>(targetWidth);
   ratioY = static_cast<float>(sourceHeight) / static_cast<float>(targetHeight);
   scaleX = FilterScale(ratioX);
   scaleY = FilterScale(ratioY);
+  return true;
+}
+
+template <class Sample, class Kernel>
+int FixedFilterResampler<Sample, Kernel>::Run(const PixelRegion& source, const PixelRegion& target) {
+  if (!BeginRun(source, target, target.Width(), target.Height())) return 0;
+  partLeft = partTop = sourceTop = 0;
+  partWidth = targetWidth;
+  partHeight = targetHeight;
+  sourceRows = sourceHeight;
   return this->FilterChannels(source, target);
+}
+
+template <class Sample, class Kernel>
+int FixedFilterResampler<Sample, Kernel>::RunPart(const PixelRegion& source, std::int32_t fullWidth,
+                                                  std::int32_t fullHeight, const Rect& part,
+                                                  const PixelRegion& target) {
+  if (part.IsEmpty()) return 0;
+  if (part.left < 0 || part.top < 0 || part.right > fullWidth || part.bottom > fullHeight) return 1;
+  const PixelRegion fitted =
+      PixelRegion::Resized(target, part.Width(), part.Height(), CommonChannelCount(source, target));
+  if (!BeginRun(source, fitted, fullWidth, fullHeight)) return 0;
+  // The plans of the whole target give every position of the part its own taps, so the
+  // part's samples are the whole run's.
+  if (int status = PreparePlans()) return status;
+  partLeft = part.left;
+  partWidth = part.Width();
+  partTop = part.top;
+  partHeight = part.Height();
+  std::int32_t first = sourceHeight, last = 0;
+  for (std::int32_t i = part.top; i < part.bottom; ++i) {
+    first = std::min(first, plan.y.spans[i].first);
+    last = std::max(last, plan.y.spans[i].first + plan.y.spans[i].count);
+  }
+  sourceTop = first;
+  sourceRows = last - first;
+  if (int status = this->PrepareIntermediate(Rect(0, 0, sourceRows, partWidth))) return status;
+  for (std::uint16_t c = 0; c < fitted.channelCount; ++c) {
+    const ChannelRows rows = RowsOfChannel(source, c);
+    if (!rows.first) continue;
+    HorizontalPass(rows);
+    VerticalPass(SingleChannel(fitted, c));
+  }
+  return 0;
 }
 
 // ---- horizontal: every source row into the intermediate row of the same number
@@ -131,11 +176,11 @@ template <class Sample, class Kernel>
 void FixedFilterResampler<Sample, Kernel>::HorizontalPassPlain(const ChannelRows& rows) {
   const std::int32_t half = 1 << (fractionBits - 1);
   Intermediate* out = reinterpret_cast<Intermediate*>(intermediate.data);
-  for (std::int32_t y = 0; y < sourceHeight; ++y, out += targetWidth) {
+  for (std::int32_t y = sourceTop; y < sourceTop + sourceRows; ++y, out += partWidth) {
     const std::uint8_t* row = rows.Row(y);
-    for (std::int32_t j = 0; j < targetWidth; ++j) {
-      const TapSpan& span = plan.x.spans[j];
-      const std::int16_t* weight = plan.x.Row(j) + (span.first - span.window);
+    for (std::int32_t j = 0; j < partWidth; ++j) {
+      const TapSpan& span = plan.x.spans[partLeft + j];
+      const std::int16_t* weight = plan.x.Row(partLeft + j) + (span.first - span.window);
       const std::uint8_t* p = row + span.first * rows.sampleStep;
       std::int32_t sum = 0;
       for (std::int32_t t = 0; t < span.count; ++t, p += rows.sampleStep)
@@ -156,8 +201,9 @@ void FixedFilterResampler<Sample, Kernel>::HorizontalPassPacked(const ChannelRow
       return;
     }
     Intermediate* out = reinterpret_cast<Intermediate*>(intermediate.data);
-    for (std::int32_t y = 0; y < sourceHeight; ++y, out += targetWidth)
-      PackedFilterRow(rows.Row(y), plan.x.spans, plan.x.weights, plan.x.stride, targetWidth, fractionBits, out);
+    for (std::int32_t y = sourceTop; y < sourceTop + sourceRows; ++y, out += partWidth)
+      PackedFilterRow(rows.Row(y), plan.x.spans + partLeft, plan.x.Row(partLeft), plan.x.stride, partWidth,
+                      fractionBits, out);
   }
 }
 
@@ -179,13 +225,13 @@ void FixedFilterResampler<Sample, Kernel>::VerticalPassPlain(const PixelRegion& 
   const StrideWalker walk = targetChannel.MakeWalker();
   std::uint8_t* row = targetChannel.ChannelOrigin(0) + walk.start;
   const Intermediate* columns = reinterpret_cast<const Intermediate*>(intermediate.data);
-  const std::ptrdiff_t stride = targetWidth;
-  for (std::int32_t i = 0; i < targetHeight; ++i, row += walk.LineStride()) {
+  const std::ptrdiff_t stride = partWidth;
+  for (std::int32_t i = partTop; i < partTop + partHeight; ++i, row += walk.LineStride()) {
     const TapSpan& span = plan.y.spans[i];
     const std::int16_t* weight = plan.y.Row(i);
-    const Intermediate* first = columns + span.first * stride;
+    const Intermediate* first = columns + (span.first - sourceTop) * stride;
     std::uint8_t* out = row;
-    for (std::int32_t j = 0; j < targetWidth; ++j, out += walk.innerStep) {
+    for (std::int32_t j = 0; j < partWidth; ++j, out += walk.innerStep) {
       std::int32_t sum = 0;
       for (std::int32_t t = 0; t < span.count; ++t) sum += std::int32_t{weight[t]} * first[t * stride + j];
       StoreSample<Sample>(out, Clamp((sum + half) >> fractionBits));
@@ -204,10 +250,10 @@ void FixedFilterResampler<Sample, Kernel>::VerticalPassPacked(const PixelRegion&
     // A 1-byte store's range lies inside 16 bits; the bounds keep the kernel's contract.
     const std::int32_t lowest = sampleMin < -32768 ? -32768 : sampleMin;
     const std::int32_t highest = sampleMax > 32767 ? 32767 : sampleMax;
-    for (std::int32_t i = 0; i < targetHeight; ++i, row += walk.LineStride()) {
+    for (std::int32_t i = partTop; i < partTop + partHeight; ++i, row += walk.LineStride()) {
       const TapSpan& span = plan.y.spans[i];
-      PackedFilterColumns(columns + std::ptrdiff_t{span.first} * targetWidth, targetWidth, span.count,
-                          plan.y.Row(i), targetWidth, fractionBits, lowest, highest, row, walk.innerStep);
+      PackedFilterColumns(columns + std::ptrdiff_t{span.first - sourceTop} * partWidth, partWidth, span.count,
+                          plan.y.Row(i), partWidth, fractionBits, lowest, highest, row, walk.innerStep);
     }
   }
 }

@@ -1,10 +1,12 @@
 #include "codec/engine/DecoderInterface.h"
 
+#include <algorithm>
 #include <new>
 
 #include "codec/engine/CodecErrors.h"
 #include "codec/engine/DecodeContext.h"
 #include "codec/engine/PaletteSpec.h"
+#include "codec/engine/decode/DecodeView.h"
 #include "codec/format/AvailabilityMap.h"
 #include "pixels/PixelFormat.h"
 
@@ -117,7 +119,8 @@ std::int32_t BytesNeeded(DecodeContext& context, std::uint32_t* bytes) {
   if (int status = map.Attach(&context.file)) return MapCodecError(status);
   map.outputRect = context.request.output;
   map.windowRect = context.request.window;
-  map.imageIndex = context.currentImage;
+  // A sequence whose requested frame is composed already resumes one image past it.
+  map.imageIndex = std::min(context.currentImage, context.requestedImage);
   return MapCodecError(map.BytesNeededForScale(bytes));
 }
 
@@ -187,6 +190,7 @@ int32_t VXLGGetImageInfo(int32_t handle, VXLGImageInfo* params) {
   ImageInfoRecord info;
   info.Clear();
   if (int status = file.GetImageInfo(index, &info)) return MapCodecError(status);
+  if (int status = CheckTilesCover(file, index)) return MapCodecError(status);
   std::int32_t layout = 0;
   if (!LayoutForModel(info.format.model, &layout)) return kCodecBadPixelFormat;
   std::uint32_t chunks = 0;

@@ -49,6 +49,8 @@ int MakeGroup(std::uint16_t count, std::int16_t depth, const Rect& local, PixelS
     delete made;
     return status;
   }
+  // Parts of the canvas that no image of the sequence covers show as zeros.
+  made->Fill(0);
   *store = made;
   // The row stride of a whole-frame store fits: its pixel count does.
   region->Set(local, made, local.Width() * made->pixelStep, local.Height(), count, IdentityChannelList, 0);
@@ -85,6 +87,12 @@ int FrameStore::Allocate() {
   }
   allocated = 1;
   return kStatusOk;
+}
+
+std::uint64_t FrameStore::Bytes() const {
+  const std::uint64_t pixels = static_cast<std::uint64_t>(localRect.Width()) * static_cast<std::uint64_t>(localRect.Height());
+  return pixels * (std::uint64_t{colourChannels} * BytesPerSampleForDepth(colourDepth) +
+                   std::uint64_t{extraCount} * BytesPerSampleForDepth(extraDepth));
 }
 
 PixelRegion FrameStore::RegionAt(const PixelRegion& whole, const Rect& r) const {

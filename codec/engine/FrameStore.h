@@ -27,8 +27,10 @@ class FrameStore : public LibraryAllocated {
   void SetRect(const Rect& frame);
   // A store for each group that has channels, and its region over the whole frame: 0; 25
   // without a format; 26 without a rectangle or with an empty one; 1 when memory runs out
-  // (also for a frame whose pixel count a store cannot address). Samples are not cleared.
+  // (also for a frame whose pixel count a store cannot address). Samples start at 0.
   int Allocate();
+  // The bytes Allocate takes for the format and rectangle set, in 64 bits.
+  std::uint64_t Bytes() const;
   // The group's region moved to r (frame coordinates), not clipped: the caller keeps r
   // inside the frame. A group without channels gives its empty region unchanged.
   PixelRegion ColourRegionAt(const Rect& r) const { return RegionAt(colourRegion, r); }

@@ -127,6 +127,11 @@ int VxlImageReader::BuildTileRects(std::uint32_t n) {
     const std::int64_t right = left + tile.width;
     // A tile that leaves the image would make the engine write outside its picture.
     if (bottom > imageHeight || right > imageWidth) return kFormatCorrupt;
+    // The tiles cover the image exactly, row by row: the tiles of a row are as tall as its
+    // first, and the last tile ends at the image's bottom right corner. Parts of a picture
+    // no tile covers would never be decoded.
+    if (t > 0 && top == tileRects[t - 1].top && bottom != tileRects[t - 1].bottom) return kFormatCorrupt;
+    if (t + 1 == itemCount && (right != imageWidth || bottom != imageHeight)) return kFormatCorrupt;
     tileRects[t] = TileRectEntry{static_cast<std::int32_t>(top), static_cast<std::int32_t>(left),
                                  static_cast<std::int32_t>(bottom), static_cast<std::int32_t>(right),
                                  tile.paddedWidth, tile.paddedHeight};

@@ -276,3 +276,47 @@ TEST(FixedFilterResampler, StaysCloseToTheFloatingPointCubic) {
 
 }  // namespace
 }  // namespace ov
+
+namespace ov {
+namespace {
+
+using testing::Layout;
+using testing::TestImage;
+
+// A part computed alone is that part of the whole run, sample for sample: parts at the
+// corners, across the middle, single rows and columns, at enlargements and reductions,
+// with both kernels, both sample sizes and both kinds of passes.
+TEST(FixedFilterResampler, APartRunIsThatPartOfTheWholeRun) {
+  std::vector<packed_pass_control::Mode> modes{packed_pass_control::Mode::Plain};
+  if (CanRunPackedPasses()) modes.push_back(packed_pass_control::Mode::Packed);
+  const std::int32_t sizes[][4] = {{23, 17, 140, 99}, {40, 30, 29, 21}, {9, 7, 200, 13}, {31, 29, 62, 58}};
+  for (packed_pass_control::Mode mode : modes)
+    for (std::uint32_t method : {ResampleCubicFixed, ResampleShortCubicFixed})
+      for (std::int16_t depth : {std::int16_t{8}, std::int16_t{-9}})
+        for (const auto& size : sizes) {
+          testing::ForcedPasses passes(mode);
+          const std::uint16_t bytes = depth == 8 ? 1 : 2;
+          TestImage source(depth, size[0], size[1], Layout::Interleaved);
+          source.FillRandom(31, depth == 8 ? 0 : -255, 255);
+          const std::int32_t w = size[2], h = size[3];
+          TestImage whole(depth, w, h);
+          ASSERT_EQ(testing::Resample(method, bytes, source, whole), 0);
+          HeldOperation<PixelOperation> op(CreateResampler(method, bytes));
+          auto* parts = dynamic_cast<TargetPartRunner*>(op.get());
+          ASSERT_NE(parts, nullptr);
+          for (const Rect& part : {Rect(0, 0, 5, 7), Rect(h - 4, w - 6, h, w), Rect(h / 3, w / 4, h / 3 + 9, w / 4 + 11),
+                                   Rect(h / 2, 0, h / 2 + 1, w), Rect(0, w / 2, h, w / 2 + 1), Rect(0, 0, h, w)}) {
+            SCOPED_TRACE(::testing::Message() << "method " << method << " depth " << depth << " " << size[0] << "x"
+                                              << size[1] << " to " << w << "x" << h << ", part at " << part.left
+                                              << "," << part.top);
+            TestImage target(depth, part.Width(), part.Height(), Layout::BottomUp);
+            ASSERT_EQ(parts->RunPart(source.region, w, h, part, target.region), 0);
+            for (std::int32_t y = 0; y < part.Height(); ++y)
+              for (std::int32_t x = 0; x < part.Width(); ++x)
+                ASSERT_EQ(target.Get(x, y), whole.Get(part.left + x, part.top + y)) << x << "," << y;
+          }
+        }
+}
+
+}  // namespace
+}  // namespace ov

@@ -130,7 +130,8 @@ std::int32_t WriteImage(VxlWriterFacade& writer, const TestFile& file, std::uint
   // What the writer would refuse anyway, refused before the sample arrays see it.
   if (image.channels.size() > kMaxChannels || image.channels.size() < image.ColourChannels()) return 4;
   const std::uint16_t extras = image.ExtraCount();
-  const std::uint32_t tiles = CountOf(image.Width(), file.tileSide) * CountOf(image.Height(), file.tileSide);
+  const std::uint32_t all = CountOf(image.Width(), file.tileSide) * CountOf(image.Height(), file.tileSide);
+  const std::uint32_t tiles = all - std::min(all, image.tilesLeftOut);
   ImageInfoRecord info;
   info.Clear();
   info.rect = image.rect;

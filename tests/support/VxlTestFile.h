@@ -39,6 +39,7 @@ struct TestImage {
   std::uint32_t perImageValue = 0;  // the file keeps it for the images of a sequence only
   std::vector<TestChunk> chunks;
   std::uint16_t claimedMethod = 0;  // 0: the tiles name the method they are coded by
+  std::uint32_t tilesLeftOut = 0;   // the last tiles of the image left out, as in a damaged file
 
   std::int32_t Width() const { return rect.Width(); }
   std::int32_t Height() const { return rect.Height(); }

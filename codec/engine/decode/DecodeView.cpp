@@ -6,6 +6,12 @@
 
 namespace ov {
 
+int CheckTilesCover(VxlFileFacade& file, std::int32_t image) {
+  std::uint32_t width = 0, height = 0;
+  const int status = file.GetTileLayout(image, &width, &height);
+  return status == kFormatEndOfData ? kStatusOk : status;
+}
+
 int DecodeView::SetOutput(std::int32_t outputFormat, std::uint16_t count, const std::uint16_t* list,
                           const Palette* outputPalette) {
   const bool indexed = outputFormat == Indexed8 || outputFormat == Indexed8Dithered;
@@ -81,6 +87,7 @@ int DecodeView::CheckImage(std::int32_t index) {
   if (!outputSet) return kStatusFrameFormatNotSet;
   image.Clear();
   if (int status = file->GetImageInfo(index, &image)) return status;
+  if (int status = CheckTilesCover(*file, index)) return status;
   return CheckFormat();
 }
 
@@ -107,6 +114,7 @@ int DecodeView::SelectImage(std::int32_t index, Rect* band) {
   renderer->SetMethods(enlargeMethod, resampleMethod);
   renderer->SetOutput(format, extraCount, extraList, palette);
   renderer->SetExtraSampleBits(extraSampleBits);
+  renderer->heldBytes = heldBytes;
   renderer->SetRects(outputRect, window);
   if (int status = renderer->SetImage(index, image)) return status;
   renderer->ChooseLevel();
@@ -115,8 +123,7 @@ int DecodeView::SelectImage(std::int32_t index, Rect* band) {
     return status;
   }
   if (int status = renderer->Start()) return status;
-  *band = renderer->BandRect();
-  return kStatusOk;
+  return renderer->FirstBand(band);
 }
 
 int DecodeView::RenderInto(const PixelRegion& colour, const PixelRegion& extra) {

@@ -14,6 +14,11 @@
 
 namespace ov {
 
+// Places every tile of the image, which refuses (the reader's corrupt status) an image its
+// tiles do not cover exactly; tiles whose bytes are not present yet are checked when they
+// are. 0, or the reader's status.
+int CheckTilesCover(VxlFileFacade& file, std::int32_t image);
+
 class DecodeView : public LibraryAllocated {
  public:
   DecodeView() = default;
@@ -69,6 +74,7 @@ class DecodeView : public LibraryAllocated {
   Rect outputRect, window;
   std::uint32_t enlargeMethod = 3, resampleMethod = 0;
   std::int32_t extraSampleBits = 0;  // of the caller's extra samples; 0: by the format
+  std::uint64_t heldBytes = 0;       // what the decode holds beside the renderer (a composed frame)
 
  private:
   int CheckFormat();

@@ -6,6 +6,7 @@
 #include "codec/engine/CodecErrors.h"
 #include "codec/engine/DecodeContext.h"
 #include "codec/engine/PaletteSpec.h"
+#include "codec/engine/decode/DecodeBudget.h"
 #include "codec/format/AvailabilityMap.h"
 #include "pixels/PixelFormat.h"
 #include "scaling/ResampleMethod.h"
@@ -117,14 +118,19 @@ std::int32_t ImageDecodeSteps::Prepare(DecodeContext& context) {
       frame.SetFormat(request.layout.format, request.extraCount);
       frame.extraDepth = static_cast<std::int16_t>(wanted.extraBits);  // as the caller's extra samples
       frame.SetRect(request.window);
+      // The composed frame is held through every image's decode, within the decode's limit.
+      if (frame.Bytes() > DecodeMemoryLimit()) return kCodecNoMemory;
       if (int status = frame.Allocate()) return MapCodecError(status);
       composed = wanted;
     }
+    view.heldBytes = frame.Bytes();
+    composedFrom = context.currentImage;
     context.state = 0;
     return kCodecOk;
   }
 
   context.currentImage = context.requestedImage;
+  view.heldBytes = 0;
   if (std::int32_t result = ConfigureView(context)) return result;
   Rect band;
   if (int status = view.SelectImage(context.currentImage, &band)) return MapCodecError(status);
@@ -209,9 +215,17 @@ std::int32_t ImageDecodeSteps::Step(DecodeContext& context, VXLGDecodeStepParams
   if (context.finished) {
     params.percent = 100;
   } else {
-    const std::uint32_t total = view.WorkTotal();
-    params.percent = static_cast<std::int32_t>(total == 0 ? 0 : std::uint64_t{view.WorkDone()} * 100 / total);
-    if (params.percent > 99) params.percent = 99;
+    // A sequence's images are composed one after another, in the order of their indices:
+    // each has its share of the whole, so that the percent goes on from one to the next.
+    const std::uint64_t total = std::max<std::uint32_t>(view.WorkTotal(), 1);
+    std::uint64_t images = 1, before = 0;
+    if (context.sequenceFlag) {
+      images = static_cast<std::uint64_t>(std::max(context.requestedImage - composedFrom + 1, 1));
+      before = static_cast<std::uint64_t>(std::clamp<std::int64_t>(context.currentImage - composedFrom, 0,
+                                                                   static_cast<std::int64_t>(images)));
+    }
+    const std::uint64_t percent = (before * total + view.WorkDone()) * 100 / (images * total);
+    params.percent = static_cast<std::int32_t>(std::min<std::uint64_t>(percent, 99));
   }
   return kCodecOk;
 }

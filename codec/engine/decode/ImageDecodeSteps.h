@@ -61,6 +61,7 @@ class ImageDecodeSteps final : public DecodeSteps {
   Rect contributionPart;          // the part of the window the current sequence image covers
   Rect delivered;                 // what the last state produced, for the step block
   Composition composed;
+  std::int32_t composedFrom = 0;  // the first image this request composes
 };
 
 }  // namespace ov

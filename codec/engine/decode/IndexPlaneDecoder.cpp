@@ -50,6 +50,16 @@ int IndexPlaneDecoder::SetImage(std::int32_t index, const ImageInfoRecord& info)
   return file->ReadPalette(static_cast<std::uint32_t>(table), &palette);
 }
 
+int IndexPlaneDecoder::WorkingBytes(std::uint64_t* bytes) {
+  std::uint64_t area = 0, stream = 0;
+  if (int status = AreaAndStreamBytes(&area, &stream)) return status;
+  // The index store and the expanded colours over the area, and the plane buffer the
+  // Adam7 codec makes for the padded tile on each run, with its inflater's window.
+  const std::uint64_t expandedPlanes = scaleMode != 0 ? colourPlanesToDecode : 0;
+  *bytes = area * (1 + expandedPlanes) + std::uint64_t{tileWidth} * tileHeight + (std::uint64_t{1} << 16) + stream;
+  return kStatusOk;
+}
+
 int IndexPlaneDecoder::Allocate() {
   ReleaseWork();
   std::int32_t count = 0;

@@ -58,6 +58,15 @@ int PlaneDecoder::AreaPixelCount(std::int32_t* count) const {
   return kStatusOk;
 }
 
+int PlaneDecoder::AreaAndStreamBytes(std::uint64_t* pixels, std::uint64_t* streamBytes) {
+  *pixels = (std::uint64_t{tileWidth} + static_cast<std::uint64_t>(margin)) *
+            (std::uint64_t{tileHeight} + static_cast<std::uint64_t>(margin));
+  std::uint32_t sizes[kMaxTilePlanes] = {};
+  if (int status = file->GetMaxPlaneSizes(imageIndex, sizes)) return status;
+  *streamBytes = *std::max_element(sizes, sizes + storedPlanes);
+  return kStatusOk;
+}
+
 int PlaneDecoder::AllocateStream(std::int32_t* count) {
   if (int status = AreaPixelCount(count)) return status;
   std::uint32_t sizes[kMaxTilePlanes] = {};

@@ -55,6 +55,9 @@ class PlaneDecoder : public LibraryAllocated {
   void SetMargin(std::int32_t m) { margin = m; }
   // The tile layout of the image (largest padded tile); the reader's status.
   int ReadTileLayout();
+  // The bytes Allocate will take (and the largest step will add), in 64 bits, for the
+  // decode's memory limit to be checked before anything is allocated; 0 or a reader status.
+  virtual int WorkingBytes(std::uint64_t* bytes) = 0;
   virtual int Allocate() = 0;
 
   // Starts plane `plane` of tile `tile`: colour planes first, then every stored extra
@@ -115,6 +118,8 @@ class PlaneDecoder : public LibraryAllocated {
   int AreaPixelCount(std::int32_t* count) const;
   // The area's pixel count, and the stream sized for the image's largest coded plane.
   int AllocateStream(std::int32_t* count);
+  // The tile area's pixels and the image's largest coded plane, in 64 bits; a reader status.
+  int AreaAndStreamBytes(std::uint64_t* pixels, std::uint64_t* streamBytes);
   // A region over the whole area of a store, rows as wide as the area.
   PixelRegion AreaRegion(PixelStore* store) const;
   // The current tile's padded area at the decoded level, in area coordinates.
@@ -136,6 +141,7 @@ class TonePlaneDecoder final : public PlaneDecoder {
   ~TonePlaneDecoder() override;
 
   int SetImage(std::int32_t index, const ImageInfoRecord& info) override;
+  int WorkingBytes(std::uint64_t* bytes) override;
   int Allocate() override;
   int BeginTile(std::uint32_t tile, std::uint16_t plane) override;
   int Step() override;
@@ -179,6 +185,7 @@ class IndexPlaneDecoder final : public PlaneDecoder {
   ~IndexPlaneDecoder() override;
 
   int SetImage(std::int32_t index, const ImageInfoRecord& info) override;
+  int WorkingBytes(std::uint64_t* bytes) override;
   int Allocate() override;
   int BeginTile(std::uint32_t tile, std::uint16_t plane) override;
   int Step() override;

@@ -6,10 +6,12 @@
 #include <cstring>
 
 #include "codec/engine/CodecErrors.h"
+#include "codec/engine/decode/DecodeBudget.h"
 #include "codec/format/VxlLayout.h"
 #include "codec/format/WaveletTransform2D.h"
 #include "pixels/ConverterRegistry.h"
 #include "pixels/PixelFormat.h"
+#include "scaling/DoublingScaler.h"
 #include "scaling/EnlargeMethod.h"
 #include "scaling/EnlargerFactory.h"
 #include "scaling/ResampleMethod.h"
@@ -17,6 +19,8 @@
 
 namespace ov {
 namespace {
+
+bool g_wholeTilesOnly = false;
 
 std::uint32_t HalfUp(std::uint32_t v) { return v / 2 + (v & 1); }
 
@@ -112,6 +116,8 @@ LevelChoice ChooseLevel(std::uint32_t W, std::uint32_t H, std::uint32_t w, std::
   return c;
 }
 
+void EnlargeWholeTilesOnly(bool on) { g_wholeTilesOnly = on; }
+
 void ScaledRenderer::SetMethods(std::uint32_t enlarge, std::uint32_t resample) {
   enlargeMethod = enlarge;
   resampleMethod = resample;
@@ -174,6 +180,11 @@ void ScaledRenderer::ReleaseChain() {
   delete enlarged;
   delete resampled;
   enlarged = resampled = nullptr;
+  delete levelScratch;
+  levelScratch = nullptr;
+  partRunner = nullptr;
+  doubler = nullptr;
+  parts = kWholeTile;
   DisposeOperation(enlarger);
   DisposeOperation(resampler);
   DisposeOperation(colourConverter);
@@ -240,54 +251,131 @@ int ScaledRenderer::BuildChain() {
           : smoothing     ? smoothMargin
                           : 0;
   decoder->SetMargin(margin);
-  if (int status = decoder->Allocate()) return status;
 
-  // 5-6: the tile stores, their sizes checked before anything is allocated.
+  // 5-6: the tile stores, their sizes and everything the decode will hold reckoned before
+  // anything is allocated. A band never leaves the window, so no band is larger than the
+  // window or the scaled tile area, whichever is smaller.
   const std::int64_t areaW = std::int64_t{tileWidth} + margin, areaH = std::int64_t{tileHeight} + margin;
   std::int64_t dw, dh;
   if (scale.level >= 0) {
-    dw = areaW << scale.level;
-    dh = areaH << scale.level;
+    // What an enlargement doubles: a tile with the margin its neighbours pass on, which
+    // the first column and row of tiles do not have.
+    std::int64_t spanW = areaW, spanH = areaH;
+    if (enlarging)
+      if (int status = LargestEnlargedArea(&spanW, &spanH)) return status;
+    dw = spanW << scale.level;
+    dh = spanH << scale.level;
   } else {
     // The margin is counted in samples of the level.
     const int n = -scale.level;
     dw = ((std::int64_t{tileWidth} + (std::int64_t{1} << n) - 1) >> n) + margin + 1;
     dh = ((std::int64_t{tileHeight} + (std::int64_t{1} << n) - 1) >> n) + margin + 1;
   }
+  // Coordinates at the working level stay well inside 32 bits; no store could hold more.
+  if (dw > (std::int64_t{1} << 30) || dh > (std::int64_t{1} << 30)) return kStatusNoMemory;
   const std::int64_t ew = ScaledExtent(dw, scale.xFactor), eh = ScaledExtent(dh, scale.yFactor);
+  const std::int64_t bandW = std::min<std::int64_t>(scale.mode == kSameSize ? areaW : ew, window.Width());
+  const std::int64_t bandH = std::min<std::int64_t>(scale.mode == kSameSize ? areaH : eh, window.Height());
   const std::int16_t bits = decoder->depth;
   const std::int64_t bytes = BytesPerSampleForDepth(bits);
   auto fits = [&](std::int64_t w, std::int64_t h) { return w > 0 && h > 0 && w * h * bytes <= INT32_MAX; };
+  if (!fits(bandW, bandH)) return kStatusNoMemory;
+  full = Rect(0, 0, static_cast<std::int32_t>(bandH), static_cast<std::int32_t>(bandW));
   const std::uint16_t storeChannels = std::max<std::uint16_t>(colourChannels, 1);
-  std::int64_t enlargedW = 0, enlargedH = 0;
-  if (scale.mode == kEnlarge || scale.mode == kEnlargeReduce) {
-    enlargedW = scale.mode == kEnlargeReduce ? dw : ew;
-    enlargedH = scale.mode == kEnlargeReduce ? dh : eh;
+  const std::uint16_t sampleBytes = BytesPerSampleForDepth(bits);
+
+  // 8: the enlarger, and how much of a tile's enlargement it must make for one band.
+  parts = kWholeTile;
+  std::int64_t enlargedW = 0, enlargedH = 0, enlargerWork = 0;
+  if (enlarging) {
+    enlarger = CreateEnlarger(enlargeMethod, sampleBytes);
+    if (enlarger == nullptr) return kStatusNoMemory;
+    partRunner = dynamic_cast<TargetPartRunner*>(enlarger);
+    const bool anySize = scale.mode == kEnlarge && EnlargesToAnySize(enlargeMethod);
+    if (!g_wholeTilesOnly && anySize && partRunner != nullptr) parts = kTargetPart;
+    doubler = dynamic_cast<DoublingScaler*>(enlarger);
+    if (!g_wholeTilesOnly && !anySize && enlargeMethod == EnlargeEdgeDirected && doubler != nullptr)
+      parts = kSourcePart;
+    if (parts == kTargetPart) {
+      // The band's part of the tile's enlargement, computed alone.
+      enlargedW = bandW;
+      enlargedH = bandH;
+      enlargerWork =
+          static_cast<std::int64_t>(ResamplerWorkBytes(ResampleCubicFixed, sampleBytes, areaH, bandW, ew + eh));
+    } else if (parts == kSourcePart) {
+      // Each level doubles only what the levels above it need of it (see DoubleParts):
+      // the band at the last level, widened by the filter's reach and 1 / factor as large
+      // when a reduction follows, and a few samples more at each level below.
+      auto need = [&](std::int64_t band, float factor, std::int64_t whole) {
+        const std::int64_t wanted =
+            scale.mode == kEnlarge
+                ? band
+                : static_cast<std::int64_t>(std::ceil((band + 2 * kFilterReach) / static_cast<long double>(factor))) +
+                      2;
+        return std::min(whole, std::max<std::int64_t>(wanted, 4 * kDoublingReach + 12) + 4 * kDoublingReach + 8);
+      };
+      enlargedW = need(bandW, scale.xFactor, dw);
+      enlargedH = need(bandH, scale.yFactor, dh);
+    } else {
+      enlargedW = scale.mode == kEnlargeReduce ? dw : ew;
+      enlargedH = scale.mode == kEnlargeReduce ? dh : eh;
+    }
     if (!fits(enlargedW, enlargedH)) return kStatusNoMemory;
+    if (parts != kTargetPart)
+      enlargerWork = static_cast<std::int64_t>(std::min<std::uint64_t>(
+          EnlargerWorkBytes(enlargeMethod, enlargedW, enlargedH, sampleBytes), INT64_MAX / 4));
+    // The levels below the last alternate with it through a plane of its size.
+    if (parts == kSourcePart) enlargerWork += enlargedW * enlargedH * bytes;
+  }
+  // Bands are resampled with the filter's reach around them.
+  const std::int64_t resampledW = bandW + 2 * kFilterReach, resampledH = bandH + 2 * kFilterReach;
+  const bool resampling = scale.mode == kReduce || scale.mode == kEnlargeReduce;
+  if (resampling && !fits(resampledW, resampledH)) return kStatusNoMemory;
+  const std::int64_t resampleSourceW = enlarging ? enlargedW : areaW, resampleSourceH = enlarging ? enlargedH : areaH;
+
+  // 7: seam strips, one channel per group, in the sample size of its kind.
+  const std::int64_t stripWidth = std::int64_t{image.rect.Width()} + areaW + margin;
+  if (margin > 0 && !fits(stripWidth, margin)) return kStatusNoMemory;
+
+  // Everything the decode will hold, against the limit.
+  std::uint64_t decoderBytes = 0;
+  if (int status = decoder->WorkingBytes(&decoderBytes)) return status;
+  const std::uint64_t groupBytes = std::uint64_t{colourChannels} * static_cast<std::uint64_t>(bytes) +
+                                   std::uint64_t{extraCount} * BytesPerSampleForDepth(decoder->extraDepth);
+  std::uint64_t need = heldBytes + decoderBytes + kFixedWorkBytes;
+  if (margin > 0) need += static_cast<std::uint64_t>((stripWidth + areaH) * margin) * groupBytes;
+  if (enlarging) {
+    const std::uint64_t channels = scale.mode == kEnlarge ? storeChannels : 1;
+    need += channels * static_cast<std::uint64_t>(enlargedW * enlargedH * bytes) +
+            static_cast<std::uint64_t>(enlargerWork);
+  }
+  if (resampling)
+    need += storeChannels * static_cast<std::uint64_t>(resampledW * resampledH * bytes) +
+            ResamplerWorkBytes(ResampleMethodFor(), sampleBytes, resampleSourceH, resampledW, resampledW + resampledH);
+  // Dithering keeps error rows as wide as the window and as the band, of widened samples.
+  if (outputFormat == Indexed8Dithered || outputFormat == Rgb555Dithered)
+    need += static_cast<std::uint64_t>(window.Width() + bandW + bandH + 4) * 3 * 4 * 2;
+  if (need > DecodeMemoryLimit()) return kStatusNoMemory;
+
+  if (int status = decoder->Allocate()) return status;
+  if (enlarging) {
     enlarged = new (std::nothrow) PlanarStore(scale.mode == kEnlarge ? storeChannels : 1, bits,
                                               static_cast<std::int32_t>(enlargedW * enlargedH));
     if (enlarged == nullptr) return kStatusNoMemory;
     if (int status = enlarged->Allocate()) return status;
+    enlargedCapacity = Rect(0, 0, static_cast<std::int32_t>(enlargedH), static_cast<std::int32_t>(enlargedW));
+    if (parts == kSourcePart) {
+      levelScratch = new (std::nothrow) PlanarStore(1, bits, static_cast<std::int32_t>(enlargedW * enlargedH));
+      if (levelScratch == nullptr) return kStatusNoMemory;
+      if (int status = levelScratch->Allocate()) return status;
+    }
   }
-  if (scale.mode == kReduce || scale.mode == kEnlargeReduce) {
-    // Bands are resampled with the filter's reach around them.
-    const std::int64_t rw = ew + 2 * kFilterReach, rh = eh + 2 * kFilterReach;
-    if (!fits(rw, rh)) return kStatusNoMemory;
-    resampled = new (std::nothrow) PlanarStore(storeChannels, bits, static_cast<std::int32_t>(rw * rh));
+  if (resampling) {
+    resampled = new (std::nothrow) PlanarStore(storeChannels, bits, static_cast<std::int32_t>(resampledW * resampledH));
     if (resampled == nullptr) return kStatusNoMemory;
     if (int status = resampled->Allocate()) return status;
   }
-  if (scale.mode == kSameSize) {
-    full = Rect(0, 0, static_cast<std::int32_t>(areaH), static_cast<std::int32_t>(areaW));
-  } else {
-    if (!fits(ew, eh)) return kStatusNoMemory;
-    full = Rect(0, 0, static_cast<std::int32_t>(eh), static_cast<std::int32_t>(ew));
-  }
-
-  // 7: seam strips, one channel per group, in the sample size of its kind.
   if (margin > 0) {
-    const std::int64_t stripWidth = std::int64_t{image.rect.Width()} + areaW + margin;
-    if (!fits(stripWidth, margin)) return kStatusNoMemory;
     auto setStrips = [&](WorkBufferPair& strips, std::uint16_t channels, std::int16_t depth) {
       strips.channelCount = channels;
       strips.SetDepth(depth);
@@ -302,29 +390,17 @@ int ScaledRenderer::BuildChain() {
   }
 
   // 8-9: enlarger and resampler, set up for the largest tile.
-  const std::uint16_t sampleBytes = BytesPerSampleForDepth(bits);
-  if (enlarged != nullptr) {
-    enlarger = CreateEnlarger(enlargeMethod, sampleBytes);
-    if (enlarger == nullptr) return kStatusNoMemory;
-    if (enlarger->NeedsSetup()) {
-      const Rect area(0, 0, static_cast<std::int32_t>(areaH), static_cast<std::int32_t>(areaW));
-      if (int status = enlarger->Setup(area, Rect(0, 0, static_cast<std::int32_t>(enlargedH),
-                                                   static_cast<std::int32_t>(enlargedW))))
-        return status;
-    }
+  if (enlarger != nullptr && parts != kSourcePart && enlarger->NeedsSetup()) {
+    const Rect area(0, 0, static_cast<std::int32_t>(areaH), static_cast<std::int32_t>(areaW));
+    if (int status = enlarger->Setup(area, enlargedCapacity)) return status;
   }
   if (resampled != nullptr) {
-    std::uint32_t method = resampleMethod;
-    if (method == ResampleCubic && scale.xFactor >= 0.5f && scale.yFactor >= 0.5f) method = ResampleCubicFixed;
-    resampler = CreateResampler(method, sampleBytes);
+    resampler = CreateResampler(ResampleMethodFor(), sampleBytes);
     if (resampler == nullptr) return kStatusNoMemory;
     if (resampler->NeedsSetup()) {
-      const std::int64_t sw = enlarged != nullptr ? dw : areaW;
-      const std::int64_t sh = enlarged != nullptr ? dh : areaH;
-      // (A reduction's source is at most the tile area.)
-      if (int status = resampler->Setup(Rect(0, 0, static_cast<std::int32_t>(sh), static_cast<std::int32_t>(sw)),
-                                        Rect(0, 0, static_cast<std::int32_t>(eh + 2 * kFilterReach),
-                                             static_cast<std::int32_t>(ew + 2 * kFilterReach))))
+      if (int status = resampler->Setup(
+              Rect(0, 0, static_cast<std::int32_t>(resampleSourceH), static_cast<std::int32_t>(resampleSourceW)),
+              Rect(0, 0, static_cast<std::int32_t>(resampledH), static_cast<std::int32_t>(resampledW))))
         return status;
     }
   }
@@ -340,6 +416,25 @@ int ScaledRenderer::BuildChain() {
   if (paletteBuilder != nullptr) total *= 2;
   workTotal = total > 0x7FFFFFFFu ? 0x7FFFFFFFu : static_cast<std::uint32_t>(total);
   chainBuilt = true;
+  return kStatusOk;
+}
+
+std::uint32_t ScaledRenderer::ResampleMethodFor() const {
+  // The fixed-point cubic serves the cubic where it is accurate enough: down to a half.
+  if (resampleMethod == ResampleCubic && scale.xFactor >= 0.5f && scale.yFactor >= 0.5f) return ResampleCubicFixed;
+  return resampleMethod;
+}
+
+int ScaledRenderer::LargestEnlargedArea(std::int64_t* width, std::int64_t* height) {
+  std::int64_t w = 0, h = 0;
+  for (std::uint32_t t = 0; t < image.tileCount; ++t) {
+    TileRecord record;
+    if (int status = file->GetTileRect(imageIndex, t, &record)) return status;
+    w = std::max<std::int64_t>(w, std::int64_t{record.rect.Width()} + (record.rect.left > 0 ? margin : 0));
+    h = std::max<std::int64_t>(h, std::int64_t{record.rect.Height()} + (record.rect.top > 0 ? margin : 0));
+  }
+  *width = std::min(w, *width);
+  *height = std::min(h, *height);
   return kStatusOk;
 }
 
@@ -417,33 +512,60 @@ int ScaledRenderer::SetTargets(const PixelRegion& colour, const PixelRegion& ext
   return kStatusOk;
 }
 
+ScaledRenderer::TilePart ScaledRenderer::PartOf(const TileRecord& record) const {
+  TilePart t;
+  t.mapped = ToOutput(record.rect).Intersect(window);
+  if (t.mapped.IsEmpty()) return t;
+  t.leftEdge = t.mapped.left == window.left;
+  t.topEdge = t.mapped.top == window.top;
+  t.rightEdge = t.mapped.right == window.right;
+  t.bottomEdge = t.mapped.bottom == window.bottom;
+  // A side inside the window leaves its last `shift` pixels to the tile beyond it.
+  Rect moved = record.rect;
+  if (!t.leftEdge) moved.left -= shift;
+  if (!t.topEdge) moved.top -= shift;
+  if (!t.rightEdge) moved.right -= shift;
+  if (!t.bottomEdge) moved.bottom -= shift;
+  Rect part = ToOutput(moved);
+  if (t.leftEdge) part.left = window.left;
+  if (t.topEdge) part.top = window.top;
+  if (t.rightEdge) part.right = window.right;
+  if (t.bottomEdge) part.bottom = window.bottom;
+  t.part = part.Intersect(window);
+  return t;
+}
+
+int ScaledRenderer::FirstBand(Rect* first) {
+  *first = Rect();
+  for (std::uint32_t t = 0; t < tileCount; ++t) {
+    TileRecord record;
+    if (int status = file->GetTileRect(imageIndex, t, &record)) return status;
+    const TilePart p = PartOf(record);
+    if (!p.mapped.IsEmpty() && !p.part.IsEmpty()) {
+      *first = p.part.RelativeTo(window.TopLeft());
+      return kStatusOk;
+    }
+  }
+  return kStatusOk;
+}
+
 // The first tile from `from` on whose part of the output meets the window.
 int ScaledRenderer::NextTile(std::uint32_t from) {
   for (std::uint32_t t = from; t < tileCount; ++t) {
     TileRecord record;
     if (int status = file->GetTileRect(imageIndex, t, &record)) return status;
-    const Rect mapped = ToOutput(record.rect).Intersect(window);
-    if (mapped.IsEmpty()) continue;
-    leftEdge = mapped.left == window.left;
-    topEdge = mapped.top == window.top;
-    rightEdge = mapped.right == window.right;
-    bottomEdge = mapped.bottom == window.bottom;
-    // A side inside the window leaves its last `shift` pixels to the tile beyond it.
-    Rect moved = record.rect;
-    if (!leftEdge) moved.left -= shift;
-    if (!topEdge) moved.top -= shift;
-    if (!rightEdge) moved.right -= shift;
-    if (!bottomEdge) moved.bottom -= shift;
-    Rect part = ToOutput(moved);
-    if (leftEdge) part.left = window.left;
-    if (topEdge) part.top = window.top;
-    if (rightEdge) part.right = window.right;
-    if (bottomEdge) part.bottom = window.bottom;
-    part = part.Intersect(window);
-    if (part.IsEmpty()) part = Rect(mapped.top, mapped.left, mapped.top, mapped.left);
+    const TilePart p = PartOf(record);
+    if (p.mapped.IsEmpty()) continue;
+    leftEdge = p.leftEdge;
+    topEdge = p.topEdge;
+    rightEdge = p.rightEdge;
+    bottomEdge = p.bottomEdge;
+    Rect part = p.part;
+    // A tile met only inside its neighbour's seam is still decoded, for the samples it
+    // passes on, but delivers nothing.
+    if (part.IsEmpty()) part = Rect(p.mapped.top, p.mapped.left, p.mapped.top, p.mapped.left);
     // Every band fits the buffers sized by the full rect.
     if (part.Width() > full.Width() || part.Height() > full.Height()) return kStatusForeign;
-
     marginLeft = margin > 0 && !leftEdge ? margin : 0;
     marginTop = margin > 0 && !topEdge ? margin : 0;
     if (margin > 0) {
@@ -543,61 +665,140 @@ int ScaledRenderer::SmoothSeams() {
   return kStatusOk;
 }
 
+Rect ScaledRenderer::WholeEnlargement(const PixelRegion& p) const {
+  const std::int64_t left = tile.rect.left - marginLeft, top = tile.rect.top - marginTop;
+  if (scale.mode == kEnlarge && EnlargesToAnySize(enlargeMethod)) {
+    const std::int32_t x0 = OutX(left), y0 = OutY(top);
+    return Rect(y0, x0, OutY(top + p.Height()), OutX(left + p.Width()));
+  }
+  const std::int64_t x0 = AtLevel(left, scale.level), y0 = AtLevel(top, scale.level);
+  return Rect(static_cast<std::int32_t>(y0), static_cast<std::int32_t>(x0),
+              static_cast<std::int32_t>(y0 + (std::int64_t{p.Height()} << scale.level)),
+              static_cast<std::int32_t>(x0 + (std::int64_t{p.Width()} << scale.level)));
+}
+
+ScaledRenderer::ResampleSpan ScaledRenderer::SpanOfBand(const Rect& source, std::int32_t finer) const {
+  // The band widened by the filter's reach, as far as the source has samples for it and
+  // the output goes, so that the filter sees past the band's edges as it does inside.
+  ResampleSpan span;
+  const Rect reach(delivered.top - kFilterReach, delivered.left - kFilterReach, delivered.bottom + kFilterReach,
+                   delivered.right + kFilterReach);
+  const Rect available(ScaleWide(source.top >> finer, scale.yFactor), ScaleWide(source.left >> finer, scale.xFactor),
+                       ScaleWide(source.bottom >> finer, scale.yFactor),
+                       ScaleWide(source.right >> finer, scale.xFactor));
+  const Rect widened = reach.Intersect(available).Intersect(output);
+  span.around = Rect(std::min(widened.top, delivered.top), std::min(widened.left, delivered.left),
+                     std::max(widened.bottom, delivered.bottom), std::max(widened.right, delivered.right));
+  // Mapped back into the level's coordinates, then into the source's, and cut to it.
+  const Rect back(ScaleWide(span.around.top, 1.0f / scale.yFactor), ScaleWide(span.around.left, 1.0f / scale.xFactor),
+                  ScaleWide(span.around.bottom, 1.0f / scale.yFactor),
+                  ScaleWide(span.around.right, 1.0f / scale.xFactor));
+  span.source = Rect(static_cast<std::int32_t>(std::int64_t{back.top} << finer),
+                     static_cast<std::int32_t>(std::int64_t{back.left} << finer),
+                     static_cast<std::int32_t>(std::int64_t{back.bottom} << finer),
+                     static_cast<std::int32_t>(std::int64_t{back.right} << finer))
+                    .Intersect(source);
+  return span;
+}
+
 int ScaledRenderer::EnlargeGroup() {
   const PixelRegion p = MarginRegion();
   const std::uint16_t channel = scale.mode == kEnlarge ? GroupChannel() : 0;
-  std::int32_t w, h;
-  if (scale.mode == kEnlarge && EnlargesToAnySize(enlargeMethod)) {
-    const std::int64_t left = tile.rect.left - marginLeft, top = tile.rect.top - marginTop;
-    w = OutX(left + p.Width()) - OutX(left);
-    h = OutY(top + p.Height()) - OutY(top);
-  } else {
-    w = p.Width() << scale.level;
-    h = p.Height() << scale.level;
+  const Rect whole = WholeEnlargement(p);
+  if (parts == kTargetPart) {
+    // The band's part of the tile's enlargement, and nothing else of it.
+    enlargedRect = delivered.Intersect(whole);
+    if (enlargedRect.IsEmpty()) return kStatusOk;
+    const PixelRegion target = StoreRegion(enlarged, enlargedRect.Width(), enlargedRect.Height(), channel);
+    return partRunner->RunPart(p, whole.Width(), whole.Height(), enlargedRect.RelativeTo(whole.TopLeft()), target);
   }
-  const PixelRegion target = StoreRegion(enlarged, w, h, channel);
+  if (parts == kSourcePart) {
+    // What the band needs of the last level: itself, or its resampling's source.
+    const Rect wanted = scale.mode == kEnlarge ? delivered.Intersect(whole) : SpanOfBand(whole, 0).source;
+    enlargedRect = Rect();
+    if (wanted.IsEmpty()) return kStatusOk;
+    return DoubleParts(p, wanted.RelativeTo(whole.TopLeft()), whole.TopLeft(), channel);
+  }
+  enlargedRect = whole;
+  if (enlargedRect.Width() > enlargedCapacity.Width() || enlargedRect.Height() > enlargedCapacity.Height())
+    return kStatusForeign;
+  const PixelRegion target = StoreRegion(enlarged, enlargedRect.Width(), enlargedRect.Height(), channel);
   return enlarger->RunFitted(p, target);
 }
 
+int ScaledRenderer::DoubleParts(const PixelRegion& p, const Rect& wanted, const Point& origin, std::uint16_t channel) {
+  // The rects each level must hold, from the last level down: a doubling of the edge-
+  // directed engine makes every sample from the samples within two of the one it
+  // doubles, and the samples nearer than two to a region's edge by another rule, so the
+  // level below holds half the rect above and kDoublingReach samples around it (and at
+  // least 6 a side, below which the engine doubles a region by another rule), cut to the
+  // level. Doubled from the bottom up, each level then equals that part of the whole
+  // tile's doubling.
+  const std::int16_t levels = scale.level;
+  Rect need[32];
+  need[levels] = wanted;
+  for (std::int16_t k = levels; k > 0; --k) {
+    const Rect& above = need[k];
+    const std::int32_t w = p.Width() << (k - 1), h = p.Height() << (k - 1);
+    Rect below((above.top >> 1) - kDoublingReach, (above.left >> 1) - kDoublingReach,
+               ((above.bottom + 1) >> 1) + kDoublingReach, ((above.right + 1) >> 1) + kDoublingReach);
+    below = below.Intersect(Rect(0, 0, h, w));
+    auto widen = [](std::int32_t* lo, std::int32_t* hi, std::int32_t limit) {
+      const std::int32_t wantedSize = std::min(6, limit);
+      while (*hi - *lo < wantedSize) {
+        if (*hi < limit) ++*hi;
+        if (*hi - *lo < wantedSize && *lo > 0) --*lo;
+      }
+    };
+    widen(&below.left, &below.right, w);
+    widen(&below.top, &below.bottom, h);
+    need[k - 1] = below;
+  }
+  // Levels alternate between the scratch plane and the store, so that the last lands in
+  // the store.
+  PixelRegion current = p.SubRegion(need[0]);
+  Rect doubled;
+  for (std::int16_t k = 1; k <= levels; ++k) {
+    const Rect& from = need[k - 1];
+    doubled = Rect(2 * from.top, 2 * from.left, 2 * from.bottom, 2 * from.right);
+    if (doubled.Width() > enlargedCapacity.Width() || doubled.Height() > enlargedCapacity.Height())
+      return kStatusForeign;
+    const bool last = (levels - k) % 2 == 0;
+    const PixelRegion out = StoreRegion(last ? enlarged : levelScratch, doubled.Width(), doubled.Height(),
+                                        last ? channel : std::uint16_t{0});
+    if (int status = doubler->DoubleLevel(current, out)) return status;
+    current = out.SubRegion(need[k].RelativeTo(doubled.TopLeft()));
+  }
+  enlargedRect = doubled;
+  enlargedRect.Offset(origin);
+  return kStatusOk;
+}
+
 int ScaledRenderer::ResampleGroup() {
-  // The source: the enlarged margin region, or the decoded one (a tile of fewer wavelet
-  // levels is decoded finer than the chosen level), and where it starts in the level's
-  // coordinates.
+  // The source: the enlarged part of the margin region, or the decoded region (a tile of
+  // fewer wavelet levels is decoded finer than the chosen level), and the whole extent it
+  // belongs to, in the level's coordinates.
   PixelRegion source;
-  std::int64_t originX, originY;
+  Rect extent, stored;
   std::int32_t finer = 0;
   if (enlarged != nullptr) {
-    const PixelRegion p = MarginRegion();
-    source = StoreRegion(enlarged, p.Width() << scale.level, p.Height() << scale.level, 0);
-    originX = AtLevel(tile.rect.left - marginLeft, scale.level);
-    originY = AtLevel(tile.rect.top - marginTop, scale.level);
+    extent = WholeEnlargement(MarginRegion());
+    stored = enlargedRect;
+    source = StoreRegion(enlarged, stored.Width(), stored.Height(), 0);
   } else {
     finer = decoder->DecodeLevel() - scale.level;
     source = MarginRegion();
-    originX = AtLevel(tile.rect.left, decoder->DecodeLevel()) - marginLeft;
-    originY = AtLevel(tile.rect.top, decoder->DecodeLevel()) - marginTop;
+    const std::int64_t x0 = AtLevel(tile.rect.left, decoder->DecodeLevel()) - marginLeft;
+    const std::int64_t y0 = AtLevel(tile.rect.top, decoder->DecodeLevel()) - marginTop;
+    extent = Rect(static_cast<std::int32_t>(y0), static_cast<std::int32_t>(x0),
+                  static_cast<std::int32_t>(y0 + source.Height()), static_cast<std::int32_t>(x0 + source.Width()));
+    stored = extent;
   }
-  // The band widened by the filter's reach, as far as the source has samples for it and
-  // the output goes, so that the filter sees past the band's edges as it does inside.
-  const Rect reach(delivered.top - kFilterReach, delivered.left - kFilterReach, delivered.bottom + kFilterReach,
-                   delivered.right + kFilterReach);
-  const Rect available(ScaleWide(originY >> finer, scale.yFactor), ScaleWide(originX >> finer, scale.xFactor),
-                       ScaleWide((originY + source.Height()) >> finer, scale.yFactor),
-                       ScaleWide((originX + source.Width()) >> finer, scale.xFactor));
-  const Rect widened = reach.Intersect(available).Intersect(output);
-  const Rect around = Rect(std::min(widened.top, delivered.top), std::min(widened.left, delivered.left),
-                           std::max(widened.bottom, delivered.bottom), std::max(widened.right, delivered.right));
-  resampledAt = Point{delivered.left - around.left, delivered.top - around.top};
-  resampledWidth = around.Width();
-  // Mapped back into the level's coordinates, then into the source's.
-  const Rect back(ScaleWide(around.top, 1.0f / scale.yFactor), ScaleWide(around.left, 1.0f / scale.xFactor),
-                  ScaleWide(around.bottom, 1.0f / scale.yFactor), ScaleWide(around.right, 1.0f / scale.xFactor));
-  const Rect rel(static_cast<std::int32_t>((std::int64_t{back.top} << finer) - originY),
-                 static_cast<std::int32_t>((std::int64_t{back.left} << finer) - originX),
-                 static_cast<std::int32_t>((std::int64_t{back.bottom} << finer) - originY),
-                 static_cast<std::int32_t>((std::int64_t{back.right} << finer) - originX));
-  const Rect cut = rel.Intersect(Rect(0, 0, source.Height(), source.Width()));
-  const PixelRegion target = StoreRegion(resampled, around.Width(), around.Height(), GroupChannel());
+  const ResampleSpan span = SpanOfBand(extent, finer);
+  resampledAt = Point{delivered.left - span.around.left, delivered.top - span.around.top};
+  resampledWidth = span.around.Width();
+  const Rect cut = span.source.Intersect(stored).RelativeTo(stored.TopLeft());
+  const PixelRegion target = StoreRegion(resampled, span.around.Width(), span.around.Height(), GroupChannel());
   if (cut.IsEmpty() || band.IsEmpty()) return kStatusOk;
   return resampler->RunFitted(source.SubRegion(cut), target);
 }
@@ -618,23 +819,10 @@ PixelRegion ScaledRenderer::SourceRegion() const {
           IdentityChannelList, 0);
     return r.SubRegion(Rect::FromOriginSize(resampledAt, band.Width(), band.Height()));
   }
-  // Enlarged: the enlargement of the margin region, from its output origin.
-  const PixelRegion p = MarginRegion();
-  std::int32_t w, h, x0, y0;
-  const std::int64_t left = tile.rect.left - marginLeft, top = tile.rect.top - marginTop;
-  if (EnlargesToAnySize(enlargeMethod)) {
-    x0 = OutX(left);
-    y0 = OutY(top);
-    w = OutX(left + p.Width()) - x0;
-    h = OutY(top + p.Height()) - y0;
-  } else {
-    x0 = static_cast<std::int32_t>(AtLevel(left, scale.level));
-    y0 = static_cast<std::int32_t>(AtLevel(top, scale.level));
-    w = p.Width() << scale.level;
-    h = p.Height() << scale.level;
-  }
+  // Enlarged: the part of the tile's enlargement that the store holds, from its origin.
+  const std::int32_t w = enlargedRect.Width(), h = enlargedRect.Height();
   r.Set(Rect(0, 0, h, w), store, w * store->pixelStep, h, colour ? channels : 1, IdentityChannelList, 0);
-  return r.SubRegion(Rect(delivered.top - y0, delivered.left - x0, delivered.bottom - y0, delivered.right - x0));
+  return r.SubRegion(delivered.RelativeTo(enlargedRect.TopLeft()));
 }
 
 int ScaledRenderer::ConvertGroup() {
@@ -759,7 +947,11 @@ std::uint32_t ScaledRenderer::WorkDone() const {
   std::uint64_t u = 0;
   switch (state) {
     case kWaitTargets: u = 0; break;
-    case kDecode: u = 1 + static_cast<std::uint32_t>(decoder != nullptr ? decoder->StepsDone() : 0); break;
+    // Until the group's tile and plane are begun, the decoder still counts the steps of
+    // the plane before.
+    case kDecode:
+      u = 1 + static_cast<std::uint32_t>(decoder != nullptr && groupStarted ? decoder->StepsDone() : 0);
+      break;
     case kNextTile: u = static_cast<std::uint64_t>(stepsPerGroup) + 5; break;
     default: u = static_cast<std::uint64_t>(stepsPerGroup) + static_cast<std::uint64_t>(state - 2); break;
   }

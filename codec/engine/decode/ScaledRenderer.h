@@ -24,6 +24,8 @@
 #include "pixels/PlanarStore.h"
 #include "pixels/WorkBufferPair.h"
 #include "scaling/BlockEdgeSmoother.h"
+#include "scaling/DoublingScaler.h"
+#include "scaling/TargetPartRunner.h"
 
 namespace ov {
 
@@ -43,6 +45,10 @@ struct LevelChoice {
 // that the decoded size stays at least about twice the output.
 LevelChoice ChooseLevel(std::uint32_t imageWidth, std::uint32_t imageHeight, std::uint32_t outputWidth,
                         std::uint32_t outputHeight, std::uint32_t enlargeMethod);
+
+// For tests: every enlargement makes the whole enlarged tile, the plain way that the
+// enlargement of only what a band needs is checked against.
+void EnlargeWholeTilesOnly(bool on);
 
 class ScaledRenderer : public LibraryAllocated {
  public:
@@ -80,6 +86,9 @@ class ScaledRenderer : public LibraryAllocated {
   // The current band relative to the window, the union of the bands delivered, and the
   // largest band there can be.
   Rect BandRect() const { return band; }
+  // The first band that will ask for targets: a tile met only inside the seam its
+  // neighbour delivers has an empty band of its own, and the first tiles may be such.
+  int FirstBand(Rect* first);
   Rect DoneRect() const { return done; }
   Rect FullRect() const { return full; }
   std::uint32_t WorkDone() const;
@@ -103,6 +112,7 @@ class ScaledRenderer : public LibraryAllocated {
   ImageInfoRecord image;
   std::uint32_t enlargeMethod = 5, resampleMethod = 2;
   LevelChoice scale;
+  std::uint64_t heldBytes = 0;  // what the decode holds beside this renderer, within its limit
 
   // States of Step.
   enum : std::int32_t {
@@ -120,7 +130,38 @@ class ScaledRenderer : public LibraryAllocated {
   std::int32_t state = kFinished;
 
  private:
-  struct TileView;
+  // Where a tile meets the window: the tile mapped to the output and cut to the window,
+  // which of its sides lie on the window's edges, and the part it delivers (moved by the
+  // seam shift on the other sides).
+  struct TilePart {
+    Rect mapped, part;
+    bool leftEdge = false, topEdge = false, rightEdge = false, bottomEdge = false;
+  };
+  TilePart PartOf(const TileRecord& record) const;
+  // How much of a tile's enlargement is made for a band: all of it (the fractal methods,
+  // whose block grid and search span the tile), the band's part alone (resamplers that
+  // compute a part of their target), or the doubling of the part of the tile the band
+  // needs with the samples around it that the edge-directed doublings look at.
+  enum EnlargeParts : std::uint8_t { kWholeTile, kTargetPart, kSourcePart };
+  // The part of the band's resampling source (level coordinates) and its widened band.
+  struct ResampleSpan {
+    Rect around;  // the band with the filter's reach, output coordinates
+    Rect source;  // what it is resampled from, cut to the source extent
+  };
+  // Where the current group's whole enlargement lies: output coordinates for the
+  // enlargers that reach any size, the level's otherwise.
+  Rect WholeEnlargement(const PixelRegion& marginRegion) const;
+  ResampleSpan SpanOfBand(const Rect& sourceExtent, std::int32_t finer) const;
+  // The largest part of a tile area an enlargement works on: the tile with the margin its
+  // neighbours pass on (none for the first column and row of tiles).
+  int LargestEnlargedArea(std::int64_t* width, std::int64_t* height);
+  // The resampling method of a reduction: the cubic is replaced by the fixed-point cubic
+  // when both factors are at least one half.
+  std::uint32_t ResampleMethodFor() const;
+  // The edge-directed doublings of only the part of the margin region p that `wanted`
+  // (in the last level's coordinates, relative to p's doubling) needs, level by level,
+  // into the store's channel; the store then holds enlargedRect (moved by origin).
+  int DoubleParts(const PixelRegion& p, const Rect& wanted, const Point& origin, std::uint16_t channel);
 
   // Output coordinates of image coordinates, through the level and the factors.
   std::int32_t OutX(std::int64_t levelX) const;
@@ -159,7 +200,13 @@ class ScaledRenderer : public LibraryAllocated {
   WorkBufferPair colourStrips, extraStrips;
   PlanarStore* enlarged = nullptr;   // owned
   PlanarStore* resampled = nullptr;  // owned
+  Rect enlargedCapacity;             // the largest enlargement the store holds
+  Rect enlargedRect;                 // what it holds for the current group, from its origin
+  EnlargeParts parts = kWholeTile;
+  PlanarStore* levelScratch = nullptr;  // owned: the levels of a part's doublings
   PixelOperation* enlarger = nullptr;
+  TargetPartRunner* partRunner = nullptr;  // the enlarger, when it computes parts
+  DoublingScaler* doubler = nullptr;       // the enlarger, when it doubles level by level
   PixelOperation* resampler = nullptr;
   PixelConverter* colourConverter = nullptr;
   PixelConverter* extraConverter = nullptr;
@@ -190,6 +237,12 @@ class ScaledRenderer : public LibraryAllocated {
   static constexpr std::int32_t kSeamMargin = 16;
   // Output pixels a band is resampled with on each side.
   static constexpr std::int32_t kFilterReach = 4;
+  // Samples around the part of a level that an edge-directed doubling of a band's part
+  // keeps for the level above: twice what a doubling looks at.
+  static constexpr std::int32_t kDoublingReach = 4;
+  // Objects, converters, palette tables and the reader's records: what a decode holds
+  // beside its stores, at most.
+  static constexpr std::uint64_t kFixedWorkBytes = std::uint64_t{8} << 20;
 };
 
 }  // namespace ov

@@ -112,6 +112,21 @@ int TonePlaneDecoder::SetImage(std::int32_t index, const ImageInfoRecord& info) 
   return kStatusOk;
 }
 
+int TonePlaneDecoder::WorkingBytes(std::uint64_t* bytes) {
+  std::uint64_t area = 0, stream = 0;
+  if (int status = AreaAndStreamBytes(&area, &stream)) return status;
+  // As Allocate makes them: the coefficient store and the converted stores over the area,
+  // the coder's two words a coefficient and the transform's lines over the padded tile.
+  const std::uint64_t channels = scaleMode == 0 ? std::max<std::uint16_t>(colourPlanesToDecode, 1) : 1;
+  std::uint64_t perPixel = channels * BytesPerSampleForDepth(internalDepth);
+  if (convertColour && colourPlanesToDecode > 0) perPixel += channels * BytesPerSampleForDepth(depth);
+  if (convertExtras && planesToDecode > colourPlanesToDecode) perPixel += BytesPerSampleForDepth(extraDepth);
+  const std::uint64_t tile = std::uint64_t{tileWidth} * tileHeight;
+  *bytes = area * perPixel + tile * (sizeof(Coefficient) + sizeof(std::uint32_t)) +
+           4 * std::uint64_t{std::max(tileWidth, tileHeight)} + stream;
+  return kStatusOk;
+}
+
 int TonePlaneDecoder::Allocate() {
   ReleaseWork();
   std::int32_t count = 0;

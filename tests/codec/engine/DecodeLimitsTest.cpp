@@ -4,16 +4,20 @@
 // files with a spoiled byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
+#include "codec/format/GrowableMemoryStream.h"
+#include "codec/format/VarUInt.h"
 #include "tests/codec/engine/DecodeRunner.h"
 
 namespace ov::testing {
 namespace {
 
 TEST(DecodeLimits, EnlargementsTooLargeForMemoryAreRefused) {
-  // An 8 x 8 image at up to 32767 pixels a side: the enlarged tile store alone would need
-  // 2^32 samples at the largest. A small window keeps the caller's buffers small.
+  // An 8 x 8 image at up to 32767 pixels a side: the whole enlarged tile that the fractal
+  // methods double would need 2^30 samples at the largest. A small window keeps the
+  // caller's buffers small, and the turbo method's enlargement to it.
   const VxlBytes bytes = WriteBytes(OneImageFile(ModelGray8, 8, 8, 0, 3));
   struct Case {
     std::int32_t side;
@@ -30,7 +34,8 @@ TEST(DecodeLimits, EnlargementsTooLargeForMemoryAreRefused) {
       const DecodeOutcome out = DecodeBytes(bytes, r);
       const std::string what = std::to_string(c.side) + " code " + std::to_string(code);
       // Refused where the stores are sized, when the decode starts.
-      EXPECT_EQ(out.startResult != kCodecOk ? out.startResult : out.stepResult, c.expected) << what;
+      EXPECT_EQ(out.startResult != kCodecOk ? out.startResult : out.stepResult, code == 16 ? kCodecOk : c.expected)
+          << what;
       EXPECT_TRUE(out.guardsIntact) << what << ": " << out.failure;
     }
   }
@@ -187,6 +192,117 @@ TEST(DecodeLimits, DamagedFilesGiveAPictureOrAnErrorCode) {
   // Both outcomes occur: the coded planes give pictures, the headers errors.
   EXPECT_GT(failures, 0);
   EXPECT_GT(pictures, 0);
+}
+
+}  // namespace
+}  // namespace ov::testing
+
+namespace ov::testing {
+namespace {
+
+// The bytes of v as the format writes it.
+VxlBytes VarUIntBytes(std::uint32_t v) {
+  GrowableMemoryStream s;
+  EXPECT_EQ(WriteVarUInt(s, v), 0);
+  return VxlBytes(s.buffer, s.buffer + s.size);
+}
+
+// The file's only place where a width and a height follow each other in these forms,
+// rewritten as another width and height of the same lengths.
+void RewriteImageSize(VxlBytes* bytes, std::uint32_t width, std::uint32_t height, std::uint32_t newWidth,
+                      std::uint32_t newHeight) {
+  VxlBytes from = VarUIntBytes(width), to = VarUIntBytes(newWidth);
+  const VxlBytes h = VarUIntBytes(height), nh = VarUIntBytes(newHeight);
+  from.insert(from.end(), h.begin(), h.end());
+  to.insert(to.end(), nh.begin(), nh.end());
+  ASSERT_EQ(from.size(), to.size());
+  auto at = std::search(bytes->begin(), bytes->end(), from.begin(), from.end());
+  ASSERT_NE(at, bytes->end());
+  ASSERT_EQ(std::search(at + 1, bytes->end(), from.begin(), from.end()), bytes->end()) << "not one place";
+  std::copy(to.begin(), to.end(), at);
+}
+
+// What the handle interface answers for image `image` of the file: the image information
+// and a decode of a small window of it.
+struct Answers {
+  std::int32_t info = 0, decode = 0;
+};
+Answers AskAbout(const VxlBytes& bytes, std::int32_t image) {
+  Answers a;
+  Decoder decoder;
+  decoder.Open(bytes);
+  VXLGImageInfo info = NewBlock<VXLGImageInfo>();
+  info.imageIndex = image;
+  a.info = VXLGGetImageInfo(decoder.handle, &info);
+  Request r;
+  r.image = image;
+  r.outputWidth = info.width > 0 ? info.width : 64;
+  r.outputHeight = info.height > 0 ? info.height : 64;
+  r.window = Rect(0, 0, 8, 8);
+  r.layout = 14;
+  const DecodeOutcome out = RunDecode(decoder, r);
+  a.decode = out.startResult != kCodecOk ? out.startResult : out.stepResult;
+  return a;
+}
+
+TEST(DecodeLimits, AnImageItsTilesDoNotCoverIsABadFile) {
+  // 200 x 100 in 64-pixel tiles (4 x 2). Its size rewritten as 16383 x 127, which the
+  // tiles cover only in part; and the file with its last tile left out.
+  TestFile file = OneImageFile(ModelGray8, 200, 100, 0, 4);
+  file.tileSide = 64;
+  const VxlBytes valid = WriteBytes(file);
+  VxlBytes edited = valid;
+  RewriteImageSize(&edited, 200, 100, 16383, 127);
+  file.images[0].tilesLeftOut = 1;
+  const VxlBytes shortOfATile = WriteBytes(file);
+
+  const Answers good = AskAbout(valid, 0);
+  EXPECT_EQ(good.info, kCodecOk);
+  EXPECT_EQ(good.decode, kCodecOk);
+  for (const VxlBytes* bytes : {static_cast<const VxlBytes*>(&edited), &shortOfATile}) {
+    const Answers bad = AskAbout(*bytes, 0);
+    EXPECT_EQ(bad.info, kCodecCorrupt);
+    EXPECT_EQ(bad.decode, kCodecCorrupt);
+  }
+}
+
+TEST(DecodeLimits, SequenceImagesAreCoveredByTheirOwnTilesAndTheCanvasNeedNotBe) {
+  // The canvas is the union of the images, from (0, 0): the first image, placed at (6, 4),
+  // leaves a margin that no image covers, and it decodes as zeros. An image whose own
+  // tiles leave a part of it uncovered is a bad file, whichever image it is.
+  TestFile file;
+  file.sequence = true;
+  file.tileSide = 16;
+  TestImage first = MakeTestImage(ModelGray8, 40, 30, 0, 6);
+  first.rect = Rect(4, 6, 34, 46);
+  TestImage second = MakeTestImage(ModelGray8, 20, 20, 0, 7);
+  second.rect = Rect(10, 20, 30, 40);
+  file.images = {first, second};
+  const VxlBytes bytes = WriteBytes(file);
+  for (std::int32_t image : {0, 1}) {
+    Request r;
+    r.image = image;
+    r.outputWidth = 46;
+    r.outputHeight = 34;
+    r.layout = 14;
+    const DecodeOutcome out = DecodeBytes(bytes, r);
+    ASSERT_EQ(out.stepResult, kCodecOk) << image;
+    for (std::int32_t y = 0; y < 34; ++y)
+      for (std::int32_t x = 0; x < 46; ++x)
+        if (y < 4 || x < 6) {
+          ASSERT_EQ(out.picture.At(0, x, y), 0) << image << " at " << x << "," << y;
+        }
+  }
+  for (std::size_t damaged : {0u, 1u}) {
+    TestFile spoiled = file;
+    spoiled.images[damaged].tilesLeftOut = 1;
+    const VxlBytes spoiledBytes = WriteBytes(spoiled);
+    const Answers a = AskAbout(spoiledBytes, static_cast<std::int32_t>(damaged));
+    EXPECT_EQ(a.info, kCodecCorrupt) << "image " << damaged;
+    EXPECT_EQ(a.decode, kCodecCorrupt) << "image " << damaged;
+    // A later image is composed on the damaged first one.
+    EXPECT_EQ(AskAbout(spoiledBytes, 1).decode, kCodecCorrupt) << "image " << damaged;
+  }
 }
 
 }  // namespace

@@ -266,3 +266,52 @@ TEST(RequestProperties, DoublingsOfTilesJoinAsTheWholeImageDoes) {
 
 }  // namespace
 }  // namespace ov::testing
+
+namespace ov::testing {
+namespace {
+
+TEST(RequestProperties, WindowsStartingNearATileBorderDecodeInBandsAsWhole) {
+  // A tile whose part of the window lies wholly in the seam its neighbour delivers gives
+  // no band of its own; a window whose left or top edge falls in the last pixels before a
+  // tile border starts with such a tile. Every position from 32 before a border to 8 after
+  // it, at the working level: doubled, reduced by half, and at the stored size of a file
+  // whose bytes are only partly present (its seams are smoothed).
+  TestFile file = OneImageFile(ModelRgb, kWidth, kHeight, 2, 21);
+  file.tileSide = 32;
+  file.progressTable = true;
+  const WrittenFile written = [&] {
+    WrittenFile w;
+    EXPECT_EQ(WriteTestFile(file, &w), 0);
+    return w;
+  }();
+  struct Case {
+    Size size;
+    std::int32_t border;  // of the first tile column and row, in output pixels
+    std::size_t bytes;    // of the file present
+    std::vector<std::int32_t> codes;
+  };
+  const Case cases[] = {
+      {{2 * kWidth, 2 * kHeight}, 64, written.bytes.size(), {16, 32}},
+      {{kWidth / 2, kHeight / 2}, 16, written.bytes.size(), {32}},
+      {{kWidth, kHeight}, 32, written.layer0Length, {32}},
+  };
+  for (const Case& c : cases) {
+    Decoder decoder;
+    ASSERT_EQ(decoder.Input(written.bytes, c.bytes), kCodecOk);
+    VXLGFileInfo info = NewBlock<VXLGFileInfo>();
+    ASSERT_EQ(VXLGGetFileInfo(decoder.handle, &info), kCodecOk);
+    for (std::int32_t code : c.codes)
+      for (std::int32_t at = std::max(0, c.border - 32); at <= c.border + 8; ++at) {
+        // The left edge, the top edge and both swept.
+        for (const Point& corner : {Point{at, 0}, Point{0, at}, Point{at, at}}) {
+          Request r = MakeRequest(c.size, 4, code);
+          r.window = Rect::FromOriginSize(corner, std::min(24, c.size.w - corner.x), std::min(24, c.size.h - corner.y));
+          CheckRequest(decoder, r);
+          if (::testing::Test::HasFatalFailure()) return;
+        }
+      }
+  }
+}
+
+}  // namespace
+}  // namespace ov::testing

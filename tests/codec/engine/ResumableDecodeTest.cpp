@@ -215,3 +215,88 @@ TEST(ResumableDecode, ReachableModeCentresThePictureTheBytesCanShow) {
 
 }  // namespace
 }  // namespace ov::testing
+
+namespace ov::testing {
+namespace {
+
+TEST(ResumableDecode, ProgressNeverGoesBackInAnyStepModeForAnyColourModel) {
+  // Models of one plane group and of several (RGB, CMYK, Lab, extra channels), a single
+  // image in 32-pixel tiles and a sequence, at the stored size, doubled and halved, whole
+  // and in bands: the percent every step reports never falls, and 100 comes last.
+  struct Model {
+    std::uint8_t model;
+    std::uint32_t layout;
+  };
+  const Model kModels[] = {{ModelExtrasOnly, 17}, {ModelGray8, 14}, {ModelGrayDeep, 15}, {ModelIndexed, 12},
+                           {ModelRgb, 0},         {ModelCmyk, 16},  {ModelLab, 18}};
+  for (const Model& m : kModels)
+    for (bool sequence : {false, true}) {
+      TestFile file = OneImageFile(m.model, 70, 50, 2, 80 + m.model);
+      file.tileSide = 32;
+      if (sequence) {
+        TestImage part = MakeTestImage(m.model, 40, 20, 2, 90 + m.model);
+        part.rect = Rect(20, 10, 40, 50);
+        file.images.push_back(part);
+        file.sequence = true;
+      }
+      const VxlBytes bytes = WriteBytes(file);
+      for (const auto& size : {std::pair<std::int32_t, std::int32_t>{70, 50}, {140, 100}, {35, 25}})
+        for (bool bands : {false, true})
+          for (std::int32_t stepMode : {0, 1, 2}) {
+            if (sequence && bands) continue;  // sequences are composed whole
+            Request r;
+            r.image = sequence ? 1 : 0;
+            r.outputWidth = size.first;
+            r.outputHeight = size.second;
+            r.layout = m.layout;
+            r.extras = {1, 0};
+            if (m.layout == 12) r.palette = {0x000000, 0xFFFFFF, 0x0000FF, 0x00FF00, 0xFF0000};
+            r.scaleCode = 32;
+            r.bands = bands;
+            r.stepMode = stepMode;
+            std::ostringstream what;
+            what << (sequence ? "sequence of model " : "model ") << int(m.model) << ", " << Describe(r);
+            const DecodeOutcome out = DecodeBytes(bytes, r);
+            ASSERT_EQ(out.startResult, kCodecOk) << what.str();
+            ASSERT_EQ(out.stepResult, kCodecOk) << what.str();
+            ASSERT_FALSE(out.percents.empty()) << what.str();
+            EXPECT_EQ(out.percents.back(), 100) << what.str();
+            for (std::size_t i = 1; i < out.percents.size(); ++i) {
+              EXPECT_LE(out.percents[i - 1], out.percents[i]) << what.str() << ", call " << i;
+              EXPECT_LT(out.percents[i - 1], 100) << what.str() << ", call " << i;
+            }
+          }
+    }
+}
+
+}  // namespace
+}  // namespace ov::testing
+
+namespace ov::testing {
+namespace {
+
+TEST(ResumableDecode, StepModeOneRunsSixStateStepsACall) {
+  // Step mode 0 runs one state step a call, so its call k ends where k state steps end.
+  // A whole-window decode never waits for a band after its first step, so a call of step
+  // mode 1 ends after six more steps or at the finish: its percents are those of mode 0
+  // after 6, 12, 18, ... steps, and then 100.
+  const VxlBytes& bytes = Written(RgbTilesFile()).bytes;
+  for (Request r : Requests()) {
+    if (r.bands) continue;
+    r.stepMode = 0;
+    const DecodeOutcome one = DecodeBytes(bytes, r);
+    ASSERT_EQ(one.stepResult, kCodecOk) << Describe(r);
+    std::vector<std::int32_t> expected;
+    for (std::size_t k = 6; k < one.percents.size(); k += 6) expected.push_back(one.percents[k - 1]);
+    expected.push_back(100);
+    ASSERT_GT(expected.size(), 2u) << Describe(r);
+    r.stepMode = 1;
+    const DecodeOutcome six = DecodeBytes(bytes, r);
+    ASSERT_EQ(six.stepResult, kCodecOk) << Describe(r);
+    EXPECT_EQ(six.percents, expected) << Describe(r);
+    EXPECT_EQ(six.picture.channels, one.picture.channels) << Describe(r);
+  }
+}
+
+}  // namespace
+}  // namespace ov::testing

@@ -90,3 +90,50 @@ TEST(RoundTrip, CropIsThatWindowOfTheWholeDecode) {
 
 }  // namespace
 }  // namespace ov::testing
+
+namespace ov::testing {
+namespace {
+
+TEST(RoundTrip, APictureOfAsManyColoursAsFreeEntriesComesBackExactlyThroughAnOptimalPalette) {
+  // A lossless RGB picture of exactly n colours, in blocks, read as palette indices whose n
+  // entries are all free: every colour gets an entry of its own, so each pixel shows the
+  // colour it was saved with. A palette of fewer colours could not.
+  for (std::uint16_t n : {16, 100, 256}) {
+    TestImage image = MakeTestImage(ModelRgb, 64, 48, 0, 5);
+    std::vector<std::uint32_t> colours;
+    for (std::uint32_t i = 0; i < n; ++i)
+      colours.push_back((i * 37 + 11) % 256 | ((i * 101) % 256) << 8 | ((255 - i) % 256) << 16);
+    for (std::int32_t y = 0; y < 48; ++y)
+      for (std::int32_t x = 0; x < 64; ++x) {
+        const std::uint32_t c = colours[static_cast<std::size_t>((y / 3) * 16 + x / 4) % n];
+        for (std::uint32_t k = 0; k < 3; ++k)
+          image.channels[k][static_cast<std::size_t>(y) * 64 + x] = static_cast<std::uint16_t>((c >> (8 * k)) & 0xFF);
+      }
+    TestFile file;
+    file.images.push_back(image);
+    file.tileSide = 32;
+    for (bool bands : {false, true}) {
+      Request r;
+      r.outputWidth = 64;
+      r.outputHeight = 48;
+      r.layout = 12;
+      r.palette.assign(n, 0);
+      r.paletteFlags.assign(n, 2);
+      r.bands = bands;
+      const DecodeOutcome out = DecodeBytes(WriteBytes(file), r);
+      const std::string what = std::to_string(n) + " colours" + (bands ? " in bands" : "");
+      ASSERT_EQ(out.stepResult, kCodecOk) << what;
+      ASSERT_EQ(out.palette.size(), n) << what;
+      std::int32_t wrong = 0;
+      for (std::int32_t y = 0; y < 48; ++y)
+        for (std::int32_t x = 0; x < 64; ++x) {
+          const std::uint32_t shown = out.palette[static_cast<std::size_t>(out.picture.At(0, x, y))];
+          wrong += shown != colours[static_cast<std::size_t>((y / 3) * 16 + x / 4) % n];
+        }
+      EXPECT_EQ(wrong, 0) << what;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ov::testing

@@ -7,7 +7,11 @@
 
 #include <sstream>
 
+#include "pixels/PlaneStore.h"
+#include "scaling/ResampleMethod.h"
+#include "scaling/ResamplerFactory.h"
 #include "tests/codec/engine/DecodeRunner.h"
+#include "tests/support/RegionAccess.h"
 
 namespace ov::testing {
 namespace {
@@ -106,6 +110,84 @@ TEST(SequenceDecode, FramesComposedForwardAtFullAndHalfSizeAndAfterAChange) {
       EXPECT_EQ(out.picture.channels, SourcePicture(s.frames[static_cast<std::size_t>(step.image)], {0}, step.window).channels)
           << what.str();
     }
+  }
+}
+
+}  // namespace
+}  // namespace ov::testing
+
+namespace ov::testing {
+namespace {
+
+// Channel c of a picture area-averaged to w x h.
+std::vector<std::int32_t> AreaAveraged(const Picture& p, std::size_t c, std::int32_t w, std::int32_t h) {
+  PlaneStore source(8, p.width * p.height), target(8, w * h);
+  EXPECT_EQ(source.Allocate(), 0);
+  EXPECT_EQ(target.Allocate(), 0);
+  PixelRegion from, to;
+  from.SetOverStore(Rect(0, 0, p.height, p.width), &source);
+  to.SetOverStore(Rect(0, 0, h, w), &target);
+  for (std::int32_t y = 0; y < p.height; ++y)
+    for (std::int32_t x = 0; x < p.width; ++x) SetSample(from, 0, x, y, p.At(c, x, y));
+  PixelOperation* averager = CreateResampler(ResampleAreaAverage, 1);
+  EXPECT_EQ(averager->RunFitted(from, to), 0);
+  DisposeOperation(averager);
+  std::vector<std::int32_t> samples;
+  for (std::int32_t y = 0; y < h; ++y)
+    for (std::int32_t x = 0; x < w; ++x) samples.push_back(GetSample(to, 0, x, y));
+  return samples;
+}
+
+TEST(SequenceDecode, APartlyPresentSequenceShowsItsFrameReducedToWhatTheBytesReach) {
+  // With only part of a progressive sequence present and the partial flag 0, the frame
+  // composed at the requested size is shown reduced (area average) to the size the bytes
+  // reach, centred in the window; the window around it is left as it was.
+  TestFile file = FourFrames().file;
+  file.progressTable = true;
+  WrittenFile written;
+  ASSERT_EQ(WriteTestFile(file, &written), 0);
+  Decoder decoder;  // ends holding the prefix
+  VXLGImageInfo info = NewBlock<VXLGImageInfo>();
+  std::size_t n = written.layer0Length;
+  for (; n <= written.bytes.size(); ++n) {
+    ASSERT_EQ(decoder.Input(written.bytes, n), kCodecOk);
+    VXLGFileInfo fileInfo = NewBlock<VXLGFileInfo>();
+    ASSERT_EQ(VXLGGetFileInfo(decoder.handle, &fileInfo), kCodecOk);
+    info.imageIndex = 3;
+    ASSERT_EQ(VXLGGetImageInfo(decoder.handle, &info), kCodecOk);
+    if (info.reachableWidth * 4 >= kWidth && info.reachableWidth * 2 <= kWidth && info.reachableHeight * 2 <= kHeight)
+      break;
+  }
+  ASSERT_LE(n, written.bytes.size()) << "no prefix reaches between a quarter and a half";
+  const std::int32_t w = info.reachableWidth, h = info.reachableHeight;
+  const Point at{(kWidth - w) / 2, (kHeight - h) / 2};
+
+  const VxlBytes prefix(written.bytes.begin(), written.bytes.begin() + static_cast<std::ptrdiff_t>(n));
+  Request r = Ask(3, kWidth, kHeight);
+  const DecodeOutcome frame = DecodeBytes(prefix, r);  // the frame those bytes compose
+  ASSERT_EQ(frame.stepResult, kCodecOk);
+  r.partial = 0;
+  const DecodeOutcome out = DecodeBytes(prefix, r);
+  ASSERT_EQ(out.startResult, kCodecOk);
+  ASSERT_EQ(out.stepResult, kCodecOk);
+  EXPECT_EQ(out.finalDelivered, Rect::FromOriginSize(at, w, h));
+  // Asked twice of one decoder (the second time its frame is composed already), the same.
+  for (int time = 0; time < 2; ++time) {
+    const DecodeOutcome again = RunDecode(decoder, r);
+    ASSERT_EQ(again.startResult, kCodecOk) << time;
+    ASSERT_EQ(again.stepResult, kCodecOk) << time;
+    EXPECT_EQ(again.picture.channels, out.picture.channels) << time;
+  }
+  ASSERT_EQ(out.picture.channels.size(), 4u);
+  for (std::size_t c = 0; c < out.picture.channels.size(); ++c) {
+    const std::vector<std::int32_t> reduced = AreaAveraged(frame.picture, c, w, h);
+    for (std::int32_t y = 0; y < kHeight; ++y)
+      for (std::int32_t x = 0; x < kWidth; ++x) {
+        const bool inside = x >= at.x && x < at.x + w && y >= at.y && y < at.y + h;
+        const std::int32_t want =
+            inside ? reduced[static_cast<std::size_t>(y - at.y) * w + (x - at.x)] : 0xA5;  // the runner's fill
+        ASSERT_EQ(out.picture.At(c, x, y), want) << "channel " << c << " at " << x << "," << y;
+      }
   }
 }
 

@@ -72,6 +72,12 @@ int main(int argc, char** argv) {
 
   ok = ok && Save(folder, "lab.vxl", OneImageFile(ModelLab, 10, 6, 0, 8));
   ok = ok && Save(folder, "extras-only.vxl", OneImageFile(ModelExtrasOnly, 6, 5, 2, 9));
+  // A tiny picture, to be asked for at huge sizes, and one its tiles do not cover.
+  ok = ok && Save(folder, "rgb-8x8.vxl", OneImageFile(ModelRgb, 8, 8, 0, 10));
+  TestFile uncovered = OneImageFile(ModelGray8, 40, 24, 0, 11);
+  uncovered.tileSide = 16;
+  uncovered.images[0].tilesLeftOut = 1;
+  ok = ok && Save(folder, "gray-tile-left-out.vxl", uncovered);
   if (!ok) std::fprintf(stderr, "writing the seed files failed\n");
   return ok ? 0 : 1;
 }

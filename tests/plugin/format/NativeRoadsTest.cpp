@@ -162,6 +162,11 @@ TEST_F(NativeRoadsTest, BandsOfALargerImageCoverTheOutputOnce) {
       {"double", {DescriptorItem::UnitFloat(HostCode("ov2!"), pc, 200), DescriptorItem::UnitFloat(HostCode("ov2@"), pc, 200)}, 1200, 1400},
       {"fast quarter", {DescriptorItem::UnitFloat(HostCode("ov2!"), pc, 25), DescriptorItem::UnitFloat(HostCode("ov2@"), pc, 25),
                         DescriptorItem::Enumerated(HostCode("ov2A"), HostCode("ov2C"), HostCode("ov2*"))}, 150, 175},
+      // Its first tiles meet the doubled window only in the seams their neighbours deliver.
+      {"doubled crop just before a tile edge",
+       {DescriptorItem::UnitFloat(HostCode("ov2L"), px, 253), DescriptorItem::UnitFloat(HostCode("ov2T"), px, 251),
+        DescriptorItem::UnitFloat(HostCode("ov2W"), px, 290), DescriptorItem::UnitFloat(HostCode("ov2H"), px, 300),
+        DescriptorItem::UnitFloat(HostCode("ov2!"), pc, 200), DescriptorItem::UnitFloat(HostCode("ov2@"), pc, 200)}, 580, 600},
   };
   for (const Case& c : cases) {
     services.SetDescriptor(c.items);

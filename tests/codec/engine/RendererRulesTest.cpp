@@ -1,0 +1,146 @@
+// Rules of the scaled renderer stated from the outside: the seams between tiles of a partly
+// present file are smoothed as the block-edge rule says, and a reduction filters with the
+// fixed-point cubic exactly when both factors are at least one half.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include "pixels/PlaneStore.h"
+#include "scaling/ResampleMethod.h"
+#include "scaling/ResamplerFactory.h"
+#include "tests/codec/engine/DecodeRunner.h"
+#include "tests/support/RegionAccess.h"
+
+namespace ov::testing {
+namespace {
+
+// The block-edge rule on four samples across a seam (the seam between x1 and x2): the two
+// next to it move by c - d toward each other, the outer two by c / 2, clamped to 8 bits.
+void SmoothAcross(std::int32_t* x0, std::int32_t* x1, std::int32_t* x2, std::int32_t* x3) {
+  const std::int32_t c = (2 * (*x2 - *x1)) / 5;
+  const std::int32_t d = (*x3 - *x0) >> 3;
+  auto clamp = [](std::int32_t v) { return std::clamp(v, 0, 255); };
+  const std::int32_t y0 = clamp(*x0 + (c >> 1)), y1 = clamp(*x1 + c - d), y2 = clamp(*x2 + d - c),
+                     y3 = clamp(*x3 - (c >> 1));
+  *x0 = y0, *x1 = y1, *x2 = y2, *x3 = y3;
+}
+
+TEST(RendererRules, SeamsOfAPartlyPresentFileAreSmoothedByTheBlockEdgeRule) {
+  // Three 32-pixel tiles in a row, and three in a column, of a file cut at 30% of its
+  // bytes (below the 40% of its data under which seams are smoothed). Each tile decoded alone (a window that
+  // is exactly the tile has no seam inside it) gives the unsmoothed samples; the whole
+  // picture must be those with the two samples on either side of each seam smoothed.
+  for (bool row : {true, false}) {
+    const std::int32_t w = row ? 96 : 32, h = row ? 32 : 96;
+    TestFile file = OneImageFile(ModelGray8, w, h, 0, 17);
+    file.tileSide = 32;
+    file.progressTable = true;
+    WrittenFile written;
+    ASSERT_EQ(WriteTestFile(file, &written), 0);
+    Decoder decoder;
+    ASSERT_EQ(decoder.Input(written.bytes, written.bytes.size() * 3 / 10), kCodecOk);
+    VXLGFileInfo info = NewBlock<VXLGFileInfo>();
+    ASSERT_EQ(VXLGGetFileInfo(decoder.handle, &info), kCodecOk);
+
+    Request r;
+    r.outputWidth = w;
+    r.outputHeight = h;
+    r.layout = 14;
+    std::vector<std::int32_t> model(static_cast<std::size_t>(w) * h);
+    for (std::int32_t t = 0; t < 3; ++t) {
+      r.window = row ? Rect(0, 32 * t, 32, 32 * t + 32) : Rect(32 * t, 0, 32 * t + 32, 32);
+      const DecodeOutcome alone = RunDecode(decoder, r);
+      ASSERT_EQ(alone.stepResult, kCodecOk);
+      for (std::int32_t y = 0; y < 32; ++y)
+        for (std::int32_t x = 0; x < 32; ++x)
+          model[static_cast<std::size_t>(r.window.top + y) * w + r.window.left + x] = alone.picture.At(0, x, y);
+    }
+    const std::vector<std::int32_t> unsmoothed = model;
+    for (std::int32_t seam : {32, 64})
+      for (std::int32_t along = 0; along < 32; ++along) {
+        auto at = [&](std::int32_t k) -> std::int32_t& {
+          return row ? model[static_cast<std::size_t>(along) * w + seam + k]
+                     : model[static_cast<std::size_t>(seam + k) * w + along];
+        };
+        SmoothAcross(&at(-2), &at(-1), &at(0), &at(1));
+      }
+    ASSERT_NE(model, unsmoothed) << "the cut file shows no step at its seams";
+
+    r.window = Rect();
+    for (bool bands : {false, true}) {
+      r.bands = bands;
+      const DecodeOutcome whole = RunDecode(decoder, r);
+      ASSERT_EQ(whole.stepResult, kCodecOk);
+      EXPECT_EQ(whole.picture.channels[0], model) << (row ? "row" : "column") << (bands ? " in bands" : "");
+    }
+  }
+}
+
+// One 8-bit plane of w x h samples and a region over it.
+struct Plane8 {
+  PlaneStore store;
+  PixelRegion region;
+  Plane8(std::int32_t w, std::int32_t h) : store(8, w * h) {
+    if (store.Allocate() != 0) std::abort();
+    region.SetOverStore(Rect(0, 0, h, w), &store);
+  }
+};
+
+// The samples of a gray picture resampled by one method from w x h to the output size.
+std::vector<std::int32_t> Resampled(const TestImage& image, std::uint32_t method, std::int32_t outW,
+                                    std::int32_t outH) {
+  Plane8 source(image.Width(), image.Height()), target(outW, outH);
+  for (std::int32_t y = 0; y < image.Height(); ++y)
+    for (std::int32_t x = 0; x < image.Width(); ++x) SetSample(source.region, 0, x, y, image.Sample(0, x, y));
+  PixelOperation* resampler = CreateResampler(method, 1);
+  EXPECT_NE(resampler, nullptr);
+  if (resampler->NeedsSetup()) {
+    EXPECT_EQ(resampler->Setup(source.region.rect, target.region.rect), 0);
+  }
+  EXPECT_EQ(resampler->RunFitted(source.region, target.region), 0);
+  DisposeOperation(resampler);
+  std::vector<std::int32_t> samples;
+  for (std::int32_t y = 0; y < outH; ++y)
+    for (std::int32_t x = 0; x < outW; ++x) samples.push_back(GetSample(target.region, 0, x, y));
+  return samples;
+}
+
+TEST(RendererRules, ReductionsFilterWithTheFixedPointCubicWhenBothFactorsAreAtLeastAHalf) {
+  // One lossless 96 x 80 tile reduced by every scale code (each resamples with the cubic):
+  // the picture is the stored samples filtered once, by the fixed-point cubic when both
+  // factors are at least 0.5 and by the floating-point one otherwise.
+  const TestFile file = OneImageFile(ModelGray8, 96, 80, 0, 23);
+  const VxlBytes bytes = WriteBytes(file);
+  struct Case {
+    std::int32_t w, h;
+    bool fixed;
+  };
+  const Case kCases[] = {
+      {72, 60, true},   // 0.75 both ways
+      {48, 40, true},   // exactly a half
+      {48, 60, true},   // a half one way
+      {40, 40, false},  // below a half one way
+      {72, 36, false},  // 0.75 and 0.45
+      {39, 33, false},  // below a half both ways
+  };
+  for (const Case& c : kCases)
+    for (std::int32_t code : {0, 16, 32}) {
+      std::ostringstream what;
+      what << c.w << "x" << c.h << " code " << code;
+      const std::vector<std::int32_t> fixed = Resampled(file.images[0], ResampleCubicFixed, c.w, c.h);
+      const std::vector<std::int32_t> floating = Resampled(file.images[0], ResampleCubic, c.w, c.h);
+      ASSERT_NE(fixed, floating) << what.str() << ": the two filters cannot be told apart here";
+      Request r;
+      r.outputWidth = c.w;
+      r.outputHeight = c.h;
+      r.layout = 14;
+      r.scaleCode = code;
+      const DecodeOutcome out = DecodeBytes(bytes, r);
+      ASSERT_EQ(out.stepResult, kCodecOk) << what.str();
+      EXPECT_EQ(out.picture.channels[0], c.fixed ? fixed : floating) << what.str();
+    }
+}
+
+}  // namespace
+}  // namespace ov::testing
