@@ -180,6 +180,22 @@ long long FileBytes(const std::string& path) {
   return (static_cast<long long>(a.nFileSizeHigh) << 32) | a.nFileSizeLow;
 }
 
+// " as <file>" for the FIF file an export wrote: the plug-in records the folder it wrote into
+// ('ovPS'), and a file there named after the image is the one it proposed; else nothing, as
+// for a name typed into its dialog.
+std::string ExportedFileText(const HostServices& services, const std::string& image) {
+  std::vector<DescriptorItem> items;
+  if (!services.StoredDescriptor(&items)) return "";
+  for (const DescriptorItem& item : items) {
+    std::string folder;
+    if (item.key != HostCode("ovPS") || !item.GetString(&folder) || folder.empty()) continue;
+    if (folder.back() != '\\' && folder.back() != '/') folder += '\\';
+    const std::string file = folder + ov::ImageName(image) + ".fif";
+    return FileBytes(file) >= 0 ? " as " + file : "";
+  }
+  return "";
+}
+
 // A whole number from 1 to 100, else false.
 bool Quality(const std::string& text, int* quality) {
   if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos) return false;
@@ -239,7 +255,10 @@ int Run(int argc, char** argv) {
     robot = std::make_unique<DialogRobot>();
     robot->SaveScreenshots(screenshots, "dialog");
     robot->SetAnswer([](HWND dialog, const SeenDialog& seen) {
-      std::printf("dialog \"%s\": %s\n", seen.caption.c_str(), seen.Message().c_str());
+      // A box with neither title nor text (the export's progress window) has nothing to say.
+      const std::string message = seen.Message();
+      if (!seen.caption.empty() || !message.empty())
+        std::printf("dialog \"%s\": %s\n", seen.caption.c_str(), message.c_str());
       DialogRobot::PressDefault(dialog, seen);
     });
   }
@@ -325,7 +344,7 @@ int Run(int argc, char** argv) {
     if (result != 0)
       failure = FailureText("export", args[1], result, nullptr);
     else
-      std::printf("exported %s\n", args[1].c_str());
+      std::printf("exported %s%s\n", args[1].c_str(), ExportedFileText(services, args[1]).c_str());
   }
   if (log) {
     std::printf("result %d\n", result);
