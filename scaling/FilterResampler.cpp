@@ -19,23 +19,11 @@ int FilterResampler<Sample, Kernel>::PreparePlans() {
   reachX = WeightReach(SupportWidth(ratioX), SupportWidth(ratioX));
   reachY = WeightReach(SupportWidth(ratioY), SupportWidth(ratioY));
   if (reachX < 0 || reachY < 0) return 1;
-  if (int status = plan.Reserve(windowWidth, 2 * reachX + 1, windowHeight, 2 * reachY + 1, true)) return status;
-  PlanLine(plan.x, ratioX, scaleX, sourceWidth, windowX, windowWidth, reachX);
-  PlanLine(plan.y, ratioY, scaleY, sourceHeight, windowY, windowHeight, reachY);
-  // A whole run keeps every source row; a part only the rows its taps read.
-  if (!partOnly) {
-    firstRow = 0;
-    rowCount = sourceHeight;
-    return 0;
-  }
-  std::int32_t first = plan.y.spans[0].first, last = first;
-  for (std::int32_t i = 0; i < windowHeight; ++i) {
-    const TapSpan& span = plan.y.spans[i];
-    first = std::min(first, span.first);
-    last = std::max(last, span.first + span.count - 1);
-  }
-  firstRow = first;
-  rowCount = last - first + 1;
+  if (int status = plan.Reserve(part.Width(), 2 * reachX + 1, part.Height(), 2 * reachY + 1, true)) return status;
+  PlanLine(plan.x, ratioX, scaleX, sourceWidth, part.left, part.Width(), reachX);
+  PlanLine(plan.y, ratioY, scaleY, sourceHeight, part.top, part.Height(), reachY);
+  // Only the part's positions are planned: its first row's plan stands first.
+  this->ChooseSourceRows(0);
   return 0;
 }
 
@@ -77,10 +65,11 @@ void FilterResampler<Sample, Kernel>::PlanLine(const typename Plan::Line& line, 
 
 template <class Sample, class Kernel>
 void FilterResampler<Sample, Kernel>::HorizontalPass(const ChannelRows& rows) {
+  const std::int32_t width = part.Width();
   R* out = reinterpret_cast<R*>(intermediate.data);
-  for (std::int32_t y = firstRow; y < firstRow + rowCount; ++y, out += windowWidth) {
+  for (std::int32_t y = firstRow; y < firstRow + rowCount; ++y, out += width) {
     const std::uint8_t* row = rows.Row(y);
-    for (std::int32_t j = 0; j < windowWidth; ++j) {
+    for (std::int32_t j = 0; j < width; ++j) {
       const TapSpan& span = plan.x.spans[j];
       const R* weight = plan.x.Row(j);
       const std::uint8_t* p = row + span.first * rows.sampleStep;
@@ -99,17 +88,18 @@ void FilterResampler<Sample, Kernel>::VerticalPass(const PixelRegion& targetChan
   const StrideWalker walk = targetChannel.MakeWalker();
   row += walk.start;
   const R* columns = reinterpret_cast<const R*>(intermediate.data);
-  const std::ptrdiff_t stride = windowWidth;
+  const std::int32_t width = part.Width(), height = part.Height();
+  const std::ptrdiff_t stride = width;
   // Columns in blocks, each summed over the taps in order, reading whole intermediate rows.
   constexpr std::int32_t kBlock = 64;
   double sums[kBlock];
-  for (std::int32_t i = 0; i < windowHeight; ++i, row += walk.LineStride()) {
+  for (std::int32_t i = 0; i < height; ++i, row += walk.LineStride()) {
     const TapSpan& span = plan.y.spans[i];
     const R* weight = plan.y.Row(i);
     const double norm = plan.y.norms[i];
     std::uint8_t* out = row;
-    for (std::int32_t j0 = 0; j0 < windowWidth; j0 += kBlock) {
-      const std::int32_t n = windowWidth - j0 < kBlock ? windowWidth - j0 : kBlock;
+    for (std::int32_t j0 = 0; j0 < width; j0 += kBlock) {
+      const std::int32_t n = width - j0 < kBlock ? width - j0 : kBlock;
       for (std::int32_t k = 0; k < n; ++k) sums[k] = 0;
       const R* source = columns + (span.first - firstRow) * stride + j0;
       for (std::int32_t t = 0; t < span.count; ++t, source += stride) {
@@ -126,69 +116,46 @@ void FilterResampler<Sample, Kernel>::VerticalPass(const PixelRegion& targetChan
 
 template <class Sample, class Kernel>
 int FilterResampler<Sample, Kernel>::Run(const PixelRegion& source, const PixelRegion& target) {
-  partOnly = false;
-  return RunPart(source, target.Width(), target.Height(), 0, 0, target);
+  return this->RunWhole(source, target);
 }
 
 template <class Sample, class Kernel>
-int FilterResampler<Sample, Kernel>::RunWindow(const PixelRegion& source, std::int32_t wholeWidth,
-                                               std::int32_t wholeHeight, std::int32_t x, std::int32_t y,
-                                               const PixelRegion& target) {
-  partOnly = true;
-  return RunPart(source, wholeWidth, wholeHeight, x, y, target);
-}
-
-template <class Sample, class Kernel>
-int FilterResampler<Sample, Kernel>::RunPart(const PixelRegion& source, std::int32_t wholeWidth,
-                                             std::int32_t wholeHeight, std::int32_t x, std::int32_t y,
-                                             const PixelRegion& target) {
-  sourceWidth = source.Width();
-  sourceHeight = source.Height();
-  targetWidth = wholeWidth;
-  targetHeight = wholeHeight;
-  windowX = x;
-  windowY = y;
-  windowWidth = target.Width();
-  windowHeight = target.Height();
-  if (windowWidth == 0 || windowHeight == 0) return 0;
-  if (x < 0 || y < 0 || std::int64_t{x} + windowWidth > wholeWidth || std::int64_t{y} + windowHeight > wholeHeight)
-    return 26;
-
+bool FilterResampler<Sample, Kernel>::BeginRun(const PixelRegion& source, const PixelRegion& target) {
   const SampleRange range = RangeOfRegion(source);
   sampleMin = static_cast<R>(range.minimum);
   sampleMax = static_cast<R>(range.maximum);
   if (sourceWidth == 0 || sourceHeight == 0) {
     const double value = ClampToRange<double>(0, sampleMin, sampleMax);
     FillFromEmptySource<Sample>(source, target, static_cast<std::int32_t>(value));
-    return 0;
+    return false;
   }
 
   ratioX = static_cast<R>(sourceWidth) / static_cast<R>(targetWidth);
   ratioY = static_cast<R>(sourceHeight) / static_cast<R>(targetHeight);
   scaleX = FilterScale(ratioX);
   scaleY = FilterScale(ratioY);
-  return this->FilterChannels(source, target);
+  return true;
 }
 
 template <class Sample, class Kernel>
-std::uint64_t FilterResampler<Sample, Kernel>::WindowWorkingBytes(std::int32_t sourceWidth, std::int32_t sourceHeight,
-                                                                  std::int32_t wholeWidth, std::int32_t wholeHeight,
-                                                                  std::int32_t windowWidth, std::int32_t windowHeight) {
-  if (sourceWidth <= 0 || sourceHeight <= 0 || wholeWidth <= 0 || wholeHeight <= 0 || windowWidth <= 0 ||
-      windowHeight <= 0)
+std::uint64_t FilterResampler<Sample, Kernel>::PartWorkingBytes(std::int32_t sourceWidth, std::int32_t sourceHeight,
+                                                                std::int32_t fullWidth, std::int32_t fullHeight,
+                                                                std::int32_t partWidth, std::int32_t partHeight) {
+  if (sourceWidth <= 0 || sourceHeight <= 0 || fullWidth <= 0 || fullHeight <= 0 || partWidth <= 0 ||
+      partHeight <= 0)
     return 0;
-  const R ratioX = static_cast<R>(sourceWidth) / static_cast<R>(wholeWidth);
-  const R ratioY = static_cast<R>(sourceHeight) / static_cast<R>(wholeHeight);
+  const R ratioX = static_cast<R>(sourceWidth) / static_cast<R>(fullWidth);
+  const R ratioY = static_cast<R>(sourceHeight) / static_cast<R>(fullHeight);
   const double reachX = std::ceil(static_cast<double>(SupportWidth(ratioX)));
   const double reachY = std::ceil(static_cast<double>(SupportWidth(ratioY)));
   // Rows: the span of the part's positions, each ratio summed in R with a rounding error
   // below 2^-23 of the source height, and the taps on both sides.
-  const double drift = double(windowHeight) * sourceHeight / double(1 << 23);
+  const double drift = double(partHeight) * sourceHeight / double(1 << 23);
   const double rows =
-      std::min(double(sourceHeight), std::ceil(double(windowHeight) * ratioY + drift) + 2 * reachY + 2);
-  const double plans = double(windowWidth) * (2 * reachX + 1) + double(windowHeight) * (2 * reachY + 1);
-  const double bytes = rows * windowWidth * sizeof(R) + plans * sizeof(R) +
-                       (double(windowWidth) + windowHeight) * (sizeof(TapSpan) + sizeof(R));
+      std::min(double(sourceHeight), std::ceil(double(partHeight) * ratioY + drift) + 2 * reachY + 2);
+  const double plans = double(partWidth) * (2 * reachX + 1) + double(partHeight) * (2 * reachY + 1);
+  const double bytes = rows * partWidth * sizeof(R) + plans * sizeof(R) +
+                       (double(partWidth) + partHeight) * (sizeof(TapSpan) + sizeof(R));
   return bytes >= 1.8e19 ? UINT64_MAX : static_cast<std::uint64_t>(bytes);
 }
 

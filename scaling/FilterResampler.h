@@ -1,8 +1,9 @@
 // Resampling to any size by separable kernel filtering with floating-point weights:
 // first along the source rows into an intermediate image of source height x target
 // width, then along its columns into the target. The weights of every target position
-// are computed once per run, rounding and clamping happen once, at the end. A part of the
-// target can be written alone, with the same samples, from the source rows it reads.
+// are computed once per run, rounding and clamping happen once, at the end. A part of
+// the target can be written alone (RunPart), with the same samples, from the source rows
+// it reads.
 #pragma once
 
 #include <cstdint>
@@ -29,16 +30,12 @@ class FilterResampler final : public TwoPassResampler<ResampleReal<Sample>, Resa
   // An empty source writes the clamped 0 into every target sample; an empty target
   // writes nothing. 0, or 1 when working memory runs out (nothing written then).
   int Run(const PixelRegion& source, const PixelRegion& target) override;
-  // The part at (x, y) of a wholeWidth x wholeHeight target, the target region's size: the
-  // samples a whole run writes there, from only the source rows and the tap plans that part
-  // needs. 0; 1 when working memory runs out; 26 when the part does not lie inside the
-  // whole (nothing written then).
-  int RunWindow(const PixelRegion& source, std::int32_t wholeWidth, std::int32_t wholeHeight, std::int32_t x,
-                std::int32_t y, const PixelRegion& target);
-  // At least the working memory (intermediate image and tap plans) that RunWindow takes for a
-  // windowWidth x windowHeight part of such a run, in bytes.
-  static std::uint64_t WindowWorkingBytes(std::int32_t sourceWidth, std::int32_t sourceHeight, std::int32_t wholeWidth,
-                                          std::int32_t wholeHeight, std::int32_t windowWidth, std::int32_t windowHeight);
+  // A part (RunPart) is planned alone, each of its positions where a whole run puts it,
+  // so that its working memory follows the part however large the full target.
+  // PartWorkingBytes: at least that memory (intermediate image and tap plans) for a
+  // partWidth x partHeight part of a fullWidth x fullHeight target, in bytes.
+  static std::uint64_t PartWorkingBytes(std::int32_t sourceWidth, std::int32_t sourceHeight, std::int32_t fullWidth,
+                                        std::int32_t fullHeight, std::int32_t partWidth, std::int32_t partHeight);
   void Teardown() override;
 
   static R FilterScale(R ratio) { return FilterScaleFor(ratio); }
@@ -49,14 +46,13 @@ class FilterResampler final : public TwoPassResampler<ResampleReal<Sample>, Resa
   using typename Base::Plan;
   using Base::intermediate, Base::plan, Base::reachX, Base::reachY;
   using Base::sourceWidth, Base::sourceHeight, Base::targetWidth, Base::targetHeight;
+  using Base::part, Base::firstRow, Base::rowCount;
 
   // Kernel weights of taps lo..hi around frac at weightCentre, their normalising factor
   // in norm, and the range trimmed of zero weights at both ends (tap 0 always stays).
   void ComputeWeights(std::int32_t& lo, std::int32_t& hi, R frac, R scale);
-  int RunPart(const PixelRegion& source, std::int32_t wholeWidth, std::int32_t wholeHeight, std::int32_t x,
-              std::int32_t y, const PixelRegion& target);
+  bool BeginRun(const PixelRegion& source, const PixelRegion& target) override;
   int PreparePlans() override;
-  Rect IntermediateRect() const override { return Rect(0, 0, rowCount, windowWidth); }
 
   // The plan of outputs first .. first + count - 1 of a line.
   void PlanLine(const typename Plan::Line& line, R ratio, R scale, std::int32_t inputs, std::int32_t first,
@@ -69,11 +65,6 @@ class FilterResampler final : public TwoPassResampler<ResampleReal<Sample>, Resa
   R ratioX = 0, ratioY = 0;
   R scaleX = 0, scaleY = 0;
   R sampleMax = 0, sampleMin = 0;
-  // The part of the target written, and the source rows in the intermediate image: all of
-  // them in a whole run, only those its taps read for a part (partOnly).
-  std::int32_t windowX = 0, windowY = 0, windowWidth = 0, windowHeight = 0;
-  std::int32_t firstRow = 0, rowCount = 0;
-  bool partOnly = false;
 };
 
 template <class Sample>

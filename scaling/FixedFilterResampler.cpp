@@ -1,6 +1,5 @@
 #include "scaling/FixedFilterResampler.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -44,6 +43,8 @@ int FixedFilterResampler<Sample, Kernel>::PreparePlans() {
   if (int status = plan.Reserve(targetWidth, strideX, targetHeight, strideY, false)) return status;
   PlanLine(plan.x, ratioX, scaleX, sourceWidth, targetWidth, reachX, sizeof(Sample) == 1);
   PlanLine(plan.y, ratioY, scaleY, sourceHeight, targetHeight, reachY, false);
+  // The whole target is planned: the part's rows have their plans at their own positions.
+  this->ChooseSourceRows(part.top);
   return 0;
 }
 
@@ -95,14 +96,7 @@ void FixedFilterResampler<Sample, Kernel>::PlanLine(const typename Plan::Line& l
 }
 
 template <class Sample, class Kernel>
-bool FixedFilterResampler<Sample, Kernel>::BeginRun(const PixelRegion& source, const PixelRegion& target,
-                                                    std::int32_t fullWidth, std::int32_t fullHeight) {
-  sourceWidth = source.Width();
-  sourceHeight = source.Height();
-  targetWidth = fullWidth;
-  targetHeight = fullHeight;
-  if (targetWidth == 0 || targetHeight == 0 || target.Width() == 0 || target.Height() == 0) return false;
-
+bool FixedFilterResampler<Sample, Kernel>::BeginRun(const PixelRegion& source, const PixelRegion& target) {
   const SampleRange range = RangeOfRegion(source);
   sampleMin = range.minimum;
   sampleMax = range.maximum;
@@ -120,48 +114,10 @@ bool FixedFilterResampler<Sample, Kernel>::BeginRun(const PixelRegion& source, c
 
 template <class Sample, class Kernel>
 int FixedFilterResampler<Sample, Kernel>::Run(const PixelRegion& source, const PixelRegion& target) {
-  if (!BeginRun(source, target, target.Width(), target.Height())) return 0;
-  partLeft = partTop = sourceTop = 0;
-  partWidth = targetWidth;
-  partHeight = targetHeight;
-  sourceRows = sourceHeight;
-  return this->FilterChannels(source, target);
+  return this->RunWhole(source, target);
 }
 
-template <class Sample, class Kernel>
-int FixedFilterResampler<Sample, Kernel>::RunPart(const PixelRegion& source, std::int32_t fullWidth,
-                                                  std::int32_t fullHeight, const Rect& part,
-                                                  const PixelRegion& target) {
-  if (part.IsEmpty()) return 0;
-  if (part.left < 0 || part.top < 0 || part.right > fullWidth || part.bottom > fullHeight) return 1;
-  const PixelRegion fitted =
-      PixelRegion::Resized(target, part.Width(), part.Height(), CommonChannelCount(source, target));
-  if (!BeginRun(source, fitted, fullWidth, fullHeight)) return 0;
-  // The plans of the whole target give every position of the part its own taps, so the
-  // part's samples are the whole run's.
-  if (int status = PreparePlans()) return status;
-  partLeft = part.left;
-  partWidth = part.Width();
-  partTop = part.top;
-  partHeight = part.Height();
-  std::int32_t first = sourceHeight, last = 0;
-  for (std::int32_t i = part.top; i < part.bottom; ++i) {
-    first = std::min(first, plan.y.spans[i].first);
-    last = std::max(last, plan.y.spans[i].first + plan.y.spans[i].count);
-  }
-  sourceTop = first;
-  sourceRows = last - first;
-  if (int status = this->PrepareIntermediate(Rect(0, 0, sourceRows, partWidth))) return status;
-  for (std::uint16_t c = 0; c < fitted.channelCount; ++c) {
-    const ChannelRows rows = RowsOfChannel(source, c);
-    if (!rows.first) continue;
-    HorizontalPass(rows);
-    VerticalPass(SingleChannel(fitted, c));
-  }
-  return 0;
-}
-
-// ---- horizontal: every source row into the intermediate row of the same number
+// ---- horizontal: the source rows the run reads, in order, into the intermediate's rows
 
 template <class Sample, class Kernel>
 void FixedFilterResampler<Sample, Kernel>::HorizontalPass(const ChannelRows& rows) {
@@ -175,12 +131,13 @@ void FixedFilterResampler<Sample, Kernel>::HorizontalPass(const ChannelRows& row
 template <class Sample, class Kernel>
 void FixedFilterResampler<Sample, Kernel>::HorizontalPassPlain(const ChannelRows& rows) {
   const std::int32_t half = 1 << (fractionBits - 1);
+  const std::int32_t width = part.Width();
   Intermediate* out = reinterpret_cast<Intermediate*>(intermediate.data);
-  for (std::int32_t y = sourceTop; y < sourceTop + sourceRows; ++y, out += partWidth) {
+  for (std::int32_t y = firstRow; y < firstRow + rowCount; ++y, out += width) {
     const std::uint8_t* row = rows.Row(y);
-    for (std::int32_t j = 0; j < partWidth; ++j) {
-      const TapSpan& span = plan.x.spans[partLeft + j];
-      const std::int16_t* weight = plan.x.Row(partLeft + j) + (span.first - span.window);
+    for (std::int32_t j = 0; j < width; ++j) {
+      const TapSpan& span = plan.x.spans[part.left + j];
+      const std::int16_t* weight = plan.x.Row(part.left + j) + (span.first - span.window);
       const std::uint8_t* p = row + span.first * rows.sampleStep;
       std::int32_t sum = 0;
       for (std::int32_t t = 0; t < span.count; ++t, p += rows.sampleStep)
@@ -200,9 +157,10 @@ void FixedFilterResampler<Sample, Kernel>::HorizontalPassPacked(const ChannelRow
       HorizontalPassPlain(rows);
       return;
     }
+    const std::int32_t width = part.Width();
     Intermediate* out = reinterpret_cast<Intermediate*>(intermediate.data);
-    for (std::int32_t y = sourceTop; y < sourceTop + sourceRows; ++y, out += partWidth)
-      PackedFilterRow(rows.Row(y), plan.x.spans + partLeft, plan.x.Row(partLeft), plan.x.stride, partWidth,
+    for (std::int32_t y = firstRow; y < firstRow + rowCount; ++y, out += width)
+      PackedFilterRow(rows.Row(y), plan.x.spans + part.left, plan.x.Row(part.left), plan.x.stride, width,
                       fractionBits, out);
   }
 }
@@ -225,13 +183,14 @@ void FixedFilterResampler<Sample, Kernel>::VerticalPassPlain(const PixelRegion& 
   const StrideWalker walk = targetChannel.MakeWalker();
   std::uint8_t* row = targetChannel.ChannelOrigin(0) + walk.start;
   const Intermediate* columns = reinterpret_cast<const Intermediate*>(intermediate.data);
-  const std::ptrdiff_t stride = partWidth;
-  for (std::int32_t i = partTop; i < partTop + partHeight; ++i, row += walk.LineStride()) {
+  const std::int32_t width = part.Width();
+  const std::ptrdiff_t stride = width;
+  for (std::int32_t i = part.top; i < part.bottom; ++i, row += walk.LineStride()) {
     const TapSpan& span = plan.y.spans[i];
     const std::int16_t* weight = plan.y.Row(i);
-    const Intermediate* first = columns + (span.first - sourceTop) * stride;
+    const Intermediate* first = columns + (span.first - firstRow) * stride;
     std::uint8_t* out = row;
-    for (std::int32_t j = 0; j < partWidth; ++j, out += walk.innerStep) {
+    for (std::int32_t j = 0; j < width; ++j, out += walk.innerStep) {
       std::int32_t sum = 0;
       for (std::int32_t t = 0; t < span.count; ++t) sum += std::int32_t{weight[t]} * first[t * stride + j];
       StoreSample<Sample>(out, Clamp((sum + half) >> fractionBits));
@@ -250,10 +209,11 @@ void FixedFilterResampler<Sample, Kernel>::VerticalPassPacked(const PixelRegion&
     // A 1-byte store's range lies inside 16 bits; the bounds keep the kernel's contract.
     const std::int32_t lowest = sampleMin < -32768 ? -32768 : sampleMin;
     const std::int32_t highest = sampleMax > 32767 ? 32767 : sampleMax;
-    for (std::int32_t i = partTop; i < partTop + partHeight; ++i, row += walk.LineStride()) {
+    const std::int32_t width = part.Width();
+    for (std::int32_t i = part.top; i < part.bottom; ++i, row += walk.LineStride()) {
       const TapSpan& span = plan.y.spans[i];
-      PackedFilterColumns(columns + std::ptrdiff_t{span.first - sourceTop} * partWidth, partWidth, span.count,
-                          plan.y.Row(i), partWidth, fractionBits, lowest, highest, row, walk.innerStep);
+      PackedFilterColumns(columns + std::ptrdiff_t{span.first - firstRow} * width, width, span.count,
+                          plan.y.Row(i), width, fractionBits, lowest, highest, row, walk.innerStep);
     }
   }
 }

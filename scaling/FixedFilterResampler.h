@@ -13,7 +13,6 @@
 #include "scaling/FilterTaps.h"
 #include "scaling/ResampleSamples.h"
 #include "scaling/TapPlan.h"
-#include "scaling/TargetPartRunner.h"
 #include "scaling/TwoPassResampler.h"
 
 namespace ov {
@@ -32,8 +31,7 @@ template <class Sample>
 using FixedIntermediate = typename std::conditional<sizeof(Sample) == 1, std::int16_t, std::int32_t>::type;
 
 template <class Sample, class Kernel>
-class FixedFilterResampler final : public TwoPassResampler<FixedIntermediate<Sample>, std::int16_t>,
-                                   public TargetPartRunner {
+class FixedFilterResampler final : public TwoPassResampler<FixedIntermediate<Sample>, std::int16_t> {
  public:
   using Intermediate = FixedIntermediate<Sample>;
 
@@ -44,8 +42,9 @@ class FixedFilterResampler final : public TwoPassResampler<FixedIntermediate<Sam
   // an empty target writes nothing. 0, or 1 when working memory runs out (nothing
   // written then).
   int Run(const PixelRegion& source, const PixelRegion& target) override;
-  int RunPart(const PixelRegion& source, std::int32_t fullWidth, std::int32_t fullHeight, const Rect& part,
-              const PixelRegion& target) override;
+  // A part (RunPart) reads its positions' plans out of the plans of the whole target, so
+  // every position has the very taps of a whole run, however the position sums are
+  // carried; the plans then take room for the whole target's positions.
 
   static float FilterScale(float ratio) { return FilterScaleFor(ratio); }
   static float SupportWidth(float ratio) { return Kernel::SupportWidth(ratio); }
@@ -55,11 +54,10 @@ class FixedFilterResampler final : public TwoPassResampler<FixedIntermediate<Sam
   using typename Base::Plan;
   using Base::intermediate, Base::plan, Base::reachX, Base::reachY;
   using Base::sourceWidth, Base::sourceHeight, Base::targetWidth, Base::targetHeight;
+  using Base::part, Base::firstRow, Base::rowCount;
 
+  bool BeginRun(const PixelRegion& source, const PixelRegion& target) override;
   int PreparePlans() override;
-  // Sizes, ratios and range for a source into a full target; false when nothing is to do.
-  bool BeginRun(const PixelRegion& source, const PixelRegion& target, std::int32_t fullWidth,
-                std::int32_t fullHeight);
 
   void PlanLine(const typename Plan::Line& line, float ratio, float scale, std::int32_t inputs, std::int32_t outputs,
                 std::int32_t reach, bool windows);
@@ -76,11 +74,6 @@ class FixedFilterResampler final : public TwoPassResampler<FixedIntermediate<Sam
   std::int32_t fractionBits = 12;
   float ratioX = 0, ratioY = 0, scaleX = 0, scaleY = 0;
   std::int32_t sampleMax = 0, sampleMin = 0;
-  // What a run computes: target columns from partLeft, partWidth of them, and target rows
-  // from partTop, partHeight of them, from source rows from sourceTop, sourceRows of them
-  // (the intermediate image's rows). A whole run computes everything.
-  std::int32_t partLeft = 0, partWidth = 0, partTop = 0, partHeight = 0;
-  std::int32_t sourceTop = 0, sourceRows = 0;
 };
 
 template <class Sample>

@@ -1,6 +1,7 @@
 // The one source of resamplers: every resampler class is reached through CreateResampler
-// by method and sample size, never named by its users, but for a caller that writes parts
-// of a larger target alone, which only FilterResampler does (RunWindow).
+// by method and sample size, never named by its users. Both filter resamplers also write
+// parts of a larger target alone, reached through TargetPartRunner; only a caller that
+// reckons a part's working memory before it runs names the class (PartWorkingBytes).
 #pragma once
 
 #include <cstdint>

@@ -1,23 +1,26 @@
 // What the two separable filter resamplers (floating-point and fixed-point weights) keep
-// and do alike: an intermediate image of source height rows of target width samples,
-// the tap plan of both directions, the channel loop of a run (the plans, then each channel
-// along the source rows into the intermediate, then along its columns into the target), and the
-// holder's side of their life (Setup pre-sizes the intermediate, Teardown frees both,
+// and do alike: an intermediate image of source rows at the computed width, the tap plan
+// of both directions, the frame of a run (a whole target, or one part of a larger one with
+// only the source rows its taps read), the channel loop (the plans, then each channel
+// along the source rows into the intermediate, then along its columns into the target), and
+// the holder's side of their life (Setup pre-sizes the intermediate, Teardown frees both,
 // RunFitted keeps both sizes and cuts the regions to their common channels). Both grow
 // only, so repeated runs of one size allocate once.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "pixels/PixelOperation.h"
 #include "pixels/PlaneStore.h"
 #include "scaling/ResampleSamples.h"
 #include "scaling/TapPlan.h"
+#include "scaling/TargetPartRunner.h"
 
 namespace ov {
 
 template <class Intermediate, class Weight>
-class TwoPassResampler : public PixelOperation {
+class TwoPassResampler : public PixelOperation, public TargetPartRunner {
  public:
   TwoPassResampler() = default;
   ~TwoPassResampler() override { TwoPassResampler::Teardown(); }
@@ -41,6 +44,18 @@ class TwoPassResampler : public PixelOperation {
   int IsOwned() override { return 1; }
   int NeedsSetup() override { return 1; }
 
+  // Both resamplers take a part alike: refused unless it lies inside the full target, then
+  // written into the target cut to the part's size and the common channels.
+  int RunPart(const PixelRegion& source, std::int32_t fullWidth, std::int32_t fullHeight, const Rect& wanted,
+              const PixelRegion& target) final {
+    if (wanted.IsEmpty()) return 0;
+    if (wanted.left < 0 || wanted.top < 0 || wanted.right > fullWidth || wanted.bottom > fullHeight)
+      return kPartNotInside;
+    return RunComputing(source, fullWidth, fullHeight, wanted, true,
+                        PixelRegion::Resized(target, wanted.Width(), wanted.Height(),
+                                             CommonChannelCount(source, target)));
+  }
+
   // The intermediate image for rect: rect height source rows of rect width samples.
   int PrepareIntermediate(const Rect& rect) {
     // The rows are addressed by a 32-bit stride.
@@ -51,12 +66,69 @@ class TwoPassResampler : public PixelOperation {
  protected:
   using Plan = TapPlan<Weight>;
 
-  // The rest of a run once sizes, ratios and range are set: the tap plans for those sizes
-  // and the intermediate image they need, then every common channel through both passes. 0, or
-  // 1 when working memory runs out (nothing written then).
-  int FilterChannels(const PixelRegion& source, const PixelRegion& target) {
+  // All of target from every source row. An empty target writes nothing.
+  int RunWhole(const PixelRegion& source, const PixelRegion& target) {
+    if (target.IsEmpty()) return 0;
+    return RunComputing(source, target.Width(), target.Height(), Rect(0, 0, target.Height(), target.Width()), false,
+                        target);
+  }
+  // The sample range and the ratios of a run whose sizes and part are kept: true, or false
+  // when nothing is left to do (an empty source, whose target it fills with the clamped 0).
+  virtual bool BeginRun(const PixelRegion& source, const PixelRegion& target) = 0;
+  // The tap plans of both directions for the current sizes and ratios, and the source rows
+  // they read (ChooseSourceRows): 0, or 1.
+  virtual int PreparePlans() = 0;
+  // One source channel's rows firstRow .. firstRow + rowCount - 1 into the intermediate image.
+  virtual void HorizontalPass(const ChannelRows& rows) = 0;
+  // The intermediate image's columns into one target channel (the part's size).
+  virtual void VerticalPass(const PixelRegion& targetChannel) = 0;
+
+  // The source rows the intermediate image holds: every one in a whole run; in a part run
+  // only those that the vertical taps of the part's rows read, whose plans stand in plan.y
+  // from position `planned` on. A part run's working memory then follows the part, not the
+  // whole target.
+  void ChooseSourceRows(std::int32_t planned) {
+    if (!partOnly) {
+      firstRow = 0;
+      rowCount = sourceHeight;
+      return;
+    }
+    const TapSpan* spans = plan.y.spans + planned;
+    std::int32_t first = spans[0].first, end = spans[0].first + spans[0].count;
+    for (std::int32_t i = 1; i < part.Height(); ++i) {
+      first = std::min(first, spans[i].first);
+      end = std::max(end, spans[i].first + spans[i].count);
+    }
+    firstRow = first;
+    rowCount = end - first;
+  }
+
+  GrowablePlaneStore intermediate{static_cast<std::int16_t>(8 * sizeof(Intermediate))};
+  Plan plan;
+  std::int32_t reachX = 0, reachY = 0;
+  std::int32_t sourceWidth = 0, sourceHeight = 0;
+  std::int32_t targetWidth = 0, targetHeight = 0;  // of the full target
+  // What a run computes: `part` of the full target (all of it in a whole run, partOnly
+  // false), from source rows firstRow .. firstRow + rowCount - 1, the intermediate's rows.
+  Rect part;
+  bool partOnly = false;
+  std::int32_t firstRow = 0, rowCount = 0;
+
+ private:
+  // Keeps the sizes and the part, then the range and ratios, the plans and the intermediate
+  // image they need, and every common channel through both passes. 0, or 1 when working
+  // memory runs out (nothing written then).
+  int RunComputing(const PixelRegion& source, std::int32_t fullWidth, std::int32_t fullHeight, const Rect& computed,
+                   bool onlyPart, const PixelRegion& target) {
+    sourceWidth = source.Width();
+    sourceHeight = source.Height();
+    targetWidth = fullWidth;
+    targetHeight = fullHeight;
+    part = computed;
+    partOnly = onlyPart;
+    if (!BeginRun(source, target)) return 0;
     if (int status = PreparePlans()) return status;
-    if (int status = PrepareIntermediate(IntermediateRect())) return status;
+    if (int status = PrepareIntermediate(Rect(0, 0, rowCount, part.Width()))) return status;
     const std::uint16_t n = CommonChannelCount(source, target);
     for (std::uint16_t c = 0; c < n; ++c) {
       const ChannelRows rows = RowsOfChannel(source, c);
@@ -66,21 +138,6 @@ class TwoPassResampler : public PixelOperation {
     }
     return 0;
   }
-  // The tap plans of both directions for the current sizes and ratios: 0, or 1.
-  virtual int PreparePlans() = 0;
-  // The intermediate image that the planned run needs: every source row at the target's
-  // width, unless the resampler writes only part of the target.
-  virtual Rect IntermediateRect() const { return Rect(0, 0, sourceHeight, targetWidth); }
-  // One source channel's rows into the intermediate image.
-  virtual void HorizontalPass(const ChannelRows& rows) = 0;
-  // The intermediate image's columns into one target channel.
-  virtual void VerticalPass(const PixelRegion& targetChannel) = 0;
-
-  GrowablePlaneStore intermediate{static_cast<std::int16_t>(8 * sizeof(Intermediate))};
-  Plan plan;
-  std::int32_t reachX = 0, reachY = 0;
-  std::int32_t sourceWidth = 0, sourceHeight = 0;
-  std::int32_t targetWidth = 0, targetHeight = 0;
 };
 
 }  // namespace ov

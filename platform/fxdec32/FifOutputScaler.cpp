@@ -63,8 +63,8 @@ std::uint64_t FifOutputScaler::WorkingBytes(std::int32_t naturalWidth, std::int3
       bytes += 3 * std::uint64_t{static_cast<std::uint32_t>(width)} * static_cast<std::uint32_t>(height);
       break;
     case Method::kCubic:
-      bytes += CubicResampler<std::uint8_t>::WindowWorkingBytes(naturalWidth, naturalHeight, width, height, rectWidth,
-                                                                rows);
+      bytes += CubicResampler<std::uint8_t>::PartWorkingBytes(naturalWidth, naturalHeight, width, height, rectWidth,
+                                                              rows);
       break;
   }
   return bytes;
@@ -77,8 +77,9 @@ FxdStatus FifOutputScaler::Render(std::int32_t x, std::int32_t y, std::int32_t w
   const PixelRegion source = InterleavedRegion(from, naturalWidth_, naturalHeight_, naturalWidth_ * 3, 3);
   if (method == Method::kCubic) {
     InterleavedStore to(3, 8, w * h, rgb);
-    return cubic_.RunWindow(source, width_, height_, x, y, InterleavedRegion(to, w, h, w * 3, 3)) == 0 ? kFxdOk
-                                                                                                     : kFxdNoMemory;
+    const Rect part = Rect::FromOriginSize(Point{x, y}, w, h);
+    return cubic_.RunPart(source, width_, height_, part, InterleavedRegion(to, w, h, w * 3, 3)) == 0 ? kFxdOk
+                                                                                                   : kFxdNoMemory;
   }
   const std::uint8_t* image = natural_;
   if (method == Method::kArea) {

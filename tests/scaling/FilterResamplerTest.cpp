@@ -217,7 +217,8 @@ void ExpectPartsOfTheWholeRun(std::int32_t sw, std::int32_t sh, std::int32_t tw,
                        {0, th - 1, tw, 1},       {tw / 2, 0, 1, th}};
   for (const Part& p : list) {
     TestImage part(depth, p.w, p.h);
-    ASSERT_EQ(parts.RunWindow(source.region, tw, th, p.x, p.y, part.region), 0);
+    const Rect wanted = Rect::FromOriginSize(Point{p.x, p.y}, p.w, p.h);
+    ASSERT_EQ(parts.RunPart(source.region, tw, th, wanted, part.region), 0);
     for (std::int32_t y = 0; y < p.h; ++y)
       for (std::int32_t x = 0; x < p.w; ++x)
         ASSERT_EQ(part.Get(x, y), whole.Get(p.x + x, p.y + y)) << "part " << p.x << "," << p.y << " " << p.w << "x"
@@ -237,16 +238,16 @@ TEST(FilterResampler, APartOfTheTargetHoldsTheWholeRunsSamples) {
   TestImage source(8, 10, 10), part(8, 4, 4);
   part.region.Fill(42);
   CubicResampler<std::uint8_t> op;
-  EXPECT_EQ(op.RunWindow(source.region, 20, 20, 17, 0, part.region), 26);
-  EXPECT_EQ(op.RunWindow(source.region, 20, 20, 0, -1, part.region), 26);
+  EXPECT_EQ(op.RunPart(source.region, 20, 20, Rect(0, 17, 4, 21), part.region), 26);
+  EXPECT_EQ(op.RunPart(source.region, 20, 20, Rect(-1, 0, 3, 4), part.region), 26);
   PixelRegion empty = part.region;
   empty.rect = Rect(0, 0, 0, 4);
-  EXPECT_EQ(op.RunWindow(source.region, 20, 20, 30, 30, empty), 0);
+  EXPECT_EQ(op.RunPart(source.region, 20, 20, Rect(30, 30, 30, 34), empty), 0);
   for (std::int32_t v : part.Samples()) EXPECT_EQ(v, 42);
 }
 
 // A small part of a huge target works in memory of the part's size, within what
-// WindowWorkingBytes reckons (no block of it larger), however large the whole: enlarging,
+// PartWorkingBytes reckons (no block of it larger), however large the whole: enlarging,
 // and reducing one way, where the rows that the part's taps read make up most of it.
 TEST(FilterResampler, APartOfAHugeTargetTakesMemoryOfItsOwnSize) {
   struct Case {
@@ -259,11 +260,12 @@ TEST(FilterResampler, APartOfAHugeTargetTakesMemoryOfItsOwnSize) {
   for (const Case& c : cases) {
     TestImage source(8, c.sw, c.sh), part(8, c.w, c.h);
     source.FillRandom(12, 0, 255);
-    const std::uint64_t bound = CubicResampler<std::uint8_t>::WindowWorkingBytes(c.sw, c.sh, c.tw, c.th, c.w, c.h);
+    const std::uint64_t bound = CubicResampler<std::uint8_t>::PartWorkingBytes(c.sw, c.sh, c.tw, c.th, c.w, c.h);
     EXPECT_LT(bound, c.atMost) << c.tw << "x" << c.th;
     CubicResampler<std::uint8_t> op;
     allocation_control::LimitBytes(static_cast<std::size_t>(bound));
-    EXPECT_EQ(op.RunWindow(source.region, c.tw, c.th, c.x, c.y, part.region), 0) << c.tw << "x" << c.th;
+    const Rect wanted = Rect::FromOriginSize(Point{c.x, c.y}, c.w, c.h);
+    EXPECT_EQ(op.RunPart(source.region, c.tw, c.th, wanted, part.region), 0) << c.tw << "x" << c.th;
     allocation_control::LimitBytes(0);
   }
 }

@@ -316,6 +316,14 @@ TEST(FixedFilterResampler, APartRunIsThatPartOfTheWholeRun) {
                 ASSERT_EQ(target.Get(x, y), whole.Get(part.left + x, part.top + y)) << x << "," << y;
           }
         }
+  // A part that leaves the full target is refused, as the floating-point resampler refuses
+  // it, and writes nothing.
+  TestImage source(8, 10, 10), target(8, 4, 4);
+  target.region.Fill(42);
+  FixedCubicResampler<std::uint8_t> op;
+  EXPECT_EQ(op.RunPart(source.region, 20, 20, Rect(0, 17, 4, 21), target.region), 26);
+  EXPECT_EQ(op.RunPart(source.region, 20, 20, Rect(-1, 0, 3, 4), target.region), 26);
+  for (std::int32_t v : target.Samples()) EXPECT_EQ(v, 42);
 }
 
 }  // namespace

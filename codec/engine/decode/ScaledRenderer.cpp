@@ -290,7 +290,9 @@ int ScaledRenderer::BuildChain() {
   if (enlarging) {
     enlarger = CreateEnlarger(enlargeMethod, sampleBytes);
     if (enlarger == nullptr) return kStatusNoMemory;
-    partRunner = dynamic_cast<TargetPartRunner*>(enlarger);
+    // The floating-point cubic computes parts too, but a part run is reckoned below with
+    // the fixed-point resampler's working memory; that one alone runs parts here.
+    partRunner = enlargeMethod == EnlargeCubicFixed ? dynamic_cast<TargetPartRunner*>(enlarger) : nullptr;
     const bool anySize = scale.mode == kEnlarge && EnlargesToAnySize(enlargeMethod);
     if (!g_wholeTilesOnly && anySize && partRunner != nullptr) parts = kTargetPart;
     doubler = dynamic_cast<DoublingScaler*>(enlarger);

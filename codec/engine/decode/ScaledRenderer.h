@@ -205,7 +205,7 @@ class ScaledRenderer : public LibraryAllocated {
   EnlargeParts parts = kWholeTile;
   PlanarStore* levelScratch = nullptr;  // owned: the levels of a part's doublings
   PixelOperation* enlarger = nullptr;
-  TargetPartRunner* partRunner = nullptr;  // the enlarger, when it computes parts
+  TargetPartRunner* partRunner = nullptr;  // the enlarger, when it runs parts (fixed-point cubic)
   DoublingScaler* doubler = nullptr;       // the enlarger, when it doubles level by level
   PixelOperation* resampler = nullptr;
   PixelConverter* colourConverter = nullptr;
