@@ -161,6 +161,8 @@ std::string FailureText(const std::string& action, const std::string& file, std:
   if (result == kHostUserCancelled) return action + " " + file + ": cancelled";
   if (result == kHostFileNotFound) return "cannot " + action + " " + file + ": no such file";
   if (result == kHostIoError) return "cannot " + action + " " + file + ": the file cannot be created or written";
+  // The plug-in's own message said "not enough RAM" (the codec's or the standard library's code).
+  if (result == 18004 || result == 108) return "not enough memory to " + action + " " + file + " as asked";
   if (result > 0) return "the plug-in could not " + action + " " + file + " (its message says why)";
   return "the plug-in could not " + action + " " + file + " (error " + std::to_string(result) + ")";
 }
@@ -313,6 +315,9 @@ int Run(int argc, char** argv) {
     result = host.Read(FullPath(args[1]), &document);
     if (result != 0) {
       failure = FailureText("open", args[1], result, &host.record());
+      // High quality (the default) enlarges whole tiles, the other methods only what a crop needs.
+      if (result == 18004 || result == 108)
+        failure += ": a smaller size takes less, and --speed fast or turbo enlarge only what the crop needs";
     } else {
       std::printf("opened %s: %s\n", args[1].c_str(), Describe(document).c_str());
       if (!WriteDocumentPng(args[2], document, &error)) return Failed(error);
