@@ -10,10 +10,6 @@ namespace {
 
 using format::ModeKey;
 
-constexpr ModeKey kModeOrder[] = {format::kModeRgb,          format::kModeGray,          format::kModeDuotone,
-                                  format::kModeIndexedOptimal, format::kModeIndexedSystem, format::kModeIndexedCustom,
-                                  format::kModeCmyk,         format::kModeLab,           format::kModeMultichannel};
-
 bool Offered(const SourceFacts& facts, ModeKey key) {
   return format::IsModeOffered(facts.modeKey, facts.kind == SourceFacts::Kind::kFif, key);
 }
@@ -49,10 +45,10 @@ std::string ModeNoun(ModeKey key) {
 
 std::string OfferedModes(const SourceFacts& facts) {
   std::string list;
-  for (ModeKey key : kModeOrder) {
-    if (!Offered(facts, key)) continue;
+  for (const ModeNaming& m : kModeNames) {
+    if (!Offered(facts, m.key)) continue;
     if (!list.empty()) list += ", ";
-    list += key == format::kModeIndexedCustom ? "custom=FILE" : ModeName(key);
+    list += m.key == format::kModeIndexedCustom ? "custom=FILE" : m.name;
   }
   return list;
 }
