@@ -71,16 +71,17 @@ quiet_build() {  # dir, targets...
     return 1
   fi
 }
+# The win64 build's settings, for the whole build and for some of its targets alike.
+WIN64_SETTINGS=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DOV_DEBUG_INFO=none
+  -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake")
 # Only the named targets of the win64 build.
 build_win64_targets() {
-  cmake -S "$ROOT" -B "$ROOT/build/win64" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOV_DEBUG_INFO=none \
-    -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" >/dev/null
+  cmake -S "$ROOT" -B "$ROOT/build/win64" -G Ninja "${WIN64_SETTINGS[@]}" >/dev/null
   quiet_build win64 "$@"
 }
 build_win64() {
   log "win64 build (MinGW-w64 x86_64)"
-  configure_and_build win64 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOV_DEBUG_INFO=none \
-    -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake"
+  configure_and_build win64 "${WIN64_SETTINGS[@]}"
 }
 build_win32() {
   log "win32 build (MinGW-w64 i686: the libraries, DLLs, plug-ins and programs, compiled and linked only)"
