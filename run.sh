@@ -71,16 +71,17 @@ quiet_build() {  # dir, targets...
     return 1
   fi
 }
+# The win64 build's settings, for the whole build and for some of its targets alike.
+WIN64_SETTINGS=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DOV_DEBUG_INFO=none
+  -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake")
 # Only the named targets of the win64 build.
 build_win64_targets() {
-  cmake -S "$ROOT" -B "$ROOT/build/win64" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOV_DEBUG_INFO=none \
-    -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" >/dev/null
+  cmake -S "$ROOT" -B "$ROOT/build/win64" -G Ninja "${WIN64_SETTINGS[@]}" >/dev/null
   quiet_build win64 "$@"
 }
 build_win64() {
   log "win64 build (MinGW-w64 x86_64)"
-  configure_and_build win64 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOV_DEBUG_INFO=none \
-    -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake"
+  configure_and_build win64 "${WIN64_SETTINGS[@]}"
 }
 build_win32() {
   log "win32 build (MinGW-w64 i686: the libraries, DLLs, plug-ins and programs, compiled and linked only)"
@@ -115,21 +116,31 @@ start_display() {
   export DISPLAY=":$number"
 }
 
-# Wine in the win64 build tree's own prefix, under one display; WINE names the loader.
-start_wine() {
+# The win64 build tree's own Wine prefix and the 64-bit loader, without Wine's debug output;
+# WINE names the loader.
+wine_environment() {
   export WINEPREFIX="$ROOT/build/win64/wineprefix" WINEDEBUG=-all
   [ -x /usr/lib/wine/wine64 ] && export WINELOADER=/usr/lib/wine/wine64
-  mkdir -p "$WINEPREFIX"
   WINE="${WINELOADER:-wine}"
-  # The persistent server starts under the display (measured: otherwise no window opens),
-  # with detached streams: each test then starts in a fraction of a second.
-  start_display || return 1
-  wineserver -p </dev/null >/dev/null 2>&1 || true
+}
+# The prefix set up (on first use) and its settings made.
+prepare_prefix() {
   timeout 300 "$WINE" cmd /c exit </dev/null >/dev/null 2>&1 || true
   # Windows not managed by a window manager (there is none): Wine otherwise waits two seconds
   # for one each time a window is hidden (measured).
   timeout 120 "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f \
     </dev/null >/dev/null 2>&1 || true
+}
+
+# Wine in the win64 build tree's own prefix, under one display.
+start_wine() {
+  wine_environment
+  mkdir -p "$WINEPREFIX"
+  # The persistent server starts under the display (measured: otherwise no window opens),
+  # with detached streams: each test then starts in a fraction of a second.
+  start_display || return 1
+  wineserver -p </dev/null >/dev/null 2>&1 || true
+  prepare_prefix
 }
 stop_wine() {
   timeout 60 wineserver -k </dev/null >/dev/null 2>&1 || true
@@ -195,9 +206,7 @@ run_ovhost() {
     setup >&2
     build_win64_targets ovhost orvanta2_folder orvanta2fif_folder fractal_folder || return 1
   fi
-  export WINEPREFIX="$ROOT/build/win64/wineprefix" WINEDEBUG=-all
-  [ -x /usr/lib/wine/wine64 ] && export WINELOADER=/usr/lib/wine/wine64
-  WINE="${WINELOADER:-wine}"
+  wine_environment
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "ovhost: setting up Wine's prefix in build/win64/wineprefix (once, about half a minute)" >&2
   fi
@@ -210,11 +219,8 @@ run_ovhost() {
     private=1
   fi
   wineserver -p </dev/null >/dev/null 2>&1 || true
-  # A prefix set up before needs nothing more (see start_wine for the setting).
-  if ! grep -q '"Managed"="N"' "$WINEPREFIX/user.reg" 2>/dev/null; then
-    timeout 300 "$WINE" cmd /c exit </dev/null >/dev/null 2>&1 || true
-    timeout 120 "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f </dev/null >/dev/null 2>&1 || true
-  fi
+  # A prefix set up before needs nothing more.
+  grep -q '"Managed"="N"' "$WINEPREFIX/user.reg" 2>/dev/null || prepare_prefix
   local limit=()
   if [ $attended -eq 0 ]; then
     set -- --unattended "$@"

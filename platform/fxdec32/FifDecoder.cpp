@@ -252,15 +252,12 @@ FxdStatus FifDecoder::ChoosePalette() {
     HeldOperation<PaletteBuilder> builder(CreatePaletteBuilder(Rgb8));
     if (!builder) return kFxdNoMemory;
     builder->SetMaxColors(static_cast<std::uint16_t>(palette.FreeEntryCount()));
-    const std::int32_t w = static_cast<std::int32_t>(header_.NaturalWidth()), h = static_cast<std::int32_t>(header_.NaturalHeight());
-    const std::int32_t rows = std::min(FifOutputScaler::BandRows(w, h, width, height, width), height);
-    std::vector<std::uint8_t> band(std::size_t(width) * rows * 3);
-    for (std::int32_t y = 0; y < height; y += rows) {
-      const std::int32_t n = std::min(rows, height - y);
-      if (const FxdStatus status = scaler_.Render(0, y, width, n, band.data())) return status;
-      InterleavedStore store(3, 8, width * n, band.data());
-      if (builder->AddPixels(InterleavedRegion(store, width, n, width * 3, 3)) != 0) return kFxdNoMemory;
-    }
+    const FxdStatus added =
+        scaler_.RenderBands(0, 0, width, height, [&](std::int32_t, std::int32_t n, std::uint8_t* rgb) -> FxdStatus {
+          InterleavedStore store(3, 8, width * n, rgb);
+          return builder->AddPixels(InterleavedRegion(store, width, n, width * 3, 3)) != 0 ? kFxdNoMemory : kFxdOk;
+        });
+    if (added != kFxdOk) return added;
     builder->EmitPalette(&palette);
     for (int i = 0; i < 256; ++i) {
       palette_[3 * i] = static_cast<std::uint8_t>(EntryRed(palette.entries[i]));
@@ -314,29 +311,19 @@ FxdStatus FifDecoder::WriteRect(std::uint8_t* out, std::int32_t x, std::int32_t 
     converter.Reset(GetConverter(Rgb8, Indexed8));
     if (!converter || converter->SetPalettes(nullptr, &palette) != 0) return kFxdNoMemory;
   }
-  std::int32_t outputWidth = 0, outputHeight = 0;
-  OutputSize(&outputWidth, &outputHeight);
-  const std::int32_t rows =
-      std::min(FifOutputScaler::BandRows(static_cast<std::int32_t>(header_.NaturalWidth()),
-                                         static_cast<std::int32_t>(header_.NaturalHeight()), outputWidth, outputHeight,
-                                         width),
-               height);
-  std::vector<std::uint8_t> band(std::size_t(width) * rows * 3);
   const bool pad = layout_ == Layout::kPadRgb;
-  for (std::int32_t top = 0; top < height; top += rows) {
-    const std::int32_t n = std::min(rows, height - top);
-    if (const FxdStatus status = scaler_.Render(x, y + top, width, n, band.data())) return status;
+  auto write = [&](std::int32_t top, std::int32_t n, std::uint8_t* band) -> FxdStatus {
     std::uint8_t* to = out + std::size_t(top) * rowBytes;
     if (converter) {
-      InterleavedStore from(3, 8, width * n, band.data());
+      InterleavedStore from(3, 8, width * n, band);
       InterleavedStore indices(1, 8, static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{rowBytes} * n, INT32_MAX)), to);
-      if (converter->RunFitted(InterleavedRegion(from, width, n, width * 3, 3),
-                               InterleavedRegion(indices, width, n, rowBytes, 1)) != 0)
-        return kFxdNoMemory;
-      continue;
+      return converter->RunFitted(InterleavedRegion(from, width, n, width * 3, 3),
+                                  InterleavedRegion(indices, width, n, rowBytes, 1)) != 0
+                 ? kFxdNoMemory
+                 : kFxdOk;
     }
     for (std::int32_t row = 0; row < n; ++row) {
-      const std::uint8_t* from = band.data() + std::size_t(row) * width * 3;
+      const std::uint8_t* from = band + std::size_t(row) * width * 3;
       std::uint8_t* pixel = to + std::size_t(row) * rowBytes;
       for (std::int32_t col = 0; col < width; ++col, from += 3) {
         if (pad) *pixel++ = 0;
@@ -344,8 +331,9 @@ FxdStatus FifDecoder::WriteRect(std::uint8_t* out, std::int32_t x, std::int32_t 
         pixel += 3;
       }
     }
-  }
-  return kFxdOk;
+    return kFxdOk;
+  };
+  return scaler_.RenderBands(x, y, width, height, write);
 }
 
 FxdStatus FifDecoder::GetPlanes(std::uint8_t* const* planes, const std::int32_t* strides) {

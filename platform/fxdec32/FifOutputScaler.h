@@ -4,6 +4,7 @@
 // rows and columns of the rectangle are computed, whatever the size of the whole.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -29,17 +30,26 @@ class FifOutputScaler {
   void Reset(const std::uint8_t* natural, std::int32_t naturalWidth, std::int32_t naturalHeight, std::int32_t width,
              std::int32_t height);
 
-  // The rows of a band of a rectangle rectWidth wide, and the most memory that rendering the
-  // rectangles of that width band by band takes beyond the natural picture (the band's
-  // pixels, the working memory of the method), both for the sizes of a Reset.
-  static std::int32_t BandRows(std::int32_t naturalWidth, std::int32_t naturalHeight, std::int32_t width,
-                               std::int32_t height, std::int32_t rectWidth);
+  // The most memory that rendering rectangles rectWidth wide band by band takes beyond the
+  // natural picture (the band's pixels, the working memory of the method), for the sizes of
+  // a Reset.
   static std::uint64_t WorkingBytes(std::int32_t naturalWidth, std::int32_t naturalHeight, std::int32_t width,
                                     std::int32_t height, std::int32_t rectWidth, std::int32_t rectHeight);
 
-  // R, G, B of the rectangle (inside the output image) into rgb, 3 x w bytes a row: 0, or
-  // kFxdNoMemory when working memory runs out.
-  FxdStatus Render(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, std::uint8_t* rgb);
+  // The rectangle (inside the output image) band by band, top first: each band's R, G, B,
+  // 3 x w bytes a row, handed to take(top, rows, rgb), top counted from the rectangle's. 0,
+  // kFxdNoMemory when working memory runs out, or the first status other than 0 take answers.
+  template <class Take>
+  FxdStatus RenderBands(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, Take take) {
+    const std::int32_t rows = std::min(BandRows(naturalWidth_, naturalHeight_, width_, height_, w), h);
+    std::vector<std::uint8_t> band(std::size_t(w) * rows * 3);
+    for (std::int32_t top = 0; top < h; top += rows) {
+      const std::int32_t n = std::min(rows, h - top);
+      if (const FxdStatus status = Render(x, y + top, w, n, band.data())) return status;
+      if (const FxdStatus status = take(top, n, band.data())) return status;
+    }
+    return kFxdOk;
+  }
 
   void Clear();
 
@@ -47,6 +57,11 @@ class FifOutputScaler {
   enum class Method { kNatural, kArea, kCubic };
   static Method MethodFor(std::int32_t naturalWidth, std::int32_t naturalHeight, std::int32_t width,
                           std::int32_t height);
+  // The rows of a band of a rectangle rectWidth wide, for the sizes of a Reset.
+  static std::int32_t BandRows(std::int32_t naturalWidth, std::int32_t naturalHeight, std::int32_t width,
+                               std::int32_t height, std::int32_t rectWidth);
+  // R, G, B of one band into rgb, 3 x w bytes a row: 0, or kFxdNoMemory.
+  FxdStatus Render(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, std::uint8_t* rgb);
 
   const std::uint8_t* natural_ = nullptr;
   std::int32_t naturalWidth_ = 0, naturalHeight_ = 0, width_ = 0, height_ = 0;

@@ -34,20 +34,10 @@ bool Numbers(const std::string& text, char separator, std::size_t count, std::ve
   return true;
 }
 
-struct ModeEntry {
-  const char* name;
-  format::ModeKey key;
-};
-constexpr ModeEntry kModes[] = {{"rgb", format::kModeRgb},          {"gray", format::kModeGray},
-                                {"duotone", format::kModeDuotone},  {"optimal", format::kModeIndexedOptimal},
-                                {"system", format::kModeIndexedSystem}, {"custom", format::kModeIndexedCustom},
-                                {"cmyk", format::kModeCmyk},        {"lab", format::kModeLab},
-                                {"multichannel", format::kModeMultichannel}};
-
 }  // namespace
 
 std::string ModeName(format::ModeKey key) {
-  for (const ModeEntry& m : kModes)
+  for (const ModeNaming& m : kModeNames)
     if (m.key == key) return m.name;
   return "?";
 }
@@ -119,7 +109,7 @@ bool ParseOpenOptions(const std::vector<std::string>& args, OpenOptions* options
       d.push_back(DescriptorItem::UnitFloat(Code("ov2$"), Code("#Rsl"), r));
     } else if (a == "--mode") {
       HostFourCC key = 0;
-      for (const ModeEntry& m : kModes)
+      for (const ModeNaming& m : kModeNames)
         if (v == m.name && m.key != format::kModeIndexedCustom) key = m.key;
       if (v.compare(0, 7, "custom=") == 0 && v.size() > 7) {
         d.push_back(DescriptorItem::Enumerated(Code("ov2M"), Code("ov2m"), Code("ov2c")));

@@ -33,6 +33,17 @@ bool ParseOpenOptions(const std::vector<std::string>& args, OpenOptions* options
 // --lossy (visually lossless) or nothing (lossless).
 bool ParseSaveOptions(const std::vector<std::string>& args, std::vector<DescriptorItem>* descriptor, std::string* error);
 
+// The modes --mode names, in the order the usage lists them.
+struct ModeNaming {
+  const char* name;
+  format::ModeKey key;
+};
+inline constexpr ModeNaming kModeNames[] = {
+    {"rgb", format::kModeRgb}, {"gray", format::kModeGray}, {"duotone", format::kModeDuotone},
+    {"optimal", format::kModeIndexedOptimal}, {"system", format::kModeIndexedSystem},
+    {"custom", format::kModeIndexedCustom}, {"cmyk", format::kModeCmyk}, {"lab", format::kModeLab},
+    {"multichannel", format::kModeMultichannel}};
+
 // The --mode name of a mode key ("custom" for a custom palette), "?" for others.
 std::string ModeName(format::ModeKey key);
 

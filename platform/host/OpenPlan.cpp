@@ -1,7 +1,6 @@
 #include "platform/host/OpenPlan.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "plugin/format/dialogs/ReadDialogLogic.h"
 
@@ -10,10 +9,6 @@ namespace ov::host {
 namespace {
 
 using format::ModeKey;
-
-constexpr ModeKey kModeOrder[] = {format::kModeRgb,          format::kModeGray,          format::kModeDuotone,
-                                  format::kModeIndexedOptimal, format::kModeIndexedSystem, format::kModeIndexedCustom,
-                                  format::kModeCmyk,         format::kModeLab,           format::kModeMultichannel};
 
 bool Offered(const SourceFacts& facts, ModeKey key) {
   return format::IsModeOffered(facts.modeKey, facts.kind == SourceFacts::Kind::kFif, key);
@@ -50,10 +45,10 @@ std::string ModeNoun(ModeKey key) {
 
 std::string OfferedModes(const SourceFacts& facts) {
   std::string list;
-  for (ModeKey key : kModeOrder) {
-    if (!Offered(facts, key)) continue;
+  for (const ModeNaming& m : kModeNames) {
+    if (!Offered(facts, m.key)) continue;
     if (!list.empty()) list += ", ";
-    list += key == format::kModeIndexedCustom ? "custom=FILE" : ModeName(key);
+    list += m.key == format::kModeIndexedCustom ? "custom=FILE" : m.name;
   }
   return list;
 }
@@ -95,21 +90,9 @@ OpenPlan PlanOpen(const std::string& name, const SourceFacts& facts, const OpenO
     }
   }
   if (r.capped) {
-    // What was asked, before the limit, as the clamp reads it.
-    const auto wanted = [](double crop, const format::ReplayedNumber& n, bool percent) {
-      std::int32_t v = 0;
-      if (!n.present || !format::ReplayedInteger(n.value, &v)) return crop;
-      if (percent) return v > 0 ? std::floor(crop * v / 100) : crop;
-      return v >= 2 && v <= format::kLargestReplayedSide ? double(v) : crop;
-    };
-    const double asked[2] = {
-        wanted(r.cropRight - r.cropLeft, options.replayed.scaleWidth, options.replayed.widthInPercent),
-        wanted(r.cropBottom - r.cropTop, options.replayed.scaleHeight, options.replayed.heightInPercent)};
-    char text[160];
-    std::snprintf(text, sizeof text, "%.0f x %.0f pixels is more than the %d pixels a side an open gives: ", asked[0],
-                  asked[1], int(format::kLargestReplayedSide));
-    plan.notes.push_back(text + std::string("brought down to ") + Size(r.outputWidth, r.outputHeight) +
-                         ", both sides by the same factor");
+    plan.notes.push_back(Size(r.requestedWidth, r.requestedHeight) + " pixels is more than the " +
+                         std::to_string(format::kLargestReplayedSide) + " pixels a side an open gives: brought down to " +
+                         Size(r.outputWidth, r.outputHeight) + ", both sides by the same factor");
   }
   if (facts.incomplete) {
     std::string note = name + " is incomplete: it ends after " + Grouped(facts.fileBytes) + " bytes";

@@ -12,6 +12,10 @@ namespace {
 constexpr double kMetresPerInch = 0.0254;
 constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
+std::uint32_t LoadBigEndian32(const std::uint8_t* p) {
+  return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+}
+
 // Reads forward through the bytes; every read says whether the bytes were there.
 class BoundedReader {
  public:
@@ -25,8 +29,7 @@ class BoundedReader {
   }
   bool BigEndian32(std::uint32_t* value) {
     if (Left() < 4) return false;
-    const std::uint8_t* p = Here();
-    *value = std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+    *value = LoadBigEndian32(Here());
     position_ += 4;
     return true;
   }
@@ -36,10 +39,6 @@ class BoundedReader {
   std::size_t size_;
   std::size_t position_ = 0;
 };
-
-std::uint32_t BigEndian32(const std::uint8_t* p) {
-  return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
-}
 
 }  // namespace
 
@@ -61,7 +60,7 @@ bool ReadPngResolution(const std::uint8_t* data, std::size_t size, double* horiz
     in.BigEndian32(&crc);
     if (!resolution) continue;
     if (length != 9 || crc32(crc32(0, nullptr, 0), typeAndData, 4 + 9) != crc) return false;
-    const std::uint32_t x = BigEndian32(typeAndData + 4), y = BigEndian32(typeAndData + 8);
+    const std::uint32_t x = LoadBigEndian32(typeAndData + 4), y = LoadBigEndian32(typeAndData + 8);
     if (typeAndData[12] != 1 || x == 0 || y == 0 || x > 0x7FFFFFFFu || y > 0x7FFFFFFFu) return false;
     *horizontal = PixelsPerInch(x);
     *vertical = PixelsPerInch(y);

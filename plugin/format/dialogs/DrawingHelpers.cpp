@@ -30,12 +30,6 @@ void DrawEmbossedIn(HDC dc, const RECT& rect, HFONT font, const char* text, UINT
   DrawTextIn(dc, shadow, font, text, RGB(0, 0, 0), flags);
 }
 
-void DrawEmbossed(HDC dc, const RECT& rect, int size, const char* text, UINT flags) {
-  HFONT font = CreateCaptionFont(dc, size);
-  DrawEmbossedIn(dc, rect, font, text, flags);
-  if (font != nullptr) DeleteObject(font);
-}
-
 }  // namespace
 
 HBITMAP LoadLibraryBitmap(HDC dc, int id) {
@@ -91,10 +85,10 @@ void DrawPlainText(HDC dc, const RECT& rect, int size, const char* text) {
   if (font != nullptr) DeleteObject(font);
 }
 
-void DrawEmbossedText(HDC dc, const RECT& rect, int size, const char* text) { DrawEmbossed(dc, rect, size, text, 0); }
-
-void DrawStyledText(HDC dc, const RECT& rect, const StaticTextStyle& style, const char* text) {
-  DrawEmbossed(dc, rect, style.size, text, UINT(style.alignment));
+void DrawEmbossedText(HDC dc, const RECT& rect, int size, const char* text) {
+  HFONT font = CreateCaptionFont(dc, size);
+  DrawEmbossedIn(dc, rect, font, text, 0);
+  if (font != nullptr) DeleteObject(font);
 }
 
 void DrawStyledTextInFont(HDC dc, const RECT& rect, const StaticTextStyle& style, const char* text, HFONT font) {

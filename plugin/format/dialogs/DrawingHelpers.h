@@ -29,11 +29,9 @@ HFONT CreateCaptionFontOfHeight(HDC dc, int pixels);
 
 // Text in the dialog font ("MS Sans Serif"), word-wrapped into the rectangle, on a
 // transparent background. Plain: black. Embossed: white, with black one pixel up and left.
-// Styled: embossed with the style's alignment.
+// Styled: embossed with the style's alignment, in a font the caller holds.
 void DrawPlainText(HDC dc, const RECT& rect, int size, const char* text);
 void DrawEmbossedText(HDC dc, const RECT& rect, int size, const char* text);
-void DrawStyledText(HDC dc, const RECT& rect, const StaticTextStyle& style, const char* text);
-// Styled text in a font the caller holds.
 void DrawStyledTextInFont(HDC dc, const RECT& rect, const StaticTextStyle& style, const char* text, HFONT font);
 
 // Places a window of width x height over area (the owner's client rectangle, or the screen's

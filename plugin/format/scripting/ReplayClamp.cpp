@@ -80,18 +80,18 @@ ReplayedRequest ApplyReplayedValues(std::int32_t imageWidth, std::int32_t imageH
   ReplayedRequest out{};
   ClampSpan(left, width, imageWidth, &out.cropLeft, &out.cropRight);
   ClampSpan(top, height, imageHeight, &out.cropTop, &out.cropBottom);
-  const std::int64_t wide = RequestedSide(out.cropRight - out.cropLeft, across);
-  const std::int64_t high = RequestedSide(out.cropBottom - out.cropTop, down);
+  out.requestedWidth = RequestedSide(out.cropRight - out.cropLeft, across);
+  out.requestedHeight = RequestedSide(out.cropBottom - out.cropTop, down);
   // A side past the limit brings both down by the same factor, so that the picture keeps its
   // proportions; the longer side becomes the limit.
-  const std::int64_t longer = std::max(wide, high);
+  const std::int64_t longer = std::max(out.requestedWidth, out.requestedHeight);
   out.capped = longer > kLargestReplayedSide;
   const auto fit = [&](std::int64_t side) {
     if (!out.capped) return static_cast<std::int32_t>(side);
     return static_cast<std::int32_t>(std::max<std::int64_t>((side * kLargestReplayedSide + longer / 2) / longer, 1));
   };
-  out.outputWidth = fit(wide);
-  out.outputHeight = fit(high);
+  out.outputWidth = fit(out.requestedWidth);
+  out.outputHeight = fit(out.requestedHeight);
   out.widthPercent = across.percent ? static_cast<float>(across.value) : 0.0f;
   out.heightPercent = down.percent ? static_cast<float>(down.value) : 0.0f;
   if (r.resolution.present && !std::isnan(r.resolution.value) && r.resolution.value > 0) {

@@ -31,6 +31,7 @@ struct ReplayedRequest {
   float widthPercent, heightPercent;  // 0 unless a valid percent was replayed
   bool resolutionSet;
   double resolution;
+  std::int64_t requestedWidth, requestedHeight;  // the output asked for, before the limit
   bool capped;  // the output asked for was larger than the limit
 };
 

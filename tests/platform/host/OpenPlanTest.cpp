@@ -121,6 +121,10 @@ TEST(OpenPlan, ACappedSizeIsToldWithWhatWasAsked) {
   EXPECT_EQ(plan.notes, std::vector<std::string>{"40000 x 4 pixels is more than the 29999 pixels a side an open gives: "
                                                  "brought down to 29999 x 3, both sides by the same factor"});
   EXPECT_TRUE(Plan(Facts(SourceFacts::Kind::kVxl, format::kModeGray, 7499, 7499), {"--percent", "400"}).notes.empty());
+  // Half of one row is no row: the plug-in keeps at least one, and the note says what it keeps.
+  EXPECT_EQ(Plan(Facts(SourceFacts::Kind::kVxl, format::kModeGray, 70000, 1), {"--percent", "50"}).notes,
+            std::vector<std::string>{"35000 x 1 pixels is more than the 29999 pixels a side an open gives: "
+                                     "brought down to 29999 x 1, both sides by the same factor"});
 }
 
 TEST(OpenPlan, AnIncompleteFileIsToldWithHowMuchIsThere) {

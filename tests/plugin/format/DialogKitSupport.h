@@ -57,18 +57,16 @@ struct Canvas {
   std::uint8_t* bits = nullptr;
 };
 
-// A picture of ov2lib1 as the system decodes it (by pixel, top row first): what the drawing
-// tests compare with, independent of the plug-in's own drawing.
+// A DIB as the system decodes it (by pixel, top row first): what the drawing tests compare
+// with, independent of the plug-in's own drawing. Empty when the DIB does not fit its size.
 struct Decoded {
   int width = 0, height = 0;
   std::vector<Rgb> pixels;
   Rgb At(int x, int y) const { return pixels[std::size_t(y) * width + x]; }
   bool ok() const { return width > 0; }
 };
-inline Decoded DecodeLibraryPicture(int id) {
+inline Decoded DecodeDib(const void* data, DWORD size) {
   Decoded decoded;
-  DWORD size = 0;
-  const void* data = LoadLibraryResource(MAKEINTRESOURCEA(id), MAKEINTRESOURCEA(2) /* RT_BITMAP */, &size);
   DibLayout layout{};
   if (!ReadDibLayout(data, size, &layout)) return decoded;
   Canvas canvas(layout.width, layout.height, RGB(0, 0, 0));
@@ -80,6 +78,12 @@ inline Decoded DecodeLibraryPicture(int id) {
   for (int y = 0; y < layout.height; ++y)
     for (int x = 0; x < layout.width; ++x) decoded.pixels.push_back(canvas.At(x, y));
   return decoded;
+}
+// A picture of ov2lib1, decoded so.
+inline Decoded DecodeLibraryPicture(int id) {
+  DWORD size = 0;
+  const void* data = LoadLibraryResource(MAKEINTRESOURCEA(id), MAKEINTRESOURCEA(2) /* RT_BITMAP */, &size);
+  return DecodeDib(data, size);
 }
 inline Rgb Anded(Rgb a, Rgb b) {
   return {std::get<0>(a) & std::get<0>(b), std::get<1>(a) & std::get<1>(b), std::get<2>(a) & std::get<2>(b)};

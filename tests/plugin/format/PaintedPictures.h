@@ -22,16 +22,13 @@ inline RECT ShownPart(const DibResource& image, const DibResource* mask, bool an
   DibLayout layout{};
   if (source.header == nullptr || !ReadDibLayout(source.header, source.size, &layout)) return RECT{0, 0, 0, 0};
   if (mask == nullptr && !anded) return RECT{0, 0, layout.width, layout.height};
-  Canvas canvas(layout.width, layout.height, RGB(0, 0, 0));
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(source.header);
-  SetDIBitsToDevice(canvas.dc, 0, 0, DWORD(layout.width), DWORD(layout.height), 0, 0, 0, UINT(layout.height),
-                    bytes + layout.bitsOffset, reinterpret_cast<const BITMAPINFO*>(source.header), DIB_RGB_COLORS);
+  const Decoded picture = DecodeDib(source.header, source.size);
   const Rgb white(255, 255, 255);
   RECT shown{layout.width, layout.height, 0, 0};
   for (int y = 0; y < layout.height; ++y)
     for (int x = 0; x < layout.width; ++x) {
       // A mask's set bit reads white; an ANDed picture shows where it is not white.
-      if ((mask != nullptr) != (canvas.At(x, y) == white)) continue;
+      if ((mask != nullptr) != (picture.At(x, y) == white)) continue;
       shown = RECT{std::min<LONG>(shown.left, x), std::min<LONG>(shown.top, y), std::max<LONG>(shown.right, x + 1),
                    std::max<LONG>(shown.bottom, y + 1)};
     }
