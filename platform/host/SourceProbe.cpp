@@ -33,9 +33,10 @@ bool ProbeVxl(const std::uint8_t* data, std::uint32_t size, SourceFacts* facts) 
   // The file's information first: it tells the decoder how many images there are.
   if (VXLGSetDecoderInput(handle, &input) == 0 && input.status >= 2 && VXLGGetFileInfo(handle, &fileInfo) == 0 &&
       VXLGGetImageInfo(handle, &image) == 0) {
-    // Gray is duotone when the host's image chunk says so.
+    // Gray is duotone when the host's image chunk says so, wherever it stands among the
+    // file's chunks (the plug-in looks at every one of them).
     bool duotone = false;
-    for (std::uint32_t n = 0; n < 64; ++n) {
+    for (std::uint32_t n = 0; n < fileInfo.chunkCount; ++n) {
       VXLGChunkInfo chunk{};
       chunk.size = sizeof chunk;
       chunk.imageIndex = -1;

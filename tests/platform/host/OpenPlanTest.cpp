@@ -8,6 +8,8 @@
 
 #include "platform/host/OpenPlan.h"
 #include "platform/host/SourceProbe.h"
+#include "platform/hostapi/HostApi.h"
+#include "plugin/format/codec/HostImageChunk.h"
 #include "tests/support/VxlTestFile.h"
 
 namespace ov::host {
@@ -45,6 +47,19 @@ TEST(SourceProbe, LearnsSizeModeAndWhetherTheFileIsWhole) {
   EXPECT_TRUE(facts.incomplete);
   EXPECT_EQ(facts.fileBytes, cut.size());
   EXPECT_EQ(facts.declaredBytes, whole.size());
+
+  // Duotone is told by the host's image chunk, however many chunks come before it.
+  for (const int before : {0, 70}) {
+    testing::TestFile file = testing::OneImageFile(ModelGray8, 16, 8);
+    for (int i = 0; i < before; ++i) file.chunks.push_back({0x7878780Au + std::uint32_t(i), testing::VxlBytes(4, 'x')});
+    const format::HostImageChunk chunk = format::MakeHostImageChunk(::kHostModeDuotone, 72 << 16, 72 << 16);
+    const auto* raw = reinterpret_cast<const std::uint8_t*>(&chunk);
+    file.chunks.push_back({format::kHostImageChunkType, testing::VxlBytes(raw, raw + sizeof chunk)});
+    testing::WrittenFile written;
+    ASSERT_EQ(testing::WriteTestFile(file, &written), 0);
+    EXPECT_EQ(ProbeSourceBytes(written.bytes.data(), written.bytes.size()).modeKey, format::kModeDuotone)
+        << before << " chunks before the host's";
+  }
 
   const std::vector<std::uint8_t> text(100, 'x');
   EXPECT_EQ(ProbeSourceBytes(text.data(), text.size()).kind, SourceFacts::Kind::kUnknown);
