@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace ov::format {
 
@@ -88,7 +89,16 @@ ReplayedRequest ApplyReplayedValues(std::int32_t imageWidth, std::int32_t imageH
   out.capped = longer > kLargestReplayedSide;
   const auto fit = [&](std::int64_t side) {
     if (!out.capped) return static_cast<std::int32_t>(side);
-    return static_cast<std::int32_t>(std::max<std::int64_t>((side * kLargestReplayedSide + longer / 2) / longer, 1));
+    // A side times the limit fits 64 bits up to about 3 x 10^14; sides beyond (a huge image at
+    // a huge percent) are brought down together first.
+    std::int64_t s = side, l = longer;
+    constexpr std::int64_t kLargestExact = INT64_MAX / kLargestReplayedSide;
+    if (l > kLargestExact) {
+      const std::int64_t d = l / kLargestExact + 1;
+      s /= d;
+      l /= d;
+    }
+    return static_cast<std::int32_t>(std::max<std::int64_t>((s * kLargestReplayedSide + l / 2) / l, 1));
   };
   out.outputWidth = fit(out.requestedWidth);
   out.outputHeight = fit(out.requestedHeight);

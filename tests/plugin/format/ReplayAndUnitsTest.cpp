@@ -100,6 +100,14 @@ TEST(ReplayClamp, SaysWhenTheSizeWasCapped) {
   EXPECT_TRUE(r.capped);
   EXPECT_EQ(r.outputWidth, 29999);
   EXPECT_EQ(r.outputHeight, 750);
+  // The largest image at the largest percent: capped without overflowing on the way.
+  ReplayedValues huge;
+  huge.scaleWidth = huge.scaleHeight = N(2147483647.0);
+  huge.widthInPercent = huge.heightInPercent = true;
+  const ReplayedRequest most = ApplyReplayedValues(INT32_MAX, 1000, huge);
+  EXPECT_TRUE(most.capped);
+  EXPECT_EQ(most.outputWidth, 29999);
+  EXPECT_EQ(most.outputHeight, 1);
 }
 
 TEST(ReplayClamp, PercentIsKeptForRecording) {
