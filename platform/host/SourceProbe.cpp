@@ -34,7 +34,8 @@ bool ProbeVxl(const std::uint8_t* data, std::uint32_t size, SourceFacts* facts) 
   if (VXLGSetDecoderInput(handle, &input) == 0 && input.status >= 2 && VXLGGetFileInfo(handle, &fileInfo) == 0 &&
       VXLGGetImageInfo(handle, &image) == 0) {
     // Gray is duotone when the host's image chunk says so, wherever it stands among the
-    // file's chunks (the plug-in looks at every one of them).
+    // file's chunks; as in the plug-in, only the first of them counts, and only when it has
+    // the chunk's size.
     bool duotone = false;
     for (std::uint32_t n = 0; n < fileInfo.chunkCount; ++n) {
       VXLGChunkInfo chunk{};
@@ -42,7 +43,8 @@ bool ProbeVxl(const std::uint8_t* data, std::uint32_t size, SourceFacts* facts) 
       chunk.imageIndex = -1;
       chunk.number = n;
       if (VXLGGetChunkInfo(handle, &chunk) != 0) break;
-      if (chunk.type != format::kHostImageChunkType || chunk.byteCount != format::kHostImageChunkSize) continue;
+      if (chunk.type != format::kHostImageChunkType) continue;
+      if (chunk.byteCount != format::kHostImageChunkSize) break;
       std::uint8_t bytes[format::kHostImageChunkSize];
       VXLGChunkData read{};
       read.size = sizeof read;

@@ -60,6 +60,18 @@ TEST(SourceProbe, LearnsSizeModeAndWhetherTheFileIsWhole) {
     EXPECT_EQ(ProbeSourceBytes(written.bytes.data(), written.bytes.size()).modeKey, format::kModeDuotone)
         << before << " chunks before the host's";
   }
+  // Only the first host chunk counts, as in the plug-in: one of the wrong size is no mode,
+  // though a good one follows.
+  {
+    testing::TestFile file = testing::OneImageFile(ModelGray8, 16, 8);
+    const format::HostImageChunk chunk = format::MakeHostImageChunk(::kHostModeDuotone, 72 << 16, 72 << 16);
+    const auto* raw = reinterpret_cast<const std::uint8_t*>(&chunk);
+    file.chunks.push_back({format::kHostImageChunkType, testing::VxlBytes(raw, raw + 16)});
+    file.chunks.push_back({format::kHostImageChunkType, testing::VxlBytes(raw, raw + sizeof chunk)});
+    testing::WrittenFile written;
+    ASSERT_EQ(testing::WriteTestFile(file, &written), 0);
+    EXPECT_EQ(ProbeSourceBytes(written.bytes.data(), written.bytes.size()).modeKey, format::kModeGray);
+  }
 
   const std::vector<std::uint8_t> text(100, 'x');
   EXPECT_EQ(ProbeSourceBytes(text.data(), text.size()).kind, SourceFacts::Kind::kUnknown);
