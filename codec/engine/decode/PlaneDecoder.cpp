@@ -42,6 +42,7 @@ int PlaneDecoder::SetImage(std::int32_t index, const ImageInfoRecord& info) {
   storedColourPlanes = static_cast<std::uint16_t>(ColorPlaneCount(model));
   storedPlanes = static_cast<std::uint16_t>(storedColourPlanes + info.format.extraCount);
   currentTile = 0xFFFFFFFFu;
+  largestPlaneReckoned = false;
   // Planes beyond what one region can show cannot be decoded.
   if (storedPlanes > kMaxTilePlanes) return kStatusTooManyChannels;
   return kStatusOk;
@@ -58,20 +59,31 @@ int PlaneDecoder::AreaPixelCount(std::int32_t* count) const {
   return kStatusOk;
 }
 
+int PlaneDecoder::LargestPlane(std::uint32_t* largest) {
+  std::uint32_t sizes[kMaxTilePlanes] = {};
+  if (int status = file->GetMaxPlaneSizes(imageIndex, sizes)) return status;
+  *largest = *std::max_element(sizes, sizes + storedPlanes);
+  return kStatusOk;
+}
+
 int PlaneDecoder::AreaAndStreamBytes(std::uint64_t* pixels, std::uint64_t* streamBytes) {
   *pixels = (std::uint64_t{tileWidth} + static_cast<std::uint64_t>(margin)) *
             (std::uint64_t{tileHeight} + static_cast<std::uint64_t>(margin));
-  std::uint32_t sizes[kMaxTilePlanes] = {};
-  if (int status = file->GetMaxPlaneSizes(imageIndex, sizes)) return status;
-  *streamBytes = *std::max_element(sizes, sizes + storedPlanes);
+  largestPlaneReckoned = false;
+  if (int status = LargestPlane(&reckonedLargestPlane)) return status;
+  largestPlaneReckoned = true;
+  *streamBytes = reckonedLargestPlane;
   return kStatusOk;
 }
 
 int PlaneDecoder::AllocateStream(std::int32_t* count) {
+  std::uint32_t largest = reckonedLargestPlane;
+  const bool reckoned = largestPlaneReckoned;
+  largestPlaneReckoned = false;
   if (int status = AreaPixelCount(count)) return status;
-  std::uint32_t sizes[kMaxTilePlanes] = {};
-  if (int status = file->GetMaxPlaneSizes(imageIndex, sizes)) return status;
-  const std::uint32_t largest = *std::max_element(sizes, sizes + storedPlanes);
+  if (!reckoned) {
+    if (int status = LargestPlane(&largest)) return status;
+  }
   if (largest > static_cast<std::uint32_t>(INT32_MAX)) return kStatusNoMemory;
   return stream.Allocate(static_cast<std::int32_t>(largest));
 }

@@ -132,6 +132,13 @@ class PlaneDecoder : public LibraryAllocated {
   int ReadPlane(std::uint16_t storedPlane);
 
   MemoryStream stream;  // the coded bytes of one plane
+
+ private:
+  // The image's largest coded plane, from every tile's header: read once when the working
+  // bytes are reckoned and kept for the allocation that follows (the next one only).
+  int LargestPlane(std::uint32_t* largest);
+  std::uint32_t reckonedLargestPlane = 0;
+  bool largestPlaneReckoned = false;
 };
 
 // Continuous tone: zerotree-coded S+P wavelet coefficients.

@@ -11,7 +11,6 @@
 #include "codec/format/WaveletTransform2D.h"
 #include "pixels/ConverterRegistry.h"
 #include "pixels/PixelFormat.h"
-#include "scaling/DoublingScaler.h"
 #include "scaling/EnlargeMethod.h"
 #include "scaling/EnlargerFactory.h"
 #include "scaling/ResampleMethod.h"
@@ -282,10 +281,9 @@ int ScaledRenderer::BuildChain() {
   if (!fits(bandW, bandH)) return kStatusNoMemory;
   full = Rect(0, 0, static_cast<std::int32_t>(bandH), static_cast<std::int32_t>(bandW));
   const std::uint16_t storeChannels = std::max<std::uint16_t>(colourChannels, 1);
-  const std::uint16_t sampleBytes = BytesPerSampleForDepth(bits);
+  const std::uint16_t sampleBytes = static_cast<std::uint16_t>(bytes);
 
   // 8: the enlarger, and how much of a tile's enlargement it must make for one band.
-  parts = kWholeTile;
   std::int64_t enlargedW = 0, enlargedH = 0, enlargerWork = 0;
   if (enlarging) {
     enlarger = CreateEnlarger(enlargeMethod, sampleBytes);

@@ -17,7 +17,7 @@ namespace {
 // Enlargements through the whole tiles for the life of the guard.
 class WholeTiles {
  public:
-  WholeTiles() { EnlargeWholeTilesOnly(true); }
+  explicit WholeTiles(bool on = true) { EnlargeWholeTilesOnly(on); }
   ~WholeTiles() { EnlargeWholeTilesOnly(false); }
 };
 
@@ -100,9 +100,11 @@ TEST(EnlargedWindows, ASmallWindowOfAHugeEnlargementStaysFarBelowTheLimit) {
       for (bool wholeTiles : {false, true}) {
         Request r = Square(side, Rect(side / 2, side / 3, side / 2 + 64, side / 3 + 64), 0, code);
         r.bands = true;
-        EnlargeWholeTilesOnly(wholeTiles);
-        const DecodeOutcome out = DecodeBytes(bytes, r);
-        EnlargeWholeTilesOnly(false);
+        DecodeOutcome out;
+        {
+          WholeTiles guard(wholeTiles);
+          out = DecodeBytes(bytes, r);
+        }
         const bool fits = !wholeTiles && (code == 16 || code == 32);
         const std::string what = Describe(r) + (wholeTiles ? " whole tiles" : "");
         EXPECT_EQ(out.startResult, fits ? kCodecOk : kCodecNoMemory) << what;

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <vector>
 
+#include "codec/engine/CodecErrors.h"
 #include "codec/engine/DecoderInterface.h"
 #include "codec/engine/PixelFormatCode.h"
 #include "codec/engine/decode/DecodeBudget.h"
@@ -229,7 +230,7 @@ void CompareBandsWithWhole(int32_t h, int32_t image, const VXLGImageInfo* info, 
   if (whole.start != 0 || whole.step != 0) return;
   const Outcome banded = DecodeInterleaved(h, request, palette, true);
   // Sequences are composed whole only: refused in bands at the start.
-  if (banded.start == -18055) return;
+  if (banded.start == ov::kCodecBandsOnSequence) return;
   if (banded.start != 0 || banded.step != 0 || banded.window != whole.window || banded.palette != whole.palette)
     BandsDiffer();
 }
