@@ -7,11 +7,16 @@
 
 namespace ov::bench {
 
+namespace {
+
+// The compressing thread's processor time so far, in seconds.
 double ThreadCpuSeconds() {
   timespec t{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
   return t.tv_sec + t.tv_nsec * 1e-9;
 }
+
+}  // namespace
 
 std::vector<std::uint8_t> CompressFif(const std::string& name, const std::vector<std::uint8_t>& bgr, std::uint32_t width,
                                       std::uint32_t height, bool gray, std::int32_t speed, std::int32_t quality,

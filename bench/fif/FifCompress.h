@@ -7,9 +7,6 @@
 
 namespace ov::bench {
 
-// The compressing thread's processor time so far, in seconds.
-double ThreadCpuSeconds();
-
 // B, G, R pixels (rows 3 x width bytes apart, top row first; gray pictures as three equal
 // samples, written as one-channel streams) at speed and quality: the stream, or empty on
 // failure (the status printed with the name). *seconds: the compression's processor time.

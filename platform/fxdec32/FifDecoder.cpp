@@ -36,7 +36,6 @@ FxdStatus CheckCoarsestLevel(const FifStreamHeader& h, std::size_t size) {
 FxdStatus DecodePicture(const FifStreamHeader& h, const std::uint8_t* data, std::size_t size,
                         const DecodeProgress& progress, DecodedPicture* picture) {
   const std::uint32_t levels = LevelsPresent(h, size);
-  if (levels == 0) return kFxdIncomplete;
   LevelEntries entries;
   if (const FxdStatus status = ReadLevelEntries(h, data, levels, &entries)) return status;
   if (const FxdStatus status = CheckCoarsestLevel(h, size)) return status;
@@ -93,7 +92,6 @@ void FifDecoder::EndWork() {
   size_ = 0;
   decoded_ = false;
   picture_ = DecodedPicture();
-  scaler_.Clear();
   natural_.clear();
   natural_.shrink_to_fit();
   paletteChosen_ = false;
@@ -237,7 +235,7 @@ FxdStatus FifDecoder::CheckMemory(std::int32_t rectWidth, std::int32_t rectHeigh
 
 // The entries flagged as the decoder's to choose, from the colours of the whole output
 // image, fed to the palette's tree band by band in the image's order.
-FxdStatus FifDecoder::ChoosePalette() {
+FxdStatus FifDecoder::ChoosePalette(FifOutputScaler& scaler) {
   std::int32_t width = 0, height = 0;
   if (const FxdStatus status = OutputSize(&width, &height)) return status;
   if (paletteChosen_ && width == chosenWidth_ && height == chosenHeight_) return kFxdOk;
@@ -253,7 +251,7 @@ FxdStatus FifDecoder::ChoosePalette() {
     if (!builder) return kFxdNoMemory;
     builder->SetMaxColors(static_cast<std::uint16_t>(palette.FreeEntryCount()));
     const FxdStatus added =
-        scaler_.RenderBands(0, 0, width, height, [&](std::int32_t, std::int32_t n, std::uint8_t* rgb) -> FxdStatus {
+        scaler.RenderBands(0, 0, width, height, [&](std::int32_t, std::int32_t n, std::uint8_t* rgb) -> FxdStatus {
           InterleavedStore store(3, 8, width * n, rgb);
           return builder->AddPixels(InterleavedRegion(store, width, n, width * 3, 3)) != 0 ? kFxdNoMemory : kFxdOk;
         });
@@ -288,22 +286,21 @@ FxdStatus FifDecoder::DecodeRect(void* buffer, std::int32_t x, std::int32_t y, s
     return kFxdBadArgument;
   if (const FxdStatus status = CheckMemory(width, height)) return status;
   if (const FxdStatus status = NaturalImage()) return status;
-  scaler_.Reset(natural_.data(), static_cast<std::int32_t>(header_.NaturalWidth()),
-                static_cast<std::int32_t>(header_.NaturalHeight()), outputWidth, outputHeight);
-  if (Cancelled(90)) return kFxdCancelled;
-  const FxdStatus status = WriteRect(static_cast<std::uint8_t*>(buffer), x, y, width, height, rowBytes);
   // An enlargement's working memory goes with the decode that needed it.
-  scaler_.Clear();
-  if (status != kFxdOk) return status;
+  FifOutputScaler scaler(natural_.data(), static_cast<std::int32_t>(header_.NaturalWidth()),
+                         static_cast<std::int32_t>(header_.NaturalHeight()), outputWidth, outputHeight);
+  if (Cancelled(90)) return kFxdCancelled;
+  if (const FxdStatus status = WriteRect(scaler, static_cast<std::uint8_t*>(buffer), x, y, width, height, rowBytes))
+    return status;
   return Cancelled(100) ? kFxdCancelled : kFxdOk;
 }
 
-FxdStatus FifDecoder::WriteRect(std::uint8_t* out, std::int32_t x, std::int32_t y, std::int32_t width,
+FxdStatus FifDecoder::WriteRect(FifOutputScaler& scaler, std::uint8_t* out, std::int32_t x, std::int32_t y, std::int32_t width,
                                 std::int32_t height, std::int32_t rowBytes) {
   HeldOperation<PixelConverter> converter;
   Palette palette;
   if (layout_ == Layout::kIndexed) {
-    if (const FxdStatus status = ChoosePalette()) return status;
+    if (const FxdStatus status = ChoosePalette(scaler)) return status;
     palette.count = 256;
     if (palette.AllocateEntries() != 0) return kFxdNoMemory;
     for (int i = 0; i < 256; ++i)
@@ -333,7 +330,7 @@ FxdStatus FifDecoder::WriteRect(std::uint8_t* out, std::int32_t x, std::int32_t 
     }
     return kFxdOk;
   };
-  return scaler_.RenderBands(x, y, width, height, write);
+  return scaler.RenderBands(x, y, width, height, write);
 }
 
 FxdStatus FifDecoder::GetPlanes(std::uint8_t* const* planes, const std::int32_t* strides) {

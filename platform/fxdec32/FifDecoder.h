@@ -67,9 +67,10 @@ class FifDecoder {
   FxdStatus CheckMemory(std::int32_t rectWidth, std::int32_t rectHeight) const;
   FxdStatus Decode();        // the coded picture, once
   FxdStatus NaturalImage();  // its R, G, B at the natural size, once
-  FxdStatus ChoosePalette();
+  // The entries to choose, from the whole output image the scaler renders.
+  FxdStatus ChoosePalette(FifOutputScaler& scaler);
   // Rows of the rectangle band by band into out, rowBytes apart, in the pixel layout.
-  FxdStatus WriteRect(std::uint8_t* out, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+  FxdStatus WriteRect(FifOutputScaler& scaler, std::uint8_t* out, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
                       std::int32_t rowBytes);
   bool Cancelled(std::int32_t percent);
   bool ChoosesPalette() const;
@@ -90,7 +91,6 @@ class FifDecoder {
   bool decoded_ = false;
   DecodedPicture picture_;
   std::vector<std::uint8_t> natural_;  // R, G, B of the picture at its natural size
-  FifOutputScaler scaler_;
 };
 
 }  // namespace ov::fxdec

@@ -21,26 +21,6 @@ FifOutputScaler::Method FifOutputScaler::MethodFor(std::int32_t naturalWidth, st
   return width <= naturalWidth && height <= naturalHeight ? Method::kArea : Method::kCubic;
 }
 
-void FifOutputScaler::Reset(const std::uint8_t* natural, std::int32_t naturalWidth, std::int32_t naturalHeight,
-                            std::int32_t width, std::int32_t height) {
-  if (natural != natural_ || naturalWidth != naturalWidth_ || naturalHeight != naturalHeight_ || width != width_ ||
-      height != height_)
-    Clear();
-  natural_ = natural;
-  naturalWidth_ = naturalWidth;
-  naturalHeight_ = naturalHeight;
-  width_ = width;
-  height_ = height;
-}
-
-void FifOutputScaler::Clear() {
-  natural_ = nullptr;
-  naturalWidth_ = naturalHeight_ = width_ = height_ = 0;
-  reduced_.clear();
-  reduced_.shrink_to_fit();
-  cubic_.Teardown();
-}
-
 std::int32_t FifOutputScaler::BandRows(std::int32_t naturalWidth, std::int32_t naturalHeight, std::int32_t width,
                                        std::int32_t height, std::int32_t rectWidth) {
   // An enlargement's band also holds the source rows its taps read, 4 bytes a sample: about

@@ -26,9 +26,11 @@ inline constexpr std::uint64_t kBandBytes = std::uint64_t{4} << 20;
 class FifOutputScaler {
  public:
   // natural: R, G, B rows of naturalWidth x naturalHeight, kept by the caller while this
-  // scaler renders; width x height: the whole output image.
-  void Reset(const std::uint8_t* natural, std::int32_t naturalWidth, std::int32_t naturalHeight, std::int32_t width,
-             std::int32_t height);
+  // scaler renders; width x height: the whole output image. What it makes to render goes
+  // with it.
+  FifOutputScaler(const std::uint8_t* natural, std::int32_t naturalWidth, std::int32_t naturalHeight,
+                  std::int32_t width, std::int32_t height)
+      : natural_(natural), naturalWidth_(naturalWidth), naturalHeight_(naturalHeight), width_(width), height_(height) {}
 
   // The most memory that rendering rectangles rectWidth wide band by band takes beyond the
   // natural picture (the band's pixels, the working memory of the method), for the sizes of
@@ -51,8 +53,6 @@ class FifOutputScaler {
     return kFxdOk;
   }
 
-  void Clear();
-
  private:
   enum class Method { kNatural, kArea, kCubic };
   static Method MethodFor(std::int32_t naturalWidth, std::int32_t naturalHeight, std::int32_t width,
@@ -63,8 +63,8 @@ class FifOutputScaler {
   // R, G, B of one band into rgb, 3 x w bytes a row: 0, or kFxdNoMemory.
   FxdStatus Render(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, std::uint8_t* rgb);
 
-  const std::uint8_t* natural_ = nullptr;
-  std::int32_t naturalWidth_ = 0, naturalHeight_ = 0, width_ = 0, height_ = 0;
+  const std::uint8_t* natural_;
+  std::int32_t naturalWidth_, naturalHeight_, width_, height_;
   std::vector<std::uint8_t> reduced_;  // the whole output of an area reduction, once made
   CubicResampler<std::uint8_t> cubic_;
 };

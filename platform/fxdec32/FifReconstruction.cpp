@@ -258,9 +258,7 @@ std::uint64_t ReconstructionBytes(const RegionRect& rect, std::uint32_t channels
   const std::uint64_t area = std::uint64_t{rect.width} * rect.height;
   // Blocks are coded at the split levels only (16x16 down to 2x2); a list that grows keeps
   // its old storage until the new one is filled: three times its entries at most.
-  std::uint64_t blocks = 0;
-  for (std::uint32_t li = 0; li < levels && li < 4; ++li)
-    blocks += (std::uint64_t{rect.width / 16} << li) * (std::uint64_t{rect.height / 16} << li);
+  const std::uint64_t blocks = CellsThroughLevel(rect, std::min(levels, 4u));
   const std::uint64_t entry = std::max(sizeof(DomainBlock), sizeof(RefinementBlock));
   return channels * area + 2 * area + area / 4 + 3 * blocks * entry;
 }

@@ -30,6 +30,15 @@ struct Cell {
   std::uint32_t address = 0;  // local candidate code, or domain index
 };
 
+// The cells of levels 0 .. levels - 1 of a region of rect's size, a channel: each level
+// doubles the top blocks' 16-pixel grid both ways.
+inline std::uint64_t CellsThroughLevel(const RegionRect& rect, std::uint32_t levels) {
+  std::uint64_t cells = 0;
+  for (std::uint32_t li = 0; li < levels; ++li)
+    cells += (std::uint64_t{rect.width / 16} << li) * (std::uint64_t{rect.height / 16} << li);
+  return cells;
+}
+
 struct ChannelCells {
   std::uint32_t across[kLevels] = {}, down[kLevels] = {};
   std::vector<Cell> level[kLevels];

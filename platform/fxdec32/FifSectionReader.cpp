@@ -1,5 +1,7 @@
 #include "platform/fxdec32/FifSectionReader.h"
 
+#include <algorithm>
+
 #include "compressor/stream/AddressCodeTable.h"
 #include "compressor/stream/FifCodeTables.h"
 #include "compressor/stream/SectionWalk.h"
@@ -223,10 +225,7 @@ FxdStatus ReadLevelEntries(const FifStreamHeader& h, const std::uint8_t* data, s
 }
 
 std::uint64_t RegionCodesBytes(const RegionRect& rect, std::uint32_t channels, std::uint32_t levels) {
-  std::uint64_t cells = 0;
-  for (std::uint32_t li = 0; li < levels && li < kLevels; ++li)
-    cells += (std::uint64_t{rect.width / 16} << li) * (std::uint64_t{rect.height / 16} << li);
-  return cells * channels * sizeof(Cell);
+  return CellsThroughLevel(rect, std::min(levels, kLevels)) * channels * sizeof(Cell);
 }
 
 FxdStatus ReadRegionCodes(const FifStreamHeader& h, const std::uint8_t* data, const LevelEntries& entries,
