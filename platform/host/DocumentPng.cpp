@@ -27,17 +27,18 @@ std::vector<std::string> DocumentPngNames(const std::string& path, const HostDoc
 bool WriteDocumentPng(const std::string& path, const HostDocument& d, std::string* error) {
   const std::vector<std::string> names = DocumentPngNames(path, d);
   const bool planes = OnePlanePerFile(d);
+  const int channels = planes ? 1 : ImageChannels(d);
   const double x = ResolutionPpi(d.horizontalResolution), y = ResolutionPpi(d.verticalResolution);
   std::vector<std::uint8_t> row;
   try {
-    row.resize(std::size_t(d.width) * std::size_t(planes ? 1 : ImageChannels(d)));
+    row.resize(std::size_t(d.width) * std::size_t(channels));
   } catch (const std::bad_alloc&) {
     if (error) *error = "not enough memory to write " + path;
     return false;
   }
   for (std::size_t n = 0; n < names.size(); ++n) {
     PngFileWriter writer;
-    bool written = writer.Open(names[n], d.width, d.height, planes ? 1 : ImageChannels(d), x, y, error);
+    bool written = writer.Open(names[n], d.width, d.height, channels, x, y, error);
     for (std::int32_t r = 0; written && r < d.height; ++r) {
       if (planes) {
         for (std::int32_t c = 0; c < d.width; ++c) row[std::size_t(c)] = d.Pixel(c, r)[n];

@@ -77,9 +77,10 @@ HostDocument DocumentFromImage(const ov::ImageFile& image) {
   d.height = image.height;
   d.planes = std::int16_t(image.channels);
   d.samples = image.samples;
-  if (ResolutionFixed(image.horizontalResolution) > 0 && ResolutionFixed(image.verticalResolution) > 0) {
-    d.horizontalResolution = ResolutionFixed(image.horizontalResolution);
-    d.verticalResolution = ResolutionFixed(image.verticalResolution);
+  const HostFixed x = ResolutionFixed(image.horizontalResolution), y = ResolutionFixed(image.verticalResolution);
+  if (x > 0 && y > 0) {
+    d.horizontalResolution = x;
+    d.verticalResolution = y;
   }
   return d;
 }

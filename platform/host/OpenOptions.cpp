@@ -44,9 +44,8 @@ std::string ModeName(format::ModeKey key) {
 
 bool ParseOpenOptions(const std::vector<std::string>& args, OpenOptions* options, std::string* error) {
   const HostFourCC px = Code("#Pxl");
-  std::vector<DescriptorItem>& d = options->descriptor;
-  d.clear();
   *options = OpenOptions{};
+  std::vector<DescriptorItem>& d = options->descriptor;
   bool sized = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];

@@ -40,6 +40,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/engine/CodecErrors.h"
 #include "platform/host/DescriptorStore.h"
 #include "platform/host/DialogRobot.h"
 #include "platform/host/DocumentPng.h"
@@ -150,6 +151,10 @@ std::string Describe(const HostDocument& d) {
 
 // Why a request through the plug-in failed, in words. A positive result is one the plug-in
 // has already told the user (in its message box, printed above when unattended).
+// Whether the plug-in's own message said "not enough RAM": it ends with the message's code,
+// the codec's or the standard library's out-of-memory code made positive.
+bool PluginRanOutOfMemory(std::int16_t result) { return result == -ov::kCodecNoMemory || result == -kHostOutOfMemory; }
+
 std::string FailureText(const std::string& action, const std::string& file, std::int16_t result,
                         const HostFormatRecord* record) {
   if (result == kHostOutOfMemory && record != nullptr && record->imageWidth > 0) {
@@ -161,8 +166,7 @@ std::string FailureText(const std::string& action, const std::string& file, std:
   if (result == kHostUserCancelled) return action + " " + file + ": cancelled";
   if (result == kHostFileNotFound) return "cannot " + action + " " + file + ": no such file";
   if (result == kHostIoError) return "cannot " + action + " " + file + ": the file cannot be created or written";
-  // The plug-in's own message said "not enough RAM" (the codec's or the standard library's code).
-  if (result == 18004 || result == 108) return "not enough memory to " + action + " " + file + " as asked";
+  if (PluginRanOutOfMemory(result)) return "not enough memory to " + action + " " + file + " as asked";
   if (result > 0) return "the plug-in could not " + action + " " + file + " (its message says why)";
   return "the plug-in could not " + action + " " + file + " (error " + std::to_string(result) + ")";
 }
@@ -316,7 +320,7 @@ int Run(int argc, char** argv) {
     if (result != 0) {
       failure = FailureText("open", args[1], result, &host.record());
       // High quality (the default) enlarges whole tiles, the other methods only what a crop needs.
-      if (result == 18004 || result == 108)
+      if (PluginRanOutOfMemory(result))
         failure += ": a smaller size takes less, and --speed fast or turbo enlarge only what the crop needs";
     } else {
       std::printf("opened %s: %s\n", args[1].c_str(), Describe(document).c_str());

@@ -26,23 +26,16 @@ double Seconds(const std::function<void()>& step) {
   return double(b.QuadPart - a.QuadPart) / double(f.QuadPart);
 }
 
-// PSNR of the colour planes over the area both documents share (99 for identical samples).
-double Psnr(const HostDocument& a, const HostDocument& b, std::int32_t ax = 0, std::int32_t ay = 0) {
-  const int planes = std::min(a.planes, b.planes);
-  const int colour = std::max(1, std::min(planes, ColourPlanes(a.mode) > 0 ? ColourPlanes(a.mode) : planes));
-  const std::int32_t w = std::min(a.width - ax, b.width), h = std::min(a.height - ay, b.height);
-  double sum = 0;
-  std::int64_t n = 0;
-  for (std::int32_t y = 0; y < h; ++y)
-    for (std::int32_t x = 0; x < w; ++x)
-      for (int p = 0; p < colour; ++p) {
-        const double d = double(a.Pixel(x + ax, y + ay)[p]) - b.Pixel(x, y)[p];
-        sum += d * d;
-        ++n;
-      }
-  if (n == 0) return 0;
-  if (sum == 0) return 99;
-  return 10 * std::log10(255.0 * 255.0 * double(n) / sum);
+// The colour planes a picture is compared on with its reference: those of the reference's
+// colour model that both have.
+int ComparedPlanes(const HostDocument& reference, const HostDocument& picture) {
+  const int planes = std::min(reference.planes, picture.planes);
+  return std::max(1, std::min(planes, ColourPlanes(reference.mode) > 0 ? ColourPlanes(reference.mode) : planes));
+}
+
+// A document's samples as the picture comparisons read them.
+auto SamplesOf(const HostDocument& d) {
+  return [&d](int c, std::int32_t x, std::int32_t y) { return d.Pixel(x, y)[c]; };
 }
 
 // The document reduced to width x height by averaging the source area under each pixel.
@@ -152,16 +145,13 @@ int RunVxlDemo(PluginModule& plugin, HostServices& services, const std::vector<s
         std::printf("%s\n", error.c_str());
         ++failures;
       }
+      // Over the area both share (99 for identical samples).
+      const std::int32_t w = std::min(out->width, reference->width), h = std::min(out->height, reference->height);
+      const int planes = ComparedPlanes(*reference, *out);
       std::printf("%-12s %-24s %5d x %-5d%8s %9.3f %8.2f", name.c_str(), step, out->width, out->height, "", t,
-                  Psnr(*reference, *out));
+                  ov::PsnrAtShift(SamplesOf(*out), SamplesOf(*reference), w, h, planes, 0, 0, 0));
       if (aligned) {
-        const HostDocument& a = *out;
-        const HostDocument& b = *reference;
-        const int planes = std::min<int>({a.planes, b.planes, std::max(1, ColourPlanes(a.mode))});
-        const ov::ShiftedPsnr r = ov::RegisteredPsnr(
-            [&](int c, std::int32_t x, std::int32_t y) { return a.Pixel(x, y)[c]; },
-            [&](int c, std::int32_t x, std::int32_t y) { return b.Pixel(x, y)[c]; }, std::min(a.width, b.width),
-            std::min(a.height, b.height), planes);
+        const ov::ShiftedPsnr r = ov::RegisteredPsnr(SamplesOf(*out), SamplesOf(*reference), w, h, planes);
         std::printf(" %8.2f (%+d,%+d)", r.psnr, r.dx, r.dy);
       }
       std::printf("\n");

@@ -67,7 +67,6 @@ bool PngFileWriter::Open(const std::string& path, std::int32_t width, std::int32
   path_ = path;
   if (width < 1 || height < 1 || channels < 1 || channels > 4)
     return Fail(path + ": no picture to write (" + std::to_string(width) + " x " + std::to_string(height) + ")", error);
-  if (!CheckOutputPath(path, error)) return false;
   file_ = std::fopen(path.c_str(), "wb");
   if (file_ == nullptr) {
     const int why = errno;
@@ -84,7 +83,6 @@ bool PngFileWriter::Open(const std::string& path, std::int32_t width, std::int32
     return Fail(path + ": not enough memory to write it", error);
   }
   rowsLeft_ = height;
-  static const std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   std::uint8_t header[13];
   PutBigEndian32(header, std::uint32_t(width));
   PutBigEndian32(header + 4, std::uint32_t(height));
@@ -92,7 +90,7 @@ bool PngFileWriter::Open(const std::string& path, std::int32_t width, std::int32
   header[8] = 8;
   header[9] = kColourType[channels];
   header[10] = header[11] = header[12] = 0;
-  bool written = std::fwrite(kSignature, 1, 8, file_) == 8 && Chunk("IHDR", header, sizeof header);
+  bool written = std::fwrite(kPngSignature, 1, 8, file_) == 8 && Chunk("IHDR", header, sizeof header);
   const std::uint32_t x = PixelsPerMetre(horizontalResolution), y = PixelsPerMetre(verticalResolution);
   if (written && x > 0 && y > 0) {
     std::uint8_t physical[9];

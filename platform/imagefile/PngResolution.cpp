@@ -10,7 +10,6 @@ namespace ov {
 namespace {
 
 constexpr double kMetresPerInch = 0.0254;
-constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
 std::uint32_t LoadBigEndian32(const std::uint8_t* p) {
   return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
@@ -45,8 +44,8 @@ class BoundedReader {
 bool ReadPngResolution(const std::uint8_t* data, std::size_t size, double* horizontal, double* vertical) {
   if (data == nullptr) return false;
   BoundedReader in(data, size);
-  if (in.Left() < sizeof kSignature || std::memcmp(in.Here(), kSignature, sizeof kSignature) != 0) return false;
-  in.Skip(sizeof kSignature);
+  if (in.Left() < sizeof kPngSignature || std::memcmp(in.Here(), kPngSignature, sizeof kPngSignature) != 0) return false;
+  in.Skip(sizeof kPngSignature);
   for (;;) {
     std::uint32_t length = 0;
     if (!in.BigEndian32(&length) || length > 0x7FFFFFFFu) return false;

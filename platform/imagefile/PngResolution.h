@@ -8,6 +8,9 @@
 
 namespace ov {
 
+// The eight bytes every PNG begins with.
+inline constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
 // True with pixels per inch across and down when the bytes are a PNG whose chunks ahead of
 // the first IDAT hold a pHYs chunk in metres with a right CRC; false for anything else
 // (no such chunk, a unit of 0, a damaged or cut chunk).
