@@ -4,14 +4,12 @@
 #include <cstdlib>
 
 #include "plugin/format/dialogs/DibDrawing.h"
-#include "plugin/format/dialogs/controls/StaticText.h"
 #include "plugin/format/entry/ModuleSetup.h"
 
 namespace ov::format {
 
 namespace {
 
-constexpr int kFontPixels = 14;
 constexpr const char* kDialogFace = "MS Sans Serif";
 
 void DrawTextIn(HDC dc, const RECT& rect, HFONT font, const char* text, COLORREF colour, UINT flags) {
@@ -20,14 +18,6 @@ void DrawTextIn(HDC dc, const RECT& rect, HFONT font, const char* text, COLORREF
   RECT r = rect;
   DrawTextA(dc, text, -1, &r, DT_WORDBREAK | flags);
   if (font != nullptr) SelectObject(dc, previous);
-}
-
-void DrawEmbossedIn(HDC dc, const RECT& rect, HFONT font, const char* text, UINT flags) {
-  SetBkMode(dc, TRANSPARENT);
-  DrawTextIn(dc, rect, font, text, RGB(255, 255, 255), flags);
-  RECT shadow = rect;
-  OffsetRect(&shadow, -1, -1);
-  DrawTextIn(dc, shadow, font, text, RGB(0, 0, 0), flags);
 }
 
 }  // namespace
@@ -59,7 +49,7 @@ void TileDialogBackground(HDC dc, int width, int height) {
 }
 
 HFONT CreateDialogFont(HDC dc, const char* face, int, int, int styleBits) {
-  return CreateDialogFontOfHeight(dc, face, kFontPixels, styleBits);
+  return CreateDialogFontOfHeight(dc, face, kDialogFontPixels, styleBits);
 }
 
 HFONT CreateDialogFontOfHeight(HDC dc, const char* face, int pixels, int styleBits) {
@@ -74,25 +64,23 @@ HFONT CreateDialogFontOfHeight(HDC dc, const char* face, int pixels, int styleBi
                      (styleBits & 4) ? TRUE : FALSE, (styleBits & 8) ? TRUE : FALSE, 0, 0, 0, 0, 0, face);
 }
 
-HFONT CreateCaptionFont(HDC dc, int size) { return CreateDialogFont(dc, kDialogFace, size * 10, size * 10, 0); }
+HFONT CreateCaptionFont(HDC dc) { return CreateCaptionFontOfHeight(dc, kDialogFontPixels); }
 
 HFONT CreateCaptionFontOfHeight(HDC dc, int pixels) { return CreateDialogFontOfHeight(dc, kDialogFace, pixels, 0); }
 
-void DrawPlainText(HDC dc, const RECT& rect, int size, const char* text) {
+void DrawPlainText(HDC dc, const RECT& rect, int, const char* text) {
   SetBkMode(dc, TRANSPARENT);
-  HFONT font = CreateCaptionFont(dc, size);
+  HFONT font = CreateCaptionFont(dc);
   DrawTextIn(dc, rect, font, text, RGB(0, 0, 0), 0);
   if (font != nullptr) DeleteObject(font);
 }
 
-void DrawEmbossedText(HDC dc, const RECT& rect, int size, const char* text) {
-  HFONT font = CreateCaptionFont(dc, size);
-  DrawEmbossedIn(dc, rect, font, text, 0);
-  if (font != nullptr) DeleteObject(font);
-}
-
-void DrawStyledTextInFont(HDC dc, const RECT& rect, const StaticTextStyle& style, const char* text, HFONT font) {
-  DrawEmbossedIn(dc, rect, font, text, UINT(style.alignment));
+void DrawEmbossedText(HDC dc, const RECT& rect, HFONT font, const char* text, UINT flags) {
+  SetBkMode(dc, TRANSPARENT);
+  DrawTextIn(dc, rect, font, text, RGB(255, 255, 255), flags);
+  RECT shadow = rect;
+  OffsetRect(&shadow, -1, -1);
+  DrawTextIn(dc, shadow, font, text, RGB(0, 0, 0), flags);
 }
 
 void CenterWindowOver(HWND window, HWND owner, RECT* placed, const RECT& area, int width, int height) {

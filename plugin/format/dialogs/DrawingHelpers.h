@@ -7,8 +7,6 @@
 
 namespace ov::format {
 
-struct StaticTextStyle;
-
 constexpr int kBackgroundTileId = 14001;
 constexpr int kBackgroundTileSize = 128;
 
@@ -16,23 +14,25 @@ constexpr int kBackgroundTileSize = 128;
 // width x height, column after column.
 void TileDialogBackground(HDC dc, int width, int height);
 
+// The dialog font's height in device pixels.
+constexpr int kDialogFontPixels = 14;
+
 // The dialog font: 14 device pixels high whatever the two size values say, bold for style
 // bit 0, italic for bit 1, underlined for bit 2, struck out for bit 3. The caller deletes it.
 HFONT CreateDialogFont(HDC dc, const char* face, int size1, int size2, int styleBits);
 // The same font of another height in device pixels, for a caption that must shrink to fit.
 HFONT CreateDialogFontOfHeight(HDC dc, const char* face, int pixels, int styleBits);
 
-// The font the captions below are drawn in: the dialog font ("MS Sans Serif") for a text
-// size, or of a height in device pixels; the caller deletes it.
-HFONT CreateCaptionFont(HDC dc, int size);
+// The font captions are drawn in: the dialog font ("MS Sans Serif"), or of a height in
+// device pixels; the caller deletes it.
+HFONT CreateCaptionFont(HDC dc);
 HFONT CreateCaptionFontOfHeight(HDC dc, int pixels);
 
-// Text in the dialog font ("MS Sans Serif"), word-wrapped into the rectangle, on a
-// transparent background. Plain: black. Embossed: white, with black one pixel up and left.
-// Styled: embossed with the style's alignment, in a font the caller holds.
+// Text word-wrapped into the rectangle, on a transparent background. Plain: black, in the
+// dialog font. Embossed: white, with black one pixel up and left, in a font the caller
+// holds, with the text-drawing flags given (its alignment).
 void DrawPlainText(HDC dc, const RECT& rect, int size, const char* text);
-void DrawEmbossedText(HDC dc, const RECT& rect, int size, const char* text);
-void DrawStyledTextInFont(HDC dc, const RECT& rect, const StaticTextStyle& style, const char* text, HFONT font);
+void DrawEmbossedText(HDC dc, const RECT& rect, HFONT font, const char* text, UINT flags);
 
 // Places a window of width x height over area (the owner's client rectangle, or the screen's
 // size without owner): horizontally centred, a third of the free height above it, moved by

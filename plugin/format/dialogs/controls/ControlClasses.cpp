@@ -45,10 +45,10 @@ void InvalidateParentUnder(HWND control) {
   }
 }
 
-HFONT CaptionFont(HWND control, int size) {
+HFONT CaptionFont(HWND control) {
   if (HFONT kept = KeptCaptionFont(control)) return kept;
   HDC dc = GetDC(control);
-  HFONT font = dc != nullptr ? CreateCaptionFont(dc, size) : nullptr;
+  HFONT font = dc != nullptr ? CreateCaptionFont(dc) : nullptr;
   if (dc != nullptr) ReleaseDC(control, dc);
   KeepCaptionFont(control, font);
   return KeptCaptionFont(control);

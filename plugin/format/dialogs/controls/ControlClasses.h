@@ -24,9 +24,9 @@ void InvalidateParentUnder(HWND control);
 
 // The font a control's caption is drawn in, kept with the control so that the control answers
 // WM_GETFONT with it (what the caption needs is measured in it): CaptionFont makes the dialog
-// font of the text size on first use; KeepCaptionFont keeps another (deleting the one kept);
+// font on first use; KeepCaptionFont keeps another (deleting the one kept);
 // DropCaptionFont deletes it, when the control goes or its caption changes.
-HFONT CaptionFont(HWND control, int size);
+HFONT CaptionFont(HWND control);
 HFONT KeptCaptionFont(HWND control);
 void KeepCaptionFont(HWND control, HFONT font);
 void DropCaptionFont(HWND control);

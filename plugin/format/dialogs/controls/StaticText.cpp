@@ -12,18 +12,17 @@ namespace {
 
 bool g_registered = false;
 constexpr int kMaxTextLength = 2047;
-constexpr const char* kFittedProperty = "OvFittedText";
-constexpr int kDialogFontPixels = 14, kSmallestFittedPixels = 10;
+constexpr int kSmallestFittedPixels = 10;
 
 StaticTextStyle* StyleOf(HWND window) {
   return reinterpret_cast<StaticTextStyle*>(GetWindowLongPtrA(window, GWLP_USERDATA));
 }
 
-// The font the label draws in: the dialog font of its size, or, for a label fitted to its
+// The font the label draws in: the dialog font, or, for a label fitted to its
 // text, the largest size from the dialog font's down to kSmallestFittedPixels in which the
 // text fits the label's width on one line (the smallest when none does).
 HFONT LabelFont(HWND window, const StaticTextStyle& style) {
-  if (GetPropA(window, kFittedProperty) == nullptr) return CaptionFont(window, style.size);
+  if (!style.fitted) return CaptionFont(window);
   if (HFONT kept = KeptCaptionFont(window)) return kept;
   char text[kMaxTextLength + 1] = {};
   const int length = GetWindowTextA(window, text, int(sizeof text));
@@ -58,7 +57,7 @@ LRESULT StaticTextMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         RECT r;
         GetClientRect(window, &r);
         OffsetRect(&r, 1, 0);
-        DrawStyledTextInFont(dc, r, *style, text, LabelFont(window, *style));
+        DrawEmbossedText(dc, r, LabelFont(window, *style), text, UINT(style->alignment));
       }
       EndPaint(window, &paint);
       return 0;
@@ -69,12 +68,13 @@ LRESULT StaticTextMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPara
       const StaticTextStyle* style = StyleOf(window);
       return reinterpret_cast<LRESULT>(style != nullptr ? LabelFont(window, *style) : nullptr);
     }
-    case WM_SETTEXT:
-      if (GetPropA(window, kFittedProperty) != nullptr) DropCaptionFont(window);  // fitted anew to the new text
+    case WM_SETTEXT: {
+      const StaticTextStyle* style = StyleOf(window);
+      if (style != nullptr && style->fitted) DropCaptionFont(window);  // fitted anew to the new text
       break;
+    }
     case WM_NCDESTROY:
       DropCaptionFont(window);
-      RemovePropA(window, kFittedProperty);
       delete StyleOf(window);
       SetWindowLongPtrA(window, GWLP_USERDATA, 0);
       break;
@@ -91,7 +91,7 @@ ATOM RegisterStaticText() { return RegisterControlClass(&g_registered, kStaticTe
 HWND CreateStaticText(HWND parent, const char* text, int x, int y, int width, int height, int size, int id,
                       int alignment) {
   RegisterStaticText();
-  auto* style = new (std::nothrow) StaticTextStyle{size, alignment, 0};
+  auto* style = new (std::nothrow) StaticTextStyle{size, alignment, 0, false};
   if (style == nullptr) return nullptr;
   HWND control = CreateControlWindow(WS_EX_TRANSPARENT, kStaticTextClass, text, 0, x, y, width, height, parent, id);
   if (control == nullptr) {
@@ -103,7 +103,9 @@ HWND CreateStaticText(HWND parent, const char* text, int x, int y, int width, in
 }
 
 void FitStaticText(HWND control) {
-  SetPropA(control, kFittedProperty, reinterpret_cast<HANDLE>(1));
+  StaticTextStyle* style = StyleOf(control);
+  if (style == nullptr) return;
+  style->fitted = true;
   DropCaptionFont(control);
   InvalidateRect(control, nullptr, TRUE);
 }

@@ -10,6 +10,7 @@ struct StaticTextStyle {
   int size;       // 8 or 10; every size gives the same font height
   int alignment;  // 0 left, 1 centred, 2 right (the system's text-drawing flags)
   int extra;      // for the dialog's own use
+  bool fitted;    // drawn in the largest size that fits the text on one line (FitStaticText)
 };
 
 constexpr const char* kStaticTextClass = "Brennic Static Text";

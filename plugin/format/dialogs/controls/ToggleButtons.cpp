@@ -8,8 +8,6 @@ namespace ov::format {
 
 namespace {
 
-constexpr int kCaptionSize = 10;
-
 // What tells the two kinds apart; the states of a kind are base + 0 checked, 1 unchecked,
 // 2 checked and pressed, 3 unchecked and pressed.
 struct ToggleKind {
@@ -65,14 +63,14 @@ LRESULT ToggleMessage(const ToggleKind& kind, HWND window, UINT message, WPARAM 
       DrawFrameControl(dc, &mark, DFC_BUTTON, look);
       char text[256] = {};
       GetWindowTextA(window, text, int(sizeof text));
-      DrawEmbossedText(dc, kind.caption, kCaptionSize, text);
+      DrawEmbossedText(dc, kind.caption, CaptionFont(window), text, 0);
       EndPaint(window, &paint);
       return 0;
     }
     case WM_ERASEBKGND:
       return TRUE;
     case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(CaptionFont(window, kCaptionSize));
+      return reinterpret_cast<LRESULT>(CaptionFont(window));
     case WM_NCDESTROY:
       DropCaptionFont(window);
       break;
