@@ -43,10 +43,13 @@ setup() {
   fi
 }
 
-configure_and_build() {  # dir, cmake arguments...
+configure() {  # dir, cmake arguments...
   local dir=$1; shift
   cmake -S "$ROOT" -B "$ROOT/build/$dir" -G Ninja "$@" >/dev/null
-  cmake --build "$ROOT/build/$dir" -j "$JOBS"
+}
+configure_and_build() {  # dir, cmake arguments...
+  configure "$@"
+  cmake --build "$ROOT/build/$1" -j "$JOBS"
 }
 
 build_native() {
@@ -57,8 +60,7 @@ build_native() {
 # speed. Only the benchmark programs and what they link are built.
 build_bench() {
   log "benchmark build (native, optimised, no sanitizers)"
-  cmake -S "$ROOT" -B "$ROOT/build/bench" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOV_SANITIZE=OFF -DOV_BENCH=ON \
-    -DOV_DEBUG_INFO=none >/dev/null
+  configure bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOV_SANITIZE=OFF -DOV_BENCH=ON -DOV_DEBUG_INFO=none
   quiet_build bench bench/all
 }
 # Targets of a configured build; the compiler's progress goes to build/<dir>/build.log and
@@ -76,7 +78,7 @@ WIN64_SETTINGS=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DOV_DEBUG_INFO=none
   -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake")
 # Only the named targets of the win64 build.
 build_win64_targets() {
-  cmake -S "$ROOT" -B "$ROOT/build/win64" -G Ninja "${WIN64_SETTINGS[@]}" >/dev/null
+  configure win64 "${WIN64_SETTINGS[@]}"
   quiet_build win64 "$@"
 }
 build_win64() {
@@ -193,7 +195,8 @@ run_vxl_demo() {
 # none, the 64-bit loader, the loader's own chatter left out, every dialog answered with its
 # default button unless --attended is given, and a time limit when nobody can see the screen.
 run_ovhost() {
-  local attended=0 status=0 private=0
+  # XVFB_PID is start_display's, when it starts the private display stop_wine ends.
+  local attended=0 status=0 XVFB_PID=""
   if [ "${1:-}" = "--attended" ]; then
     attended=1
     shift
@@ -216,7 +219,6 @@ run_ovhost() {
       return 2
     fi
     start_display || return 1
-    private=1
   fi
   wineserver -p </dev/null >/dev/null 2>&1 || true
   # A prefix set up before needs nothing more.
@@ -237,8 +239,7 @@ run_ovhost() {
   if [ $status -eq 124 ]; then
     echo "ovhost: stopped after ${OVHOST_TIMEOUT:-3600} s (set OVHOST_TIMEOUT for longer)" >&2
   fi
-  timeout 60 wineserver -k </dev/null >/dev/null 2>&1 || true
-  [ $private -eq 1 ] && kill "$XVFB_PID" 2>/dev/null
+  stop_wine
   return $status
 }
 

@@ -1,8 +1,32 @@
 # Writes the generated resource of ov2lib1 as resource-script text (cmake -P, OUTPUT=file):
-# the system colour table "WINDOWS_SYSTEM", a raw data block of 16-bit little-endian words
-# (OvResourceData.cmake).
+# the system colour table "WINDOWS_SYSTEM", a raw data block of 16-bit little-endian words.
 
-include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/OvResourceData.cmake)
+# 16-bit words collected into resource-script text, eight to a line.
+set(words_text "")
+set(words_line "")
+set(words_count 0)
+macro(ov_word value)
+  math(EXPR _w "${value}" OUTPUT_FORMAT HEXADECIMAL)
+  if(words_count GREATER 0)
+    string(APPEND words_line ", ")
+  endif()
+  string(APPEND words_line "${_w}")
+  math(EXPR words_count "${words_count} + 1")
+  if(words_count EQUAL 8)
+    string(APPEND words_text "  ${words_line},\n")
+    set(words_line "")
+    set(words_count 0)
+  endif()
+endmacro()
+macro(ov_words_take out)
+  if(words_count GREATER 0)
+    string(APPEND words_text "  ${words_line},\n")
+  endif()
+  string(REGEX REPLACE ",\n$" "\n" ${out} "${words_text}")  # no comma after the last word
+  set(words_text "")
+  set(words_line "")
+  set(words_count 0)
+endmacro()
 
 # The system colour table: 256 records of three 16-bit values, red, green and blue, each
 # holding its byte in the low half. Entries 0 to 215 are the 6 x 6 x 6 cube of the levels

@@ -180,13 +180,17 @@ class SaveDialogArt:
             x, y, w, h = self.g.place(place_name)
             return BmpWriter.rgb24(image.crop((x, y, x + w, y + h)))
 
-        files = {"SaveDialogBackground.bmp": BmpWriter.rgb24(self.scene())}
+        # The dialog at rest (every sector normal, the logo unlit, pro graphics selected), drawn
+        # once: the background and every element shown in that state are cut from it.
+        base = self.scene()
+        files = {"SaveDialogBackground.bmp": BmpWriter.rgb24(base)}
         for name, place in (("export", "kExportPlace"), ("cancel", "kCancelPlace"), ("help", "kHelpPlace")):
             for state, suffix in (("normal", ""), ("hot", "Hot"), ("pressed", "Pressed")):
-                files[f"{SECTORS[name][0]}Sector{suffix}.bmp"] = cut(self.scene({name: state}), place)
-        files["LogoStrip.bmp"] = cut(self.scene(), "kLogoPlace")
+                shown = base if state == "normal" else self.scene({name: state})
+                files[f"{SECTORS[name][0]}Sector{suffix}.bmp"] = cut(shown, place)
+        files["LogoStrip.bmp"] = cut(base, "kLogoPlace")
         files["LogoStripHot.bmp"] = cut(self.scene(logo_hot=True), "kLogoPlace")
-        pro, web = self.scene(pro_selected=True), self.scene(pro_selected=False)
+        pro, web = base, self.scene(pro_selected=False)
         files["ProGraphicsSelected.bmp"] = cut(pro, "kProOptionPlace")
         files["ProGraphics.bmp"] = cut(web, "kProOptionPlace")
         files["WebGraphicsSelected.bmp"] = cut(web, "kWebOptionPlace")
