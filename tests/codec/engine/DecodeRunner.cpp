@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+
+#include "pixels/PlaneStore.h"
+#include "scaling/ResamplerFactory.h"
+#include "tests/support/RegionAccess.h"
 
 namespace ov::testing {
 namespace {
@@ -325,6 +330,32 @@ void ExpectSamePicture(const Picture& got, const Picture& want, const std::strin
     for (std::int32_t y = 0; y < want.height; ++y)
       for (std::int32_t x = 0; x < want.width; ++x)
         ASSERT_EQ(got.At(c, x, y), want.At(c, x, y)) << what << ": channel " << c << " at " << x << "," << y;
+}
+
+std::vector<std::int32_t> ResampledPlane(std::uint32_t method, std::int32_t w, std::int32_t h,
+                                         const std::function<std::int32_t(std::int32_t x, std::int32_t y)>& sample,
+                                         std::int32_t outW, std::int32_t outH) {
+  PlaneStore sourceStore(8, w * h), targetStore(8, outW * outH);
+  if (sourceStore.Allocate() != 0 || targetStore.Allocate() != 0) std::abort();
+  PixelRegion source, target;
+  source.SetOverStore(Rect(0, 0, h, w), &sourceStore);
+  target.SetOverStore(Rect(0, 0, outH, outW), &targetStore);
+  for (std::int32_t y = 0; y < h; ++y)
+    for (std::int32_t x = 0; x < w; ++x) SetSample(source, 0, x, y, sample(x, y));
+  PixelOperation* resampler = CreateResampler(method, 1);
+  if (resampler == nullptr) {
+    ADD_FAILURE() << "no resampler of method " << method;
+    return {};
+  }
+  if (resampler->NeedsSetup()) {
+    EXPECT_EQ(resampler->Setup(source.rect, target.rect), 0);
+  }
+  EXPECT_EQ(resampler->RunFitted(source, target), 0);
+  DisposeOperation(resampler);
+  std::vector<std::int32_t> samples;
+  for (std::int32_t y = 0; y < outH; ++y)
+    for (std::int32_t x = 0; x < outW; ++x) samples.push_back(GetSample(target, 0, x, y));
+  return samples;
 }
 
 }  // namespace ov::testing

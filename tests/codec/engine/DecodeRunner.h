@@ -92,4 +92,11 @@ Picture SourcePicture(const TestImage& image, const std::vector<std::int32_t>& e
 // Fails the test at the first sample that differs (what names the case).
 void ExpectSamePicture(const Picture& got, const Picture& want, const std::string& what);
 
+// One 8-bit plane of w x h samples, sample(x, y), resampled to outW x outH by the pixel
+// library's resampler of the method (what the engine's reductions run): its samples, row by
+// row.
+std::vector<std::int32_t> ResampledPlane(std::uint32_t method, std::int32_t w, std::int32_t h,
+                                         const std::function<std::int32_t(std::int32_t x, std::int32_t y)>& sample,
+                                         std::int32_t outW, std::int32_t outH);
+
 }  // namespace ov::testing

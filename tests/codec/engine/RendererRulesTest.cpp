@@ -6,11 +6,8 @@
 #include <algorithm>
 #include <sstream>
 
-#include "pixels/PlaneStore.h"
 #include "scaling/ResampleMethod.h"
-#include "scaling/ResamplerFactory.h"
 #include "tests/codec/engine/DecodeRunner.h"
-#include "tests/support/RegionAccess.h"
 
 namespace ov::testing {
 namespace {
@@ -77,33 +74,12 @@ TEST(RendererRules, SeamsOfAPartlyPresentFileAreSmoothedByTheBlockEdgeRule) {
   }
 }
 
-// One 8-bit plane of w x h samples and a region over it.
-struct Plane8 {
-  PlaneStore store;
-  PixelRegion region;
-  Plane8(std::int32_t w, std::int32_t h) : store(8, w * h) {
-    if (store.Allocate() != 0) std::abort();
-    region.SetOverStore(Rect(0, 0, h, w), &store);
-  }
-};
-
 // The samples of a gray picture resampled by one method from w x h to the output size.
 std::vector<std::int32_t> Resampled(const TestImage& image, std::uint32_t method, std::int32_t outW,
                                     std::int32_t outH) {
-  Plane8 source(image.Width(), image.Height()), target(outW, outH);
-  for (std::int32_t y = 0; y < image.Height(); ++y)
-    for (std::int32_t x = 0; x < image.Width(); ++x) SetSample(source.region, 0, x, y, image.Sample(0, x, y));
-  PixelOperation* resampler = CreateResampler(method, 1);
-  EXPECT_NE(resampler, nullptr);
-  if (resampler->NeedsSetup()) {
-    EXPECT_EQ(resampler->Setup(source.region.rect, target.region.rect), 0);
-  }
-  EXPECT_EQ(resampler->RunFitted(source.region, target.region), 0);
-  DisposeOperation(resampler);
-  std::vector<std::int32_t> samples;
-  for (std::int32_t y = 0; y < outH; ++y)
-    for (std::int32_t x = 0; x < outW; ++x) samples.push_back(GetSample(target.region, 0, x, y));
-  return samples;
+  return ResampledPlane(
+      method, image.Width(), image.Height(),
+      [&](std::int32_t x, std::int32_t y) { return static_cast<std::int32_t>(image.Sample(0, x, y)); }, outW, outH);
 }
 
 TEST(RendererRules, ReductionsFilterWithTheFixedPointCubicWhenBothFactorsAreAtLeastAHalf) {

@@ -7,11 +7,8 @@
 
 #include <sstream>
 
-#include "pixels/PlaneStore.h"
 #include "scaling/ResampleMethod.h"
-#include "scaling/ResamplerFactory.h"
 #include "tests/codec/engine/DecodeRunner.h"
-#include "tests/support/RegionAccess.h"
 
 namespace ov::testing {
 namespace {
@@ -121,21 +118,8 @@ namespace {
 
 // Channel c of a picture area-averaged to w x h.
 std::vector<std::int32_t> AreaAveraged(const Picture& p, std::size_t c, std::int32_t w, std::int32_t h) {
-  PlaneStore source(8, p.width * p.height), target(8, w * h);
-  EXPECT_EQ(source.Allocate(), 0);
-  EXPECT_EQ(target.Allocate(), 0);
-  PixelRegion from, to;
-  from.SetOverStore(Rect(0, 0, p.height, p.width), &source);
-  to.SetOverStore(Rect(0, 0, h, w), &target);
-  for (std::int32_t y = 0; y < p.height; ++y)
-    for (std::int32_t x = 0; x < p.width; ++x) SetSample(from, 0, x, y, p.At(c, x, y));
-  PixelOperation* averager = CreateResampler(ResampleAreaAverage, 1);
-  EXPECT_EQ(averager->RunFitted(from, to), 0);
-  DisposeOperation(averager);
-  std::vector<std::int32_t> samples;
-  for (std::int32_t y = 0; y < h; ++y)
-    for (std::int32_t x = 0; x < w; ++x) samples.push_back(GetSample(to, 0, x, y));
-  return samples;
+  return ResampledPlane(
+      ResampleAreaAverage, p.width, p.height, [&](std::int32_t x, std::int32_t y) { return p.At(c, x, y); }, w, h);
 }
 
 TEST(SequenceDecode, APartlyPresentSequenceShowsItsFrameReducedToWhatTheBytesReach) {
