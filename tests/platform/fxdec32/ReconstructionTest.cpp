@@ -103,6 +103,7 @@ TEST(Fxdec32Reconstruction, AWrittenStreamDecodesAsTheModelsRulesWorkItOut) {
       for (std::uint32_t x = 0; x < kSide; x += kBlock) {
         Block b{x, y, pick(8) == 0 ? 255 * pick(2) : 20 + pick(216), false, pick(kSide / 2 - kBlock + 1),
                 pick(kSide / 2 - kBlock + 1), pick(4), 0};
+        // Refinement displacements count in steps of 2, a full-resolution channel's scale.
         const std::uint32_t k = 3 + pick(fxenc::kRefinementCount - 3);
         const fxenc::Displacement d = fxenc::kRefinementDisplacements[k];
         if (pick(3) == 0 && static_cast<std::int32_t>(x) + 2 * d.dx >= 0 && static_cast<std::int32_t>(y) + 2 * d.dy >= 0) {
@@ -171,9 +172,9 @@ TEST(Fxdec32Reconstruction, FlatPicturesComeBackAtTheirLevel) {
     for (std::size_t i = 0; i < back.size(); i += 3) tinted += back[i] != back[i + 1] || back[i + 2] != back[i + 1];
     EXPECT_EQ(tinted, 0u) << "gray pixels with R, G, B not equal";
   };
-  // Colours at the slower speeds only: at 40 and above a flat colour's E can keep a texture
-  // of one level (4x4 copies at full contrast carry it), on top of the level the colour
-  // transform itself may lose.
+  // Colours at the slower speeds only: at 40 and above, with the smaller blocks those
+  // schedules start from, a flat colour's E, U or V can settle into a texture a level off in
+  // places, on top of the level the colour transform itself may lose.
   for (std::int32_t speed : {1, 20, 40, 60, 80, 100}) {
     for (const auto& gray : grays)
       for (std::int32_t format : {0, 1}) check(gray, speed, format, true);
