@@ -462,6 +462,9 @@ TEST(Fxdec32Streams, EveryStreamTheCoderWritesIsTaken) {
   const fxenc::ReferenceDecoder recording{library->create, RecordingDecoder::Decode, library->getPlanes,
                                           library->destroy};
   fxenc::InstallReferenceDecoder(&recording);
+  struct Restore {
+    ~Restore() { fxenc::InstallReferenceDecoder(nullptr); }
+  } restore;
   const std::pair<std::uint32_t, std::uint32_t> sizes[] = {{1, 1},   {17, 5},   {64, 64},  {65, 33},
                                                            {70, 50}, {97, 130}, {200, 71}, {129, 257}};
   for (const auto& [width, height] : sizes)
@@ -491,7 +494,6 @@ TEST(Fxdec32Streams, EveryStreamTheCoderWritesIsTaken) {
         }
       }
     }
-  fxenc::InstallReferenceDecoder(nullptr);
 }
 
 }  // namespace
