@@ -12,7 +12,11 @@
 // 2. Where the bytes and the error go at 0.25 and 0.5 bit a pixel: the stream's bytes by
 //    level, and the first channel's pixels and squared error by the kind and size of the
 //    block that codes them.
-// 3. Compression speed per speed class, in megapixels a second of the compressing thread's
+// 3. Level and colour: flat 96 x 80 pictures at quality 100 and the gray pictures as colour
+//    streams at qualities 10, 50 and 100, decoded: the median pixel and the worst error of
+//    the flat ones; for the gray ones the mean G - R and G - B (0 when nothing tints them)
+//    and how far the mean level moved.
+// 4. Compression speed per speed class, in megapixels a second of the compressing thread's
 //    processor time (the machine may be shared), at quality 50, and as a ratio against
 //    cjpeg's at quality 50 (the child's processor time, so reading its input counts).
 #include <fcntl.h>
@@ -25,6 +29,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -292,6 +297,61 @@ void ShowWhereItGoes(const Picture& p, const std::vector<std::uint8_t>& stream) 
                     total > 0 ? 100 * errors[k][li] / total : 0.0, blocks[k][li]);
 }
 
+// The decoded R, G, B of a colour stream of the picture (empty on failure).
+std::vector<std::uint8_t> DecodeColour(const Picture& p, std::int32_t quality) {
+  const std::vector<std::uint8_t> stream = ov::bench::CompressFif(p.name, p.bgr, p.width, p.height, false, 1, quality);
+  std::vector<std::uint8_t> rgb(std::size_t{p.width} * p.height * 3);
+  FxdHandle h = 0;
+  FxdCreate(&h);
+  const bool ok = !stream.empty() && FxdAttach(h, stream.data(), static_cast<std::int32_t>(stream.size())) == 0 &&
+                  FxdDecodeRect(h, rgb.data(), 0, 0, 0, 0, 0) == 0;
+  FxdDestroy(h);
+  return ok ? rgb : std::vector<std::uint8_t>();
+}
+
+void ShowLevelAndColour(const std::vector<Picture>& pictures) {
+  std::printf("\nlevel and colour: flat 96 x 80 pictures at quality 100 (speed 1)\n");
+  std::printf("  %-15s  %-15s  %s\n", "source R, G, B", "median back", "worst error");
+  const std::uint8_t flats[5][3] = {{128, 128, 128}, {200, 200, 200}, {37, 37, 37}, {200, 100, 50}, {30, 160, 220}};
+  for (const auto& rgb : flats) {
+    Picture p;
+    p.name = "flat";
+    p.width = 96, p.height = 80;
+    for (std::uint32_t i = 0; i < p.width * p.height; ++i) p.bgr.insert(p.bgr.end(), {rgb[2], rgb[1], rgb[0]});
+    const std::vector<std::uint8_t> back = DecodeColour(p, 100);
+    if (back.empty()) continue;
+    std::uint8_t median[3];
+    int worst = 0;
+    for (std::uint32_t c = 0; c < 3; ++c) {
+      std::vector<std::uint8_t> samples;
+      for (std::size_t i = c; i < back.size(); i += 3) {
+        samples.push_back(back[i]);
+        worst = std::max(worst, std::abs(int(back[i]) - int(rgb[c])));
+      }
+      std::nth_element(samples.begin(), samples.begin() + samples.size() / 2, samples.end());
+      median[c] = samples[samples.size() / 2];
+    }
+    std::printf("  (%3u, %3u, %3u)  (%3u, %3u, %3u)  %d\n", rgb[0], rgb[1], rgb[2], median[0], median[1], median[2],
+                worst);
+  }
+  std::printf("gray pictures as colour streams (speed 1): mean G - R, G - B, level shift (back - source)\n");
+  for (const Picture& p : pictures) {
+    if (!p.gray) continue;
+    for (std::int32_t quality : {10, 50, 100}) {
+      const std::vector<std::uint8_t> back = DecodeColour(p, quality);
+      if (back.empty()) continue;
+      double greenRed = 0, greenBlue = 0, shift = 0;
+      const double count = double(p.width) * p.height;
+      for (std::size_t i = 0; i < std::size_t{p.width} * p.height; ++i) {
+        const double r = back[3 * i], g = back[3 * i + 1], b = back[3 * i + 2];
+        greenRed += g - r, greenBlue += g - b, shift += (r + g + b) / 3 - p.bgr[3 * i + 1];
+      }
+      std::printf("  %-10s q %3d  G - R %+6.3f  G - B %+6.3f  level %+6.3f\n", p.name.c_str(), quality,
+                  greenRed / count, greenBlue / count, shift / count);
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -347,6 +407,8 @@ int main(int argc, char** argv) {
                 pictures.size());
     std::printf("images above JPEG at 0.25 bpp (squared error below JPEG's): %u of %zu\n", above, pictures.size());
   }
+
+  ShowLevelAndColour(pictures);
 
   std::printf("\ncompression speed at quality 50 (processor time of the compressing thread)\n");
   double jpegMegapixels = 0, jpegSeconds = 0;

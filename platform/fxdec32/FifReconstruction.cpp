@@ -13,6 +13,13 @@ constexpr std::int32_t kOffsetLimit = 2047;  // eighths of a grey level, as the 
 std::int32_t Clamp255(std::int32_t v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 std::int32_t FloorDiv(std::int32_t a, std::int32_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
+// A block's mean in eighths of a level, from the whole level m it was coded with. The
+// coder's own mean, the block's sum in eighths over its area rounded down, lies in 8m ..
+// 8m + 7; its middle, 8m + 3.5, is taken. Every other term of a prediction is whole eighths
+// and the prediction rounds to the nearest level, so the half only settles ties downward:
+// a flat block comes back at m, not one level above it.
+std::int32_t CentreOfMean8(std::uint32_t m) { return 8 * static_cast<std::int32_t>(m) + 3; }
+
 // A block predicted from a domain of the 2x2-decimated picture.
 struct DomainBlock {
   std::uint32_t x, y, side, sideLog2;
@@ -184,9 +191,8 @@ class ChannelRebuild {
     }
     const std::int32_t area = static_cast<std::int32_t>(n * n);
     const std::int32_t domainMean8 = (sum * 8 + area / 2) / area;
-    // The block's mean is known to a grey level; its centre is half a level above.
     const std::int32_t offset =
-        std::clamp(8 * static_cast<std::int32_t>(b.mean) + 4 - domainMean8, -kOffsetLimit, kOffsetLimit);
+        std::clamp(CentreOfMean8(b.mean) - domainMean8, -kOffsetLimit, kOffsetLimit);
     // Domain pixel u goes to the range pixel that the isometry pairs with it.
     std::uint8_t* block = to.data() + std::size_t(b.y) * width_ + b.x;
     for (std::uint32_t u = 0; u < n * n; ++u) {
@@ -220,7 +226,7 @@ class ChannelRebuild {
     for (std::uint32_t i = 0; i < n; ++i)
       for (std::uint32_t j = 0; j < n; ++j) sum += plane[std::size_t(b.fromY + i) * width_ + b.fromX + j];
     const std::int32_t area = static_cast<std::int32_t>(n * n);
-    const std::int32_t shift = 8 * static_cast<std::int32_t>(b.mean) + 4 - (sum * 8 + area / 2) / area;
+    const std::int32_t shift = CentreOfMean8(b.mean) - (sum * 8 + area / 2) / area;
     // Row by row, as the coder wrote its own predictions: rows of the source that the
     // block overlaps are read as already rewritten.
     for (std::uint32_t i = 0; i < n; ++i) {

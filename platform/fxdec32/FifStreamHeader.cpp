@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "compressor/Fxenc32.h"
 #include "compressor/stream/FifSegmentTypes.h"
 #include "compressor/stream/LsbBitReader.h"
 
@@ -33,6 +34,29 @@ class HeaderReader {
 };
 
 bool Multiple16(std::uint32_t v) { return v != 0 && v % 16 == 0; }
+
+// Whether a stated side can be the real pixels of regions with these padded sides: all of
+// the first ones and at least one of the last, which the coder pads by up to 31 (a region
+// of 64, the least it pads to, by up to 63).
+bool CoversSide(std::uint32_t side, std::uint32_t whole, std::uint32_t last) {
+  const std::uint32_t before = whole - last;
+  if (side <= before || side > whole) return false;
+  return whole - side < 32 || last <= 64;
+}
+
+// The picture size the information segment states, against the regions: in a region's
+// own first-pass stream (coding mode 1, one region) the whole picture's, a size the coder
+// takes whose padded sides this region fits in; in a picture's stream what its regions cover.
+bool StatedSizeFits(const FifStreamHeader& h) {
+  if (!h.StoresSize()) return true;
+  const RegionRect& last = h.regions.back();
+  if (h.codingMode == 1 && h.RegionCount() == 1) {
+    const auto padded = [](std::uint32_t side) { return side < 64 ? 64 : (side + 31) / 32 * 32; };
+    return FxencPictureSizeSupported(h.width, h.height) && last.width <= padded(h.width) &&
+           last.height <= padded(h.height);
+  }
+  return CoversSide(h.width, h.paddedWidth, last.width) && CoversSide(h.height, h.paddedHeight, last.height);
+}
 
 }  // namespace
 
@@ -155,6 +179,7 @@ FxdStatus ParseFifHeader(const std::uint8_t* data, std::size_t size, FifStreamHe
       h.regions.push_back(RegionRect{column * h.regionWidth, row * h.regionHeight,
                                      column + 1 == h.columns ? lastWidth : h.regionWidth,
                                      row + 1 == h.rows ? lastHeight : h.regionHeight});
+  if (!StatedSizeFits(h)) return kFxdDamaged;
 
   // Offsets: levels in order from the header's end, each region's group inside its level,
   // in order.

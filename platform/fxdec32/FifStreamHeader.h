@@ -36,7 +36,8 @@ struct FifStreamHeader {
   bool hasColours = false;
   std::uint32_t colourCount = 0;
   std::uint8_t colours[256 * 3] = {};
-  // The information segment: the picture's size, 0 x 0 when the stream has none.
+  // The information segment: the picture's size, 0 x 0 when the stream has none; what the
+  // regions cover, less their padding (a region's own first-pass stream: the whole picture's).
   std::uint32_t width = 0, height = 0;
   // The partition and the offset table.
   std::uint32_t columns = 0, rows = 0;

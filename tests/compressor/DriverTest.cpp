@@ -463,7 +463,7 @@ TEST(Driver, InputFormatsTheCoderDoesNotTakeAreRefused) {
 TEST(Driver, StreamsArePinnedWhateverKernelsTheSearchesRun) {
   // The same bytes natively and under Wine, with the vector kernels and with the plain ones
   // (this program also runs with OV_PLAIN_PASSES set).
-  const std::uint32_t expected[6] = {2266216819u, 2888057615u, 2135268447u, 1930535565u, 1273907081u, 3108623614u};
+  const std::uint32_t expected[6] = {1644320457u, 4251523899u, 3758520163u, 4069945037u, 1273907081u, 3108623614u};
   const std::int32_t speeds[6] = {1, 20, 40, 60, 80, 100};
   const std::vector<std::uint8_t> picture = testing::TestPicture(96, 80, 288, 11);
   for (int i = 0; i < 6; ++i) {

@@ -61,8 +61,10 @@ TEST_P(EndToEnd, EverySpeedOrderAndFormatDecodesBackLevelByLevel) {
       ASSERT_EQ(fxdec::ParseFifHeader(whole.stream.data(), whole.stream.size(), &header), 0);
       ASSERT_EQ(header.streamLength, whole.stream.size());
       // Each level prefix (the whole stream last) at the picture's size, each better at this
-      // quality.
+      // quality, or the same picture where a level codes nothing (brick at speed 40 has no
+      // single pixels).
       double previous = 0;
+      std::vector<std::uint8_t> before;
       for (std::uint32_t levels = 1; levels <= 5; ++levels) {
         const std::uint32_t end = header.levelOffsets[levels];
         const testing::Decoded decoded = testing::DecodeStream(whole.stream.data(), end);
@@ -70,8 +72,11 @@ TEST_P(EndToEnd, EverySpeedOrderAndFormatDecodesBackLevelByLevel) {
         ASSERT_EQ(decoded.width, kWidth);
         ASSERT_EQ(decoded.height, kHeight);
         const double psnr = testing::Psnr(reference, decoded.rgb);
-        EXPECT_GT(psnr, previous) << levels << " levels";
+        if (decoded.rgb != before) {
+          EXPECT_GT(psnr, previous) << levels << " levels";
+        }
         previous = psnr;
+        before = decoded.rgb;
       }
       EXPECT_GT(previous, image.floor);
       // Not even the coarsest level: nothing to decode.

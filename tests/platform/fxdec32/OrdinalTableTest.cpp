@@ -1,7 +1,8 @@
 // fxdec32's ordinals one by one, as the format plug-in and fxenc32 call them: handles,
 // probes, header feeds, attaching, sizes, pixel layouts, palettes, progress, rectangles,
-// planes and the ordinals that do nothing; then the colour inverse over every colour and
-// damaged streams that must fail cleanly.
+// planes and the ordinals that do nothing; then the colour inverse over every colour,
+// damaged streams that must fail cleanly, stated sizes against the regions, and every stream
+// the coder writes taken.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "compressor/driver/ReferenceDecoder.h"
 #include "platform/fxdec32/FifReconstruction.h"
 #include "platform/fxdec32/FifStreamHeader.h"
 #include "platform/fxdec32/Fxdec32.h"
@@ -373,6 +375,125 @@ TEST(Fxdec32Streams, DamagedStreamsFailCleanly) {
       bytes[parsed.headerLength + random() % (bytes.size() - parsed.headerLength)] ^= static_cast<std::uint8_t>(1 + random() % 255);
     attempt(bytes);
   }
+}
+
+// The picture size a stream's information segment states, rewritten.
+void StateSize(std::vector<std::uint8_t>& bytes, std::uint32_t width, std::uint32_t height) {
+  const std::size_t info = 56 + 5;  // after the fixed header and the 0xC0 segment
+  ASSERT_EQ(bytes[info], 0xFF);
+  for (int k = 0; k < 4; ++k) {
+    bytes[info + 11 + k] = static_cast<std::uint8_t>(width >> (8 * k));
+    bytes[info + 15 + k] = static_cast<std::uint8_t>(height >> (8 * k));
+  }
+}
+
+// A stated size is taken, or refused before any size is reported.
+void ExpectStatedSize(const std::vector<std::uint8_t>& bytes, std::uint32_t width, std::uint32_t height, bool taken) {
+  SCOPED_TRACE(::testing::Message() << "stated " << width << " x " << height);
+  FxdHandle h = 0;
+  ASSERT_EQ(FxdCreate(&h), 0);
+  std::int32_t state = 0, second = 0, w = -1, hh = -1, third = 0;
+  EXPECT_EQ(FxdFeedHeader(h, bytes.data(), static_cast<std::int32_t>(bytes.size()), &state, &second),
+            taken ? kFxdOk : kFxdDamaged);
+  EXPECT_EQ(FxdAttach(h, bytes.data(), static_cast<std::int32_t>(bytes.size())), taken ? kFxdOk : kFxdDamaged);
+  if (taken) {
+    EXPECT_EQ(FxdGetImageInfo(h, &w, &hh, &third), 0);
+    EXPECT_EQ(std::make_pair(w, hh), std::make_pair(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)));
+  } else {
+    EXPECT_EQ(FxdGetImageInfo(h, &w, &hh, &third), kFxdNoStream);
+    EXPECT_EQ(FxdGetNaturalSize(h, &w, &hh), kFxdNoStream);
+  }
+  EXPECT_EQ(FxdDestroy(h), 0);
+}
+
+TEST(Fxdec32Streams, AStatedSizeTheRegionsDoNotCoverIsRefused) {
+  // 451 x 300 in two columns and two rows of regions, padded to 480 x 320: the last column
+  // 224 wide, 195 of them the picture's; the last row 160 high, 140 of them the picture's.
+  RunSettings s;
+  s.speed = 100;
+  const std::vector<std::uint8_t> stream =
+      CompressWhole(fxenc::testing::TestPicture(451, 300, 3 * 451, 5), 451, 300, s).stream;
+  FifStreamHeader parsed;
+  ASSERT_EQ(ParseFifHeader(stream.data(), stream.size(), &parsed), 0);
+  ASSERT_EQ(std::make_pair(parsed.paddedWidth, parsed.paddedHeight), std::make_pair(480u, 320u));
+  ASSERT_EQ(parsed.RegionCount(), 4u);
+  struct Row {
+    std::uint32_t width, height;
+    bool taken;
+  };
+  const Row rows[] = {
+      {451, 300, true},   {480, 320, true},  {449, 289, true},  // up to 31 of padding
+      {448, 300, false},  {451, 288, false},                    // 32 of padding
+      {481, 300, false},  {451, 321, false},                    // past the regions
+      {256, 300, false},  {451, 160, false},                    // not into the last column or row
+      {2147483647, 24, false}, {40, 16711704, false}, {100, static_cast<std::uint32_t>(-16777146), false},
+      {32767, 300, false}, {451, 0x80000000u, false},
+  };
+  for (const Row& row : rows) {
+    std::vector<std::uint8_t> bytes = stream;
+    StateSize(bytes, row.width, row.height);
+    ExpectStatedSize(bytes, row.width, row.height, row.taken);
+  }
+  // A single region of 64, the least the coder pads to, may hold a single pixel.
+  const std::vector<std::uint8_t> small = CompressWhole(fxenc::testing::TestPicture(1, 1, 3, 5), 1, 1, s).stream;
+  for (const Row& row : {Row{1, 1, true}, Row{64, 64, true}, Row{1, 64, true}, Row{65, 1, false}, Row{1, 65, false}}) {
+    std::vector<std::uint8_t> bytes = small;
+    StateSize(bytes, row.width, row.height);
+    ExpectStatedSize(bytes, row.width, row.height, row.taken);
+  }
+}
+
+// A decoder of the closed loop that keeps a copy of every region stream it is given and
+// decodes it through the library's own.
+struct RecordingDecoder {
+  static inline std::vector<std::vector<std::uint8_t>> streams;
+  static FxdStatus OV_CDECL Decode(FxdHandle h, const void* data, std::int32_t size) {
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    streams.emplace_back(bytes, bytes + size);
+    return fxenc::LibraryReferenceDecoder()->decode(h, data, size);
+  }
+};
+
+TEST(Fxdec32Streams, EveryStreamTheCoderWritesIsTaken) {
+  // Sizes that need padding and sizes that need none, in one region or many (small search
+  // boxes); the region streams of the closed loop state the whole picture's size.
+  const fxenc::ReferenceDecoder* library = fxenc::LibraryReferenceDecoder();
+  ASSERT_NE(library, nullptr);
+  const fxenc::ReferenceDecoder recording{library->create, RecordingDecoder::Decode, library->getPlanes,
+                                          library->destroy};
+  fxenc::InstallReferenceDecoder(&recording);
+  struct Restore {
+    ~Restore() { fxenc::InstallReferenceDecoder(nullptr); }
+  } restore;
+  const std::pair<std::uint32_t, std::uint32_t> sizes[] = {{1, 1},   {17, 5},   {64, 64},  {65, 33},
+                                                           {70, 50}, {97, 130}, {200, 71}, {129, 257}};
+  for (const auto& [width, height] : sizes)
+    for (std::uint32_t box : {64u, 256u}) {
+      SCOPED_TRACE(::testing::Message() << width << " x " << height << " box " << box);
+      RecordingDecoder::streams.clear();
+      RunSettings s;
+      s.speed = 100;
+      s.boxWidth = s.boxHeight = box;
+      const auto run = CompressWhole(fxenc::testing::TestPicture(width, height, 3 * width, 6), width, height, s);
+      ASSERT_EQ(run.status, 0);
+      ASSERT_FALSE(RecordingDecoder::streams.empty());
+      Attached whole(run.stream);
+      std::int32_t w = 0, h = 0, third = 0;
+      EXPECT_EQ(FxdGetImageInfo(whole.h, &w, &h, &third), 0);
+      EXPECT_EQ(std::make_pair(w, h), std::make_pair(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)));
+      EXPECT_EQ(whole.Whole().size(), std::size_t{width} * height * 3);
+      for (std::vector<std::uint8_t>& region : RecordingDecoder::streams) {
+        Attached taken(region);
+        EXPECT_EQ(FxdGetImageInfo(taken.h, &w, &h, &third), 0);
+        EXPECT_EQ(std::make_pair(w, h), std::make_pair(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)));
+        // A size no picture of the coder has is refused in a region stream too.
+        for (const auto& [bad, badHeight] : {std::make_pair(2147483647u, height), std::make_pair(width, 65505u)}) {
+          std::vector<std::uint8_t> edited = region;
+          StateSize(edited, bad, badHeight);
+          ExpectStatedSize(edited, bad, badHeight, false);
+        }
+      }
+    }
 }
 
 }  // namespace

@@ -193,6 +193,10 @@ std::vector<std::uint8_t> ClaimingStream(std::uint16_t side) {
     put16(at + 2, v >> 16);
   };
   for (std::size_t at : {30, 32, 38, 40}) put16(at, side);  // padded picture and region
+  const std::size_t info = kFixedHeaderBytes + 5;             // and the picture it states
+  EXPECT_EQ(bytes[info], fif::kSegmentInformation);
+  put32(info + 11, side);
+  put32(info + 15, side);
   // The coarsest level: three bits a top block and channel.
   const std::uint32_t coarsest = (std::uint32_t{side} / 16) * (side / 16) * h.channels * 3 / 8;
   const std::uint32_t end = h.headerLength + coarsest;

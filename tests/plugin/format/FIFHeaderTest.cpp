@@ -29,6 +29,17 @@ FifBytes WithVersion(FifBytes bytes, std::uint8_t version) {
   return bytes;
 }
 
+// The picture size the information segment (after the fixed header and the 0xC0 segment)
+// states, rewritten.
+FifBytes WithStatedSize(FifBytes bytes, std::uint32_t width, std::uint32_t height) {
+  const std::size_t info = 56 + 5;
+  for (int k = 0; k < 4; ++k) {
+    bytes[info + 11 + k] = static_cast<std::uint8_t>(width >> (8 * k));
+    bytes[info + 15 + k] = static_cast<std::uint8_t>(height >> (8 * k));
+  }
+  return bytes;
+}
+
 class FIFHeaderTest : public FifUnitTest {
  protected:
   DataForks forks{"fif-header"};
@@ -69,6 +80,11 @@ TEST_F(FIFHeaderTest, LearnsTheStoredSizeAndFailsOnceWhereItCannot) {
       {"the header says newer", whole, 29, -69, -8504, "FIFUtil", 507, {kNewerText}, true, false, 0, 0},
       {"the header is damaged", whole, 29, -54, -8054, "VX6Glue", 359, {kOpening + "of a problem with the program. (-8054)"},
        true, false, 0, 0},
+      // A stated size that its regions do not cover is a damaged header, never a size.
+      {"a stated size past its regions", WithStatedSize(whole, 32767, 128), 0, 0, -8054, "VX6Glue", 359,
+       {kOpening + "of a problem with the program. (-8054)"}, true, false, 0, 0},
+      {"a stated size short of its regions", WithStatedSize(whole, 160, 16), 0, 0, -8054, "VX6Glue", 359,
+       {kOpening + "of a problem with the program. (-8054)"}, true, false, 0, 0},
   };
   for (const Case& c : cases) {
     robot.Clear();

@@ -1,0 +1,187 @@
+// The levels fxdec32 rebuilds: a stream of chosen codes, written by the coder's section and
+// header writers, decoded against a reference worked out here from the rules of the model;
+// and flat pictures through fxenc32 and fxdec32, which must come back at their own level.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "compressor/search/SearchConstants.h"
+#include "platform/fxdec32/Fxdec32.h"
+#include "tests/compressor/FifFixtures.h"
+#include "tests/platform/fxdec32/WrittenStreams.h"
+
+namespace ov::fxdec {
+namespace {
+
+using testing::Block, testing::kBlock, testing::kSide;
+constexpr std::uint32_t kMaxRounds = 16;  // the rounds of the model's iteration, at most
+
+using Plane = std::vector<std::int32_t>;
+
+// The model's rebuild, worked out from its rules in whole numbers and halves:
+// - every block starts at its mean; then, round after round (until the picture repeats
+//   itself or the one before it, 16 rounds at most), each domain block is predicted from
+//   the last round's picture: decimated 2x2 (the four pixels' mean, halves up), scaled by
+//   the contrast scale in sixteenths (halves up), mapped by its isometry, and moved to the
+//   block's mean: the domain's mean to the nearest eighth (halves up) is replaced by the
+//   middle of what the coder's mean in eighths can be, 8m .. 8m + 7;
+// - then the refinements in raster order copy their source moved the same way, row by row
+//   over what is already rewritten, kept within 1 .. 255;
+// - each pixel the nearest level to its prediction, within 0 .. 255.
+Plane ReferenceRebuild(const std::vector<Block>& blocks, std::uint32_t contrastScale, std::uint32_t step) {
+  Plane plane(kSide * kSide);
+  auto at = [](Plane& p, std::uint32_t x, std::uint32_t y) -> std::int32_t& { return p[std::size_t(y) * kSide + x]; };
+  for (const Block& b : blocks)
+    for (std::uint32_t y = 0; y < kBlock; ++y)
+      for (std::uint32_t x = 0; x < kBlock; ++x) at(plane, b.x + x, b.y + y) = static_cast<std::int32_t>(b.mean);
+  // The nearest level to a prediction in eighths plus the half eighth of the middle.
+  auto nearest = [](double eighths) { return static_cast<std::int32_t>(std::floor(eighths / 8.0 + 0.5)); };
+  auto mean8 = [](std::int64_t sum, std::int64_t count) { return (8 * sum * 2 + count) / (2 * count); };
+  Plane before;
+  for (std::uint32_t round = 0; round < kMaxRounds; ++round) {
+    Plane decimated((kSide / 2) * (kSide / 2));
+    for (std::uint32_t y = 0; y < kSide / 2; ++y)
+      for (std::uint32_t x = 0; x < kSide / 2; ++x) {
+        const std::int32_t four = at(plane, 2 * x, 2 * y) + at(plane, 2 * x + 1, 2 * y) + at(plane, 2 * x, 2 * y + 1) +
+                                  at(plane, 2 * x + 1, 2 * y + 1);
+        const std::int32_t m = static_cast<std::int32_t>(std::floor(four / 4.0 + 0.5));
+        decimated[std::size_t(y) * (kSide / 2) + x] =
+            static_cast<std::int32_t>(std::floor(m * static_cast<double>(contrastScale) / 16.0 + 0.5));
+      }
+    Plane next = plane;
+    for (const Block& b : blocks) {
+      if (b.refinement) continue;
+      std::int64_t sum = 0;
+      for (std::uint32_t v = 0; v < kBlock; ++v)
+        for (std::uint32_t u = 0; u < kBlock; ++u) sum += decimated[std::size_t(b.domainY + v) * (kSide / 2) + b.domainX + u];
+      const double shift = 8.0 * b.mean + 3.5 - static_cast<double>(mean8(sum, kBlock * kBlock));
+      for (std::uint32_t y = 0; y < kBlock; ++y)
+        for (std::uint32_t x = 0; x < kBlock; ++x) {
+          std::int32_t sx = 0, sy = 0;
+          fxenc::IsometrySource(b.isometry, kBlock, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), &sx, &sy);
+          const std::int32_t d = decimated[std::size_t(b.domainY + sy) * (kSide / 2) + b.domainX + sx];
+          at(next, b.x + x, b.y + y) = std::clamp(nearest(8.0 * d + shift), 0, 255);
+        }
+    }
+    const bool settled = next == plane || next == before;
+    before = plane;
+    plane = next;
+    if (settled) break;
+  }
+  std::vector<const Block*> refinements;
+  for (const Block& b : blocks)
+    if (b.refinement) refinements.push_back(&b);
+  std::sort(refinements.begin(), refinements.end(),
+            [](const Block* a, const Block* b) { return a->y != b->y ? a->y < b->y : a->x < b->x; });
+  for (const Block* b : refinements) {
+    const fxenc::Displacement d = fxenc::kRefinementDisplacements[b->displacement];
+    const std::uint32_t fx = b->x + d.dx * step, fy = b->y + d.dy * step;
+    std::int64_t sum = 0;
+    for (std::uint32_t y = 0; y < kBlock; ++y)
+      for (std::uint32_t x = 0; x < kBlock; ++x) sum += at(plane, fx + x, fy + y);
+    const double shift = 8.0 * b->mean + 3.5 - static_cast<double>(mean8(sum, kBlock * kBlock));
+    for (std::uint32_t y = 0; y < kBlock; ++y)
+      for (std::uint32_t x = 0; x < kBlock; ++x)
+        at(plane, b->x + x, b->y + y) = std::clamp(nearest(8.0 * at(plane, fx + x, fy + y) + shift), 1, 255);
+  }
+  return plane;
+}
+
+TEST(Fxdec32Reconstruction, AWrittenStreamDecodesAsTheModelsRulesWorkItOut) {
+  // Means over the whole range (0 and 255 among them) on a few patterns of domains,
+  // isometries and refinements; every third block a refinement where its source fits.
+  for (std::uint32_t seed = 1; seed <= 4; ++seed) {
+    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    std::mt19937 random(seed);
+    auto pick = [&](std::uint32_t n) { return std::uniform_int_distribution<std::uint32_t>(0, n - 1)(random); };
+    std::vector<Block> blocks;
+    std::uint32_t refinements = 0;
+    for (std::uint32_t y = 0; y < kSide; y += kBlock)
+      for (std::uint32_t x = 0; x < kSide; x += kBlock) {
+        Block b{x, y, pick(8) == 0 ? 255 * pick(2) : 20 + pick(216), false, pick(kSide / 2 - kBlock + 1),
+                pick(kSide / 2 - kBlock + 1), pick(4), 0};
+        // Refinement displacements count in steps of 2, a full-resolution channel's scale.
+        const std::uint32_t k = 3 + pick(fxenc::kRefinementCount - 3);
+        const fxenc::Displacement d = fxenc::kRefinementDisplacements[k];
+        if (pick(3) == 0 && static_cast<std::int32_t>(x) + 2 * d.dx >= 0 && static_cast<std::int32_t>(y) + 2 * d.dy >= 0) {
+          b.refinement = true, b.displacement = k, b.isometry = 0;
+          ++refinements;
+        }
+        blocks.push_back(b);
+      }
+    ASSERT_GT(refinements, 0u);
+    std::uint32_t contrastScale = 0, step = 0;
+    const std::vector<std::uint8_t> stream = testing::WriteStream(blocks, &contrastScale, &step);
+    ASSERT_FALSE(stream.empty());
+    const Plane expected = ReferenceRebuild(blocks, contrastScale, step);
+
+    FxdHandle h = 0;
+    ASSERT_EQ(FxdCreate(&h), 0);
+    ASSERT_EQ(FxdAttach(h, stream.data(), static_cast<std::int32_t>(stream.size())), 0);
+    std::vector<std::uint8_t> plane(kSide * kSide);
+    std::uint8_t* planes[3] = {plane.data(), nullptr, nullptr};
+    const std::int32_t strides[3] = {kSide, 0, 0};
+    ASSERT_EQ(FxdGetPlanes(h, planes, strides), 0);
+    EXPECT_EQ(FxdDestroy(h), 0);
+    std::uint32_t differ = 0;
+    for (std::uint32_t i = 0; i < kSide * kSide; ++i)
+      if (plane[i] != expected[i] && differ++ < 5)
+        ADD_FAILURE() << "pixel (" << i % kSide << ", " << i / kSide << "): " << int(plane[i]) << ", the rules give "
+                      << expected[i];
+    EXPECT_EQ(differ, 0u);
+  }
+}
+
+// A flat picture's pixels through both libraries at the natural size: R, G, B.
+std::vector<std::uint8_t> FlatRoundTrip(const std::uint8_t rgb[3], std::int32_t speed, std::int32_t format) {
+  constexpr std::uint32_t kWidth = 96, kHeight = 80;
+  std::vector<std::uint8_t> bgr;
+  for (std::uint32_t i = 0; i < kWidth * kHeight; ++i) bgr.insert(bgr.end(), {rgb[2], rgb[1], rgb[0]});
+  fxenc::testing::RunSettings s;
+  s.speed = speed;
+  s.quality = 100;
+  s.fifFormat = format;
+  const auto run = fxenc::testing::CompressWhole(bgr, kWidth, kHeight, s);
+  EXPECT_EQ(run.status, 0);
+  const auto decoded = fxenc::testing::DecodeStream(run.stream.data(), run.stream.size());
+  EXPECT_EQ(decoded.status, 0);
+  EXPECT_EQ(decoded.width, kWidth);
+  EXPECT_EQ(decoded.height, kHeight);
+  return decoded.rgb;
+}
+
+TEST(Fxdec32Reconstruction, FlatPicturesComeBackAtTheirLevel) {
+  const std::uint8_t grays[][3] = {{128, 128, 128}, {200, 200, 200}, {37, 37, 37}, {0, 0, 0}, {255, 255, 255}};
+  const std::uint8_t colours[][3] = {{200, 100, 50}, {30, 160, 220}, {0, 255, 0}, {255, 0, 255}};
+  auto check = [](const std::uint8_t rgb[3], std::int32_t speed, std::int32_t format, bool gray) {
+    SCOPED_TRACE(::testing::Message() << "(" << int(rgb[0]) << ", " << int(rgb[1]) << ", " << int(rgb[2]) << ") speed "
+                                      << speed << " format " << format);
+    const std::vector<std::uint8_t> back = FlatRoundTrip(rgb, speed, format);
+    ASSERT_FALSE(back.empty());
+    for (std::uint32_t c = 0; c < 3; ++c) {
+      std::vector<std::uint8_t> samples;
+      for (std::size_t i = c; i < back.size(); i += 3) samples.push_back(back[i]);
+      std::nth_element(samples.begin(), samples.begin() + samples.size() / 2, samples.end());
+      EXPECT_LE(std::abs(samples[samples.size() / 2] - rgb[c]), 1) << "median of channel " << c;
+    }
+    if (!gray) return;
+    std::size_t tinted = 0;
+    for (std::size_t i = 0; i < back.size(); i += 3) tinted += back[i] != back[i + 1] || back[i + 2] != back[i + 1];
+    EXPECT_EQ(tinted, 0u) << "gray pixels with R, G, B not equal";
+  };
+  // Colours at the slower speeds only: at 40 and above, with the smaller blocks those
+  // schedules start from, a flat colour's E, U or V can settle into a texture a level off in
+  // places, on top of the level the colour transform itself may lose.
+  for (std::int32_t speed : {1, 20, 40, 60, 80, 100}) {
+    for (const auto& gray : grays)
+      for (std::int32_t format : {0, 1}) check(gray, speed, format, true);
+    if (speed < 40)
+      for (const auto& colour : colours) check(colour, speed, 0, false);
+  }
+}
+
+}  // namespace
+}  // namespace ov::fxdec
