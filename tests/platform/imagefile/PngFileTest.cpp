@@ -33,6 +33,8 @@ using Bytes = std::vector<std::uint8_t>;
 
 // Bytes at the very end of readable memory, an inaccessible page right after them: a read
 // past their end faults at once, in code the sanitizer does not see (zlib's) as elsewhere.
+// Natively the sanitizer reports the fault; under Windows a handler says what was read and
+// ends the program, which would otherwise wait in the crash debugger.
 class BytesBeforeAGuardPage {
  public:
   explicit BytesBeforeAGuardPage(const Bytes& bytes) {
@@ -59,9 +61,16 @@ class BytesBeforeAGuardPage {
     }
     data_ = base_ + span_ - page_ - bytes.size();
     if (!bytes.empty()) std::memcpy(data_, bytes.data(), bytes.size());
+#ifdef _WIN32
+    g_guardPage = base_ + span_ - page_;
+    g_guardEnd = base_ + span_;
+    handler_ = AddVectoredExceptionHandler(1, ReadPastTheEnd);
+#endif
   }
   ~BytesBeforeAGuardPage() {
 #ifdef _WIN32
+    if (handler_) RemoveVectoredExceptionHandler(handler_);
+    g_guardPage = g_guardEnd = nullptr;
     if (base_) VirtualFree(base_, 0, MEM_RELEASE);
 #else
     if (base_) munmap(base_, span_);
@@ -72,6 +81,21 @@ class BytesBeforeAGuardPage {
   const std::uint8_t* data() const { return data_; }
 
  private:
+#ifdef _WIN32
+  static inline const std::uint8_t* g_guardPage = nullptr;
+  static inline const std::uint8_t* g_guardEnd = nullptr;
+  static LONG CALLBACK ReadPastTheEnd(EXCEPTION_POINTERS* e) {
+    const EXCEPTION_RECORD* r = e->ExceptionRecord;
+    if (r->ExceptionCode != EXCEPTION_ACCESS_VIOLATION || r->NumberParameters < 2) return EXCEPTION_CONTINUE_SEARCH;
+    const auto* at = reinterpret_cast<const std::uint8_t*>(r->ExceptionInformation[1]);
+    if (at < g_guardPage || at >= g_guardEnd) return EXCEPTION_CONTINUE_SEARCH;
+    std::fprintf(stderr, "read %td bytes past the end of the bytes given\n", at - g_guardPage + 1);
+    std::fflush(stderr);
+    TerminateProcess(GetCurrentProcess(), 3);
+    return EXCEPTION_CONTINUE_SEARCH;
+  }
+  void* handler_ = nullptr;
+#endif
   std::size_t page_ = 0, span_ = 0;
   std::uint8_t* base_ = nullptr;
   std::uint8_t* data_ = nullptr;
