@@ -87,6 +87,7 @@ TEST(EnlargedWindows, WhatABandNeedsOfATileIsWhatTheWholeTileGives) {
         }
       }
 }
+
 // A decode as DecodeBytes makes it, and when its start is refused, a step asked for all the
 // same, as by a caller that went on regardless.
 struct Attempt {
