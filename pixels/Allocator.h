@@ -55,6 +55,15 @@ bool Fired() noexcept;                // whether the armed failure has happened
 std::int64_t Live() noexcept;         // blocks allocated and not yet released
 // LimitBytes(n) makes every request above n bytes fail, as a memory limit would; 0 lifts it.
 void LimitBytes(std::size_t n) noexcept;
+// A test watches the library's blocks (to measure what a run holds, or to fill new blocks):
+// asked for every request (block null when it was refused or failed), given for every block
+// before it is released. Watch(nullptr) stops; the watcher must outlive its use. Answers the
+// watcher it replaces.
+struct Watcher {
+  void (*asked)(void* block, std::size_t bytes) noexcept;
+  void (*given)(const void* block) noexcept;
+};
+const Watcher* Watch(const Watcher* watcher) noexcept;
 }  // namespace allocation_control
 
 }  // namespace ov

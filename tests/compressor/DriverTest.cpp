@@ -424,12 +424,18 @@ TEST(Driver, SettingsBetweenStartAndEndOfAnIncrementalRunAreRefusedAndTheRunGoes
       EXPECT_EQ(setter.call(h), FXENC_RUN_UNDER_WAY) << setter.name << " after " << coded << " regions";
     EXPECT_TRUE(Kept(h) == before) << "after " << coded << " regions";
   };
+  bool ended = false;
+  s.afterEnd = [&](std::int32_t h) {
+    ended = true;
+    for (const Setter& setter : setters) EXPECT_EQ(setter.call(h), 0) << setter.name << " after the run's end";
+  };
   const auto disturbed = CompressIncremental(picture, 150, 70, s);
   ASSERT_EQ(disturbed.status, 0);
   EXPECT_EQ(calls, 7u);
+  EXPECT_TRUE(ended);
   EXPECT_EQ(disturbed.stream, undisturbed.stream);
 
-  // Outside a run (before it, after its end, after a reset) the same calls are taken.
+  // Outside a run (before it, after its end above, after a reset) the same calls are taken.
   std::int32_t h = 0;
   ASSERT_EQ(OpenCompressor(&h, 0, 0, nullptr), 0);
   for (const Setter& setter : setters) EXPECT_EQ(setter.call(h), 0) << setter.name << " before a run";

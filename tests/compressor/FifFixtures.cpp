@@ -61,6 +61,7 @@ RunResult CompressWhole(const std::vector<std::uint8_t>& bgr, std::uint32_t widt
     out.resize(size);
     result.stream = std::move(out);
   }
+  if (!result.status && settings.afterEnd) settings.afterEnd(h);
   if (h) CloseCompressor(h);
   return result;
 }
@@ -96,6 +97,7 @@ RunResult CompressIncremental(const std::vector<std::uint8_t>& bgr, std::uint32_
     out.resize(size);
     result.stream = std::move(out);
   }
+  if (!result.status && settings.afterEnd) settings.afterEnd(h);
   if (h) CloseCompressor(h);
   return result;
 }

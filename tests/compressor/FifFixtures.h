@@ -18,6 +18,9 @@ struct RunSettings {
   // Region by region only: called with the handle and the number of regions coded, once the
   // run has started and after each region (the last call comes just before the join).
   std::function<void(std::int32_t handle, std::uint32_t coded)> betweenRegions;
+  // Called with the handle once the run has ended well (the join, or the whole compression),
+  // before the handle is closed.
+  std::function<void(std::int32_t handle)> afterEnd;
 };
 
 struct RunResult {

@@ -2,7 +2,28 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstring>
+
 namespace ov::testing {
+namespace {
+
+std::atomic<std::uint8_t> g_fillPattern{0};
+
+void FillAsked(void* block, std::size_t bytes) noexcept {
+  if (block) std::memset(block, g_fillPattern.load(), bytes);
+}
+void IgnoreGiven(const void*) noexcept {}
+const allocation_control::Watcher kFiller{FillAsked, IgnoreGiven};
+
+}  // namespace
+
+FillNewBlocks::FillNewBlocks(std::uint8_t pattern)
+    : previousPattern_(g_fillPattern.exchange(pattern)), previous_(allocation_control::Watch(&kFiller)) {}
+FillNewBlocks::~FillNewBlocks() {
+  allocation_control::Watch(previous_);
+  g_fillPattern = previousPattern_;
+}
 
 std::uint64_t ExpectEveryAllocationFailureHandled(const std::function<int()>& attempt, int failureStatus) {
   const std::int64_t liveBefore = allocation_control::Live();

@@ -23,6 +23,21 @@ class LimitAllocationSize {
   ~LimitAllocationSize() { allocation_control::LimitBytes(0); }
 };
 
+// Fills every block the library allocates with `pattern` for the life of the guard, so that
+// a test reading samples nobody wrote sees the pattern whatever the allocator leaves there.
+// Guards nest; each gives back the watcher it replaced.
+class FillNewBlocks {
+ public:
+  explicit FillNewBlocks(std::uint8_t pattern);
+  ~FillNewBlocks();
+  FillNewBlocks(const FillNewBlocks&) = delete;
+  FillNewBlocks& operator=(const FillNewBlocks&) = delete;
+
+ private:
+  std::uint8_t previousPattern_;
+  const allocation_control::Watcher* previous_;
+};
+
 // Runs attempt once normally (it must answer 0), then once with each of its library
 // allocations failing in turn. Each failing run must answer failureStatus (the out-of-memory
 // status: 1 inside the image library, -20 in the compressor), and every run must release

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <sstream>
 
 #include "codec/format/GrowableMemoryStream.h"
 #include "codec/format/VarUInt.h"
 #include "tests/codec/engine/DecodeRunner.h"
+#include "tests/support/AllocationFailure.h"
 
 namespace ov::testing {
 namespace {
@@ -207,19 +209,32 @@ VxlBytes VarUIntBytes(std::uint32_t v) {
   return VxlBytes(s.buffer, s.buffer + s.size);
 }
 
+// The first place where these values follow each other in the forms the format writes,
+// rewritten as others of the same lengths. Returns whether it was the only place.
+bool RewriteValues(VxlBytes* bytes, std::initializer_list<std::uint32_t> values,
+                   std::initializer_list<std::uint32_t> newValues) {
+  VxlBytes from, to;
+  for (std::uint32_t v : values) {
+    const VxlBytes b = VarUIntBytes(v);
+    from.insert(from.end(), b.begin(), b.end());
+  }
+  for (std::uint32_t v : newValues) {
+    const VxlBytes b = VarUIntBytes(v);
+    to.insert(to.end(), b.begin(), b.end());
+  }
+  EXPECT_EQ(from.size(), to.size());
+  auto at = std::search(bytes->begin(), bytes->end(), from.begin(), from.end());
+  EXPECT_NE(at, bytes->end());
+  if (from.size() != to.size() || at == bytes->end()) return false;
+  std::copy(to.begin(), to.end(), at);
+  return std::search(at + 1, bytes->end(), from.begin(), from.end()) == bytes->end();
+}
+
 // The file's only place where a width and a height follow each other in these forms,
 // rewritten as another width and height of the same lengths.
 void RewriteImageSize(VxlBytes* bytes, std::uint32_t width, std::uint32_t height, std::uint32_t newWidth,
                       std::uint32_t newHeight) {
-  VxlBytes from = VarUIntBytes(width), to = VarUIntBytes(newWidth);
-  const VxlBytes h = VarUIntBytes(height), nh = VarUIntBytes(newHeight);
-  from.insert(from.end(), h.begin(), h.end());
-  to.insert(to.end(), nh.begin(), nh.end());
-  ASSERT_EQ(from.size(), to.size());
-  auto at = std::search(bytes->begin(), bytes->end(), from.begin(), from.end());
-  ASSERT_NE(at, bytes->end());
-  ASSERT_EQ(std::search(at + 1, bytes->end(), from.begin(), from.end()), bytes->end()) << "not one place";
-  std::copy(to.begin(), to.end(), at);
+  EXPECT_TRUE(RewriteValues(bytes, {width, height}, {newWidth, newHeight})) << "not one place";
 }
 
 // What the handle interface answers for image `image` of the file: the image information
@@ -247,34 +262,45 @@ Answers AskAbout(const VxlBytes& bytes, std::int32_t image) {
 
 TEST(DecodeLimits, AnImageItsTilesDoNotCoverIsABadFile) {
   // 200 x 100 in 64-pixel tiles (4 x 2). Its size rewritten as 16383 x 127, which the
-  // tiles cover only in part; and the file with its last tile left out.
+  // tiles cover only in part; the file with its last tile left out; and the first tile of
+  // the second row made two rows shorter (34 rows, padded to 40 as before: sizes 64 x 36,
+  // pads 0 and 4 become 64 x 34, pads 0 and 6). That row's last tile still ends at the
+  // image's bottom right corner, but its first leaves two rows of 64 pixels uncovered.
   TestFile file = OneImageFile(ModelGray8, 200, 100, 0, 4);
   file.tileSide = 64;
   const VxlBytes valid = WriteBytes(file);
   VxlBytes edited = valid;
   RewriteImageSize(&edited, 200, 100, 16383, 127);
+  VxlBytes unevenRow = valid;
+  RewriteValues(&unevenRow, {64, 36, 0, 4}, {64, 34, 0, 6});
   file.images[0].tilesLeftOut = 1;
   const VxlBytes shortOfATile = WriteBytes(file);
 
   const Answers good = AskAbout(valid, 0);
   EXPECT_EQ(good.info, kCodecOk);
   EXPECT_EQ(good.decode, kCodecOk);
-  for (const VxlBytes* bytes : {static_cast<const VxlBytes*>(&edited), &shortOfATile}) {
-    const Answers bad = AskAbout(*bytes, 0);
-    EXPECT_EQ(bad.info, kCodecCorrupt);
-    EXPECT_EQ(bad.decode, kCodecCorrupt);
+  const struct {
+    const char* name;
+    const VxlBytes* bytes;
+  } kBadFiles[] = {{"size rewritten", &edited}, {"last tile left out", &shortOfATile}, {"uneven row", &unevenRow}};
+  for (const auto& bad : kBadFiles) {
+    const Answers answers = AskAbout(*bad.bytes, 0);
+    EXPECT_EQ(answers.info, kCodecCorrupt) << bad.name;
+    EXPECT_EQ(answers.decode, kCodecCorrupt) << bad.name;
   }
 }
 
 TEST(DecodeLimits, SequenceImagesAreCoveredByTheirOwnTilesAndTheCanvasNeedNotBe) {
   // The canvas is the union of the images, from (0, 0): the first image, placed at (6, 4),
-  // leaves a margin that no image covers, and it decodes as zeros. An image whose own
+  // leaves a margin that no image covers, and it decodes as zeros, whatever the allocator
+  // left in the canvas's memory (every new block is filled with 0xA5 here; the canvas,
+  // 76 x 64, is larger than the part of a block a sanitizer fills). An image whose own
   // tiles leave a part of it uncovered is a bad file, whichever image it is.
   TestFile file;
   file.sequence = true;
   file.tileSide = 16;
-  TestImage first = MakeTestImage(ModelGray8, 40, 30, 0, 6);
-  first.rect = Rect(4, 6, 34, 46);
+  TestImage first = MakeTestImage(ModelGray8, 70, 60, 0, 6);
+  first.rect = Rect(4, 6, 64, 76);
   TestImage second = MakeTestImage(ModelGray8, 20, 20, 0, 7);
   second.rect = Rect(10, 20, 30, 40);
   file.images = {first, second};
@@ -282,13 +308,14 @@ TEST(DecodeLimits, SequenceImagesAreCoveredByTheirOwnTilesAndTheCanvasNeedNotBe)
   for (std::int32_t image : {0, 1}) {
     Request r;
     r.image = image;
-    r.outputWidth = 46;
-    r.outputHeight = 34;
+    r.outputWidth = 76;
+    r.outputHeight = 64;
     r.layout = 14;
+    const FillNewBlocks filled(0xA5);
     const DecodeOutcome out = DecodeBytes(bytes, r);
     ASSERT_EQ(out.stepResult, kCodecOk) << image;
-    for (std::int32_t y = 0; y < 34; ++y)
-      for (std::int32_t x = 0; x < 46; ++x)
+    for (std::int32_t y = 0; y < 64; ++y)
+      for (std::int32_t x = 0; x < 76; ++x)
         if (y < 4 || x < 6) {
           ASSERT_EQ(out.picture.At(0, x, y), 0) << image << " at " << x << "," << y;
         }

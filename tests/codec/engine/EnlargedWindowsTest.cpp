@@ -88,6 +88,46 @@ TEST(EnlargedWindows, WhatABandNeedsOfATileIsWhatTheWholeTileGives) {
       }
 }
 
+// A decode as DecodeBytes makes it, and when its start is refused, a step asked for all the
+// same, as by a caller that went on regardless.
+struct Attempt {
+  DecodeOutcome out;
+  std::int32_t stepAfterRefusal = kCodecOk;
+  VXLGDecodeStepParams step{};
+};
+Attempt Decode(const VxlBytes& bytes, const Request& r) {
+  Attempt a;
+  Decoder decoder;
+  decoder.Open(bytes);
+  a.out = RunDecode(decoder, r);
+  if (a.out.startResult != kCodecOk) {
+    std::uint8_t sample = 0;
+    void* planes[4] = {&sample, &sample, &sample, &sample};
+    const std::int32_t strides[4] = {1, 1, 1, 1};
+    a.step = NewBlock<VXLGDecodeStepParams>();
+    a.step.planes = planes;
+    a.step.strides = strides;
+    a.stepAfterRefusal = VXLGDecodeStep(decoder.handle, &a.step);
+    a.step.planes = nullptr;  // the buffers end here
+    a.step.strides = nullptr;
+  }
+  return a;
+}
+
+// What the caller of a start refused for its memory sees: the out-of-memory code, no buffer
+// sizes or band in its block, and a step afterwards refused, as nothing was started.
+void ExpectRefusedAtTheStart(const Attempt& a, const std::string& what) {
+  EXPECT_EQ(a.out.startResult, kCodecNoMemory) << what;
+  EXPECT_EQ(a.out.started.bytesNeeded, 0u) << what;
+  EXPECT_EQ(a.out.started.fullWidth, 0) << what;
+  EXPECT_EQ(a.out.started.fullHeight, 0) << what;
+  EXPECT_EQ(a.out.started.deliveredWidth, 0) << what;
+  EXPECT_EQ(a.out.started.deliveredHeight, 0) << what;
+  EXPECT_EQ(a.stepAfterRefusal, kCodecRendererNotReady) << what;
+  EXPECT_EQ(a.step.percent, 0) << what;
+  EXPECT_EQ(a.step.deliveredWidth, 0) << what;
+}
+
 TEST(EnlargedWindows, ASmallWindowOfAHugeEnlargementStaysFarBelowTheLimit) {
   // An 8 x 8 RGB picture at 8190 and 32767 a side, a 64 x 64 window: by the fast and the
   // turbo methods it needs some megabytes, and decodes under a limit of 32 MB; made from
@@ -100,20 +140,22 @@ TEST(EnlargedWindows, ASmallWindowOfAHugeEnlargementStaysFarBelowTheLimit) {
       for (bool wholeTiles : {false, true}) {
         Request r = Square(side, Rect(side / 2, side / 3, side / 2 + 64, side / 3 + 64), 0, code);
         r.bands = true;
-        DecodeOutcome out;
+        Attempt a;
         {
           WholeTiles guard(wholeTiles);
-          out = DecodeBytes(bytes, r);
+          a = Decode(bytes, r);
         }
         const bool fits = !wholeTiles && (code == 16 || code == 32);
         const std::string what = Describe(r) + (wholeTiles ? " whole tiles" : "");
-        EXPECT_EQ(out.startResult, fits ? kCodecOk : kCodecNoMemory) << what;
-        EXPECT_EQ(out.stepResult, kCodecOk) << what;
         if (fits) {
+          EXPECT_EQ(a.out.startResult, kCodecOk) << what;
+          EXPECT_EQ(a.out.stepResult, kCodecOk) << what;
           // The band buffers the caller is asked for are no larger than the window.
-          EXPECT_LE(out.started.fullWidth, 64) << what;
-          EXPECT_LE(out.started.fullHeight, 64) << what;
-          EXPECT_TRUE(out.guardsIntact) << what << ": " << out.failure;
+          EXPECT_LE(a.out.started.fullWidth, 64) << what;
+          EXPECT_LE(a.out.started.fullHeight, 64) << what;
+          EXPECT_TRUE(a.out.guardsIntact) << what << ": " << a.out.failure;
+        } else {
+          ExpectRefusedAtTheStart(a, what);
         }
       }
 }
@@ -126,9 +168,13 @@ TEST(EnlargedWindows, TheDefaultLimitRefusesWholeTileDoublingsOfGigabytes) {
   for (std::int32_t code : {0, 15})
     for (std::int32_t side : {32767, 256}) {
       const Request r = Square(side, Rect(side / 2, side / 2, side / 2 + 16, side / 2 + 16), 14, code);
-      const DecodeOutcome out = DecodeBytes(bytes, r);
-      EXPECT_EQ(out.startResult, side > 256 ? kCodecNoMemory : kCodecOk) << Describe(r);
-      EXPECT_EQ(out.stepResult, kCodecOk) << Describe(r);
+      const Attempt a = Decode(bytes, r);
+      if (side > 256) {
+        ExpectRefusedAtTheStart(a, Describe(r));
+      } else {
+        EXPECT_EQ(a.out.startResult, kCodecOk) << Describe(r);
+        EXPECT_EQ(a.out.stepResult, kCodecOk) << Describe(r);
+      }
     }
 }
 
@@ -144,9 +190,13 @@ TEST(EnlargedWindows, ASequenceFrameIsComposedWithinTheLimit) {
   for (const Rect& window : {Rect(), Rect(1000, 2000, 1064, 2064)}) {
     Request r = Square(32767, window, 0, 16);
     r.image = 1;
-    const DecodeOutcome out = DecodeBytes(bytes, r);
-    EXPECT_EQ(out.startResult, window.IsEmpty() ? kCodecNoMemory : kCodecOk) << Describe(r);
-    EXPECT_EQ(out.stepResult, kCodecOk) << Describe(r);
+    const Attempt a = Decode(bytes, r);
+    if (window.IsEmpty()) {
+      ExpectRefusedAtTheStart(a, Describe(r));
+    } else {
+      EXPECT_EQ(a.out.startResult, kCodecOk) << Describe(r);
+      EXPECT_EQ(a.out.stepResult, kCodecOk) << Describe(r);
+    }
   }
 }
 

@@ -3,7 +3,8 @@
 // fixed-point cubic exactly when both factors are at least one half.
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <sstream>
 
 #include "scaling/ResampleMethod.h"
@@ -12,18 +13,43 @@
 namespace ov::testing {
 namespace {
 
-// The block-edge rule on four samples across a seam (the seam between x1 and x2): the two
-// next to it move by c - d toward each other, the outer two by c / 2, clamped to 8 bits.
+// The block-edge rule on four 8-bit samples across a seam (between x1 and x2), written from
+// what it does: c is two fifths of the step x2 - x1 with its magnitude rounded down, d an
+// eighth of the outer slope x3 - x0 rounded toward minus infinity, as half of c is. The two
+// samples next to the seam close the step by c - d, one from each side; the outer two move
+// by half of c toward the step; every result is held within 0..255.
 void SmoothAcross(std::int32_t* x0, std::int32_t* x1, std::int32_t* x2, std::int32_t* x3) {
-  const std::int32_t c = (2 * (*x2 - *x1)) / 5;
-  const std::int32_t d = (*x3 - *x0) >> 3;
-  auto clamp = [](std::int32_t v) { return std::clamp(v, 0, 255); };
-  const std::int32_t y0 = clamp(*x0 + (c >> 1)), y1 = clamp(*x1 + c - d), y2 = clamp(*x2 + d - c),
-                     y3 = clamp(*x3 - (c >> 1));
+  const std::int32_t step = *x2 - *x1, slope = *x3 - *x0;
+  const std::int32_t c = (step < 0 ? -1 : 1) * (2 * std::abs(step) / 5);
+  const auto floorOf = [](double v) { return static_cast<std::int32_t>(std::floor(v)); };
+  const std::int32_t d = floorOf(slope / 8.0), half = floorOf(c / 2.0);
+  const auto held = [](std::int32_t v) { return v < 0 ? 0 : v > 255 ? 255 : v; };
+  const std::int32_t closing = c - d;
+  const std::int32_t y0 = held(*x0 + half), y1 = held(*x1 + closing), y2 = held(*x2 - closing), y3 = held(*x3 - half);
   *x0 = y0, *x1 = y1, *x2 = y2, *x3 = y3;
 }
 
 TEST(RendererRules, SeamsOfAPartlyPresentFileAreSmoothedByTheBlockEdgeRule) {
+  // The rule itself, on samples worked by hand (c, d and half of c, then the four samples).
+  struct Worked {
+    std::int32_t in[4], out[4];
+  };
+  const Worked kWorked[] = {
+      {{100, 100, 150, 150}, {110, 114, 136, 140}},  // c 20, d 6, half 10
+      {{150, 150, 100, 100}, {140, 137, 113, 110}},  // c -20, d -7 (-6.25 down), half -10
+      {{20, 20, 13, 13}, {19, 19, 14, 14}},          // c -2 (-2.8 toward zero), d -1, half -1
+      {{10, 10, 7, 7}, {9, 10, 7, 8}},               // c -1, d -1, half -1 (-0.5 down)
+      {{0, 0, 255, 255}, {51, 71, 184, 204}},        // c 102, d 31, half 51
+      {{250, 0, 255, 0}, {255, 134, 121, 0}},        // c 102, d -32: 301 and -51 held
+      {{40, 60, 60, 80}, {40, 55, 65, 80}},          // no step: c 0, d 5, the pair moves apart
+  };
+  for (const Worked& w : kWorked) {
+    std::int32_t x[4] = {w.in[0], w.in[1], w.in[2], w.in[3]};
+    SmoothAcross(&x[0], &x[1], &x[2], &x[3]);
+    for (int k = 0; k < 4; ++k)
+      EXPECT_EQ(x[k], w.out[k]) << "x" << k << " of " << w.in[0] << " " << w.in[1] << " " << w.in[2] << " " << w.in[3];
+  }
+
   // Three 32-pixel tiles in a row, and three in a column, of a file cut at 30% of its
   // bytes (below the 40% of its data under which seams are smoothed). Each tile decoded alone (a window that
   // is exactly the tile has no seam inside it) gives the unsmoothed samples; the whole

@@ -237,7 +237,8 @@ TEST(Fxdec32Windows, APictureWhoseDecodeWouldPassTheLimitIsRefusedBeforeItIsAllo
 }
 
 // The memory that the decoder reckons before a decode covers what the decode then takes
-// (its blocks from operator new; the caller's buffer aside), for decodes of every kind.
+// (its blocks from operator new and from the library's allocator; the caller's buffer
+// aside), for decodes of every kind.
 TEST(Fxdec32Windows, TheReckonedWorkingSetCoversWhatADecodeTakes) {
   struct Case {
     Size size;
@@ -246,7 +247,10 @@ TEST(Fxdec32Windows, TheReckonedWorkingSetCoversWhatADecodeTakes) {
   };
   const Case cases[] = {{{kW, kH}, 0, 0, kW, kH, kRgb},          {{35, 25}, 3, 3, 20, 20, kRgb},
                         {{280, 200}, 0, 0, 280, 200, kRgb},      {{30000, 30000}, 100, 7, 600, 300, kRgb},
-                        {{1700, 1300}, 0, 0, 1700, 1300, kChosen}, {{300, 200}, 1, 1, 50, 50, kFixed}};
+                        {{1700, 1300}, 0, 0, 1700, 1300, kChosen}, {{300, 200}, 1, 1, 50, 50, kFixed},
+                        // Enlarged one way only: a band's intermediate rows, every source row
+                        // across 4000 samples, outweigh the rebuild of a region.
+                        {{30000, kH}, 1000, 0, 4000, kH, kRgb}};
   const std::vector<std::uint8_t>& bytes = Stream();
   FifStreamHeader header;
   ASSERT_EQ(ParseFifHeader(bytes.data(), bytes.size(), &header), 0);

@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -17,11 +18,88 @@
 #include "platform/imagefile/PngFileWriter.h"
 #include "platform/imagefile/PngResolution.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 namespace ov {
 namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
+
+// Bytes at the very end of readable memory, an inaccessible page right after them: a read
+// past their end faults at once, in code the sanitizer does not see (zlib's) as elsewhere.
+// Natively the sanitizer reports the fault; under Windows a handler says what was read and
+// ends the program, which would otherwise wait in the crash debugger.
+class BytesBeforeAGuardPage {
+ public:
+  explicit BytesBeforeAGuardPage(const Bytes& bytes) {
+#ifdef _WIN32
+    SYSTEM_INFO system;
+    GetSystemInfo(&system);
+    page_ = system.dwPageSize;
+#else
+    page_ = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+#endif
+    span_ = (bytes.size() + page_ - 1) / page_ * page_ + page_;
+#ifdef _WIN32
+    base_ = static_cast<std::uint8_t*>(VirtualAlloc(nullptr, span_, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    DWORD old = 0;
+    const bool guarded = base_ && VirtualProtect(base_ + span_ - page_, page_, PAGE_NOACCESS, &old);
+#else
+    void* mapped = mmap(nullptr, span_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    base_ = mapped == MAP_FAILED ? nullptr : static_cast<std::uint8_t*>(mapped);
+    const bool guarded = base_ && mprotect(base_ + span_ - page_, page_, PROT_NONE) == 0;
+#endif
+    if (!guarded) {
+      ADD_FAILURE() << "no guard page";
+      return;
+    }
+    data_ = base_ + span_ - page_ - bytes.size();
+    if (!bytes.empty()) std::memcpy(data_, bytes.data(), bytes.size());
+#ifdef _WIN32
+    g_guardPage = base_ + span_ - page_;
+    g_guardEnd = base_ + span_;
+    handler_ = AddVectoredExceptionHandler(1, ReadPastTheEnd);
+#endif
+  }
+  ~BytesBeforeAGuardPage() {
+#ifdef _WIN32
+    if (handler_) RemoveVectoredExceptionHandler(handler_);
+    g_guardPage = g_guardEnd = nullptr;
+    if (base_) VirtualFree(base_, 0, MEM_RELEASE);
+#else
+    if (base_) munmap(base_, span_);
+#endif
+  }
+  BytesBeforeAGuardPage(const BytesBeforeAGuardPage&) = delete;
+  BytesBeforeAGuardPage& operator=(const BytesBeforeAGuardPage&) = delete;
+  const std::uint8_t* data() const { return data_; }
+
+ private:
+#ifdef _WIN32
+  static inline const std::uint8_t* g_guardPage = nullptr;
+  static inline const std::uint8_t* g_guardEnd = nullptr;
+  static LONG CALLBACK ReadPastTheEnd(EXCEPTION_POINTERS* e) {
+    const EXCEPTION_RECORD* r = e->ExceptionRecord;
+    if (r->ExceptionCode != EXCEPTION_ACCESS_VIOLATION || r->NumberParameters < 2) return EXCEPTION_CONTINUE_SEARCH;
+    const auto* at = reinterpret_cast<const std::uint8_t*>(r->ExceptionInformation[1]);
+    if (at < g_guardPage || at >= g_guardEnd) return EXCEPTION_CONTINUE_SEARCH;
+    std::fprintf(stderr, "read %td bytes past the end of the bytes given\n", at - g_guardPage + 1);
+    std::fflush(stderr);
+    TerminateProcess(GetCurrentProcess(), 3);
+    return EXCEPTION_CONTINUE_SEARCH;
+  }
+  void* handler_ = nullptr;
+#endif
+  std::size_t page_ = 0, span_ = 0;
+  std::uint8_t* base_ = nullptr;
+  std::uint8_t* data_ = nullptr;
+};
 
 fs::path Scratch(const std::string& name) {
   const fs::path folder = fs::temp_directory_path() / ("ov_png_test_" + name);
@@ -160,7 +238,8 @@ TEST(PngFile, PhysChunksAreReadOnlyWhenWholeAndInMetres) {
     EXPECT_NEAR(x, c.x, 1e-9) << c.name;
     EXPECT_NEAR(y, c.y, 1e-9) << c.name;
   }
-  // A chunk after the image data does not count, and no cut of a file reads past its end.
+  // A chunk after the image data does not count, and no cut of a file reads past its end
+  // (each cut lies just before a page that cannot be read).
   Bytes late = HandMadePng(8, row, 2, {});
   late.resize(late.size() - 12);
   PutChunk(&late, "pHYs", in96);
@@ -168,9 +247,13 @@ TEST(PngFile, PhysChunksAreReadOnlyWhenWholeAndInMetres) {
   EXPECT_FALSE(ReadPngResolution(late.data(), late.size(), &x, &y));
   const Bytes whole = cases[0].png;
   for (std::size_t n = 0; n < 8 + 25 + 21; ++n) {
-    const Bytes cut(whole.begin(), whole.begin() + long(n));
-    EXPECT_FALSE(ReadPngResolution(cut.data(), cut.size(), &x, &y)) << n;
+    const BytesBeforeAGuardPage cut(Bytes(whole.begin(), whole.begin() + long(n)));
+    ASSERT_NE(cut.data(), nullptr);
+    EXPECT_FALSE(ReadPngResolution(cut.data(), n, &x, &y)) << n;
   }
+  const BytesBeforeAGuardPage guarded(whole);
+  ASSERT_NE(guarded.data(), nullptr);
+  EXPECT_TRUE(ReadPngResolution(guarded.data(), whole.size(), &x, &y));
   EXPECT_EQ(PixelsPerMetre(72), 2835u);
   EXPECT_EQ(PixelsPerInch(2835), 72);
   EXPECT_EQ(PixelsPerMetre(0), 0u);
