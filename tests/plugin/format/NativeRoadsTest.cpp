@@ -418,12 +418,13 @@ TEST_F(NativeRoadsTest, IndexedReadsWithSystemAndCustomPalettes) {
     EXPECT_EQ(read.mode, kHostModeIndexed) << c.name;
     EXPECT_EQ(read.planes, 1) << c.name;
     // The file's colours in its entries; the entries past them repeat its last colour.
+    int wrongEntries = 0;
     for (int i = 0; i < 256; ++i) {
       const int k = 3 * (i < c.colours ? i : c.colours - 1);
-      ASSERT_EQ(read.red[i], std::uint8_t(c.bytes[k])) << c.name << " entry " << i;
-      ASSERT_EQ(read.green[i], std::uint8_t(c.bytes[k + 1])) << c.name << " entry " << i;
-      ASSERT_EQ(read.blue[i], std::uint8_t(c.bytes[k + 2])) << c.name << " entry " << i;
+      wrongEntries += read.red[i] != std::uint8_t(c.bytes[k]) || read.green[i] != std::uint8_t(c.bytes[k + 1]) ||
+                      read.blue[i] != std::uint8_t(c.bytes[k + 2]);
     }
+    EXPECT_EQ(wrongEntries, 0) << c.name;
     // Every pixel is drawn in one of the file's colours.
     int foreign = 0;
     for (const std::uint8_t index : read.samples) {
