@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 namespace ov::host {
 
@@ -111,8 +113,18 @@ bool ParseOpenOptions(const std::vector<std::string>& args, OpenOptions* options
       for (const ModeNaming& m : kModeNames)
         if (v == m.name && m.key != format::kModeIndexedCustom) key = m.key;
       if (v.compare(0, 7, "custom=") == 0 && v.size() > 7) {
+        // A palette file without one whole colour would give a black picture: refused before
+        // the plug-in is called. One that cannot be looked at is left to the plug-in to tell.
+        const std::string palette = v.substr(7);
+        std::error_code ec;
+        const std::uintmax_t bytes = std::filesystem::file_size(palette, ec);
+        if (!ec && bytes < 3) {
+          *error = "the palette file " + palette + (bytes == 0 ? " is empty" : " holds no whole colour") +
+                   ": a palette file holds 1 to 256 colours of three bytes each (red, green, blue)";
+          return false;
+        }
         d.push_back(DescriptorItem::Enumerated(Code("ov2M"), Code("ov2m"), Code("ov2c")));
-        d.push_back(DescriptorItem::Alias(Code("ov2s"), v.substr(7)));
+        d.push_back(DescriptorItem::Alias(Code("ov2s"), palette));
         options->modeKey = format::kModeIndexedCustom;
         continue;
       }

@@ -8,8 +8,7 @@
 #include "codec/format/MemoryStream.h"
 #include "codec/format/VxlFileFacade.h"
 #include "platform/fxdec32/Fxdec32.h"
-#include "platform/hostapi/HostApi.h"
-#include "plugin/format/codec/HostImageChunk.h"
+#include "plugin/format/codec/HostChunkLookup.h"
 
 namespace ov::host {
 
@@ -33,30 +32,10 @@ bool ProbeVxl(const std::uint8_t* data, std::uint32_t size, SourceFacts* facts) 
   // The file's information first: it tells the decoder how many images there are.
   if (VXLGSetDecoderInput(handle, &input) == 0 && input.status >= 2 && VXLGGetFileInfo(handle, &fileInfo) == 0 &&
       VXLGGetImageInfo(handle, &image) == 0) {
-    // Gray is duotone when the host's image chunk says so, wherever it stands among the
-    // file's chunks; as in the plug-in, only the first of them counts, and only when it has
-    // the chunk's size.
-    bool duotone = false;
-    for (std::uint32_t n = 0; n < fileInfo.chunkCount; ++n) {
-      VXLGChunkInfo chunk{};
-      chunk.size = sizeof chunk;
-      chunk.imageIndex = -1;
-      chunk.number = n;
-      if (VXLGGetChunkInfo(handle, &chunk) != 0) break;
-      if (chunk.type != format::kHostImageChunkType) continue;
-      if (chunk.byteCount != format::kHostImageChunkSize) break;
-      std::uint8_t bytes[format::kHostImageChunkSize];
-      VXLGChunkData read{};
-      read.size = sizeof read;
-      read.imageIndex = -1;
-      read.number = n;
-      read.destination = bytes;
-      format::HostImageChunk parsed;
-      if (VXLGReadChunk(handle, &read) == 0 &&
-          format::ReadHostImageChunk(bytes, sizeof bytes, &parsed) == format::ChunkReading::kRead)
-        duotone = format::HostImageChunkMode(parsed) == ::kHostModeDuotone;
-      break;
-    }
+    // Gray is duotone by the plug-in's own rule. A chunk that cannot be read leaves gray, as
+    // one of a newer writer does: opening tells why.
+    const format::HostChunkLookup found = format::LookUpHostImageChunk(handle);
+    const bool duotone = format::HostChunkMakesDuotone(found.reading == format::ChunkReading::kRead, found.chunk);
     known = format::StoredLayoutModeKey(image.layout, duotone, &facts->modeKey);
     facts->width = image.width;
     facts->height = image.height;

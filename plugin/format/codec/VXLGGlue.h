@@ -4,6 +4,8 @@
 // Each wrapper sets the size field of its block, calls the operation and, when the result's
 // low 16 bits are not zero, reports the code and throws it (unit VXLGGlue, the wrapper's
 // line). The decoder half is in VXLGGlue.cpp, the encoder half in VXLGEncoderGlue.cpp.
+// One lookup passes the door: the host chunk's (HostChunkLookup.h), shared with the stand-in
+// host; the probe hands its result to CheckCodecResult.
 #pragma once
 
 #include <cstdint>

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/hostapi/HandleEmulation.h"
+#include "plugin/format/codec/HostChunkLookup.h"
 #include "plugin/format/codec/VXLGGlue.h"
 #include "plugin/format/failure/CException.h"
 #include "plugin/format/failure/FailureCodes.h"
@@ -248,14 +249,17 @@ void ProbeVXLGFile(std::intptr_t dataFork, VXLGProbeResult* result) {
 
 void ReadVXLGHeaderInfo(VXLGDecoderHandle& decoder, VXLGProbeResult* result) {
   decoder.GetFileInfo(&result->fileInfo);
-  if (decoder.ChunkSize(kHostImageChunkType) == kHostImageChunkSize) {
-    std::uint8_t bytes[kHostImageChunkSize];
-    decoder.ReadChunkByType(kHostImageChunkType, bytes);
-    switch (ReadHostImageChunk(bytes, sizeof bytes, &result->chunk)) {
-      case ChunkReading::kNewer: Fail(kNewerEncoder, kUnit, 549);
-      case ChunkReading::kRead: result->chunkPresent = 1; break;
-      case ChunkReading::kIgnored: break;
-    }
+  // The chunk as the stand-in host finds it too; a failing chunk call is reported as the
+  // chunk wrappers report theirs.
+  const HostChunkLookup found = LookUpHostImageChunk(decoder.handle());
+  CheckCodecResult(found.result, 95);
+  switch (found.reading) {
+    case ChunkReading::kNewer: Fail(kNewerEncoder, kUnit, 549);
+    case ChunkReading::kRead:
+      result->chunk = found.chunk;
+      result->chunkPresent = 1;
+      break;
+    case ChunkReading::kIgnored: break;
   }
   result->imageInfo.imageIndex = 0;
   decoder.GetImageInfo(&result->imageInfo);

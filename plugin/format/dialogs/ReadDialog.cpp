@@ -245,7 +245,7 @@ void ChoosePalette(HWND dialog, int command) {
   OPENFILENAMEA chooser{};
   chooser.lStructSize = sizeof chooser;
   chooser.hwndOwner = dialog;
-  chooser.lpstrFilter = "Adobe Color Tables (*.act)\0*.act\0";
+  chooser.lpstrFilter = "Colour tables (*.act)\0*.act\0";
   chooser.lpstrFile = path;
   chooser.nMaxFile = sizeof path - 1;
   chooser.lpstrFileTitle = name;

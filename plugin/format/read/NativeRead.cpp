@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "plugin/format/codec/HostChunkLookup.h"
 #include "plugin/format/codec/VXLGGlue.h"
 #include "plugin/format/entry/OVFormat.h"
 #include "plugin/format/entry/PluginGlobals.h"
@@ -63,8 +64,7 @@ HostHandle ChunkToHostHandle(VXLGDecoderHandle& decoder, std::uint32_t type, std
 ModeKey GetFileModeKey(const VXLGProbeResult& probe) {
   if (probe.imageInfo.layout == 15) Fail(kCannotRead, kUnit, 2089);
   ModeKey key = 0;
-  const bool duotone = probe.chunkPresent && HostImageChunkMode(probe.chunk) == kHostModeDuotone;
-  if (!StoredLayoutModeKey(probe.imageInfo.layout, duotone, &key)) Fail(kNoModeForPixelType, kUnit, 2101);
+  if (!StoredLayoutModeKey(probe.imageInfo.layout, HostChunkMakesDuotone(probe.chunkPresent != 0, probe.chunk), &key)) Fail(kNoModeForPixelType, kUnit, 2101);
   return key;
 }
 

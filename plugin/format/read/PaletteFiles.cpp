@@ -34,11 +34,17 @@ void ReadPaletteFile(const HostFileSpec& file, std::uint8_t triples[kPaletteFile
       ok = false;
       break;
     }
-    if (got == 0) break;  // a short file: the rest stays black
+    if (got == 0) break;
     total += got;
   }
   CloseHandle(h);
   if (!ok) Fail(kCannotRead, kUnit, 56);
+  // A file without one whole colour is no palette: read as one it would give a black picture.
+  const DWORD colours = total / 3;
+  if (colours == 0) Fail(kCannotRead, kUnit, 57);
+  // The entries a short file leaves repeat its last whole colour, so that the picture is
+  // drawn in the file's colours only (black would otherwise be one).
+  for (DWORD i = colours; i < 256; ++i) std::memcpy(triples + 3 * i, triples + 3 * (colours - 1), 3);
 }
 
 void LoadPaletteFile(const HostFileSpec& file, std::uint8_t* red, std::uint8_t* green, std::uint8_t* blue) {

@@ -12,8 +12,9 @@ namespace ov::format {
 constexpr int kPaletteFileBytes = 768;  // 256 red, green, blue triples
 
 // The first 768 bytes of the palette file named by the length-prefixed path, opened for
-// reading only; bytes past a shorter file's end are 0 (black). A file that cannot be opened
-// or read fails as -30501.
+// reading only. A shorter file gives its whole colours, and the entries past them repeat
+// its last one. A file that cannot be opened or read, or that holds no whole colour (fewer
+// than 3 bytes), fails as -30501.
 void ReadPaletteFile(const HostFileSpec& file, std::uint8_t triples[kPaletteFileBytes]);
 // The same, spread over the host's three tables.
 void LoadPaletteFile(const HostFileSpec& file, std::uint8_t* red, std::uint8_t* green, std::uint8_t* blue);

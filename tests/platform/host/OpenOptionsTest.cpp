@@ -2,6 +2,9 @@
 // and order, and the options it refuses.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -91,6 +94,37 @@ TEST(OpenOptions, WhatTheOpenDialogWouldNotTakeOverIsKnown) {
   ASSERT_TRUE(ParseOpenOptions({"--mode", "custom=p.act"}, &o, &error));
   EXPECT_EQ(o.modeKey, format::kModeIndexedCustom);
   EXPECT_FALSE(ParseOpenOptions({"--mode", "custom"}, &o, &error)) << "custom needs its file";
+}
+
+TEST(OpenOptions, APaletteFileWithoutAWholeColourIsRefused) {
+  // A folder of this run's own: other runs of these tests may be going at the same time.
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() /
+      ("ovhost-palettes-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+  std::filesystem::create_directories(folder);
+  const auto file = [&](const char* name, std::size_t bytes) {
+    const std::filesystem::path path = folder / name;
+    std::ofstream(path, std::ios::binary) << std::string(bytes, '\x40');
+    return path.string();
+  };
+  const struct {
+    std::string path;
+    const char* refusal;  // nullptr: taken
+  } cases[] = {{file("empty.act", 0), "is empty"},
+               {file("two.act", 2), "holds no whole colour"},
+               {file("one.act", 3), nullptr},
+               {file("four.act", 12), nullptr},
+               {(folder / "missing.act").string(), nullptr}};  // the plug-in tells that
+  for (const auto& c : cases) {
+    OpenOptions o;
+    std::string error;
+    const bool taken = ParseOpenOptions({"--mode", "custom=" + c.path}, &o, &error);
+    EXPECT_EQ(taken, c.refusal == nullptr) << c.path;
+    if (c.refusal == nullptr) continue;
+    EXPECT_NE(error.find("the palette file " + c.path + " " + c.refusal), std::string::npos) << error;
+    EXPECT_TRUE(o.descriptor.empty()) << c.path;
+  }
+  std::filesystem::remove_all(folder);
 }
 
 TEST(OpenOptions, SaveOptions) {

@@ -17,7 +17,7 @@ std::uint8_t Pattern(int c, std::int32_t x, std::int32_t y) {
 }
 
 TEST(PictureCompare, AShiftedPictureRegistersToItsShiftAndMeasuresExact) {
-  for (const auto [width, height] : {std::pair{40, 30}, std::pair{300, 260}}) {
+  for (const auto& [width, height] : {std::pair{40, 30}, std::pair{300, 260}}) {
     for (int dx = -3; dx <= 3; dx += 2)
       for (int dy = -2; dy <= 3; dy += 5) {
         // The picture's (x, y) shows the reference's (x + dx, y + dy).

@@ -511,7 +511,9 @@ TEST_F(ExportDialogTest, HelpAsksForTheHelpFileBesideThePlugInOrNamesItWhenItCan
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     DeleteFileW(file.c_str());
-    if (c.present) ASSERT_TRUE(folder->Write(L"fractal.hlp", "help"));
+    if (c.present) {
+      ASSERT_TRUE(folder->Write(L"fractal.hlp", "help"));
+    }
     HelpWindow help;
     ASSERT_TRUE(help.Answers());
     g_helpShown = c.shown;

@@ -7,7 +7,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
+#include <cwchar>
+#include <utility>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -167,12 +170,17 @@ TEST_P(FifRoadsTest, EverySampleOpensWholeScaledAndCroppedAsFxdec32DecodesIt) {
 
 TEST_P(FifRoadsTest, IndexedModesHandTheHostTheirColourTables) {
   const FifBytes& fif = FifSample("chelsea.png", kWidth, kHeight);
+  // Whole tables, a short one with a stray byte, one colour and four.
   std::string full(768, '\0'), shortFile(100, '\0');
   for (int i = 0; i < 768; ++i) full[i] = char(i * 7);
   for (int i = 0; i < 100; ++i) shortFile[i] = char(200 - i);
-  ASSERT_TRUE(folder->Write(L"full.pal", full));
-  ASSERT_TRUE(folder->Write(L"short.pal", shortFile));
-  const std::wstring fullPath = folder->File(L"full.pal"), shortPath = folder->File(L"short.pal");
+  const std::string one = {10, char(200), 30};
+  const std::string four = {10, char(200), 30, char(250), char(250), char(250), char(200), 20, char(200), char(255), char(128), 0};
+  const auto custom = [&](const wchar_t* name, const std::string& bytes) {
+    EXPECT_TRUE(folder->Write(name, bytes));
+    const std::wstring path = folder->File(name);
+    return std::vector<DescriptorItem>{Mode("ov2c"), DescriptorItem::Alias(HostCode("ov2s"), std::string(path.begin(), path.end()))};
+  };
   // The system colour table, from its rule: the 6 x 6 x 6 cube, then 40 grays.
   std::string system(768, '\0');
   for (int i = 0; i < 256; ++i)
@@ -184,14 +192,16 @@ TEST_P(FifRoadsTest, IndexedModesHandTheHostTheirColourTables) {
     const char* name;
     std::vector<DescriptorItem> items;
     std::string table;  // empty: the decoder's own (optimal)
+    int colours;        // the whole colours of a custom table; 0 for the others
   };
   const Case cases[] = {
-      {"system", {Mode("ov2y")}, system},
-      {"custom of 768 bytes", {Mode("ov2c"), DescriptorItem::Alias(HostCode("ov2s"), std::string(fullPath.begin(), fullPath.end()))}, full},
-      {"custom of 100 bytes",
-       {Mode("ov2c"), DescriptorItem::Alias(HostCode("ov2s"), std::string(shortPath.begin(), shortPath.end()))}, shortFile},
-      {"optimal", {Mode("ov2o")}, ""},
-      {"optimal at twice the size", {Mode("ov2o"), Percent(200)[0], Percent(200)[1]}, ""},
+      {"system", {Mode("ov2y")}, system, 0},
+      {"custom of 768 bytes", custom(L"full.pal", full), full, 256},
+      {"custom of 100 bytes", custom(L"short.pal", shortFile), shortFile, 33},
+      {"custom of one colour", custom(L"one.pal", one), one, 1},
+      {"custom of four colours", custom(L"four.pal", four), four, 4},
+      {"optimal", {Mode("ov2o")}, "", 0},
+      {"optimal at twice the size", {Mode("ov2o"), Percent(200)[0], Percent(200)[1]}, "", 0},
   };
   for (const Case& c : cases) {
     HostDocument d;
@@ -202,7 +212,9 @@ TEST_P(FifRoadsTest, IndexedModesHandTheHostTheirColourTables) {
     std::uint8_t flag = 2;
     if (!c.table.empty()) {
       flag = 1;
-      std::memcpy(palette, c.table.data(), c.table.size());  // a short file's other entries are black
+      std::memcpy(palette, c.table.data(), std::min<std::size_t>(c.table.size(), sizeof palette));
+      // A short file's other entries repeat its last colour.
+      for (int i = c.colours; i > 0 && i < 256; ++i) std::memcpy(palette + 3 * i, palette + 3 * (c.colours - 1), 3);
     }
     const std::vector<std::uint8_t> indices = ReferenceDecode(fif, d.width, d.height, palette, flag);
     ASSERT_EQ(indices.size(), d.samples.size()) << c.name;
@@ -211,8 +223,30 @@ TEST_P(FifRoadsTest, IndexedModesHandTheHostTheirColourTables) {
     for (int i = 0; i < 256; ++i)
       if (d.red[i] != palette[3 * i] || d.green[i] != palette[3 * i + 1] || d.blue[i] != palette[3 * i + 2]) ++wrongEntries;
     EXPECT_EQ(wrongEntries, 0) << c.name;
+    // A custom table's picture is drawn in the file's colours only.
+    int foreign = 0;
+    for (int k = 0; c.colours > 0 && k < int(d.samples.size()); ++k) {
+      const std::uint8_t index = d.samples[k];
+      bool found = false;
+      for (int e = 0; e < c.colours && !found; ++e)
+        found = d.red[index] == std::uint8_t(c.table[3 * e]) && d.green[index] == std::uint8_t(c.table[3 * e + 1]) &&
+                d.blue[index] == std::uint8_t(c.table[3 * e + 2]);
+      foreign += !found;
+    }
+    EXPECT_EQ(foreign, 0) << c.name;
     ExpectEveryContextEnded(c.name);
     ExpectNothingLeft(c.name);
+  }
+  // A custom table without a whole colour is refused, not drawn in black; nothing is decoded.
+  for (const auto& [name, bytes] : {std::pair<const wchar_t*, std::string>{L"empty.pal", ""}, {L"two.pal", "\x0A\xC8"}}) {
+    const std::string what(name, name + std::wcslen(name));
+    robot.Clear();
+    HostDocument d;
+    EXPECT_EQ(Open(fif, custom(name, bytes), &d), 30501) << what;
+    EXPECT_EQ(Messages(), std::vector<std::string>{kOpening + "of a problem with the program. (-30501)"}) << what;
+    for (const RecordedCall& call : decoder->Calls()) EXPECT_NE(call.ordinal, 14) << what;
+    ExpectEveryContextEnded(what);
+    ExpectNothingLeft(what);
   }
 }
 

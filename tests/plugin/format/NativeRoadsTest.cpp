@@ -396,31 +396,45 @@ TEST_F(NativeRoadsTest, IndexedReadsWithSystemAndCustomPalettes) {
   const HostDocument saved = MakeDocument(kHostModeRgb, 3, 0, 40, 30, 6);
   const std::wstring path = File("indexed.vxl");
   ASSERT_EQ(host.Write(saved, path), 0);
+  // Whole tables, a short one with a stray byte, one colour and four.
   std::string full(768, '\0'), shortFile(100, '\0');
   for (int i = 0; i < 768; ++i) full[i] = char(i * 7);
   for (int i = 0; i < 100; ++i) shortFile[i] = char(200 - i);
-  ASSERT_TRUE(folder->Write(L"full.pal", full));
-  ASSERT_TRUE(folder->Write(L"short.pal", shortFile));
+  const std::string one = {10, char(200), 30};
+  const std::string four = {10, char(200), 30, char(250), char(250), char(250), char(200), 20, char(200), char(255), char(128), 0};
   auto narrow = [](const std::wstring& w) { return std::string(w.begin(), w.end()); };
   struct Case {
     const char* name;
-    std::string palette;  // empty: the system table
     std::string bytes;
+    int colours;  // the whole colours the file holds
   };
-  const Case cases[] = {{"custom 768", narrow(File("full.pal")), full}, {"custom 100", narrow(File("short.pal")), shortFile}};
+  const Case cases[] = {{"custom 768", full, 256}, {"custom 100", shortFile, 33}, {"one colour", one, 1}, {"four colours", four, 4}};
   for (const Case& c : cases) {
+    ASSERT_TRUE(folder->Write(L"table.pal", c.bytes));
     services.SetDescriptor({DescriptorItem::Enumerated(HostCode("ov2M"), HostCode("ov2m"), HostCode("ov2c")),
-                            DescriptorItem::Alias(HostCode("ov2s"), c.palette)});
+                            DescriptorItem::Alias(HostCode("ov2s"), narrow(File("table.pal")))});
     HostDocument read;
     ASSERT_EQ(host.Read(path, &read), 0) << c.name;
     EXPECT_EQ(read.mode, kHostModeIndexed) << c.name;
     EXPECT_EQ(read.planes, 1) << c.name;
+    // The file's colours in its entries; the entries past them repeat its last colour.
+    int wrongEntries = 0;
     for (int i = 0; i < 256; ++i) {
-      const auto at = [&](int k) { return k < int(c.bytes.size()) ? std::uint8_t(c.bytes[k]) : std::uint8_t(0); };
-      ASSERT_EQ(read.red[i], at(3 * i)) << c.name << " entry " << i;
-      ASSERT_EQ(read.green[i], at(3 * i + 1)) << c.name << " entry " << i;
-      ASSERT_EQ(read.blue[i], at(3 * i + 2)) << c.name << " entry " << i;
+      const int k = 3 * (i < c.colours ? i : c.colours - 1);
+      wrongEntries += read.red[i] != std::uint8_t(c.bytes[k]) || read.green[i] != std::uint8_t(c.bytes[k + 1]) ||
+                      read.blue[i] != std::uint8_t(c.bytes[k + 2]);
     }
+    EXPECT_EQ(wrongEntries, 0) << c.name;
+    // Every pixel is drawn in one of the file's colours.
+    int foreign = 0;
+    for (const std::uint8_t index : read.samples) {
+      bool found = false;
+      for (int k = 0; k < c.colours && !found; ++k)
+        found = read.red[index] == std::uint8_t(c.bytes[3 * k]) && read.green[index] == std::uint8_t(c.bytes[3 * k + 1]) &&
+                read.blue[index] == std::uint8_t(c.bytes[3 * k + 2]);
+      foreign += !found;
+    }
+    EXPECT_EQ(foreign, 0) << c.name;
     ExpectNothingLeft(c.name);
   }
   // Optimal and system palettes: a colour table and an image in one plane.
@@ -442,8 +456,11 @@ TEST_F(NativeRoadsTest, IndexedReadsWithSystemAndCustomPalettes) {
     EXPECT_EQ(Messages().size(), 1u) << key;
     ExpectNothingLeft(key);
   }
-  // A palette file that cannot be opened, and a path too long to name one.
-  for (const std::string& bad : {narrow(File("missing.pal")), std::string(300, 'a')}) {
+  // A palette file that cannot be opened, a path too long to name one, and files without a
+  // whole colour.
+  ASSERT_TRUE(folder->Write(L"empty.pal", ""));
+  ASSERT_TRUE(folder->Write(L"two.pal", "\x0A\xC8"));
+  for (const std::string& bad : {narrow(File("missing.pal")), std::string(300, 'a'), narrow(File("empty.pal")), narrow(File("two.pal"))}) {
     robot.Clear();
     services.SetDescriptor({DescriptorItem::Enumerated(HostCode("ov2M"), HostCode("ov2m"), HostCode("ov2c")),
                             DescriptorItem::Alias(HostCode("ov2s"), bad)});

@@ -358,6 +358,13 @@ TEST_F(ReadDialogTest, ACancelledChooserGoesBackToTheOptimalPalette) {
                 [&](HWND chooser) {
                   ++choosers;
                   EXPECT_EQ(GetWindow(chooser, GW_OWNER) != nullptr, true);
+                  // The files are offered as what they are: one type, colour tables.
+                  const HWND types = GetDlgItem(chooser, 0x470);
+                  char type[64] = {};
+                  EXPECT_EQ(SendMessageA(types, CB_GETCOUNT, 0, 0), 1);
+                  if (SendMessageA(types, CB_GETLBTEXTLEN, 0, 0) < LRESULT(sizeof type))
+                    SendMessageA(types, CB_GETLBTEXT, 0, LPARAM(type));
+                  EXPECT_STREQ(type, "Colour tables (*.act)");
                   SendMessageA(chooser, WM_COMMAND, IDCANCEL, 0);
                 }),
             kDialogAccepted);

@@ -197,7 +197,9 @@ TEST_F(SaveDialogWriteTest, TheExtraChannelsSwitchLastsIntoTheNextSave) {
 TEST_F(SaveDialogWriteTest, HelpOpensTheHelpFileBesideThePlugInOrNamesItWhenItIsMissing) {
   const std::wstring help = folder->File(L"Ov2help.hlp");
   for (const bool present : {false, true}) {
-    if (present) ASSERT_TRUE(folder->Write(L"Ov2help.hlp", "help"));
+    if (present) {
+      ASSERT_TRUE(folder->Write(L"Ov2help.hlp", "help"));
+    }
     ShellOpens().clear();
     const std::int16_t result = Write(NoisyDocument(false), L"help.vxl", [](HWND dialog) {
       DialogRobot::Press(dialog, kHelp);  // a box, if any, is answered before the press returns

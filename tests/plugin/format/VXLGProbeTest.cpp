@@ -65,6 +65,12 @@ TEST_F(VXLGProbeTest, LearnsTheHeaderOfNativeFilesAndFailsOnceWhereItCannot) {
       {"the host chunk", WriteNative(GrayWith({Chunk(kHostChunkKey, hostChunk)})), 0, "", 0, {}, true, true, true},
       {"a host chunk of 16 bytes is ignored",
        WriteNative(GrayWith({Chunk(kHostChunkKey, Cut(hostChunk, 16))})), 0, "", 0, {}, true, true, false},
+      {"the host chunk after others", WriteNative(GrayWith({Chunk(0x78787801, {1, 2}), Chunk(0x78787802, {3}), Chunk(kHostChunkKey, hostChunk)})),
+       0, "", 0, {}, true, true, true},
+      // Only the first host chunk counts: a whole one after a short one is not read.
+      {"a host chunk of 16 bytes before a whole one",
+       WriteNative(GrayWith({Chunk(kHostChunkKey, Cut(hostChunk, 16)), Chunk(kHostChunkKey, hostChunk)})), 0, "", 0, {}, true,
+       true, false},
       {"the host chunk of a newer writer",
        WriteNative(GrayWith({Chunk(kHostChunkKey, HostChunkBytes(1, 1, 72u << 16, 72u << 16))})), -8504, "VXLGUtil",
        549, {kFutureVersion}, true, false, false},
