@@ -41,15 +41,19 @@
 #include <vector>
 
 #include "codec/engine/CodecErrors.h"
+#include "platform/host/CommandLine.h"
 #include "platform/host/DescriptorStore.h"
 #include "platform/host/DialogRobot.h"
 #include "platform/host/DocumentPng.h"
 #include "platform/host/ExportHost.h"
+#include "platform/host/FailureWords.h"
 #include "platform/host/FormatHost.h"
 #include "platform/host/HostServices.h"
 #include "platform/host/OpenOptions.h"
 #include "platform/host/OpenPlan.h"
+#include "platform/host/PluginCatalog.h"
 #include "platform/host/PluginModule.h"
+#include "platform/host/PluginProperties.h"
 #include "platform/host/SourceProbe.h"
 #include "platform/host/VxlDemo.h"
 #include "platform/imagefile/FileChecks.h"
@@ -73,14 +77,6 @@ constexpr const char* kUsage =
     "  info <plug-in>\n";
 
 std::wstring Wide(const std::string& s) { return WidePath(s); }
-
-std::string Narrow(const std::wstring& w) {
-  const int n = WideCharToMultiByte(CP_ACP, 0, w.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  std::string s(std::size_t(n > 0 ? n : 1), '\0');
-  WideCharToMultiByte(CP_ACP, 0, w.c_str(), -1, s.data(), n, nullptr, nullptr);
-  s.resize(std::strlen(s.c_str()));
-  return s;
-}
 
 // A full path, so the plug-in is loaded from where the user named it and nowhere else.
 std::wstring FullPath(const std::string& path) {
@@ -153,7 +149,7 @@ std::string Describe(const HostDocument& d) {
 // has already told the user (in its message box, printed above when unattended).
 // Whether the plug-in's own message said "not enough RAM": it ends with the message's code,
 // the codec's or the standard library's out-of-memory code made positive.
-bool PluginRanOutOfMemory(std::int16_t result) { return result == -ov::kCodecNoMemory || result == -kHostOutOfMemory; }
+bool PluginRanOutOfMemory(std::int16_t result) { return result > 0 && IsMemoryCode(PluginCode(result)); }
 
 std::string FailureText(const std::string& action, const std::string& file, std::int16_t result,
                         const HostFormatRecord* record) {
@@ -167,7 +163,7 @@ std::string FailureText(const std::string& action, const std::string& file, std:
   if (result == kHostFileNotFound) return "cannot " + action + " " + file + ": no such file";
   if (result == kHostIoError) return "cannot " + action + " " + file + ": the file cannot be created or written";
   if (PluginRanOutOfMemory(result)) return "not enough memory to " + action + " " + file + " as asked";
-  if (result > 0) return "the plug-in could not " + action + " " + file + " (its message says why)";
+  if (result > 0) return "the plug-in could not " + action + " " + file + " (its message above gives its code)";
   return "the plug-in could not " + action + " " + file + " (error " + std::to_string(result) + ")";
 }
 
@@ -189,17 +185,48 @@ long long FileBytes(const std::string& path) {
 // " as <file>" for the FIF file an export wrote: the plug-in records the folder it wrote into
 // ('ovPS'), and a file there named after the image is the one it proposed; else nothing, as
 // for a name typed into its dialog.
-std::string ExportedFileText(const HostServices& services, const std::string& image) {
+// The file is named as the user named its folder: the folder given, else the image's own
+// folder when the plug-in wrote there (as its dialog proposes).
+std::string ExportedFileText(const HostServices& services, const std::string& image, const std::string& given) {
   std::vector<DescriptorItem> items;
   if (!services.StoredDescriptor(&items)) return "";
   for (const DescriptorItem& item : items) {
     std::string folder;
     if (item.key != HostCode("ovPS") || !item.GetString(&folder) || folder.empty()) continue;
-    if (folder.back() != '\\' && folder.back() != '/') folder += '\\';
-    const std::string file = folder + ov::ImageName(image) + ".fif";
-    return FileBytes(file) >= 0 ? " as " + file : "";
+    const std::string name = ov::ImageName(image) + ".fif";
+    std::wstring wide(folder.begin(), folder.end());
+    const int n = MultiByteToWideChar(CP_ACP, 0, folder.c_str(), -1, nullptr, 0);
+    wide.assign(std::size_t(n > 0 ? n : 1), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, folder.c_str(), -1, wide.data(), n);
+    wide.resize(std::wcslen(wide.c_str()));
+    if (FileBytes(Utf8Text(wide) + "\\" + name) < 0) return "";
+    const std::size_t slash = image.find_last_of("/\\");
+    const std::string imageFolder = slash == std::string::npos ? "." : image.substr(0, slash == 0 ? 1 : slash);
+    auto same = [&](const std::string& shown) { return _wcsicmp(FullPath(shown).c_str(), wide.c_str()) == 0; };
+    for (const std::string& shown : {given, imageFolder}) {
+      if (shown.empty() || !same(shown)) continue;
+      return " as " + (shown == "." && slash == std::string::npos ? name : shown + (shown.back() == '/' ? "" : "/") + name);
+    }
+    return " as " + Utf8Text(wide) + "\\" + name;
   }
   return "";
+}
+
+// The custom palette file, checked before the open and handed to the plug-in in the system
+// code page; false with why when it is missing or its name cannot be carried.
+bool CarryPaletteFile(OpenOptions* options, std::string* error) {
+  if (!ov::CheckInputFile(options->paletteFile, error)) {
+    *error = "the custom palette " + *error;
+    return false;
+  }
+  std::string carried;
+  if (!CodePageText(WidePath(options->paletteFile), &carried)) {
+    *error = CannotCarryText(options->paletteFile);
+    return false;
+  }
+  for (DescriptorItem& item : options->descriptor)
+    if (item.key == HostCode("ov2s")) item = DescriptorItem::Alias(HostCode("ov2s"), carried);
+  return true;
 }
 
 // A whole number from 1 to 100, else false.
@@ -233,7 +260,7 @@ int Run(int argc, char** argv) {
     std::printf("%s", kUsage);
     return 0;
   }
-  if (argc - i < 2) return UsageError(argc - i == 1 ? "the command " + std::string(argv[i]) + " wants a plug-in" : "");
+  if (argc - i < 1) return UsageError("");
   const std::string command = argv[i];
   const std::vector<std::string> args(argv + i + 1, argv + argc);
   static const struct {
@@ -245,6 +272,7 @@ int Run(int argc, char** argv) {
   for (const auto& c : kCommands) {
     if (command != c.name) continue;
     known = true;
+    if (args.empty()) return UsageError("the command " + command + " wants a plug-in");
     if (args.size() < c.least || args.size() > c.most)
       return UsageError("wrong number of arguments for " + command);
   }
@@ -252,6 +280,8 @@ int Run(int argc, char** argv) {
 
   std::string error;
   if (!ov::CheckInputFile(args[0], &error)) return Failed(error + " (the plug-in)");
+  // What the plug-in's property list does not offer, the editor never asks of it.
+  if (const std::string refusal = PluginOfferRefusal(command, args[0]); !refusal.empty()) return Failed(refusal);
 
   HostServices services;
   if (log) services.log.EchoTo(stdout);
@@ -276,7 +306,7 @@ int Run(int argc, char** argv) {
   std::string failure;
   if (command == "info") {
     for (const PiplProperty& p : plugin.properties())
-      std::printf("%s (%lu bytes)\n", FourCCText(p.key).c_str(), static_cast<unsigned long>(p.data.size()));
+      std::printf("%s %s\n", FourCCText(p.key).c_str(), PropertyValueText(p).c_str());
     return plugin.properties().empty() ? 1 : 0;
   } else if (command == "about") {
     result = FormatHost(plugin, services).About();
@@ -307,6 +337,7 @@ int Run(int argc, char** argv) {
     if (!ParseOpenOptions(std::vector<std::string>(args.begin() + 3, args.end()), &options, &error))
       return UsageError(error);
     if (!ov::CheckInputFile(args[1], &error) || !ov::CheckOutputPath(args[2], &error)) return Failed(error);
+    if (!options.paletteFile.empty() && !CarryPaletteFile(&options, &error)) return Failed(error);
     SourceFacts facts;
     if (!ProbeSourceFile(args[1], &facts, &error)) return Failed(error);
     const OpenPlan plan = PlanOpen(args[1], facts, options);
@@ -319,9 +350,11 @@ int Run(int argc, char** argv) {
     result = host.Read(FullPath(args[1]), &document);
     if (result != 0) {
       failure = FailureText("open", args[1], result, &host.record());
-      // High quality (the default) enlarges whole tiles, the other methods only what a crop needs.
+      const std::string words = OpenFailureWords(PluginCode(result), args[1], facts);
       if (PluginRanOutOfMemory(result))
-        failure += ": a smaller size takes less, and --speed fast or turbo enlarge only what the crop needs";
+        failure += ": " + MemoryHint(options, facts);
+      else if (!words.empty())
+        failure = "the plug-in could not open " + args[1] + ": " + words;
     } else {
       std::printf("opened %s: %s\n", args[1].c_str(), Describe(document).c_str());
       if (!WriteDocumentPng(args[2], document, &error)) return Failed(error);
@@ -339,12 +372,15 @@ int Run(int argc, char** argv) {
     ov::ImageFile image;
     if (!ReadInputImage(args[1], &image, &error)) return Failed(error);
     ExportSettings settings;
-    settings.documentName = Narrow(FullPath(args[1]));
+    // The export plug-in is given the image's and the folder's names in the system code page.
+    if (!CodePageText(FullPath(args[1]), &settings.documentName)) return Failed(CannotCarryText(args[1]));
+    std::string folder;
     if (args.size() >= 3) {
       if (!ov::CheckOutputPath(args[2] + "/" + ov::ImageName(args[1]) + ".fif", &error)) return Failed(error);
+      if (!CodePageText(FullPath(args[2]), &folder)) return Failed(CannotCarryText(args[2]));
       // A recorded export of the fractal export module: its folder, mode and web scale.
       std::vector<DescriptorItem> recorded = {
-          DescriptorItem::String(HostCode("ovPS"), Narrow(FullPath(args[2]))),
+          DescriptorItem::String(HostCode("ovPS"), folder),
           DescriptorItem::Enumerated(HostCode("ovPE"), HostCode("ovPe"), HostCode(quality == 100 ? "ovPp" : "ovPw"))};
       if (quality != 100) recorded.push_back(DescriptorItem::Integer(HostCode("ovPA"), 100 - quality));
       services.SetDescriptor(recorded);
@@ -353,7 +389,8 @@ int Run(int argc, char** argv) {
     if (result != 0)
       failure = FailureText("export", args[1], result, nullptr);
     else
-      std::printf("exported %s%s\n", args[1].c_str(), ExportedFileText(services, args[1]).c_str());
+      std::printf("exported %s%s\n", args[1].c_str(),
+                  ExportedFileText(services, args[1], args.size() >= 3 ? args[2] : std::string()).c_str());
   }
   if (log) {
     std::printf("result %d\n", result);
@@ -365,11 +402,17 @@ int Run(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main() {
+  // The arguments as the user typed them, in UTF-8, and printed so.
+  PrintInUtf8();
+  std::vector<std::string> arguments = Utf8Arguments();
+  std::vector<char*> argv{const_cast<char*>("ovhost")};
+  for (std::string& a : arguments) argv.push_back(a.data());
+  argv.push_back(nullptr);
   // Whatever runs out of memory ends here, with the picture being written already removed by
   // its writer.
   try {
-    return Run(argc, argv);
+    return Run(int(argv.size() - 1), argv.data());
   } catch (const std::bad_alloc&) {
     std::fflush(stdout);
     std::fprintf(stderr, "ovhost: not enough memory to finish; nothing was written\n");
