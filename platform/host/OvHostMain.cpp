@@ -1,29 +1,8 @@
 // ovhost: the stand-in host as a command. It loads a plug-in as the image editor does and
 // runs one request through it, reading and writing PNG files.
 //
-//   ovhost [options] read <plug-in> <file> <out.png>     open a file, save what it shows as PNG
-//   ovhost [options] write <plug-in> <image> <file>      save a PNG or JPEG image as the plug-in's file
-//   ovhost [options] save <plug-in> <in.png> <out.vxl> [--lossy]
-//                                                        save an image as VXL, lossless unless --lossy
-//   ovhost [options] open <plug-in> <file> <out.png> [--crop L,T,W,H] [--size WxH | --percent P]
-//         [--resolution R] [--mode rgb|gray|duotone|optimal|system|custom=FILE|cmyk|lab|multichannel]
-//         [--speed hq|fast|turbo] [--dialog]
-//                                                        open a file as a replayed script asks; modes
-//                                                        PNG cannot hold become one gray PNG a channel
-//   ovhost [options] export <plug-in> <image> [<folder> [<quality>]]
-//                                                        run an export plug-in on an image (gray
-//                                                        becomes RGB); with a folder, replay a
-//                                                        recorded export of quality 1 to 100
-//                                                        (default 100) into that folder
-//   ovhost [options] demo <plug-in> <out-folder> <image or folder>...
-//                                                        the main job on sample images: save, reopen
-//                                                        at several sizes, print sizes, times, PSNR
-//   ovhost [options] about <plug-in>
-//   ovhost [options] info <plug-in>                      the plug-in's properties
-//
-// Options: --log (print every request, the results and the host's counters), --unattended
-// (answer every dialog with its default button and print its text), --screenshots <folder>
-// (with --unattended), --dialogs (scripted requests show their dialogs), --help.
+// Its commands and options are listed once, in kUsage below (what --help prints), which the
+// README shows as it is.
 //
 // Every mistake is told in words that name the file, before any work where it can be: a
 // missing input, an output folder that is missing or cannot be written, an image that cannot
@@ -44,6 +23,7 @@
 #include "platform/host/CommandLine.h"
 #include "platform/host/DescriptorStore.h"
 #include "platform/host/DialogRobot.h"
+#include "platform/host/DrawnText.h"
 #include "platform/host/DocumentPng.h"
 #include "platform/host/ExportHost.h"
 #include "platform/host/FailureWords.h"
@@ -64,17 +44,47 @@ namespace {
 using namespace ov::host;
 
 constexpr const char* kUsage =
-    "usage: ovhost [--log] [--unattended] [--screenshots folder] [--dialogs] command ...\n"
+    "usage: ovhost [options] <command> <plug-in> ...\n"
+    "commands:\n"
     "  read <plug-in> <file> <out.png>\n"
+    "      open a VXL or FIF file as the editor does and save what it shows as PNG\n"
     "  write <plug-in> <image> <file>\n"
-    "  save <plug-in> <in.png> <out.vxl> [--lossy]\n"
-    "  open <plug-in> <file> <out.png> [--crop L,T,W,H] [--size WxH | --percent P] [--resolution R]\n"
-    "       [--mode rgb|gray|duotone|optimal|system|custom=FILE|cmyk|lab|multichannel]\n"
-    "       [--speed hq|fast|turbo] [--dialog]\n"
-    "  export <plug-in> <image> [<folder> [<quality 1 to 100>]]\n"
+    "      save a PNG or JPEG image as the plug-in's file\n"
+    "  save <plug-in> <image> <out.vxl> [--lossy]\n"
+    "      save a PNG or JPEG image as VXL, lossless unless --lossy (visually lossless)\n"
+    "  open <plug-in> <file> <out.png> [open options]\n"
+    "      open a file as a replayed script asks and save it as PNG (modes PNG cannot hold\n"
+    "      become one gray PNG a channel: out.1.png, out.2.png, ...)\n"
+    "  export <plug-in> <image> [<folder> [<quality>]]\n"
+    "      export an image as FIF through an export plug-in (gray becomes RGB); with a folder,\n"
+    "      replay a recorded export into it at a quality of 1 to 100 (default 100)\n"
     "  demo <plug-in> <out-folder> <image or folder>...\n"
+    "      save sample images as VXL, reopen them at several sizes, print sizes, times and\n"
+    "      PSNR, and end with a verdict\n"
     "  about <plug-in>\n"
-    "  info <plug-in>\n";
+    "      show the plug-in's About box (unattended: print what it shows)\n"
+    "  info <plug-in>\n"
+    "      print the plug-in's properties, each key with its value\n"
+    "open options:\n"
+    "  --crop L,T,W,H       a crop in pixels of the stored image: its origin at 0,0 or inside the\n"
+    "                       image, its width and height at least 1 (cut at the image's edge)\n"
+    "  --size WxH           the output in pixels, 2 to 29999 a side\n"
+    "  --percent P          the output in whole percent; a side past 29999 pixels is brought down,\n"
+    "                       both sides by the same factor (--size or --percent, not both)\n"
+    "  --resolution R       pixels per inch\n"
+    "  --mode M             rgb, gray, duotone, optimal, system, custom=FILE (a palette of up to\n"
+    "                       256 red, green, blue byte triples), cmyk, lab or multichannel\n"
+    "  --speed S            the enlargement method: hq (the default), fast or turbo\n"
+    "  --dialog             show the open-options dialog (it takes only --speed over)\n"
+    "options, before the command:\n"
+    "  --log                print every request, the results and the host's counters\n"
+    "  --unattended         answer every dialog with its default button and print its text\n"
+    "                       (./ovhost gives it, unless --attended comes first)\n"
+    "  --attended           first, to ./ovhost or ./run.sh ovhost only: leave the dialogs to\n"
+    "                       you (needs a display)\n"
+    "  --screenshots DIR    with --unattended, keep a picture of each dialog answered in DIR\n"
+    "  --dialogs            scripted requests show their dialogs\n"
+    "  --help               this text\n";
 
 std::wstring Wide(const std::string& s) { return WidePath(s); }
 
@@ -291,8 +301,11 @@ int Run(int argc, char** argv) {
     robot = std::make_unique<DialogRobot>();
     robot->SaveScreenshots(screenshots, "dialog");
     robot->SetAnswer([](HWND dialog, const SeenDialog& seen) {
-      // A box with neither title nor text (the export's progress window) has nothing to say.
-      const std::string message = seen.Message();
+      // A box with neither title nor text (the export's progress window) has nothing to say,
+      // unless it draws its texts itself (the About box).
+      std::string message = seen.Message();
+      if (seen.caption.empty() && message.empty())
+        for (const std::string& text : DrawnTexts(dialog)) message += (message.empty() ? "" : " / ") + text;
       if (!seen.caption.empty() || !message.empty())
         std::printf("dialog \"%s\": %s\n", seen.caption.c_str(), message.c_str());
       DialogRobot::PressDefault(dialog, seen);
@@ -301,6 +314,7 @@ int Run(int argc, char** argv) {
 
   PluginModule plugin;
   if (!plugin.Load(FullPath(args[0]), &error)) return Failed(args[0] + ": " + error);
+  if (unattended) RecordDrawnText(plugin.module());
 
   std::int16_t result = 0;
   std::string failure;
