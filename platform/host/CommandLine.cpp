@@ -50,6 +50,14 @@ bool CodePageText(const std::wstring& wide, std::string* bytes) {
   return !lost && again == wide;
 }
 
+std::wstring CodePageWide(const std::string& bytes) {
+  if (bytes.empty()) return std::wstring();
+  const int n = MultiByteToWideChar(CP_ACP, 0, bytes.data(), int(bytes.size()), nullptr, 0);
+  std::wstring w(std::size_t(n > 0 ? n : 0), L'\0');
+  if (n > 0) MultiByteToWideChar(CP_ACP, 0, bytes.data(), int(bytes.size()), w.data(), n);
+  return w;
+}
+
 std::string CannotCarryText(const std::string& name) {
   return name + " has characters the plug-in interface cannot carry; rename it or use another folder";
 }

@@ -22,6 +22,9 @@ std::string Utf8Text(const std::wstring& wide);
 // its characters have no place there.
 bool CodePageText(const std::wstring& wide, std::string* bytes);
 
+// Bytes in the system code page, as a plug-in gives a name back.
+std::wstring CodePageWide(const std::string& bytes);
+
 // Why a name cannot be handed to a plug-in: "<name> has characters the plug-in interface
 // cannot carry; rename it or use another folder".
 std::string CannotCarryText(const std::string& name);

@@ -19,12 +19,11 @@
 #include <string>
 #include <vector>
 
-#include "codec/engine/CodecErrors.h"
 #include "platform/host/CommandLine.h"
 #include "platform/host/DescriptorStore.h"
 #include "platform/host/DialogRobot.h"
-#include "platform/host/DrawnText.h"
 #include "platform/host/DocumentPng.h"
+#include "platform/host/DrawnText.h"
 #include "platform/host/ExportHost.h"
 #include "platform/host/FailureWords.h"
 #include "platform/host/FormatHost.h"
@@ -192,32 +191,39 @@ long long FileBytes(const std::string& path) {
   return (static_cast<long long>(a.nFileSizeHigh) << 32) | a.nFileSizeLow;
 }
 
+// A folder as the user named it ("" for the current one), with its full path taken before
+// the export, whose save dialog moves the current folder.
+struct NamedFolder {
+  std::string shown;
+  std::wstring full;
+};
+NamedFolder FolderNamed(const std::string& shown) { return {shown, FullPath(shown.empty() ? "." : shown)}; }
+// The folder of a file as the user named it: "a/b" for "a/b/c.png", "" for "c.png".
+std::string FolderOfName(const std::string& path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? "" : path.substr(0, slash == 0 ? 1 : slash);
+}
+
 // " as <file>" for the FIF file an export wrote: the plug-in records the folder it wrote into
 // ('ovPS'), and a file there named after the image is the one it proposed; else nothing, as
-// for a name typed into its dialog.
-// The file is named as the user named its folder: the folder given, else the image's own
-// folder when the plug-in wrote there (as its dialog proposes).
-std::string ExportedFileText(const HostServices& services, const std::string& image, const std::string& given) {
+// for a name typed into its dialog. The file is named as the user named its folder (the
+// folder given, or the image's own, where its dialog proposes to write), else as recorded.
+std::string ExportedFileText(const HostServices& services, const std::string& image,
+                             const std::vector<NamedFolder>& named) {
   std::vector<DescriptorItem> items;
   if (!services.StoredDescriptor(&items)) return "";
   for (const DescriptorItem& item : items) {
-    std::string folder;
-    if (item.key != HostCode("ovPS") || !item.GetString(&folder) || folder.empty()) continue;
+    std::string recorded;
+    if (item.key != HostCode("ovPS") || !item.GetString(&recorded) || recorded.empty()) continue;
+    std::wstring folder = CodePageWide(recorded);
+    while (folder.size() > 3 && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
     const std::string name = ov::ImageName(image) + ".fif";
-    std::wstring wide(folder.begin(), folder.end());
-    const int n = MultiByteToWideChar(CP_ACP, 0, folder.c_str(), -1, nullptr, 0);
-    wide.assign(std::size_t(n > 0 ? n : 1), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, folder.c_str(), -1, wide.data(), n);
-    wide.resize(std::wcslen(wide.c_str()));
-    if (FileBytes(Utf8Text(wide) + "\\" + name) < 0) return "";
-    const std::size_t slash = image.find_last_of("/\\");
-    const std::string imageFolder = slash == std::string::npos ? "." : image.substr(0, slash == 0 ? 1 : slash);
-    auto same = [&](const std::string& shown) { return _wcsicmp(FullPath(shown).c_str(), wide.c_str()) == 0; };
-    for (const std::string& shown : {given, imageFolder}) {
-      if (shown.empty() || !same(shown)) continue;
-      return " as " + (shown == "." && slash == std::string::npos ? name : shown + (shown.back() == '/' ? "" : "/") + name);
+    if (FileBytes(Utf8Text(folder) + "\\" + name) < 0) return "";
+    for (const NamedFolder& f : named) {
+      if (_wcsicmp(f.full.c_str(), folder.c_str()) != 0) continue;
+      return " as " + (f.shown.empty() ? name : f.shown + (f.shown.back() == '/' ? "" : "/") + name);
     }
-    return " as " + Utf8Text(wide) + "\\" + name;
+    return " as " + Utf8Text(folder) + "\\" + name;
   }
   return "";
 }
@@ -399,12 +405,15 @@ int Run(int argc, char** argv) {
       if (quality != 100) recorded.push_back(DescriptorItem::Integer(HostCode("ovPA"), 100 - quality));
       services.SetDescriptor(recorded);
     }
+    std::vector<NamedFolder> named;
+    if (args.size() >= 3) named.push_back(FolderNamed(args[2]));
+    named.push_back(FolderNamed(FolderOfName(args[1])));
     result = ExportHost(plugin, services).Export(RgbDocument(DocumentFromImage(image)), settings);
     if (result != 0)
       failure = FailureText("export", args[1], result, nullptr);
     else
       std::printf("exported %s%s\n", args[1].c_str(),
-                  ExportedFileText(services, args[1], args.size() >= 3 ? args[2] : std::string()).c_str());
+                  ExportedFileText(services, args[1], named).c_str());
   }
   if (log) {
     std::printf("result %d\n", result);
