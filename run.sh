@@ -305,8 +305,17 @@ case "${1:-}" in
     run_ovhost "$@"
     exit $?
     ;;
+  help | --help | -h)
+    echo "usage: $0 test | demo | bench | ovhost [--attended] <ovhost arguments>"
+    # The comment at the top of this file, which lists the commands.
+    awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0"
+    exit 0
+    ;;
   *)
-    echo "usage: $0 test | demo | bench | ovhost <arguments>" >&2
+    if [ -n "${1:-}" ]; then
+      echo "$0: unknown command $1" >&2
+    fi
+    echo "usage: $0 test | demo | bench | ovhost [--attended] <ovhost arguments> ($0 --help says more)" >&2
     exit 2
     ;;
 esac

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/host/CommandLine.h"
 #include "platform/imagefile/ImageFile.h"
 
 namespace ov::host {
@@ -19,12 +20,13 @@ bool IsDialogClass(HWND window) {
   return GetClassNameA(window, name, sizeof name) > 0 && std::strcmp(name, "#32770") == 0;
 }
 
+// In UTF-8, as ovhost prints it: a name in the text reads as the user typed it.
 std::string WindowText(HWND window) {
-  const int length = GetWindowTextLengthA(window);
-  std::string text(std::size_t(length > 0 ? length : 0) + 1, '\0');
-  const int n = GetWindowTextA(window, text.data(), int(text.size()));
+  const int length = GetWindowTextLengthW(window);
+  std::wstring text(std::size_t(length > 0 ? length : 0) + 1, L'\0');
+  const int n = GetWindowTextW(window, text.data(), int(text.size()));
   text.resize(std::size_t(n > 0 ? n : 0));
-  return text;
+  return Utf8Text(text);
 }
 
 BOOL CALLBACK CollectChild(HWND child, LPARAM data) {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/host/CommandLine.h"
 #include "platform/host/TransferCheck.h"
 
 namespace ov::host {
@@ -53,13 +54,14 @@ bool FormatHost::OpenFile(const std::wstring& path, bool forWriting, HANDLE* fil
                      : CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                    FILE_ATTRIBUTE_NORMAL, nullptr);
   if (*file == INVALID_HANDLE_VALUE) return false;
-  // The plug-in names the file by a length-prefixed path of at most 255 characters.
-  char ansi[1024] = {};
-  const int n = WideCharToMultiByte(CP_ACP, 0, path.c_str(), -1, ansi, sizeof ansi, nullptr, nullptr);
+  // The plug-in names the file by a length-prefixed path of at most 255 bytes in the system
+  // code page; it reads and writes through the open file, so a name it cannot be given
+  // stays empty.
+  std::string ansi;
   fileSpec_ = HostFileSpec{};
-  if (n <= 1 || n - 1 > 255) return true;  // the file is open; the name stays empty
-  fileSpec_.name[0] = std::uint8_t(n - 1);
-  std::memcpy(fileSpec_.name + 1, ansi, std::size_t(n - 1));
+  if (!CodePageText(path, &ansi) || ansi.empty() || ansi.size() > 255) return true;
+  fileSpec_.name[0] = std::uint8_t(ansi.size());
+  std::memcpy(fileSpec_.name + 1, ansi.data(), ansi.size());
   return true;
 }
 

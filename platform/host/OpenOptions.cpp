@@ -63,8 +63,16 @@ bool ParseOpenOptions(const std::vector<std::string>& args, OpenOptions* options
     std::vector<double> n;
     if (a != "--speed") options->notForTheDialog.push_back(a);
     if (a == "--crop") {
-      if (!Numbers(v, ',', 4, &n) || n[2] < 1 || n[3] < 1 || n[0] < 0 || n[1] < 0) {
-        *error = "--crop wants L,T,W,H with a width and height of at least 1";
+      if (!Numbers(v, ',', 4, &n)) {
+        *error = "--crop wants four numbers L,T,W,H (not " + v + ")";
+        return false;
+      }
+      if (n[0] < 0 || n[1] < 0) {
+        *error = "--crop wants its origin L,T at 0,0 or inside the image, not at " + v.substr(0, v.find(',', v.find(',') + 1));
+        return false;
+      }
+      if (n[2] < 1 || n[3] < 1) {
+        *error = "--crop wants a width and height W,H of at least 1 (not " + v + ")";
         return false;
       }
       options->cropText = v;
@@ -77,11 +85,19 @@ bool ParseOpenOptions(const std::vector<std::string>& args, OpenOptions* options
       d.push_back(DescriptorItem::UnitFloat(Code("ov2W"), px, n[2]));
       d.push_back(DescriptorItem::UnitFloat(Code("ov2H"), px, n[3]));
     } else if (a == "--size") {
-      if (sized || !Numbers(v, 'x', 2, &n) || n[0] < 2 || n[1] < 2 || n[0] > 29999 || n[1] > 29999) {
-        *error = "--size wants WxH of 2 to 29999 pixels a side (and no --percent)";
+      if (sized) {
+        *error = "give --size or --percent, not both";
         return false;
       }
-      sized = true;
+      // The plug-in's replay ignores a pixel size outside 2 to 29,999 and would give the
+      // crop's size instead; --percent is brought down to fit.
+      if (!Numbers(v, 'x', 2, &n) || n[0] < 2 || n[1] < 2 || n[0] > 29999 || n[1] > 29999) {
+        *error = "--size wants WxH of 2 to 29999 pixels a side (not " + v +
+                 "): an open ignores a pixel size outside that range; for larger pictures give --percent, which is "
+                 "brought down to 29999 pixels a side";
+        return false;
+      }
+      sized = options->sized = true;
       options->replayed.scaleWidth = {true, n[0]};
       options->replayed.scaleHeight = {true, n[1]};
       d.push_back(DescriptorItem::UnitFloat(Code("ov2!"), px, n[0]));
@@ -90,12 +106,16 @@ bool ParseOpenOptions(const std::vector<std::string>& args, OpenOptions* options
       double p = 0;
       // The plug-in reads whole percents: a fraction would be cut, and one below 1 would
       // become the whole size.
-      if (sized || !Number(v, &p) || p < 1 || p != std::floor(p) || p > 1e6) {
-        *error = "--percent wants a whole number of percent from 1 up (not " + v +
-                 "), and no --size; for other sizes give --size WxH in pixels";
+      if (sized) {
+        *error = "give --size or --percent, not both";
         return false;
       }
-      sized = true;
+      if (!Number(v, &p) || p < 1 || p != std::floor(p) || p > 1e6) {
+        *error = "--percent wants a whole number of percent from 1 up (not " + v +
+                 "); for other sizes give --size WxH in pixels";
+        return false;
+      }
+      sized = options->sized = true;
       options->replayed.scaleWidth = options->replayed.scaleHeight = {true, p};
       options->replayed.widthInPercent = options->replayed.heightInPercent = true;
       d.push_back(DescriptorItem::UnitFloat(Code("ov2!"), Code("#Prc"), p));
@@ -126,6 +146,7 @@ bool ParseOpenOptions(const std::vector<std::string>& args, OpenOptions* options
         d.push_back(DescriptorItem::Enumerated(Code("ov2M"), Code("ov2m"), Code("ov2c")));
         d.push_back(DescriptorItem::Alias(Code("ov2s"), palette));
         options->modeKey = format::kModeIndexedCustom;
+        options->paletteFile = v.substr(7);
         continue;
       }
       if (key == 0) {
@@ -140,6 +161,7 @@ bool ParseOpenOptions(const std::vector<std::string>& args, OpenOptions* options
         *error = "--speed wants hq, fast or turbo";
         return false;
       }
+      options->speed = v;
       d.push_back(DescriptorItem::Enumerated(Code("ov2A"), Code("ov2C"), key));
     } else {
       *error = "unknown option: " + a;

@@ -43,6 +43,18 @@ std::string ModeNoun(ModeKey key) {
 
 }  // namespace
 
+std::string ShareText(std::uint64_t part, std::uint64_t whole) {
+  if (whole == 0) return "?";
+  // Whole percents to the nearest; a share of an incomplete file never reads 100 % or 0 %.
+  const std::uint64_t percent = (part * 200 + whole) / (whole * 2);
+  if (part < whole && percent >= 100) {
+    const std::uint64_t tenths = part * 1000 / whole;  // down: 99.96 % reads 99.9 %
+    return "99." + std::to_string(tenths >= 999 ? 9 : tenths % 10) + " %";
+  }
+  if (part > 0 && percent == 0) return "less than 1 %";
+  return std::to_string(percent) + " %";
+}
+
 std::string OfferedModes(const SourceFacts& facts) {
   std::string list;
   for (const ModeNaming& m : kModeNames) {
@@ -89,18 +101,26 @@ OpenPlan PlanOpen(const std::string& name, const SourceFacts& facts, const OpenO
                            std::to_string(r.cropRight - r.cropLeft) + "," + std::to_string(r.cropBottom - r.cropTop));
     }
   }
-  if (r.capped) {
+  // The plug-in applies a replayed request, and its clamp, only when the request holds a value.
+  if (r.capped && !options.descriptor.empty()) {
     plan.notes.push_back(Size(r.requestedWidth, r.requestedHeight) + " pixels is more than the " +
                          std::to_string(format::kLargestReplayedSide) + " pixels a side an open gives: brought down to " +
                          Size(r.outputWidth, r.outputHeight) + ", both sides by the same factor");
   }
   if (facts.incomplete) {
     std::string note = name + " is incomplete: it ends after " + Grouped(facts.fileBytes) + " bytes";
-    if (facts.declaredBytes > facts.fileBytes) {
-      note += " of the " + Grouped(facts.declaredBytes) + " it declares (" +
-              std::to_string(int(std::floor(100.0 * double(facts.fileBytes) / double(facts.declaredBytes)))) + " %)";
+    if (facts.declaredBytes > facts.fileBytes)
+      note += " of the " + Grouped(facts.declaredBytes) + " it declares (" + ShareText(facts.fileBytes, facts.declaredBytes) + ")";
+    if (facts.kind == SourceFacts::Kind::kFif && facts.levelsPresent > 0) {
+      // Level l codes blocks of 16 >> l pixels: the finest level present is what the picture shows.
+      const std::uint32_t block = 16u >> (facts.levelsPresent - 1);
+      note += "; the picture is made from the first " + std::to_string(facts.levelsPresent) + " of its " +
+              std::to_string(facts.levels) + " levels (detail down to blocks of " + std::to_string(block) + " x " +
+              std::to_string(block) + " pixels), less sharp than the whole file would give";
+    } else {
+      note += "; the picture is made from those bytes, less sharp than the whole file would give";
     }
-    plan.notes.push_back(note + "; the picture is made from those bytes, less sharp than the whole file would give");
+    plan.notes.push_back(note);
   }
   return plan;
 }

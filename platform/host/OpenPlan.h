@@ -6,6 +6,7 @@
 // Windows calls.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,10 @@ struct OpenPlan {
 
 // name: the file as the user named it.
 OpenPlan PlanOpen(const std::string& name, const SourceFacts& facts, const OpenOptions& options);
+
+// part of whole as a share that reads true: "99 %" for 99.2 %, "99.9 %" for 99.96 %, never
+// "100 %" for less than the whole.
+std::string ShareText(std::uint64_t part, std::uint64_t whole);
 
 // The modes a file offers, as --mode names: "rgb, gray, optimal, system, custom=FILE".
 std::string OfferedModes(const SourceFacts& facts);

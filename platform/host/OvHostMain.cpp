@@ -1,29 +1,8 @@
 // ovhost: the stand-in host as a command. It loads a plug-in as the image editor does and
 // runs one request through it, reading and writing PNG files.
 //
-//   ovhost [options] read <plug-in> <file> <out.png>     open a file, save what it shows as PNG
-//   ovhost [options] write <plug-in> <image> <file>      save a PNG or JPEG image as the plug-in's file
-//   ovhost [options] save <plug-in> <in.png> <out.vxl> [--lossy]
-//                                                        save an image as VXL, lossless unless --lossy
-//   ovhost [options] open <plug-in> <file> <out.png> [--crop L,T,W,H] [--size WxH | --percent P]
-//         [--resolution R] [--mode rgb|gray|duotone|optimal|system|custom=FILE|cmyk|lab|multichannel]
-//         [--speed hq|fast|turbo] [--dialog]
-//                                                        open a file as a replayed script asks; modes
-//                                                        PNG cannot hold become one gray PNG a channel
-//   ovhost [options] export <plug-in> <image> [<folder> [<quality>]]
-//                                                        run an export plug-in on an image (gray
-//                                                        becomes RGB); with a folder, replay a
-//                                                        recorded export of quality 1 to 100
-//                                                        (default 100) into that folder
-//   ovhost [options] demo <plug-in> <out-folder> <image or folder>...
-//                                                        the main job on sample images: save, reopen
-//                                                        at several sizes, print sizes, times, PSNR
-//   ovhost [options] about <plug-in>
-//   ovhost [options] info <plug-in>                      the plug-in's properties
-//
-// Options: --log (print every request, the results and the host's counters), --unattended
-// (answer every dialog with its default button and print its text), --screenshots <folder>
-// (with --unattended), --dialogs (scripted requests show their dialogs), --help.
+// Its commands and options are listed once, in kUsage below (what --help prints), which the
+// README shows as it is.
 //
 // Every mistake is told in words that name the file, before any work where it can be: a
 // missing input, an output folder that is missing or cannot be written, an image that cannot
@@ -40,16 +19,20 @@
 #include <string>
 #include <vector>
 
-#include "codec/engine/CodecErrors.h"
+#include "platform/host/CommandLine.h"
 #include "platform/host/DescriptorStore.h"
 #include "platform/host/DialogRobot.h"
 #include "platform/host/DocumentPng.h"
+#include "platform/host/DrawnText.h"
 #include "platform/host/ExportHost.h"
+#include "platform/host/FailureWords.h"
 #include "platform/host/FormatHost.h"
 #include "platform/host/HostServices.h"
 #include "platform/host/OpenOptions.h"
 #include "platform/host/OpenPlan.h"
+#include "platform/host/PluginCatalog.h"
 #include "platform/host/PluginModule.h"
+#include "platform/host/PluginProperties.h"
 #include "platform/host/SourceProbe.h"
 #include "platform/host/VxlDemo.h"
 #include "platform/imagefile/FileChecks.h"
@@ -60,27 +43,49 @@ namespace {
 using namespace ov::host;
 
 constexpr const char* kUsage =
-    "usage: ovhost [--log] [--unattended] [--screenshots folder] [--dialogs] command ...\n"
+    "usage: ovhost [options] <command> <plug-in> ...\n"
+    "commands:\n"
     "  read <plug-in> <file> <out.png>\n"
+    "      open a VXL or FIF file as the editor does and save what it shows as PNG\n"
     "  write <plug-in> <image> <file>\n"
-    "  save <plug-in> <in.png> <out.vxl> [--lossy]\n"
-    "  open <plug-in> <file> <out.png> [--crop L,T,W,H] [--size WxH | --percent P] [--resolution R]\n"
-    "       [--mode rgb|gray|duotone|optimal|system|custom=FILE|cmyk|lab|multichannel]\n"
-    "       [--speed hq|fast|turbo] [--dialog]\n"
-    "  export <plug-in> <image> [<folder> [<quality 1 to 100>]]\n"
+    "      save a PNG or JPEG image as the plug-in's file\n"
+    "  save <plug-in> <image> <out.vxl> [--lossy]\n"
+    "      save a PNG or JPEG image as VXL, lossless unless --lossy (visually lossless)\n"
+    "  open <plug-in> <file> <out.png> [open options]\n"
+    "      open a file as a replayed script asks and save it as PNG (modes PNG cannot hold\n"
+    "      become one gray PNG a channel: out.1.png, out.2.png, ...)\n"
+    "  export <plug-in> <image> [<folder> [<quality>]]\n"
+    "      export an image as FIF through an export plug-in (gray becomes RGB); with a folder,\n"
+    "      replay a recorded export into it at a quality of 1 to 100 (default 100)\n"
     "  demo <plug-in> <out-folder> <image or folder>...\n"
+    "      save sample images as VXL, reopen them at several sizes, print sizes, times and\n"
+    "      PSNR, and end with a verdict\n"
     "  about <plug-in>\n"
-    "  info <plug-in>\n";
+    "      show the plug-in's About box (unattended: print what it shows)\n"
+    "  info <plug-in>\n"
+    "      print the plug-in's properties, each key with its value\n"
+    "open options:\n"
+    "  --crop L,T,W,H       a crop in pixels of the stored image: its origin at 0,0 or inside the\n"
+    "                       image, its width and height at least 1 (cut at the image's edge)\n"
+    "  --size WxH           the output in pixels, 2 to 29999 a side\n"
+    "  --percent P          the output in whole percent; a side past 29999 pixels is brought down,\n"
+    "                       both sides by the same factor (--size or --percent, not both)\n"
+    "  --resolution R       pixels per inch\n"
+    "  --mode M             rgb, gray, duotone, optimal, system, custom=FILE (a palette of up to\n"
+    "                       256 red, green, blue byte triples), cmyk, lab or multichannel\n"
+    "  --speed S            the enlargement method: hq (the default), fast or turbo\n"
+    "  --dialog             show the open-options dialog (it takes only --speed over)\n"
+    "options, before the command:\n"
+    "  --log                print every request, the results and the host's counters\n"
+    "  --unattended         answer every dialog with its default button and print its text\n"
+    "                       (./ovhost gives it, unless --attended comes first)\n"
+    "  --attended           first, to ./ovhost or ./run.sh ovhost only: leave the dialogs to\n"
+    "                       you (needs a display)\n"
+    "  --screenshots DIR    with --unattended, keep a picture of each dialog answered in DIR\n"
+    "  --dialogs            scripted requests show their dialogs\n"
+    "  --help               this text\n";
 
 std::wstring Wide(const std::string& s) { return WidePath(s); }
-
-std::string Narrow(const std::wstring& w) {
-  const int n = WideCharToMultiByte(CP_ACP, 0, w.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  std::string s(std::size_t(n > 0 ? n : 1), '\0');
-  WideCharToMultiByte(CP_ACP, 0, w.c_str(), -1, s.data(), n, nullptr, nullptr);
-  s.resize(std::strlen(s.c_str()));
-  return s;
-}
 
 // A full path, so the plug-in is loaded from where the user named it and nowhere else.
 std::wstring FullPath(const std::string& path) {
@@ -153,7 +158,7 @@ std::string Describe(const HostDocument& d) {
 // has already told the user (in its message box, printed above when unattended).
 // Whether the plug-in's own message said "not enough RAM": it ends with the message's code,
 // the codec's or the standard library's out-of-memory code made positive.
-bool PluginRanOutOfMemory(std::int16_t result) { return result == -ov::kCodecNoMemory || result == -kHostOutOfMemory; }
+bool PluginRanOutOfMemory(std::int16_t result) { return result > 0 && IsMemoryCode(PluginCode(result)); }
 
 std::string FailureText(const std::string& action, const std::string& file, std::int16_t result,
                         const HostFormatRecord* record) {
@@ -167,7 +172,7 @@ std::string FailureText(const std::string& action, const std::string& file, std:
   if (result == kHostFileNotFound) return "cannot " + action + " " + file + ": no such file";
   if (result == kHostIoError) return "cannot " + action + " " + file + ": the file cannot be created or written";
   if (PluginRanOutOfMemory(result)) return "not enough memory to " + action + " " + file + " as asked";
-  if (result > 0) return "the plug-in could not " + action + " " + file + " (its message says why)";
+  if (result > 0) return "the plug-in could not " + action + " " + file + " (its message above gives its code)";
   return "the plug-in could not " + action + " " + file + " (error " + std::to_string(result) + ")";
 }
 
@@ -186,20 +191,58 @@ long long FileBytes(const std::string& path) {
   return (static_cast<long long>(a.nFileSizeHigh) << 32) | a.nFileSizeLow;
 }
 
+// A folder as the user named it ("" for the current one), with its full path taken before
+// the export, whose save dialog moves the current folder.
+struct NamedFolder {
+  std::string shown;
+  std::wstring full;
+};
+NamedFolder FolderNamed(const std::string& shown) { return {shown, FullPath(shown.empty() ? "." : shown)}; }
+// The folder of a file as the user named it: "a/b" for "a/b/c.png", "" for "c.png".
+std::string FolderOfName(const std::string& path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? "" : path.substr(0, slash == 0 ? 1 : slash);
+}
+
 // " as <file>" for the FIF file an export wrote: the plug-in records the folder it wrote into
 // ('ovPS'), and a file there named after the image is the one it proposed; else nothing, as
-// for a name typed into its dialog.
-std::string ExportedFileText(const HostServices& services, const std::string& image) {
+// for a name typed into its dialog. The file is named as the user named its folder (the
+// folder given, or the image's own, where its dialog proposes to write), else as recorded.
+std::string ExportedFileText(const HostServices& services, const std::string& image,
+                             const std::vector<NamedFolder>& named) {
   std::vector<DescriptorItem> items;
   if (!services.StoredDescriptor(&items)) return "";
   for (const DescriptorItem& item : items) {
-    std::string folder;
-    if (item.key != HostCode("ovPS") || !item.GetString(&folder) || folder.empty()) continue;
-    if (folder.back() != '\\' && folder.back() != '/') folder += '\\';
-    const std::string file = folder + ov::ImageName(image) + ".fif";
-    return FileBytes(file) >= 0 ? " as " + file : "";
+    std::string recorded;
+    if (item.key != HostCode("ovPS") || !item.GetString(&recorded) || recorded.empty()) continue;
+    std::wstring folder = CodePageWide(recorded);
+    while (folder.size() > 3 && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
+    const std::string name = ov::ImageName(image) + ".fif";
+    if (FileBytes(Utf8Text(folder) + "\\" + name) < 0) return "";
+    for (const NamedFolder& f : named) {
+      if (_wcsicmp(f.full.c_str(), folder.c_str()) != 0) continue;
+      return " as " + (f.shown.empty() ? name : f.shown + (f.shown.back() == '/' ? "" : "/") + name);
+    }
+    return " as " + Utf8Text(folder) + "\\" + name;
   }
   return "";
+}
+
+// The custom palette file, checked before the open and handed to the plug-in in the system
+// code page; false with why when it is missing or its name cannot be carried.
+bool CarryPaletteFile(OpenOptions* options, std::string* error) {
+  if (!ov::CheckInputFile(options->paletteFile, error)) {
+    *error = "the custom palette " + *error;
+    return false;
+  }
+  std::string carried;
+  if (!CodePageText(WidePath(options->paletteFile), &carried)) {
+    *error = CannotCarryText(options->paletteFile);
+    return false;
+  }
+  for (DescriptorItem& item : options->descriptor)
+    if (item.key == HostCode("ov2s")) item = DescriptorItem::Alias(HostCode("ov2s"), carried);
+  return true;
 }
 
 // A whole number from 1 to 100, else false.
@@ -233,7 +276,7 @@ int Run(int argc, char** argv) {
     std::printf("%s", kUsage);
     return 0;
   }
-  if (argc - i < 2) return UsageError(argc - i == 1 ? "the command " + std::string(argv[i]) + " wants a plug-in" : "");
+  if (argc - i < 1) return UsageError("");
   const std::string command = argv[i];
   const std::vector<std::string> args(argv + i + 1, argv + argc);
   static const struct {
@@ -245,6 +288,7 @@ int Run(int argc, char** argv) {
   for (const auto& c : kCommands) {
     if (command != c.name) continue;
     known = true;
+    if (args.empty()) return UsageError("the command " + command + " wants a plug-in");
     if (args.size() < c.least || args.size() > c.most)
       return UsageError("wrong number of arguments for " + command);
   }
@@ -252,6 +296,8 @@ int Run(int argc, char** argv) {
 
   std::string error;
   if (!ov::CheckInputFile(args[0], &error)) return Failed(error + " (the plug-in)");
+  // What the plug-in's property list does not offer, the editor never asks of it.
+  if (const std::string refusal = PluginOfferRefusal(command, args[0]); !refusal.empty()) return Failed(refusal);
 
   HostServices services;
   if (log) services.log.EchoTo(stdout);
@@ -261,8 +307,11 @@ int Run(int argc, char** argv) {
     robot = std::make_unique<DialogRobot>();
     robot->SaveScreenshots(screenshots, "dialog");
     robot->SetAnswer([](HWND dialog, const SeenDialog& seen) {
-      // A box with neither title nor text (the export's progress window) has nothing to say.
-      const std::string message = seen.Message();
+      // A box with neither title nor text (the export's progress window) has nothing to say,
+      // unless it draws its texts itself (the About box).
+      std::string message = seen.Message();
+      if (seen.caption.empty() && message.empty())
+        for (const std::string& text : DrawnTexts(dialog)) message += (message.empty() ? "" : " / ") + text;
       if (!seen.caption.empty() || !message.empty())
         std::printf("dialog \"%s\": %s\n", seen.caption.c_str(), message.c_str());
       DialogRobot::PressDefault(dialog, seen);
@@ -271,12 +320,13 @@ int Run(int argc, char** argv) {
 
   PluginModule plugin;
   if (!plugin.Load(FullPath(args[0]), &error)) return Failed(args[0] + ": " + error);
+  if (unattended) RecordDrawnText(plugin.module());
 
   std::int16_t result = 0;
   std::string failure;
   if (command == "info") {
     for (const PiplProperty& p : plugin.properties())
-      std::printf("%s (%lu bytes)\n", FourCCText(p.key).c_str(), static_cast<unsigned long>(p.data.size()));
+      std::printf("%s %s\n", FourCCText(p.key).c_str(), PropertyValueText(p).c_str());
     return plugin.properties().empty() ? 1 : 0;
   } else if (command == "about") {
     result = FormatHost(plugin, services).About();
@@ -307,6 +357,7 @@ int Run(int argc, char** argv) {
     if (!ParseOpenOptions(std::vector<std::string>(args.begin() + 3, args.end()), &options, &error))
       return UsageError(error);
     if (!ov::CheckInputFile(args[1], &error) || !ov::CheckOutputPath(args[2], &error)) return Failed(error);
+    if (!options.paletteFile.empty() && !CarryPaletteFile(&options, &error)) return Failed(error);
     SourceFacts facts;
     if (!ProbeSourceFile(args[1], &facts, &error)) return Failed(error);
     const OpenPlan plan = PlanOpen(args[1], facts, options);
@@ -319,9 +370,11 @@ int Run(int argc, char** argv) {
     result = host.Read(FullPath(args[1]), &document);
     if (result != 0) {
       failure = FailureText("open", args[1], result, &host.record());
-      // High quality (the default) enlarges whole tiles, the other methods only what a crop needs.
+      const std::string words = OpenFailureWords(PluginCode(result), args[1], facts);
       if (PluginRanOutOfMemory(result))
-        failure += ": a smaller size takes less, and --speed fast or turbo enlarge only what the crop needs";
+        failure += ": " + MemoryHint(options, facts);
+      else if (!words.empty())
+        failure = "the plug-in could not open " + args[1] + ": " + words;
     } else {
       std::printf("opened %s: %s\n", args[1].c_str(), Describe(document).c_str());
       if (!WriteDocumentPng(args[2], document, &error)) return Failed(error);
@@ -339,21 +392,28 @@ int Run(int argc, char** argv) {
     ov::ImageFile image;
     if (!ReadInputImage(args[1], &image, &error)) return Failed(error);
     ExportSettings settings;
-    settings.documentName = Narrow(FullPath(args[1]));
+    // The export plug-in is given the image's and the folder's names in the system code page.
+    if (!CodePageText(FullPath(args[1]), &settings.documentName)) return Failed(CannotCarryText(args[1]));
+    std::string folder;
     if (args.size() >= 3) {
       if (!ov::CheckOutputPath(args[2] + "/" + ov::ImageName(args[1]) + ".fif", &error)) return Failed(error);
+      if (!CodePageText(FullPath(args[2]), &folder)) return Failed(CannotCarryText(args[2]));
       // A recorded export of the fractal export module: its folder, mode and web scale.
       std::vector<DescriptorItem> recorded = {
-          DescriptorItem::String(HostCode("ovPS"), Narrow(FullPath(args[2]))),
+          DescriptorItem::String(HostCode("ovPS"), folder),
           DescriptorItem::Enumerated(HostCode("ovPE"), HostCode("ovPe"), HostCode(quality == 100 ? "ovPp" : "ovPw"))};
       if (quality != 100) recorded.push_back(DescriptorItem::Integer(HostCode("ovPA"), 100 - quality));
       services.SetDescriptor(recorded);
     }
+    std::vector<NamedFolder> named;
+    if (args.size() >= 3) named.push_back(FolderNamed(args[2]));
+    named.push_back(FolderNamed(FolderOfName(args[1])));
     result = ExportHost(plugin, services).Export(RgbDocument(DocumentFromImage(image)), settings);
     if (result != 0)
       failure = FailureText("export", args[1], result, nullptr);
     else
-      std::printf("exported %s%s\n", args[1].c_str(), ExportedFileText(services, args[1]).c_str());
+      std::printf("exported %s%s\n", args[1].c_str(),
+                  ExportedFileText(services, args[1], named).c_str());
   }
   if (log) {
     std::printf("result %d\n", result);
@@ -365,11 +425,17 @@ int Run(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main() {
+  // The arguments as the user typed them, in UTF-8, and printed so.
+  PrintInUtf8();
+  std::vector<std::string> arguments = Utf8Arguments();
+  std::vector<char*> argv{const_cast<char*>("ovhost")};
+  for (std::string& a : arguments) argv.push_back(a.data());
+  argv.push_back(nullptr);
   // Whatever runs out of memory ends here, with the picture being written already removed by
   // its writer.
   try {
-    return Run(argc, argv);
+    return Run(int(argv.size() - 1), argv.data());
   } catch (const std::bad_alloc&) {
     std::fflush(stdout);
     std::fprintf(stderr, "ovhost: not enough memory to finish; nothing was written\n");

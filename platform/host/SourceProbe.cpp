@@ -1,13 +1,17 @@
 #include "platform/host/SourceProbe.h"
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
 #include "codec/engine/DecoderInterface.h"
 #include "codec/format/MemoryStream.h"
 #include "codec/format/VxlFileFacade.h"
+#include "platform/fxdec32/FifSectionReader.h"
+#include "platform/fxdec32/FifStreamHeader.h"
 #include "platform/fxdec32/Fxdec32.h"
+#include "platform/imagefile/FileNames.h"
 #include "plugin/format/codec/HostChunkLookup.h"
 
 namespace ov::host {
@@ -66,11 +70,35 @@ bool ProbeFif(const std::uint8_t* data, std::int32_t size, SourceFacts* facts) {
   FxdEndWork(handle);
   FxdDestroy(handle);
   if (!read || width <= 0 || height <= 0) return false;
+  // How much of the progressive stream is there: its declared length and its whole levels.
+  fxdec::FifStreamHeader header;
+  if (fxdec::ParseFifHeader(data, std::size_t(size), &header) == kFxdOk) {
+    facts->declaredBytes = header.streamLength;
+    facts->incomplete = std::uint64_t(size) < header.streamLength;
+    facts->levels = fxdec::kLevels;
+    facts->levelsPresent = fxdec::LevelsPresent(header, std::size_t(size));
+  }
   facts->kind = SourceFacts::Kind::kFif;
   facts->width = width;
   facts->height = height;
   facts->modeKey = format::kModeRgb;
   return true;
+}
+
+// What the first bytes say a file is, by the signatures of the kinds a user may give.
+std::string Begins(const std::uint8_t* data, std::size_t size) {
+  auto starts = [&](const char* signature, std::size_t length) {
+    return size >= length && std::memcmp(data, signature, length) == 0;
+  };
+  if (starts("VXLG", 4)) return "VXL";
+  std::int32_t isFif = 0;
+  if (FxdProbe(data, std::int32_t(size), &isFif) != kFxdBadArgument && isFif != 0) return "FIF";
+  if (starts("\x89PNG\r\n\x1a\n", 8)) return "PNG";
+  if (starts("\xFF\xD8\xFF", 3)) return "JPEG";
+  if (starts("GIF8", 4)) return "GIF";
+  if (starts("BM", 2)) return "BMP";
+  if (starts("II*\0", 4) || starts("MM\0*", 4)) return "TIFF";
+  return "";
 }
 
 }  // namespace
@@ -82,13 +110,14 @@ SourceFacts ProbeSourceBytes(const std::uint8_t* data, std::size_t size) {
   SourceFacts found = facts;
   if (ProbeVxl(data, std::uint32_t(size), &found) || (found = facts, ProbeFif(data, std::int32_t(size), &found)))
     return found;
+  facts.begins = Begins(data, size);
   return facts;
 }
 
 bool ProbeSourceFile(const std::string& path, SourceFacts* facts, std::string* error) {
   std::error_code ec;
-  const std::uintmax_t size = std::filesystem::file_size(path, ec);
-  std::FILE* f = ec ? nullptr : std::fopen(path.c_str(), "rb");
+  const std::uintmax_t size = std::filesystem::file_size(FilePath(path), ec);
+  std::FILE* f = ec ? nullptr : OpenFile(path, "rb");
   if (f == nullptr) {
     if (error) *error = path + ": cannot be read";
     return false;

@@ -17,8 +17,13 @@ struct SourceFacts {
   std::int32_t width = 0, height = 0;   // the stored image
   format::ModeKey modeKey = 0;           // the file's own mode (RGB for FIF)
   std::uint64_t fileBytes = 0;           // what the file holds
-  std::uint64_t declaredBytes = 0;       // what a VXL file's header says it holds; 0 unknown
-  bool incomplete = false;               // a VXL file that ends before its declared size
+  std::uint64_t declaredBytes = 0;       // what the file's header says it holds; 0 unknown
+  bool incomplete = false;               // a file that ends before its declared size
+  // A FIF stream's levels (coarsest first) and how many of them are whole in the file.
+  std::uint32_t levels = 0, levelsPresent = 0;
+  // What a file that is neither VXL nor FIF begins as: "VXL" or "FIF" for one whose header
+  // cannot be read, "PNG", "JPEG", "GIF", "BMP", "TIFF"; empty when nothing is known.
+  std::string begins;
 };
 
 // Facts from a file's bytes: kUnknown for anything neither VXL nor FIF (the plug-in then

@@ -82,9 +82,9 @@ DescriptorItem Speed(const char (&value)[5]) {
 }  // namespace
 
 std::wstring WidePath(const std::string& s) {
-  const int n = MultiByteToWideChar(CP_ACP, 0, s.c_str(), -1, nullptr, 0);
+  const int n = MultiByteToWideChar(CP_UTF8, 0, s.c_str(), -1, nullptr, 0);
   std::wstring w(std::size_t(n > 0 ? n : 1), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, s.c_str(), -1, w.data(), n);
+  MultiByteToWideChar(CP_UTF8, 0, s.c_str(), -1, w.data(), n);
   w.resize(std::wcslen(w.c_str()));
   return w;
 }

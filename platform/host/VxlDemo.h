@@ -12,7 +12,7 @@
 
 namespace ov::host {
 
-// A path as Windows takes it (the system's code page).
+// A path given in UTF-8 as Windows takes it.
 std::wstring WidePath(const std::string& path);
 
 // 0 when every image went through and every lossless open was bit-exact, else 1.

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "platform/imagefile/FileChecks.h"
+#include "platform/imagefile/FileNames.h"
 #include "platform/imagefile/PngFileWriter.h"
 #include "platform/imagefile/PngResolution.h"
 
@@ -43,13 +44,13 @@ std::string DecodeFailure(const std::string& path, const char* reason) {
 bool ReadBytes(const std::string& path, std::vector<std::uint8_t>* bytes, std::string* error) {
   if (!CheckInputFile(path, error)) return false;
   std::error_code ec;
-  const std::uintmax_t size = std::filesystem::file_size(path, ec);
+  const std::uintmax_t size = std::filesystem::file_size(FilePath(path), ec);
   // stb takes the length as an int.
   if (ec || size > 0x7FFFFFFFu) {
     if (error) *error = path + (ec ? ": cannot be read" : " is too large to read");
     return false;
   }
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::FILE* f = OpenFile(path, "rb");
   if (f == nullptr) {
     if (error) *error = path + ": cannot be read";
     return false;
@@ -109,7 +110,7 @@ bool WritePngFile(const std::string& path, const ImageFile& image, std::string* 
 }
 
 static bool IsImageName(const std::filesystem::path& p) {
-  std::string ext = p.extension().string();
+  std::string ext = FileText(p.extension());
   std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
   return ext == ".png" || ext == ".jpg" || ext == ".jpeg";
 }
@@ -119,10 +120,10 @@ std::vector<std::string> ListImageFiles(const std::vector<std::string>& args, co
   std::vector<std::string> files;
   for (const std::string& arg : named) {
     std::error_code ec;
-    if (std::filesystem::is_directory(arg, ec)) {
+    if (std::filesystem::is_directory(FilePath(arg), ec)) {
       std::vector<std::string> found;
-      for (const auto& entry : std::filesystem::directory_iterator(arg, ec))
-        if (entry.is_regular_file() && IsImageName(entry.path())) found.push_back(entry.path().string());
+      for (const auto& entry : std::filesystem::directory_iterator(FilePath(arg), ec))
+        if (entry.is_regular_file() && IsImageName(entry.path())) found.push_back(FileText(entry.path()));
       std::sort(found.begin(), found.end());
       files.insert(files.end(), found.begin(), found.end());
     } else {
@@ -132,6 +133,6 @@ std::vector<std::string> ListImageFiles(const std::vector<std::string>& args, co
   return files;
 }
 
-std::string ImageName(const std::string& path) { return std::filesystem::path(path).stem().string(); }
+std::string ImageName(const std::string& path) { return FileText(FilePath(path).stem()); }
 
 }  // namespace ov

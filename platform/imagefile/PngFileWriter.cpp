@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/imagefile/FileChecks.h"
+#include "platform/imagefile/FileNames.h"
 #include "platform/imagefile/PngResolution.h"
 
 namespace ov {
@@ -51,7 +52,7 @@ void PngFileWriter::Abandon() {
   if (file_ != nullptr) {
     std::fclose(file_);
     file_ = nullptr;
-    std::remove(path_.c_str());
+    RemoveFile(path_);
   }
 }
 
@@ -67,7 +68,7 @@ bool PngFileWriter::Open(const std::string& path, std::int32_t width, std::int32
   path_ = path;
   if (width < 1 || height < 1 || channels < 1 || channels > 4)
     return Fail(path + ": no picture to write (" + std::to_string(width) + " x " + std::to_string(height) + ")", error);
-  file_ = std::fopen(path.c_str(), "wb");
+  file_ = OpenFile(path, "wb");
   if (file_ == nullptr) {
     const int why = errno;
     return Fail(CannotCreateText(path, why), error);
@@ -161,7 +162,7 @@ bool PngFileWriter::Finish(std::string* error) {
   const bool closed = std::fclose(file_) == 0;
   file_ = nullptr;
   if (!closed) {
-    std::remove(path_.c_str());
+    RemoveFile(path_);
     if (error) *error = path_ + ": cannot be written (is the disk full?)";
     return false;
   }

@@ -72,6 +72,31 @@ TEST(OpenOptions, BadOptionsAreRefused) {
   }
 }
 
+// Each refusal names the value that is wrong: the crop's origin, its size, the two sizes
+// given together, a pixel size the replay would ignore.
+TEST(OpenOptions, TheRefusalNamesWhatIsWrong) {
+  const struct {
+    std::vector<std::string> args;
+    const char* error;
+  } cases[] = {
+      {{"--crop", "-50,-50,100,100"}, "--crop wants its origin L,T at 0,0 or inside the image, not at -50,-50"},
+      {{"--crop", "0,-1,5,5"}, "--crop wants its origin L,T at 0,0 or inside the image, not at 0,-1"},
+      {{"--crop", "1,2,0,4"}, "--crop wants a width and height W,H of at least 1 (not 1,2,0,4)"},
+      {{"--crop", "1,2,3"}, "--crop wants four numbers L,T,W,H (not 1,2,3)"},
+      {{"--size", "300x200", "--percent", "50"}, "give --size or --percent, not both"},
+      {{"--percent", "50", "--size", "300x200"}, "give --size or --percent, not both"},
+      {{"--size", "40000x300"},
+       "--size wants WxH of 2 to 29999 pixels a side (not 40000x300): an open ignores a pixel size outside that "
+       "range; for larger pictures give --percent, which is brought down to 29999 pixels a side"},
+  };
+  for (const auto& c : cases) {
+    OpenOptions o;
+    std::string error;
+    EXPECT_FALSE(ParseOpenOptions(c.args, &o, &error)) << c.args[1];
+    EXPECT_EQ(error, c.error) << c.args[1];
+  }
+}
+
 TEST(OpenOptions, PercentsMustBeWholeAndTheRefusalSaysSo) {
   OpenOptions o;
   std::string error;

@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/fxdec32/FifStreamHeader.h"
 #include "platform/host/OpenPlan.h"
 #include "platform/host/SourceProbe.h"
 #include "platform/hostapi/HostApi.h"
 #include "plugin/format/codec/HostImageChunk.h"
+#include "tests/platform/fxdec32/DecoderTestStreams.h"
 #include "tests/support/VxlTestFile.h"
 
 namespace ov::host {
@@ -76,6 +78,53 @@ TEST(SourceProbe, LearnsSizeModeAndWhetherTheFileIsWhole) {
   const std::vector<std::uint8_t> text(100, 'x');
   EXPECT_EQ(ProbeSourceBytes(text.data(), text.size()).kind, SourceFacts::Kind::kUnknown);
   EXPECT_EQ(ProbeSourceBytes(nullptr, 0).kind, SourceFacts::Kind::kUnknown);
+}
+
+// A FIF stream holds five levels, coarsest first, each ending where the next begins: a file
+// cut at a level's end holds that level whole, one byte less does not.
+TEST(SourceProbe, AFifFileCutShortIsToldWithItsWholeLevels) {
+  const std::vector<std::uint8_t>& whole = fxdec::testing::ColourStream();
+  const SourceFacts all = ProbeSourceBytes(whole.data(), whole.size());
+  ASSERT_EQ(all.kind, SourceFacts::Kind::kFif);
+  EXPECT_FALSE(all.incomplete);
+  EXPECT_EQ(all.declaredBytes, whole.size());
+  EXPECT_EQ(all.levels, 5u);
+  EXPECT_EQ(all.levelsPresent, 5u);
+  fxdec::FifStreamHeader header;
+  ASSERT_EQ(fxdec::ParseFifHeader(whole.data(), whole.size(), &header), 0);
+  for (std::uint32_t level = 0; level < 5; ++level) {
+    const std::size_t end = header.levelOffsets[level + 1];
+    for (const std::size_t cut : {end - 1, end}) {
+      if (cut >= whole.size()) continue;
+      const SourceFacts facts = ProbeSourceBytes(whole.data(), cut);
+      EXPECT_EQ(facts.kind, SourceFacts::Kind::kFif) << cut;
+      EXPECT_TRUE(facts.incomplete) << cut;
+      EXPECT_EQ(facts.fileBytes, cut);
+      EXPECT_EQ(facts.declaredBytes, whole.size()) << cut;
+      EXPECT_EQ(facts.levelsPresent, cut == end ? level + 1 : level) << "cut at " << cut << ", level " << level;
+    }
+  }
+}
+
+// What a file that is neither VXL nor FIF begins as, for saying so in words.
+TEST(SourceProbe, OtherKindsOfFileAreKnownByTheirSignatures) {
+  const struct {
+    std::vector<std::uint8_t> bytes;
+    const char* begins;
+  } cases[] = {
+      {{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13}, "PNG"},
+      {{0xFF, 0xD8, 0xFF, 0xE0, 0, 16}, "JPEG"},
+      {{'G', 'I', 'F', '8', '9', 'a'}, "GIF"},
+      {{'V', 'X', 'L', 'G', 0x0D, 0x0A, 0x89}, "VXL"},  // a VXL header cut short
+      {{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}, ""},
+  };
+  for (const auto& c : cases) {
+    const SourceFacts facts = ProbeSourceBytes(c.bytes.data(), c.bytes.size());
+    EXPECT_EQ(facts.kind, SourceFacts::Kind::kUnknown) << c.begins;
+    EXPECT_EQ(facts.begins, c.begins);
+  }
+  const std::vector<std::uint8_t>& fif = fxdec::testing::ColourStream();
+  EXPECT_EQ(ProbeSourceBytes(fif.data(), 20).begins, "FIF");  // its header cut short
 }
 
 SourceFacts Facts(SourceFacts::Kind kind, ModeKey mode, std::int32_t width, std::int32_t height) {
@@ -159,9 +208,57 @@ TEST(OpenPlan, AnIncompleteFileIsToldWithHowMuchIsThere) {
   facts.incomplete = true;
   facts.fileBytes = 51200;
   facts.declaredBytes = 401408;
+  // 51,200 of 401,408 is 12.76 %.
   EXPECT_EQ(Plan(facts, {}).notes,
-            std::vector<std::string>{"in.vxl is incomplete: it ends after 51,200 bytes of the 401,408 it declares (12 %); "
+            std::vector<std::string>{"in.vxl is incomplete: it ends after 51,200 bytes of the 401,408 it declares (13 %); "
                                      "the picture is made from those bytes, less sharp than the whole file would give"});
+  // A FIF stream opens from its whole levels, coarsest first: level l codes blocks of 16 >> l.
+  SourceFacts fif = Facts(SourceFacts::Kind::kFif, format::kModeRgb, 64, 64);
+  fif.incomplete = true;
+  fif.fileBytes = 500;
+  fif.declaredBytes = 1000;
+  fif.levels = 5;
+  fif.levelsPresent = 2;
+  EXPECT_EQ(Plan(fif, {}).notes,
+            std::vector<std::string>{"in.vxl is incomplete: it ends after 500 bytes of the 1,000 it declares (50 %); the "
+                                     "picture is made from the first 2 of its 5 levels (detail down to blocks of 8 x 8 "
+                                     "pixels), less sharp than the whole file would give"});
+}
+
+// The share of a file that is there reads true: to the nearest whole percent, but never 100 %
+// (nor 0 %) for a file that is not whole.
+TEST(OpenPlan, TheShareOfACutFileReadsTrue) {
+  const struct {
+    std::uint64_t part, whole;
+    const char* text;
+  } cases[] = {
+      {99, 100, "99 %"},      {98999, 100000, "99 %"}, {1791, 1809, "99 %"},  {985, 1000, "99 %"},
+      {984, 1000, "98 %"},    {9950, 10000, "99.5 %"}, {9996, 10000, "99.9 %"}, {999999, 1000000, "99.9 %"},
+      {1, 2, "50 %"},         {1, 1000, "less than 1 %"}, {5, 1000, "1 %"},    {1000, 1000, "100 %"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ShareText(c.part, c.whole), c.text) << c.part << " of " << c.whole;
+}
+
+// The plug-in brings a replayed size down only when the request holds a value: a file opened
+// as it is keeps its size, and then nothing is said of a clamp.
+TEST(OpenPlan, TheClampIsToldOnlyWhenTheRequestIsClamped) {
+  const SourceFacts wide = Facts(SourceFacts::Kind::kVxl, format::kModeGray, 31000, 40);
+  const std::string clamp =
+      "31000 x 40 pixels is more than the 29999 pixels a side an open gives: brought down to 29999 x 39, both sides by "
+      "the same factor";
+  const struct {
+    std::vector<std::string> args;
+    bool told;
+  } cases[] = {{{}, false},
+               {{"--dialog"}, false},
+               {{"--percent", "100"}, true},
+               {{"--mode", "gray"}, true},
+               {{"--resolution", "300"}, true}};
+  for (const auto& c : cases) {
+    const OpenPlan plan = Plan(wide, c.args);
+    EXPECT_EQ(plan.notes, c.told ? std::vector<std::string>{clamp} : std::vector<std::string>{})
+        << (c.args.empty() ? "no options" : c.args[0]);
+  }
 }
 
 }  // namespace

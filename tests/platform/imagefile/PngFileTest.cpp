@@ -4,6 +4,8 @@
 // leaves no file, and every problem is told in words that name the file.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <zlib.h>
 
 #include <cstdio>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "platform/imagefile/FileChecks.h"
+#include "platform/imagefile/FileNames.h"
 #include "platform/imagefile/ImageFile.h"
 #include "platform/imagefile/PngFileWriter.h"
 #include "platform/imagefile/PngResolution.h"
@@ -340,6 +343,39 @@ TEST(PngFile, ProblemsAreToldInWordsNamingTheFile) {
   std::string error;
   EXPECT_TRUE(CheckOutputPath((folder / "new.png").string(), &error)) << error;
   EXPECT_FALSE(fs::exists(folder / "new.png")) << "the check leaves no file";
+  // A file that is there but cannot be opened for writing (read-only, or in use) is named as
+  // the file; a new file that cannot be made, as its folder. (Run as any user: the words
+  // follow from what is there and the error.)
+  const std::string existing = (folder / "plain.txt").string(), fresh = (folder / "fresh.png").string();
+  EXPECT_EQ(CannotCreateText(existing, EACCES),
+            "cannot write " + existing + ": the file cannot be replaced (it is read-only, or in use)");
+  EXPECT_EQ(CannotCreateText(fresh, EACCES), "cannot write " + fresh + ": the folder " + folder.string() + " cannot be written");
+  fs::remove_all(folder);
+}
+
+// Names are UTF-8 as the user typed them, whatever the system's code page holds: a file in a
+// Cyrillic folder with a Japanese name is made, found, read and named back as given.
+TEST(PngFile, NamesInAnyCharactersAreFilesAsTyped) {
+  const fs::path folder = Scratch("names");
+  const std::string typed = FileText(folder) + "/\xD1\x84\xD0\xBE\xD1\x82\xD0\xBE";  // "фото"
+  fs::create_directories(FilePath(typed));
+  const std::string file = typed + "/\xE6\x97\xA5\xE6\x9C\xAC.png";  // "日本.png"
+  ImageFile one;
+  one.width = one.height = one.channels = 1;
+  one.samples = {77};
+  std::string error;
+  EXPECT_TRUE(CheckOutputPath(file, &error)) << error;
+  ASSERT_TRUE(WritePngFile(file, one, &error)) << error;
+  EXPECT_TRUE(fs::exists(FilePath(file)));
+  EXPECT_TRUE(CheckInputFile(file, &error)) << error;
+  ImageFile back;
+  ASSERT_TRUE(ReadImageFile(file, &back, &error)) << error;
+  EXPECT_EQ(back.samples, one.samples);
+  const std::vector<std::string> listed = ListImageFiles({typed}, "");
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_TRUE(fs::equivalent(FilePath(listed[0]), FilePath(file))) << listed[0];
+  EXPECT_EQ(ImageName(file), "\xE6\x97\xA5\xE6\x9C\xAC");
+  EXPECT_EQ(RemoveFile(file), 0);
   fs::remove_all(folder);
 }
 

@@ -1,0 +1,88 @@
+#include "platform/host/FailureWords.h"
+
+#include <algorithm>
+
+#include "plugin/format/scripting/ReplayClamp.h"
+
+namespace ov::host {
+
+namespace {
+
+// The plug-in's codes: its own, the native codec's (-18000 down) and fxdec32's (-8000 + status).
+constexpr std::int32_t kOutOfMemory = -108;
+constexpr std::int32_t kCannotRead = -30501;
+constexpr std::int32_t kCodecOutOfMemory = -18004;
+constexpr std::int32_t kCodecBadData = -18005;
+constexpr std::int32_t kCodecEndsEarly = -18057;
+constexpr std::int32_t kFxdec = -8000;
+constexpr std::int32_t kFxdecNotFif = kFxdec - 53, kFxdecDamaged = kFxdec - 54, kFxdecIncomplete = kFxdec - 55,
+                       kFxdecNoMemory = kFxdec - 56, kFxdecUnsupported = kFxdec - 57;
+
+std::string Size(std::int64_t width, std::int64_t height) {
+  return std::to_string(width) + " x " + std::to_string(height);
+}
+
+}  // namespace
+
+bool IsMemoryCode(std::int32_t code) {
+  return code == kOutOfMemory || code == kCodecOutOfMemory || code == kFxdecNoMemory;
+}
+
+std::string OpenFailureWords(std::int32_t code, const std::string& name, const SourceFacts& facts) {
+  const bool vxl = facts.kind == SourceFacts::Kind::kVxl, fif = facts.kind == SourceFacts::Kind::kFif;
+  if (code == kCannotRead) {
+    if (facts.fileBytes == 0) return name + " is empty";
+    if (facts.begins == "VXL" || facts.begins == "FIF")
+      return name + " begins as a " + facts.begins + " file, but its header is damaged or cut short";
+    if (!facts.begins.empty())
+      return name + " is a " + facts.begins + " image, neither a VXL nor a FIF file" +
+             (facts.begins == "PNG" || facts.begins == "JPEG" ? " (ovhost save makes a VXL file of it)" : "");
+    if (!vxl && !fif) return name + " is neither a VXL nor a FIF file";
+    return name + " holds a picture the plug-in cannot read";
+  }
+  if (code == kCodecEndsEarly) return name + " is damaged: its VXL data ends before what it declares is read";
+  if (code <= -18000 && code >= -18200 && !IsMemoryCode(code)) {
+    if (code == kCodecBadData) return name + " is damaged: its VXL data does not read as VXL data";
+    if (code == -18053) return "";  // the plug-in's message names the newer encoder
+    return name + " is damaged or asks what the decoder does not do (the codec's error " + std::to_string(code) + ")";
+  }
+  if (code == kFxdecNotFif) return name + " is not a FIF file";
+  if (code == kFxdecDamaged) return name + " is damaged: its FIF stream contradicts itself or its sizes";
+  if (code == kFxdecIncomplete)
+    return name + " is cut short before the coarsest level of its picture is whole: there is no picture in it yet";
+  if (code == kFxdecUnsupported) return "fxdec32 does not serve what " + name + " asks (its status -57)";
+  if (code <= -8001 && code >= -8099 && !IsMemoryCode(code))
+    return "fxdec32 could not read " + name + " (its status " + std::to_string(code - kFxdec) + ")";
+  return "";
+}
+
+std::string MemoryHint(const OpenOptions& options, const SourceFacts& facts) {
+  const bool hq = options.speed.empty() || options.speed == "hq", turbo = options.speed == "turbo";
+  if (facts.width > 0 && facts.height > 0) {
+    const format::ReplayedRequest r = format::ApplyReplayedValues(facts.width, facts.height, options.replayed);
+    const double across = double(r.outputWidth) / double(r.cropRight - r.cropLeft);
+    const double down = double(r.outputHeight) / double(r.cropBottom - r.cropTop);
+    const double more = std::max(across, down), less = std::min(across, down);
+    // High quality and fast enlarge by doubling the picture on both sides until the side
+    // enlarged most fits: one side enlarged many times costs what enlarging both does.
+    // Turbo enlarges to the size asked in one pass.
+    if (more >= 4 && more >= 4 * less) {
+      int doublings = 0;
+      while (double(1 << doublings) < more && doublings < 30) ++doublings;
+      const bool wide = across > down;
+      return Size(r.outputWidth, r.outputHeight) + " enlarges the " + (wide ? "width" : "height") + " of " +
+             Size(r.cropRight - r.cropLeft, r.cropBottom - r.cropTop) + " " + std::to_string(int(more + 0.5)) +
+             " times: enlarging doubles both sides together (" + std::to_string(1 << doublings) +
+             " times here), so it takes the memory of enlarging both; ask for less " + (wide ? "width" : "height") +
+             (turbo ? "" : ", or give --speed turbo, which enlarges to the size asked in one pass");
+    }
+  }
+  // High quality (the default) enlarges whole tiles, the other methods only what a crop needs.
+  if (options.replayed.cropLeft.present && hq)
+    return "a smaller size takes less, and --speed fast or turbo enlarge only what the crop needs";
+  if (options.replayed.cropLeft.present && !turbo)
+    return "a smaller size takes less, and --speed turbo enlarges to the size asked in one pass";
+  return "a smaller size takes less";
+}
+
+}  // namespace ov::host

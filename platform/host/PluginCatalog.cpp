@@ -1,0 +1,116 @@
+#include "platform/host/PluginCatalog.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cwctype>
+
+#include "platform/host/CommandLine.h"
+
+namespace ov::host {
+
+namespace {
+
+bool IsPluginName(const std::wstring& name) {
+  if (name.size() < 4) return false;
+  std::wstring ext = name.substr(name.size() - 4);
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](wchar_t c) { return wchar_t(std::towlower(c)); });
+  return ext == L".8bi" || ext == L".8be";
+}
+
+std::wstring FullName(const std::wstring& path) {
+  wchar_t full[MAX_PATH * 4];
+  const DWORD n = GetFullPathNameW(path.c_str(), DWORD(sizeof full / sizeof full[0]), full, nullptr);
+  std::wstring w = n > 0 && n < sizeof full / sizeof full[0] ? std::wstring(full) : path;
+  std::transform(w.begin(), w.end(), w.begin(), [](wchar_t c) { return wchar_t(std::towlower(c)); });
+  return w;
+}
+
+// Where the user's path puts its folder and its parent: "a/b/c/x.8bi" -> "a/b/c", "a/b".
+std::string Parent(const std::string& path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  if (slash == std::string::npos) return "";
+  return path.substr(0, slash == 0 ? 1 : slash);
+}
+std::string Join(const std::string& folder, const std::string& name) {
+  if (folder.empty() || folder == ".") return name;
+  return folder + (folder.back() == '/' || folder.back() == '\\' ? "" : "/") + name;
+}
+std::string Stem(const std::string& path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::size_t dot = name.find_last_of('.');
+  return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+// Plug-in files in a folder named as the user would name it, in name order.
+std::vector<std::string> PluginFiles(const std::string& folder) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(WideText(Join(folder.empty() ? "." : folder, "*")).c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && IsPluginName(found.cFileName))
+      names.push_back(Join(folder, Utf8Text(found.cFileName)));
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<std::string> SubFolders(const std::string& folder) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(WideText(Join(folder.empty() ? "." : folder, "*")).c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::wstring name = found.cFileName;
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name != L"." && name != L"..")
+      names.push_back(Join(folder, Utf8Text(name)));
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace
+
+bool ReadPluginProperties(const std::wstring& path, std::vector<PiplProperty>* properties) {
+  properties->clear();
+  // As data: its resources are read and none of its code runs.
+  HMODULE module = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  if (module == nullptr) return false;
+  bool read = false;
+  if (HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(kPiplResourceId), kPiplResourceType)) {
+    const void* bytes = LockResource(LoadResource(module, found));
+    read = bytes != nullptr && ReadPipl(static_cast<const std::uint8_t*>(bytes), SizeofResource(module, found), properties);
+  }
+  FreeLibrary(module);
+  if (!read) properties->clear();
+  return read;
+}
+
+std::string PluginOfferRefusal(const std::string& command, const std::string& path) {
+  std::vector<PiplProperty> properties;
+  ReadPluginProperties(WideText(path), &properties);
+  const PluginOffer offer = OfferOf(properties);
+  if (OfferRefusal(command, "", offer, {}).empty()) return "";
+  // The plug-ins beside it: in its own folder and in its parent's other folders.
+  const std::string folder = Parent(path);
+  const std::string parent = folder.empty() ? ".." : Parent(folder).empty() ? "" : Parent(folder);
+  std::vector<std::string> files = PluginFiles(folder);
+  for (const std::string& sub : SubFolders(parent)) {
+    const std::vector<std::string> more = PluginFiles(sub);
+    files.insert(files.end(), more.begin(), more.end());
+  }
+  const std::wstring self = FullName(WideText(path));
+  std::vector<OtherPlugin> others;
+  for (const std::string& file : files) {
+    if (FullName(WideText(file)) == self) continue;
+    std::vector<PiplProperty> theirs;
+    if (ReadPluginProperties(WideText(file), &theirs)) others.push_back({Stem(file), file, OfferOf(theirs)});
+  }
+  return OfferRefusal(command, Stem(path), offer, others);
+}
+
+}  // namespace ov::host
