@@ -2,21 +2,17 @@
 
 #include <algorithm>
 
+#include "codec/engine/CodecErrors.h"
+#include "platform/fxdec32/Fxdec32.h"
+#include "plugin/format/failure/FailureCodes.h"
 #include "plugin/format/scripting/ReplayClamp.h"
 
 namespace ov::host {
 
 namespace {
 
-// The plug-in's codes: its own, the native codec's (-18000 down) and fxdec32's (-8000 + status).
-constexpr std::int32_t kOutOfMemory = -108;
-constexpr std::int32_t kCannotRead = -30501;
-constexpr std::int32_t kCodecOutOfMemory = -18004;
-constexpr std::int32_t kCodecBadData = -18005;
-constexpr std::int32_t kCodecEndsEarly = -18057;
-constexpr std::int32_t kFxdec = -8000;
-constexpr std::int32_t kFxdecNotFif = kFxdec - 53, kFxdecDamaged = kFxdec - 54, kFxdecIncomplete = kFxdec - 55,
-                       kFxdecNoMemory = kFxdec - 56, kFxdecUnsupported = kFxdec - 57;
+// The plug-in's codes: its own, the native codec's and fxdec32's (kFxdecBase + status).
+constexpr std::int32_t Fxdec(FxdStatus status) { return format::kFxdecBase + status; }
 
 std::string Size(std::int64_t width, std::int64_t height) {
   return std::to_string(width) + " x " + std::to_string(height);
@@ -25,12 +21,12 @@ std::string Size(std::int64_t width, std::int64_t height) {
 }  // namespace
 
 bool IsMemoryCode(std::int32_t code) {
-  return code == kOutOfMemory || code == kCodecOutOfMemory || code == kFxdecNoMemory;
+  return code == format::kOutOfMemory || code == kCodecNoMemory || code == Fxdec(kFxdNoMemory);
 }
 
 std::string OpenFailureWords(std::int32_t code, const std::string& name, const SourceFacts& facts) {
   const bool vxl = facts.kind == SourceFacts::Kind::kVxl, fif = facts.kind == SourceFacts::Kind::kFif;
-  if (code == kCannotRead) {
+  if (code == format::kCannotRead) {
     if (facts.fileBytes == 0) return name + " is empty";
     if (facts.begins == "VXL" || facts.begins == "FIF")
       return name + " begins as a " + facts.begins + " file, but its header is damaged or cut short";
@@ -40,19 +36,19 @@ std::string OpenFailureWords(std::int32_t code, const std::string& name, const S
     if (!vxl && !fif) return name + " is neither a VXL nor a FIF file";
     return name + " holds a picture the plug-in cannot read";
   }
-  if (code == kCodecEndsEarly) return name + " is damaged: its VXL data ends before what it declares is read";
-  if (code <= -18000 && code >= -18200 && !IsMemoryCode(code)) {
-    if (code == kCodecBadData) return name + " is damaged: its VXL data does not read as VXL data";
-    if (code == -18053) return "";  // the plug-in's message names the newer encoder
+  if (code == kCodecNeedMoreData) return name + " is damaged: its VXL data ends before what it declares is read";
+  if (code <= format::kCodecFirst && code >= format::kCodecRangeLast && !IsMemoryCode(code)) {
+    if (code == kCodecCorrupt) return name + " is damaged: its VXL data does not read as VXL data";
+    if (code == kCodecNewerVersion) return "";  // the plug-in's message names the newer encoder
     return name + " is damaged or asks what the decoder does not do (the codec's error " + std::to_string(code) + ")";
   }
-  if (code == kFxdecNotFif) return name + " is not a FIF file";
-  if (code == kFxdecDamaged) return name + " is damaged: its FIF stream contradicts itself or its sizes";
-  if (code == kFxdecIncomplete)
+  if (code == Fxdec(kFxdNotFif)) return name + " is not a FIF file";
+  if (code == Fxdec(kFxdDamaged)) return name + " is damaged: its FIF stream contradicts itself or its sizes";
+  if (code == Fxdec(kFxdIncomplete))
     return name + " is cut short before the coarsest level of its picture is whole: there is no picture in it yet";
-  if (code == kFxdecUnsupported) return "fxdec32 does not serve what " + name + " asks (its status -57)";
+  if (code == Fxdec(kFxdUnsupported)) return "fxdec32 does not serve what " + name + " asks (its status -57)";
   if (code <= -8001 && code >= -8099 && !IsMemoryCode(code))
-    return "fxdec32 could not read " + name + " (its status " + std::to_string(code - kFxdec) + ")";
+    return "fxdec32 could not read " + name + " (its status " + std::to_string(code - format::kFxdecBase) + ")";
   return "";
 }
 
