@@ -5,6 +5,9 @@
 
 #include "compressor/driver/RegionPartition.h"
 #include "compressor/planes/ChannelPlanes.h"
+#include "compressor/stream/BitSectionIndex.h"
+#include "compressor/stream/CodeStreamWriter.h"
+#include "compressor/stream/FifHeaderWriter.h"
 
 namespace ov::fxenc::testing {
 namespace {
@@ -160,6 +163,40 @@ std::vector<std::uint32_t> TreeCodes(const RangeTree& tree) {
   for (std::uint32_t y = 0; y < tree.PlaneHeight(); y += side)
     for (std::uint32_t x = 0; x < tree.PlaneWidth(); x += side) CollectCodes(tree.RootAt(x, y), codes);
   return codes;
+}
+
+std::vector<std::uint8_t> PackRegionStream(CompressorContext& context, ImageCodingRecord& record,
+                                           CodingSchedule* schedule, RangeTree* trees, std::uint32_t channels,
+                                           std::size_t capacity) {
+  Region& region = *record.regions[0];
+  std::vector<std::uint8_t> code(capacity);
+  BitSectionIndex* index = nullptr;
+  if (BitSectionIndex::Create(context.tracker, record, false, &index) != 0) return {};
+  index->SetStreamBase(code.data());
+  PackJob job;
+  job.schedule = schedule;
+  job.channelCount = channels;
+  job.trees = trees;
+  job.output = code.data();
+  job.limit = code.data() + code.size();
+  job.index = index;
+  std::uint32_t bits[kStreamLevels];
+  std::vector<std::uint8_t> stream;
+  if (PackCodedStream(context, record, job, bits) == 0 &&
+      index->ReorderProgressive(code.data(), code.size(), region.levelBytes, context.run.levelTotals) == 0) {
+    std::uint32_t length = 0;
+    for (std::uint32_t l = 0; l < kStreamLevels; ++l) length += context.run.levelTotals[l] + region.levelBytes[l];
+    HeaderDescriptor& header = context.run.header;
+    header.record = &record;
+    header.schedule = schedule;
+    header.dataLength = length;
+    if (WriteFifHeader(context, header, 0, 1, true) == 0) {
+      stream.assign(header.buffer, header.buffer + header.headerLength);
+      stream.insert(stream.end(), code.begin(), code.begin() + length);
+    }
+  }
+  BitSectionIndex::Destroy(context.tracker, index);
+  return stream;
 }
 
 }  // namespace ov::fxenc::testing

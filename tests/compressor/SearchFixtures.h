@@ -54,6 +54,13 @@ struct CodedRegion {
 void CodeRegion(CompressorContext& context, const ImageCodingRecord& record, Region& region,
                 const CodingSchedule& schedule, const ChannelPassOptions& options, CodedRegion& out);
 
+// The record's one region packed from its channels' trees in the record's coding mode and
+// framed with a header: a whole FIF stream, as the closed loop writes a region's first pass.
+// Empty on failure.
+std::vector<std::uint8_t> PackRegionStream(CompressorContext& context, ImageCodingRecord& record,
+                                           CodingSchedule* schedule, RangeTree* trees, std::uint32_t channels,
+                                           std::size_t capacity);
+
 // Every field of every code of the trees, in one list, to compare two runs.
 std::vector<std::uint32_t> TreeCodes(const RangeTree& tree);
 

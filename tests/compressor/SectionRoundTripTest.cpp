@@ -8,9 +8,6 @@
 
 #include "compressor/driver/RegionPartition.h"
 #include "compressor/interface/LibraryTables.h"
-#include "compressor/stream/BitSectionIndex.h"
-#include "compressor/stream/CodeStreamWriter.h"
-#include "compressor/stream/FifHeaderWriter.h"
 #include "compressor/stream/SymbolCoders.h"
 #include "platform/fxdec32/FifSectionReader.h"
 #include "tests/compressor/SearchFixtures.h"
@@ -122,29 +119,8 @@ TEST_P(SectionRoundTrip, EveryCodedBlockReadsBackAsWritten) {
     }
 
     record.codingMode = mode;
-    std::vector<std::uint8_t> code(1 << 20);
-    BitSectionIndex* index = nullptr;
-    ASSERT_EQ(BitSectionIndex::Create(context->tracker, record, false, &index), 0);
-    index->SetStreamBase(code.data());
-    PackJob job;
-    job.schedule = schedule;
-    job.channelCount = channels;
-    job.trees = trees;
-    job.output = code.data();
-    job.limit = code.data() + code.size();
-    job.index = index;
-    std::uint32_t bits[kStreamLevels];
-    ASSERT_EQ(PackCodedStream(*context, record, job, bits), 0);
-    ASSERT_EQ(index->ReorderProgressive(code.data(), code.size(), region.levelBytes, context->run.levelTotals), 0);
-    std::uint32_t length = 0;
-    for (std::uint32_t l = 0; l < kStreamLevels; ++l) length += context->run.levelTotals[l] + region.levelBytes[l];
-    HeaderDescriptor& header = context->run.header;
-    header.record = &record;
-    header.schedule = schedule;
-    header.dataLength = length;
-    ASSERT_EQ(WriteFifHeader(*context, header, 0, 1, true), 0);
-    std::vector<std::uint8_t> stream(header.buffer, header.buffer + header.headerLength);
-    stream.insert(stream.end(), code.begin(), code.begin() + length);
+    const std::vector<std::uint8_t> stream = testing::PackRegionStream(*context, record, schedule, trees, channels, 1 << 20);
+    ASSERT_FALSE(stream.empty());
 
     fxdec::FifStreamHeader parsed;
     ASSERT_EQ(fxdec::ParseFifHeader(stream.data(), stream.size(), &parsed), 0);

@@ -1,9 +1,6 @@
 #include "tests/platform/fxdec32/WrittenStreams.h"
 
 #include "compressor/driver/RegionPartition.h"
-#include "compressor/stream/BitSectionIndex.h"
-#include "compressor/stream/CodeStreamWriter.h"
-#include "compressor/stream/FifHeaderWriter.h"
 #include "tests/compressor/SearchFixtures.h"
 
 namespace ov::fxdec::testing {
@@ -55,31 +52,7 @@ std::vector<std::uint8_t> WriteStream(const std::vector<Block>& blocks, std::uin
   }
 
   record.codingMode = 1;
-  std::vector<std::uint8_t> code(1 << 16);
-  BitSectionIndex* index = nullptr;
-  if (BitSectionIndex::Create(context->tracker, record, false, &index) != 0) return {};
-  index->SetStreamBase(code.data());
-  PackJob job;
-  job.schedule = schedule;
-  job.channelCount = 1;
-  job.trees = &tree;
-  job.output = code.data();
-  job.limit = code.data() + code.size();
-  job.index = index;
-  std::uint32_t bits[kStreamLevels];
-  if (PackCodedStream(*context, record, job, bits) != 0 ||
-      index->ReorderProgressive(code.data(), code.size(), region.levelBytes, context->run.levelTotals) != 0)
-    return {};
-  std::uint32_t length = 0;
-  for (std::uint32_t l = 0; l < kStreamLevels; ++l) length += context->run.levelTotals[l] + region.levelBytes[l];
-  HeaderDescriptor& header = context->run.header;
-  header.record = &record;
-  header.schedule = schedule;
-  header.dataLength = length;
-  if (WriteFifHeader(*context, header, 0, 1, true) != 0) return {};
-  std::vector<std::uint8_t> stream(header.buffer, header.buffer + header.headerLength);
-  stream.insert(stream.end(), code.begin(), code.begin() + length);
-  BitSectionIndex::Destroy(context->tracker, index);
+  std::vector<std::uint8_t> stream = fxenc::testing::PackRegionStream(*context, record, schedule, &tree, 1, 1 << 16);
   context->tracker.FreeAllTracked();
   return stream;
 }
