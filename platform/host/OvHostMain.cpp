@@ -35,6 +35,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <string>
@@ -50,6 +51,8 @@
 #include "platform/host/OpenOptions.h"
 #include "platform/host/OpenPlan.h"
 #include "platform/host/PluginModule.h"
+#include "platform/host/ExitReport.h"
+#include "platform/host/SameFile.h"
 #include "platform/host/SourceProbe.h"
 #include "platform/host/VxlDemo.h"
 #include "platform/imagefile/FileChecks.h"
@@ -202,6 +205,16 @@ std::string ExportedFileText(const HostServices& services, const std::string& im
   return "";
 }
 
+// Why an open must not write output: it is the file opened, or the custom palette read.
+std::string OutputReadsItself(const std::string& output, const std::string& input, const OpenOptions& options) {
+  std::string same = OutputIsInputText(output, input);
+  for (const DescriptorItem& item : options.descriptor) {
+    std::string palette;
+    if (same.empty() && item.key == HostCode("ov2s") && item.GetText(&palette)) same = OutputIsInputText(output, palette);
+  }
+  return same;
+}
+
 // A whole number from 1 to 100, else false.
 bool Quality(const std::string& text, int* quality) {
   if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos) return false;
@@ -285,6 +298,7 @@ int Run(int argc, char** argv) {
     std::vector<DescriptorItem> recorded;
     if (command == "save" && !ParseSaveOptions(std::vector<std::string>(args.begin() + 3, args.end()), &recorded, &error))
       return UsageError(error);
+    if (const std::string same = OutputIsInputText(args[2], args[1]); !same.empty()) return Failed(same);
     ov::ImageFile image;
     if (!ReadInputImage(args[1], &image, &error) || !ov::CheckOutputPath(args[2], &error)) return Failed(error);
     if (command == "save") services.SetDescriptor(recorded);
@@ -306,7 +320,9 @@ int Run(int argc, char** argv) {
     OpenOptions options;
     if (!ParseOpenOptions(std::vector<std::string>(args.begin() + 3, args.end()), &options, &error))
       return UsageError(error);
-    if (!ov::CheckInputFile(args[1], &error) || !ov::CheckOutputPath(args[2], &error)) return Failed(error);
+    if (!ov::CheckInputFile(args[1], &error)) return Failed(error);
+    if (const std::string same = OutputReadsItself(args[2], args[1], options); !same.empty()) return Failed(same);
+    if (!ov::CheckOutputPath(args[2], &error)) return Failed(error);
     SourceFacts facts;
     if (!ProbeSourceFile(args[1], &facts, &error)) return Failed(error);
     const OpenPlan plan = PlanOpen(args[1], facts, options);
@@ -324,6 +340,9 @@ int Run(int argc, char** argv) {
         failure += ": a smaller size takes less, and --speed fast or turbo enlarge only what the crop needs";
     } else {
       std::printf("opened %s: %s\n", args[1].c_str(), Describe(document).c_str());
+      // One gray PNG a channel: names known only now.
+      for (const std::string& name : DocumentPngNames(args[2], document))
+        if (const std::string same = OutputReadsItself(name, args[1], options); !same.empty()) return Failed(same);
       if (!WriteDocumentPng(args[2], document, &error)) return Failed(error);
       for (const std::string& name : DocumentPngNames(args[2], document)) std::printf("wrote %s\n", name.c_str());
     }
@@ -336,6 +355,12 @@ int Run(int argc, char** argv) {
     int quality = 100;
     if (args.size() == 4 && !Quality(args[3], &quality))
       return UsageError("the export quality is a whole number from 1 to 100, not " + args[3]);
+    // The FIF file the export writes, named after the image, in the folder given or (as its
+    // dialog proposes) the image's own.
+    const std::string imageFolder = std::filesystem::path(args[1]).parent_path().string();
+    const std::string folder = args.size() >= 3 ? args[2] : imageFolder.empty() ? "." : imageFolder;
+    const std::string fif = folder + "/" + ov::ImageName(args[1]) + ".fif";
+    if (const std::string same = OutputIsInputText(fif, args[1]); !same.empty()) return Failed(same);
     ov::ImageFile image;
     if (!ReadInputImage(args[1], &image, &error)) return Failed(error);
     ExportSettings settings;
@@ -368,11 +393,15 @@ int Run(int argc, char** argv) {
 int main(int argc, char** argv) {
   // Whatever runs out of memory ends here, with the picture being written already removed by
   // its writer.
+  int status = 1;
+  ReportTemporaries();
   try {
-    return Run(argc, argv);
+    status = Run(argc, argv);
   } catch (const std::bad_alloc&) {
     std::fflush(stdout);
     std::fprintf(stderr, "ovhost: not enough memory to finish; nothing was written\n");
-    return 1;
   }
+  std::fflush(stdout);
+  ReportExitStatus(status);
+  return status;
 }
