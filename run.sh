@@ -319,7 +319,20 @@ remove_temporaries() {  # report
       ?:*) continue ;;
     esac
     rm -f -- "${path//\\//}"
-  done <"$1"
+  done <"$1" 2>/dev/null
+}
+
+# The report of the host process of ./ovhost's run (see platform/host/ExitReport.h) and the
+# file of its error stream, when one ran; without its status line (the process was ended before it finished, or the run was
+# interrupted) the temporary files it noted are removed.
+OVHOST_RUN_REPORT="" errors=""
+ovhost_leftovers() {
+  [ -z "$errors" ] || rm -f "$errors"
+  errors=""
+  [ -n "$OVHOST_RUN_REPORT" ] || return 0
+  grep -q '^status ' "$OVHOST_RUN_REPORT" 2>/dev/null || remove_temporaries "$OVHOST_RUN_REPORT"
+  rm -f "$OVHOST_RUN_REPORT"
+  OVHOST_RUN_REPORT=""
 }
 
 # ovhost as a user runs it: the win64 build's own Wine prefix, a private display when there is
@@ -354,23 +367,18 @@ run_ovhost() {
   # shown when the run ends (Wine's own processes keep a pipe open after it). ovhost writes
   # its exit status into the report file when it ends by itself: a host process ended from
   # outside (killed, or ended with the Wine server) may leave the loader with status 0.
-  local errors report
   errors=$(mktemp "${TMPDIR:-/tmp}/ovhost-errors.XXXXXX")
-  report=$(mktemp "${TMPDIR:-/tmp}/ovhost-report.XXXXXX")
-  OVHOST_REPORT="Z:$report" step "${limit[@]}" "$WINE" "$exe" "$@" 2>"$errors" || status=$?
+  OVHOST_RUN_REPORT=$(mktemp "${TMPDIR:-/tmp}/ovhost-report.XXXXXX")
+  OVHOST_REPORT="Z:$OVHOST_RUN_REPORT" step "${limit[@]}" "$WINE" "$exe" "$@" 2>"$errors" || status=$?
   grep -v -E '^(wine: |wineserver: |[0-9a-f]{4}:(fixme|err|warn):|it looks like wine32|multiarch|execute "dpkg)' \
     "$errors" >&2 || true
-  rm -f "$errors"
   if [ $status -eq 124 ]; then
     echo "ovhost: stopped after ${OVHOST_TIMEOUT:-3600} s (set OVHOST_TIMEOUT for longer)" >&2
-  elif ! grep -q '^status ' "$report"; then
+  elif ! grep -q '^status ' "$OVHOST_RUN_REPORT"; then
     echo "ovhost: the host process was ended before it finished (status $status); its output was not written" >&2
     [ $status -ne 0 ] || status=1
   fi
-  if ! grep -q '^status ' "$report"; then
-    remove_temporaries "$report"
-  fi
-  rm -f "$report"
+  ovhost_leftovers
   stop_wine
   return $status
 }
@@ -400,7 +408,7 @@ run_benchmarks() {
 
 # However a command ends, interrupted included, its step ends and it leaves the Wine session
 # (the last run to leave ends Wine and the display).
-trap 'wine_session_leave' EXIT
+trap 'ovhost_leftovers; wine_session_leave' EXIT
 trap 'end_step; exit 130' INT
 trap 'end_step; exit 143' TERM
 trap 'end_step; exit 129' HUP
