@@ -206,10 +206,18 @@ wine_session_join() {  # display: 1 to use the session's display, 0 to keep DISP
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "setting up Wine's prefix in build/win64/wineprefix (once, about half a minute)" >&2
   fi
-  # With detached streams: each program then starts in a fraction of a second.
-  wineserver -p </dev/null >/dev/null 2>&1 8>&- || true
-  # A prefix set up before needs nothing more.
-  grep -q '"Managed"="N"' "$WINEPREFIX/user.reg" 2>/dev/null || prepare_prefix
+  # The first run in the session starts the server and Wine's own background processes, with
+  # detached streams: each program then starts in a fraction of a second, and none of those
+  # processes, which outlive the run, holds a run's output pipe open (a caller reading it would
+  # wait for them).
+  if ! other_runs; then
+    wineserver -p </dev/null >/dev/null 2>&1 8>&- || true
+    if grep -q '"Managed"="N"' "$WINEPREFIX/user.reg" 2>/dev/null; then
+      step timeout 300 "$WINE" cmd /c exit </dev/null >/dev/null 2>&1 8>&- || true
+    else
+      prepare_prefix
+    fi
+  fi
   session_unlock
 }
 # Leaves the session; the last run to leave ends the Wine server and the session's display.
@@ -242,7 +250,8 @@ step() {
   local status=0
   "$@" &
   STEP_PID=$!
-  wait "$STEP_PID" || status=$?
+  # (a step killed by a signal is told by the command, not by the shell's job notice)
+  wait "$STEP_PID" 2>/dev/null || status=$?
   STEP_PID=""
   return $status
 }

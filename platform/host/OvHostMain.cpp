@@ -45,13 +45,13 @@
 #include "platform/host/DescriptorStore.h"
 #include "platform/host/DialogRobot.h"
 #include "platform/host/DocumentPng.h"
+#include "platform/host/ExitReport.h"
 #include "platform/host/ExportHost.h"
 #include "platform/host/FormatHost.h"
 #include "platform/host/HostServices.h"
 #include "platform/host/OpenOptions.h"
 #include "platform/host/OpenPlan.h"
 #include "platform/host/PluginModule.h"
-#include "platform/host/ExitReport.h"
 #include "platform/host/SameFile.h"
 #include "platform/host/SourceProbe.h"
 #include "platform/host/VxlDemo.h"
@@ -205,14 +205,22 @@ std::string ExportedFileText(const HostServices& services, const std::string& im
   return "";
 }
 
-// Why an open must not write output: it is the file opened, or the custom palette read.
-std::string OutputReadsItself(const std::string& output, const std::string& input, const OpenOptions& options) {
-  std::string same = OutputIsInputText(output, input);
+// Why output must not be written: it is one of the files the command reads (the plug-in
+// among them).
+std::string OutputReadsItself(const std::string& output, const std::vector<std::string>& inputs) {
+  for (const std::string& input : inputs)
+    if (std::string same = OutputIsInputText(output, input); !same.empty()) return same;
+  return "";
+}
+
+// The files an open reads: the plug-in, the file and a custom palette.
+std::vector<std::string> OpenInputs(const std::vector<std::string>& args, const OpenOptions& options) {
+  std::vector<std::string> inputs = {args[1], args[0]};
   for (const DescriptorItem& item : options.descriptor) {
     std::string palette;
-    if (same.empty() && item.key == HostCode("ov2s") && item.GetText(&palette)) same = OutputIsInputText(output, palette);
+    if (item.key == HostCode("ov2s") && item.GetText(&palette)) inputs.push_back(palette);
   }
-  return same;
+  return inputs;
 }
 
 // A whole number from 1 to 100, else false.
@@ -298,7 +306,7 @@ int Run(int argc, char** argv) {
     std::vector<DescriptorItem> recorded;
     if (command == "save" && !ParseSaveOptions(std::vector<std::string>(args.begin() + 3, args.end()), &recorded, &error))
       return UsageError(error);
-    if (const std::string same = OutputIsInputText(args[2], args[1]); !same.empty()) return Failed(same);
+    if (const std::string same = OutputReadsItself(args[2], {args[1], args[0]}); !same.empty()) return Failed(same);
     ov::ImageFile image;
     if (!ReadInputImage(args[1], &image, &error) || !ov::CheckOutputPath(args[2], &error)) return Failed(error);
     if (command == "save") services.SetDescriptor(recorded);
@@ -321,7 +329,8 @@ int Run(int argc, char** argv) {
     if (!ParseOpenOptions(std::vector<std::string>(args.begin() + 3, args.end()), &options, &error))
       return UsageError(error);
     if (!ov::CheckInputFile(args[1], &error)) return Failed(error);
-    if (const std::string same = OutputReadsItself(args[2], args[1], options); !same.empty()) return Failed(same);
+    if (const std::string same = OutputReadsItself(args[2], OpenInputs(args, options)); !same.empty())
+      return Failed(same);
     if (!ov::CheckOutputPath(args[2], &error)) return Failed(error);
     SourceFacts facts;
     if (!ProbeSourceFile(args[1], &facts, &error)) return Failed(error);
@@ -342,7 +351,8 @@ int Run(int argc, char** argv) {
       std::printf("opened %s: %s\n", args[1].c_str(), Describe(document).c_str());
       // One gray PNG a channel: names known only now.
       for (const std::string& name : DocumentPngNames(args[2], document))
-        if (const std::string same = OutputReadsItself(name, args[1], options); !same.empty()) return Failed(same);
+        if (const std::string same = OutputReadsItself(name, OpenInputs(args, options)); !same.empty())
+          return Failed(same);
       if (!WriteDocumentPng(args[2], document, &error)) return Failed(error);
       for (const std::string& name : DocumentPngNames(args[2], document)) std::printf("wrote %s\n", name.c_str());
     }
@@ -360,7 +370,7 @@ int Run(int argc, char** argv) {
     const std::string imageFolder = std::filesystem::path(args[1]).parent_path().string();
     const std::string folder = args.size() >= 3 ? args[2] : imageFolder.empty() ? "." : imageFolder;
     const std::string fif = folder + "/" + ov::ImageName(args[1]) + ".fif";
-    if (const std::string same = OutputIsInputText(fif, args[1]); !same.empty()) return Failed(same);
+    if (const std::string same = OutputReadsItself(fif, {args[1], args[0]}); !same.empty()) return Failed(same);
     ov::ImageFile image;
     if (!ReadInputImage(args[1], &image, &error)) return Failed(error);
     ExportSettings settings;

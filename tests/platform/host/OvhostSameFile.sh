@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # A command whose output is its own input is refused before anything is written, however the
 # output is spelt: the same name, a relative or absolute path, one through "..", a symbolic
-# or a hard link. Each case ends with status 1, says so, and leaves its folder as it was
-# (the input byte-identical, no file added).
+# or a hard link; the plug-in is an input too. Each case ends with status 1, says so, and
+# leaves its folder as it was (the inputs byte-identical, no file added). The format plug-in
+# is copied into the folder, with the libraries beside it, and used from there.
 # Usage: OvhostSameFile.sh <runner...> -- <ovhost.exe> <format plug-in> <export plug-in>
 #        <file.vxl> <image.png> <scratch folder>
 runner=()
@@ -22,7 +23,11 @@ ln -s pic.vxl "$folder/link.vxl"
 ln "$folder/pic.vxl" "$folder/hard.vxl"
 ln -s pic.png "$folder/link.png"
 ln -s . "$folder/here"
+cp -r "$(dirname "$plugin")" "$folder/plugin"
+plugin="$folder/plugin/$(basename "$plugin")"
+ln -s "plugin/$(basename "$plugin")" "$folder/plug.8bi"
 cp "$folder"/pic.* "$folder/warm.act" "$folder/pristine/"
+cp "$plugin" "$folder/pristine/plug.8bi"
 cd "$folder" || exit 1
 listing() { ls -lR --time-style=+%s.%N . | grep -v '^total'; }
 before=$(listing)
@@ -38,6 +43,7 @@ cases=(
   "open|pic.vxl warm.act --mode custom=warm.act"
   "read|pic.vxl sub/../hard.vxl"
   "read|link.vxl pic.vxl"
+  "read|pic.vxl plug.8bi"
   "save|pic.png link.png"
   "save|pic.png $folder/sub/../pic.png --lossy"
   "write|pic.png pic.png"
@@ -64,7 +70,7 @@ for c in "${cases[@]}"; do
     echo "FAIL: not refused as its own input"
     failed=1
   fi
-  for f in pic.vxl pic.png pic.fif warm.act; do
+  for f in pic.vxl pic.png pic.fif warm.act plug.8bi; do
     if ! cmp -s "$f" "pristine/$f"; then
       echo "FAIL: $f changed"
       failed=1
