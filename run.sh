@@ -103,15 +103,18 @@ run_native_tests() {
 }
 
 # One 24-bit X display for the Windows tests that open windows; exports DISPLAY and XVFB_PID.
+# It runs in a session of its own, so that an interrupt meant for the run that started it does
+# not end it under the other runs that share it (see wine_session_join).
 start_display() {
   local fifo number=""
   fifo=$(mktemp -u "${TMPDIR:-/tmp}/ov-xvfb.XXXXXX")
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" </dev/null >/dev/null 2>&1 &
+  setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" </dev/null >/dev/null 2>&1 8>&- &
   XVFB_PID=$!
   read -r -t 30 number <"$fifo" || true
   rm -f "$fifo"
   if [ -z "$number" ]; then
+    kill "$XVFB_PID" 2>/dev/null || true
     echo "Xvfb did not start" >&2
     return 1
   fi
@@ -125,28 +128,149 @@ wine_environment() {
   [ -x /usr/lib/wine/wine64 ] && export WINELOADER=/usr/lib/wine/wine64
   WINE="${WINELOADER:-wine}"
 }
-# The prefix set up (on first use) and its settings made.
+# The prefix set up (on first use) and its settings made. The session's lock (descriptor 8)
+# is not handed to Wine's processes, which may outlive this run.
 prepare_prefix() {
-  timeout 300 "$WINE" cmd /c exit </dev/null >/dev/null 2>&1 || true
+  step timeout 300 "$WINE" cmd /c exit </dev/null >/dev/null 2>&1 8>&- || true
   # Windows not managed by a window manager (there is none): Wine otherwise waits two seconds
   # for one each time a window is hidden (measured).
-  timeout 120 "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f \
-    </dev/null >/dev/null 2>&1 || true
+  step timeout 120 "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f \
+    </dev/null >/dev/null 2>&1 8>&- || true
 }
 
-# Wine in the win64 build tree's own prefix, under one display.
-start_wine() {
+# Runs side by side share the prefix's one Wine server and, when they need one, one private
+# display: Wine's own processes (the desktop among them) stay bound to the display they started
+# under, and ending the server or that display under another run would kill it mid-run. So
+# each run that joins marks itself in wine-session/runs (its process number, holding its start
+# time, which tells it from a later process of the same number), and the last one to leave
+# ends the server and the display; joining and leaving hold the session's lock. A mark whose
+# process is gone (a run killed outright) is cleared by the next run that looks.
+SESSION="$ROOT/build/win64/wine-session"
+SESSION_JOINED=0
+session_lock() {
+  mkdir -p "$SESSION/runs"
+  exec 8>>"$SESSION/lock"
+  flock -w 900 8
+}
+session_unlock() { exec 8>&-; }
+# The start time of a process (the 22nd field of its stat), empty when there is none.
+process_start() {
+  local stat
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 0
+  stat=${stat##*) }
+  # shellcheck disable=SC2086  # the fields, split
+  set -- $stat
+  echo "${20}"
+}
+# Whether a run other than this one is in the session.
+other_runs() {
+  local mark pid others=1
+  for mark in "$SESSION"/runs/*; do
+    [ -e "$mark" ] || continue
+    pid=${mark##*/}
+    [ "$pid" != "$$" ] || continue
+    if [ -n "$(process_start "$pid")" ] && [ "$(process_start "$pid")" = "$(cat "$mark" 2>/dev/null)" ]; then
+      others=0
+    else
+      rm -f "$mark"
+    fi
+  done
+  return $others
+}
+# The session's private display, exported as DISPLAY, when it is still there.
+session_display() {
+  local number pid start
+  read -r number pid start 2>/dev/null <"$SESSION/display" || return 1
+  [ -n "$start" ] && [ "$(process_start "$pid")" = "$start" ] || return 1
+  export DISPLAY=":$number"
+}
+# Joins the session: marks this run, takes the session's display when display is 1 (starting
+# it when there is none), starts the persistent Wine server (under that display: measured,
+# otherwise no window opens) and sets the prefix up on first use.
+wine_session_join() {  # display: 1 to use the session's display, 0 to keep DISPLAY as it is
   wine_environment
   mkdir -p "$WINEPREFIX"
-  # The persistent server starts under the display (measured: otherwise no window opens),
-  # with detached streams: each test then starts in a fraction of a second.
-  start_display || return 1
-  wineserver -p </dev/null >/dev/null 2>&1 || true
-  prepare_prefix
+  if ! session_lock; then
+    echo "the Wine session of build/win64 stayed locked for 15 minutes ($SESSION/lock)" >&2
+    return 1
+  fi
+  process_start $$ >"$SESSION/runs/$$"
+  SESSION_JOINED=1
+  if [ "$1" = 1 ] && ! session_display; then
+    if ! start_display; then
+      session_unlock
+      return 1
+    fi
+    echo "${DISPLAY#:} $XVFB_PID $(process_start "$XVFB_PID")" >"$SESSION/display"
+  fi
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    echo "setting up Wine's prefix in build/win64/wineprefix (once, about half a minute)" >&2
+  fi
+  # The first run in the session starts the server and Wine's own background processes, with
+  # detached streams: each program then starts in a fraction of a second, and none of those
+  # processes, which outlive the run, holds a run's output pipe open (a caller reading it would
+  # wait for them).
+  if ! other_runs; then
+    wineserver -p </dev/null >/dev/null 2>&1 8>&- || true
+    if grep -q '"Managed"="N"' "$WINEPREFIX/user.reg" 2>/dev/null; then
+      step timeout 300 "$WINE" cmd /c exit </dev/null >/dev/null 2>&1 8>&- || true
+    else
+      prepare_prefix
+    fi
+  fi
+  session_unlock
 }
-stop_wine() {
-  timeout 60 wineserver -k </dev/null >/dev/null 2>&1 || true
-  kill "$XVFB_PID" 2>/dev/null || true
+# Leaves the session; the last run to leave ends the Wine server and the session's display.
+wine_session_leave() {
+  [ "$SESSION_JOINED" = 1 ] || return 0
+  SESSION_JOINED=0
+  session_lock || true
+  rm -f "$SESSION/runs/$$"
+  if ! other_runs; then
+    timeout 60 wineserver -k </dev/null >/dev/null 2>&1 8>&- || true
+    timeout 60 wineserver -w </dev/null >/dev/null 2>&1 8>&- || true
+    local number pid start
+    if read -r number pid start 2>/dev/null <"$SESSION/display"; then
+      [ -z "$start" ] || [ "$(process_start "$pid")" != "$start" ] || kill "$pid" 2>/dev/null || true
+      rm -f "$SESSION/display"
+    fi
+  fi
+  session_unlock
+}
+
+# Wine in the win64 build tree's own prefix, under the session's display.
+start_wine() { wine_session_join 1; }
+stop_wine() { wine_session_leave; }
+
+# A step run in the background, so that an interrupt reaches the command's trap at once (a
+# shell waits for a step in the foreground to end first); the trap ends the step and what it
+# started (end_step).
+STEP_PID=""
+step() {
+  local status=0
+  "$@" &
+  STEP_PID=$!
+  # (a step killed by a signal is told by the command, not by the shell's job notice)
+  wait "$STEP_PID" 2>/dev/null || status=$?
+  STEP_PID=""
+  return $status
+}
+# The processes below pid, deepest first.
+descendants() {
+  local child
+  for child in $(pgrep -P "$1" 2>/dev/null); do
+    descendants "$child"
+    echo "$child"
+  done
+}
+end_step() {
+  [ -n "$STEP_PID" ] || return 0
+  local pids
+  pids=$(descendants "$STEP_PID")
+  # shellcheck disable=SC2086  # the process numbers, one word each
+  kill -TERM "$STEP_PID" $pids 2>/dev/null || true
+  wait "$STEP_PID" 2>/dev/null || true
+  STEP_PID=""
 }
 
 run_win64_tests() {
@@ -154,7 +278,7 @@ run_win64_tests() {
   local status=0
   start_wine || return 1
   rm -rf "$ROOT/build/win64/screenshots"
-  ctest --test-dir "$ROOT/build/win64" --output-on-failure -j "$JOBS" </dev/null || status=$?
+  step ctest --test-dir "$ROOT/build/win64" --output-on-failure -j "$JOBS" </dev/null || status=$?
   stop_wine
   echo "pictures of the dialogs the tests answered: build/win64/screenshots/"
   return $status
@@ -164,18 +288,18 @@ run_wine_benchmarks() {
   log "export: the whole export against a bare compression (Wine)"
   local status=0
   start_wine || return 1
-  timeout 3600 "$WINE" "$ROOT/build/win64/bench/export_bench.exe" </dev/null || status=$?
+  step timeout 3600 "$WINE" "$ROOT/build/win64/bench/export_bench.exe" </dev/null || status=$?
   log "FIF: each sample written by the compressor and reopened whole and at 2x through the plug-in, against fxdec32 alone (PNGs in build/bench-pictures/)"
   mkdir -p "$ROOT/build/bench-pictures"
-  timeout 3600 "$WINE" "$ROOT/build/win64/bench/fif_read_bench.exe" "Z:$ROOT/build/win64/plugins/Orvanta2FIF" \
+  step timeout 3600 "$WINE" "$ROOT/build/win64/bench/fif_read_bench.exe" "Z:$ROOT/build/win64/plugins/Orvanta2FIF" \
     "Z:$ROOT/build/bench-pictures" 5 </dev/null || status=$?
   log "VXL: each sample saved through the plug-in and reopened whole, at 4x HQ and at 1/4, against the codec engine alone"
-  timeout 3600 "$WINE" "$ROOT/build/win64/bench/vxl_read_bench.exe" "Z:$ROOT/build/win64/plugins/Orvanta2" \
+  step timeout 3600 "$WINE" "$ROOT/build/win64/bench/vxl_read_bench.exe" "Z:$ROOT/build/win64/plugins/Orvanta2" \
     "Z:$ROOT/build/bench-pictures/vxl-read" 5 </dev/null || status=$?
   log "VXL: the open dialog's crop preview on large files, against the codec engine alone on the same bytes"
-  timeout 1800 "$WINE" "$ROOT/build/win64/bench/preview_bench.exe" 9 </dev/null || status=$?
+  step timeout 1800 "$WINE" "$ROOT/build/win64/bench/preview_bench.exe" 9 </dev/null || status=$?
   log "VXL: the plug-in's header probe against reading the same bytes"
-  timeout 1800 "$WINE" "$ROOT/build/win64/bench/probe_bench.exe" 5 </dev/null || status=$?
+  step timeout 1800 "$WINE" "$ROOT/build/win64/bench/probe_bench.exe" 5 </dev/null || status=$?
   stop_wine
   return $status
 }
@@ -185,18 +309,46 @@ run_vxl_demo() {
   local status=0
   rm -rf "$ROOT/build/demo"
   start_wine || return 1
-  timeout 1800 "$WINE" "$ROOT/build/win64/plugins/ovhost.exe" demo \
+  step timeout 1800 "$WINE" "$ROOT/build/win64/plugins/ovhost.exe" demo \
     "$ROOT/build/win64/plugins/Orvanta2/Orvanta 2.8bi" build/demo tests/images </dev/null || status=$?
   stop_wine
   return $status
+}
+
+# The temporary files a host process that did not finish noted in its report: Windows paths
+# on drive Z (the root), or paths relative to this folder, where ovhost ran.
+remove_temporaries() {  # report
+  local line path
+  while IFS= read -r line; do
+    path=${line#temporary }
+    [ "$path" != "$line" ] || continue
+    path=${path%$'\r'}
+    case $path in
+      [Zz]:*) path=${path:2} ;;
+      ?:*) continue ;;
+    esac
+    rm -f -- "${path//\\//}"
+  done <"$1" 2>/dev/null
+}
+
+# The report of the host process of ./ovhost's run (see platform/host/ExitReport.h) and the
+# file of its error stream, when one ran; without its status line (the process was ended before it finished, or the run was
+# interrupted) the temporary files it noted are removed.
+OVHOST_RUN_REPORT="" errors=""
+ovhost_leftovers() {
+  [ -z "$errors" ] || rm -f "$errors"
+  errors=""
+  [ -n "$OVHOST_RUN_REPORT" ] || return 0
+  grep -q '^status ' "$OVHOST_RUN_REPORT" 2>/dev/null || remove_temporaries "$OVHOST_RUN_REPORT"
+  rm -f "$OVHOST_RUN_REPORT"
+  OVHOST_RUN_REPORT=""
 }
 
 # ovhost as a user runs it: the win64 build's own Wine prefix, a private display when there is
 # none, the 64-bit loader, the loader's own chatter left out, every dialog answered with its
 # default button unless --attended is given, and a time limit when nobody can see the screen.
 run_ovhost() {
-  # XVFB_PID is start_display's, when it starts the private display stop_wine ends.
-  local attended=0 status=0 XVFB_PID=""
+  local attended=0 status=0
   if [ "${1:-}" = "--attended" ]; then
     attended=1
     shift
@@ -209,36 +361,33 @@ run_ovhost() {
     setup >&2
     build_win64_targets ovhost orvanta2_folder orvanta2fif_folder fractal_folder || return 1
   fi
-  wine_environment
-  if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    echo "ovhost: setting up Wine's prefix in build/win64/wineprefix (once, about half a minute)" >&2
+  if [ -z "${DISPLAY:-}" ] && [ $attended -eq 1 ]; then
+    echo "ovhost: --attended needs a display to show the dialogs on (DISPLAY is not set)" >&2
+    return 2
   fi
-  if [ -z "${DISPLAY:-}" ]; then
-    if [ $attended -eq 1 ]; then
-      echo "ovhost: --attended needs a display to show the dialogs on (DISPLAY is not set)" >&2
-      return 2
-    fi
-    start_display || return 1
-  fi
-  wineserver -p </dev/null >/dev/null 2>&1 || true
-  # A prefix set up before needs nothing more.
-  grep -q '"Managed"="N"' "$WINEPREFIX/user.reg" 2>/dev/null || prepare_prefix
+  # The session's private display when none is set.
+  wine_session_join "$([ -z "${DISPLAY:-}" ] && echo 1 || echo 0)" || return 1
   local limit=()
   if [ $attended -eq 0 ]; then
     set -- --unattended "$@"
     limit=(timeout -k 10 "${OVHOST_TIMEOUT:-3600}")
   fi
   # The loader's chatter goes from the error stream; what ovhost and the plug-ins say stays,
-  # shown when the run ends (Wine's own processes keep a pipe open after it).
-  local errors
+  # shown when the run ends (Wine's own processes keep a pipe open after it). ovhost writes
+  # its exit status into the report file when it ends by itself: a host process ended from
+  # outside (killed, or ended with the Wine server) may leave the loader with status 0.
   errors=$(mktemp "${TMPDIR:-/tmp}/ovhost-errors.XXXXXX")
-  "${limit[@]}" "$WINE" "$exe" "$@" 2>"$errors" || status=$?
+  OVHOST_RUN_REPORT=$(mktemp "${TMPDIR:-/tmp}/ovhost-report.XXXXXX")
+  OVHOST_REPORT="Z:$OVHOST_RUN_REPORT" step "${limit[@]}" "$WINE" "$exe" "$@" 2>"$errors" || status=$?
   grep -v -E '^(wine: |wineserver: |[0-9a-f]{4}:(fixme|err|warn):|it looks like wine32|multiarch|execute "dpkg)' \
     "$errors" >&2 || true
-  rm -f "$errors"
   if [ $status -eq 124 ]; then
     echo "ovhost: stopped after ${OVHOST_TIMEOUT:-3600} s (set OVHOST_TIMEOUT for longer)" >&2
+  elif ! grep -q '^status ' "$OVHOST_RUN_REPORT"; then
+    echo "ovhost: the host process was ended before it finished (status $status); its output was not written" >&2
+    [ $status -ne 0 ] || status=1
   fi
+  ovhost_leftovers
   stop_wine
   return $status
 }
@@ -265,6 +414,13 @@ run_benchmarks() {
 
 # Sourced by a tool of .ci/, which wants the functions above and nothing run.
 [ "${BASH_SOURCE[0]}" = "$0" ] || return 0
+
+# However a command ends, interrupted included, its step ends and it leaves the Wine session
+# (the last run to leave ends Wine and the display).
+trap 'ovhost_leftovers; wine_session_leave' EXIT
+trap 'end_step; exit 130' INT
+trap 'end_step; exit 143' TERM
+trap 'end_step; exit 129' HUP
 
 case "${1:-}" in
   test)

@@ -1,8 +1,11 @@
 #include "platform/host/DocumentPng.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <new>
 
+#include "platform/imagefile/FileChecks.h"
+#include "platform/imagefile/OutputFile.h"
 #include "platform/imagefile/PngFileWriter.h"
 
 namespace ov::host {
@@ -11,6 +14,13 @@ namespace {
 
 bool OnePlanePerFile(const HostDocument& d) {
   return d.mode == kHostModeCmyk || d.mode == kHostModeLab || d.mode == kHostModeMultichannel;
+}
+
+// The writer's words name the file the user asked for, not the temporary one.
+void TellAs(const std::string& temporary, const std::string& name, std::string* error) {
+  if (error == nullptr) return;
+  for (std::size_t at = error->find(temporary); at != std::string::npos; at = error->find(temporary, at + name.size()))
+    error->replace(at, temporary.size(), name);
 }
 
 }  // namespace
@@ -36,9 +46,23 @@ bool WriteDocumentPng(const std::string& path, const HostDocument& d, std::strin
     if (error) *error = "not enough memory to write " + path;
     return false;
   }
+  // A folder under one of the names would refuse its rename after the others took theirs.
+  for (const std::string& name : names) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(name, ec)) {
+      if (error) *error = CannotCreateText(name, 0);
+      return false;
+    }
+  }
+  // Each file is written whole under a temporary name, and all take their names at the end.
+  std::vector<std::string> temporaries;
+  auto removeTemporaries = [&temporaries] {
+    for (const std::string& t : temporaries) std::remove(t.c_str());
+  };
   for (std::size_t n = 0; n < names.size(); ++n) {
+    temporaries.push_back(TemporaryBeside(names[n]));
     PngFileWriter writer;
-    bool written = writer.Open(names[n], d.width, d.height, channels, x, y, error);
+    bool written = writer.Open(temporaries[n], d.width, d.height, channels, x, y, error);
     for (std::int32_t r = 0; written && r < d.height; ++r) {
       if (planes) {
         for (std::int32_t c = 0; c < d.width; ++c) row[std::size_t(c)] = d.Pixel(c, r)[n];
@@ -49,7 +73,17 @@ bool WriteDocumentPng(const std::string& path, const HostDocument& d, std::strin
     }
     if (!written || !writer.Finish(error)) {
       // The channels written before go too: half a result is no result.
+      TellAs(temporaries[n], names[n], error);
+      removeTemporaries();
+      return false;
+    }
+  }
+  for (std::size_t n = 0; n < names.size(); ++n) {
+    if (!PutInPlace(temporaries[n], names[n], error)) {
+      // Those already in place go, as the rest: half a result is no result.
       for (std::size_t k = 0; k < n; ++k) std::remove(names[k].c_str());
+      temporaries.erase(temporaries.begin(), temporaries.begin() + std::ptrdiff_t(n) + 1);
+      removeTemporaries();
       return false;
     }
   }

@@ -1,7 +1,9 @@
 // A document written as PNG files row by row from where it lives (no second copy of the
 // picture): one picture, or for CMYK, Lab and multichannel documents one gray picture per
-// channel (out.1.png, out.2.png, ...); each carries the document's resolution. A failed write
-// leaves none of the files behind. Free of Windows calls.
+// channel (out.1.png, out.2.png, ...); each carries the document's resolution. Each is written
+// under a temporary name beside it and takes its name when all are whole: a failed write
+// leaves none of the files behind, and files already under those names as they were. Free of
+// Windows calls.
 #pragma once
 
 #include <string>
@@ -13,7 +15,8 @@ namespace ov::host {
 
 // The files the document becomes at path.
 std::vector<std::string> DocumentPngNames(const std::string& path, const HostDocument& document);
-// False with why (naming the file) when a file cannot be written; none is left then.
+// False with why (naming the file) when a file cannot be written; none is left then, and no
+// file already there is touched.
 bool WriteDocumentPng(const std::string& path, const HostDocument& document, std::string* error);
 
 }  // namespace ov::host

@@ -5,6 +5,7 @@
 
 #include "platform/host/CommandLine.h"
 #include "platform/host/TransferCheck.h"
+#include "platform/imagefile/OutputFile.h"
 
 namespace ov::host {
 
@@ -14,6 +15,16 @@ namespace {
 constexpr std::int64_t kMaxDocumentBytes = std::int64_t(1) << 30;
 // A plug-in that keeps asking to continue is stopped after this many calls.
 constexpr int kMaxContinueCalls = 1 << 16;
+
+// The file a write goes into until it is whole: a new one in path's folder (see OutputFile.h).
+std::wstring TemporaryBeside(const std::wstring& path) {
+  const std::size_t slash = path.find_last_of(L"/\\");
+  const std::wstring folder = slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
+  char narrow[1024] = {};
+  WideCharToMultiByte(CP_ACP, 0, folder.c_str(), -1, narrow, sizeof narrow - 1, nullptr, nullptr);
+  const std::string name = ov::TemporaryBeside(narrow);
+  return folder + std::wstring(name.begin() + std::ptrdiff_t(std::strlen(narrow)), name.end());
+}
 
 }  // namespace
 
@@ -49,9 +60,10 @@ std::int16_t FormatHost::Call(std::int16_t selector, void* record) {
   return result;
 }
 
-bool FormatHost::OpenFile(const std::wstring& path, bool forWriting, HANDLE* file) {
-  *file = forWriting ? CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)
-                     : CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+bool FormatHost::OpenFile(const std::wstring& path, bool forWriting, HANDLE* file, const std::wstring& opened) {
+  const std::wstring& open = opened.empty() ? path : opened;
+  *file = forWriting ? CreateFileW(open.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)
+                     : CreateFileW(open.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                    FILE_ATTRIBUTE_NORMAL, nullptr);
   if (*file == INVALID_HANDLE_VALUE) return false;
   // The plug-in names the file by a length-prefixed path of at most 255 bytes in the system
@@ -202,8 +214,11 @@ std::int16_t FormatHost::Read(const std::wstring& path, HostDocument* document) 
 
 std::int16_t FormatHost::Write(const HostDocument& document, const std::wstring& path) {
   PrepareRecord();
+  // The plug-in writes into a new file beside path, which takes path's name only when the
+  // plug-in has finished and succeeded; the name it is given is path's.
+  const std::wstring temporary = TemporaryBeside(path);
   HANDLE file;
-  if (!OpenFile(path, true, &file)) {
+  if (!OpenFile(path, true, &file, temporary)) {
     services_.log.Add("cannot create the file to write");
     return kHostIoError;
   }
@@ -244,7 +259,11 @@ std::int16_t FormatHost::Write(const HostDocument& document, const std::wstring&
   services_.DisposeHandle(record_.iccProfileData);
   record_.imageResources = record_.iccProfileData = nullptr;
   CloseFile(file);
-  if (result != 0) DeleteFileW(path.c_str());
+  if (result == 0 && !MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    services_.log.Add("cannot put the written file in place");
+    result = kHostIoError;
+  }
+  if (result != 0) DeleteFileW(temporary.c_str());
   return result;
 }
 

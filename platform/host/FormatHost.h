@@ -34,7 +34,9 @@ class FormatHost {
   // Selectors 1 to 4: the file becomes the document (left as it was on failure). The result
   // of the first failing call, else 0.
   std::int16_t Read(const std::wstring& path, HostDocument* document);
-  // Selectors 5 to 16 on the document; the file is removed again when the write fails.
+  // Selectors 5 to 16 on the document, written into a new file beside path that replaces
+  // path only when the plug-in has finished and succeeded: a failed write leaves a file
+  // already at path as it was, and removes what it wrote.
   std::int16_t Write(const HostDocument& document, const std::wstring& path);
   std::int16_t About();
   std::int16_t FilterFile(const std::wstring& path);
@@ -45,7 +47,9 @@ class FormatHost {
 
  private:
   void PrepareRecord();
-  bool OpenFile(const std::wstring& path, bool forWriting, HANDLE* file);
+  // The file named path for reading, or a new one for writing; opened instead of path when
+  // given (the plug-in is still told path).
+  bool OpenFile(const std::wstring& path, bool forWriting, HANDLE* file, const std::wstring& opened = {});
   void CloseFile(HANDLE file);
   // Takes the record's transfer request and checks it against the document: false (logged
   // and kept as a problem) when it breaks the rules.

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <string>
@@ -24,6 +25,7 @@
 #include "platform/host/DialogRobot.h"
 #include "platform/host/DocumentPng.h"
 #include "platform/host/DrawnText.h"
+#include "platform/host/ExitReport.h"
 #include "platform/host/ExportHost.h"
 #include "platform/host/FailureWords.h"
 #include "platform/host/FormatHost.h"
@@ -33,6 +35,7 @@
 #include "platform/host/PluginCatalog.h"
 #include "platform/host/PluginModule.h"
 #include "platform/host/PluginProperties.h"
+#include "platform/host/SameFile.h"
 #include "platform/host/SourceProbe.h"
 #include "platform/host/VxlDemo.h"
 #include "platform/imagefile/FileChecks.h"
@@ -245,6 +248,21 @@ bool CarryPaletteFile(OpenOptions* options, std::string* error) {
   return true;
 }
 
+// Why output must not be written: it is one of the files the command reads (the plug-in
+// among them).
+std::string OutputReadsItself(const std::string& output, const std::vector<std::string>& inputs) {
+  for (const std::string& input : inputs)
+    if (std::string same = OutputIsInputText(output, input); !same.empty()) return same;
+  return "";
+}
+
+// The files an open reads: the plug-in, the file and a custom palette.
+std::vector<std::string> OpenInputs(const std::vector<std::string>& args, const OpenOptions& options) {
+  std::vector<std::string> inputs = {args[1], args[0]};
+  if (!options.paletteFile.empty()) inputs.push_back(options.paletteFile);
+  return inputs;
+}
+
 // A whole number from 1 to 100, else false.
 bool Quality(const std::string& text, int* quality) {
   if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos) return false;
@@ -335,6 +353,7 @@ int Run(int argc, char** argv) {
     std::vector<DescriptorItem> recorded;
     if (command == "save" && !ParseSaveOptions(std::vector<std::string>(args.begin() + 3, args.end()), &recorded, &error))
       return UsageError(error);
+    if (const std::string same = OutputReadsItself(args[2], {args[1], args[0]}); !same.empty()) return Failed(same);
     ov::ImageFile image;
     if (!ReadInputImage(args[1], &image, &error) || !ov::CheckOutputPath(args[2], &error)) return Failed(error);
     if (command == "save") services.SetDescriptor(recorded);
@@ -356,8 +375,11 @@ int Run(int argc, char** argv) {
     OpenOptions options;
     if (!ParseOpenOptions(std::vector<std::string>(args.begin() + 3, args.end()), &options, &error))
       return UsageError(error);
-    if (!ov::CheckInputFile(args[1], &error) || !ov::CheckOutputPath(args[2], &error)) return Failed(error);
+    if (!ov::CheckInputFile(args[1], &error)) return Failed(error);
     if (!options.paletteFile.empty() && !CarryPaletteFile(&options, &error)) return Failed(error);
+    if (const std::string same = OutputReadsItself(args[2], OpenInputs(args, options)); !same.empty())
+      return Failed(same);
+    if (!ov::CheckOutputPath(args[2], &error)) return Failed(error);
     SourceFacts facts;
     if (!ProbeSourceFile(args[1], &facts, &error)) return Failed(error);
     const OpenPlan plan = PlanOpen(args[1], facts, options);
@@ -377,6 +399,10 @@ int Run(int argc, char** argv) {
         failure = "the plug-in could not open " + args[1] + ": " + words;
     } else {
       std::printf("opened %s: %s\n", args[1].c_str(), Describe(document).c_str());
+      // One gray PNG a channel: names known only now.
+      for (const std::string& name : DocumentPngNames(args[2], document))
+        if (const std::string same = OutputReadsItself(name, OpenInputs(args, options)); !same.empty())
+          return Failed(same);
       if (!WriteDocumentPng(args[2], document, &error)) return Failed(error);
       for (const std::string& name : DocumentPngNames(args[2], document)) std::printf("wrote %s\n", name.c_str());
     }
@@ -389,6 +415,12 @@ int Run(int argc, char** argv) {
     int quality = 100;
     if (args.size() == 4 && !Quality(args[3], &quality))
       return UsageError("the export quality is a whole number from 1 to 100, not " + args[3]);
+    // The FIF file the export writes, named after the image, in the folder given or (as its
+    // dialog proposes) the image's own.
+    const std::string imageFolder = std::filesystem::path(args[1]).parent_path().string();
+    const std::string fifFolder = args.size() >= 3 ? args[2] : imageFolder.empty() ? "." : imageFolder;
+    const std::string fif = fifFolder + "/" + ov::ImageName(args[1]) + ".fif";
+    if (const std::string same = OutputReadsItself(fif, {args[1], args[0]}); !same.empty()) return Failed(same);
     ov::ImageFile image;
     if (!ReadInputImage(args[1], &image, &error)) return Failed(error);
     ExportSettings settings;
@@ -434,11 +466,15 @@ int main() {
   argv.push_back(nullptr);
   // Whatever runs out of memory ends here, with the picture being written already removed by
   // its writer.
+  int status = 1;
+  ReportTemporaries();
   try {
-    return Run(int(argv.size() - 1), argv.data());
+    status = Run(int(argv.size() - 1), argv.data());
   } catch (const std::bad_alloc&) {
     std::fflush(stdout);
     std::fprintf(stderr, "ovhost: not enough memory to finish; nothing was written\n");
-    return 1;
   }
+  std::fflush(stdout);
+  ReportExitStatus(status);
+  return status;
 }

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "platform/host/DescriptorStore.h"
 #include "platform/host/DocumentPng.h"
@@ -268,13 +270,32 @@ TEST(DocumentPng, ChannelsBecomeFilesWithTheResolutionAndAFailureLeavesNone) {
     EXPECT_EQ(back.horizontalResolution, 300 << 16);
     EXPECT_EQ(back.verticalResolution, 150 << 16);
   }
+  // Files already under the names are replaced whole by a write that succeeds, and left
+  // byte-identical by one that fails; no temporary file stays beside them either way.
+  auto bytes = [](const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  auto leftovers = [&folder] {
+    std::vector<std::string> tmp;
+    for (const auto& entry : fs::directory_iterator(folder))
+      if (entry.path().extension() == ".tmp") tmp.push_back(entry.path().string());
+    return tmp;
+  };
+  const std::string written = bytes(names[0]);
+  std::ofstream(names[0], std::ios::binary) << "an older picture";
+  ASSERT_TRUE(WriteDocumentPng(path, cmyk, &error)) << error;
+  EXPECT_EQ(bytes(names[0]), written);
+  EXPECT_TRUE(leftovers().empty());
   for (const std::string& name : names) fs::remove(name);
+  std::ofstream(names[0], std::ios::binary) << "an older picture";
   fs::create_directories(folder / "out.3.png");  // the third cannot be written
   EXPECT_FALSE(WriteDocumentPng(path, cmyk, &error));
   EXPECT_NE(error.find("out.3.png"), std::string::npos) << error;
-  EXPECT_FALSE(fs::exists(names[0]));
+  EXPECT_EQ(bytes(names[0]), "an older picture");
   EXPECT_FALSE(fs::exists(names[1]));
   EXPECT_FALSE(fs::exists(names[3]));
+  EXPECT_TRUE(leftovers().empty());
   // An image without a resolution gives the host's 72.
   ov::ImageFile plain;
   plain.width = plain.height = plain.channels = 1;

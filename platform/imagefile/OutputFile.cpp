@@ -1,0 +1,53 @@
+#include "platform/imagefile/OutputFile.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#ifdef _WIN32
+#include <process.h>
+#define OV_PROCESS_ID _getpid
+#else
+#include <unistd.h>
+#define OV_PROCESS_ID getpid
+#endif
+
+namespace ov {
+
+namespace {
+
+std::function<void(const std::string&)>& Notice() {
+  static std::function<void(const std::string&)> notice;
+  return notice;
+}
+
+}  // namespace
+
+void SetTemporaryNotice(std::function<void(const std::string&)> notice) { Notice() = std::move(notice); }
+
+std::string TemporaryBeside(const std::string& path) {
+  static std::atomic<unsigned> counter{0};
+  const std::size_t slash = path.find_last_of("/\\");
+  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  // The clock's low bits keep two processes of one number (under two Wine servers) apart.
+  const auto ticks = static_cast<unsigned long>(std::chrono::steady_clock::now().time_since_epoch().count());
+  char name[64];
+  std::snprintf(name, sizeof name, "~ov%lx-%u-%04lx.tmp", static_cast<unsigned long>(OV_PROCESS_ID()), ++counter,
+                ticks & 0xffffUL);
+  const std::string temporary = folder + name;
+  if (Notice()) Notice()(temporary);
+  return temporary;
+}
+
+bool PutInPlace(const std::string& temporary, const std::string& path, std::string* error) {
+  std::error_code ec;
+  std::filesystem::rename(temporary, path, ec);
+  if (!ec) return true;
+  std::remove(temporary.c_str());
+  if (error) *error = "cannot write " + path + ": it cannot be replaced (" + ec.message() + ")";
+  return false;
+}
+
+}  // namespace ov
