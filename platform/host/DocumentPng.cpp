@@ -5,6 +5,7 @@
 #include <new>
 
 #include "platform/imagefile/FileChecks.h"
+#include "platform/imagefile/FileNames.h"
 #include "platform/imagefile/OutputFile.h"
 #include "platform/imagefile/PngFileWriter.h"
 
@@ -49,7 +50,7 @@ bool WriteDocumentPng(const std::string& path, const HostDocument& d, std::strin
   // A folder under one of the names would refuse its rename after the others took theirs.
   for (const std::string& name : names) {
     std::error_code ec;
-    if (std::filesystem::is_directory(name, ec)) {
+    if (std::filesystem::is_directory(FilePath(name), ec)) {
       if (error) *error = CannotCreateText(name, 0);
       return false;
     }
@@ -57,7 +58,7 @@ bool WriteDocumentPng(const std::string& path, const HostDocument& d, std::strin
   // Each file is written whole under a temporary name, and all take their names at the end.
   std::vector<std::string> temporaries;
   auto removeTemporaries = [&temporaries] {
-    for (const std::string& t : temporaries) std::remove(t.c_str());
+    for (const std::string& t : temporaries) RemoveFile(t);
   };
   for (std::size_t n = 0; n < names.size(); ++n) {
     temporaries.push_back(TemporaryBeside(names[n]));
@@ -81,7 +82,7 @@ bool WriteDocumentPng(const std::string& path, const HostDocument& d, std::strin
   for (std::size_t n = 0; n < names.size(); ++n) {
     if (!PutInPlace(temporaries[n], names[n], error)) {
       // Those already in place go, as the rest: half a result is no result.
-      for (std::size_t k = 0; k < n; ++k) std::remove(names[k].c_str());
+      for (std::size_t k = 0; k < n; ++k) RemoveFile(names[k]);
       temporaries.erase(temporaries.begin(), temporaries.begin() + std::ptrdiff_t(n) + 1);
       removeTemporaries();
       return false;

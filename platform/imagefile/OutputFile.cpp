@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/imagefile/FileNames.h"
+
 #ifdef _WIN32
 #include <process.h>
 #define OV_PROCESS_ID _getpid
@@ -43,9 +45,9 @@ std::string TemporaryBeside(const std::string& path) {
 
 bool PutInPlace(const std::string& temporary, const std::string& path, std::string* error) {
   std::error_code ec;
-  std::filesystem::rename(temporary, path, ec);
+  std::filesystem::rename(FilePath(temporary), FilePath(path), ec);
   if (!ec) return true;
-  std::remove(temporary.c_str());
+  RemoveFile(temporary);
   if (error) *error = "cannot write " + path + ": it cannot be replaced (" + ec.message() + ")";
   return false;
 }
