@@ -43,35 +43,25 @@ std::string Stem(const std::string& path) {
   return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
-// Plug-in files in a folder named as the user would name it, in name order.
-std::vector<std::string> PluginFiles(const std::string& folder) {
-  std::vector<std::string> names;
-  WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileW(WideText(Join(folder.empty() ? "." : folder, "*")).c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return names;
-  do {
-    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && IsPluginName(found.cFileName))
-      names.push_back(Join(folder, Utf8Text(found.cFileName)));
-  } while (FindNextFileW(search, &found));
-  FindClose(search);
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-std::vector<std::string> SubFolders(const std::string& folder) {
+// The plug-in files (or the folders) in a folder, named as the user would name them, in
+// name order.
+std::vector<std::string> FolderEntries(const std::string& folder, bool folders) {
   std::vector<std::string> names;
   WIN32_FIND_DATAW found;
   HANDLE search = FindFirstFileW(WideText(Join(folder.empty() ? "." : folder, "*")).c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return names;
   do {
     const std::wstring name = found.cFileName;
-    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name != L"." && name != L"..")
+    const bool isFolder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (folders ? isFolder && name != L"." && name != L".." : !isFolder && IsPluginName(name))
       names.push_back(Join(folder, Utf8Text(name)));
   } while (FindNextFileW(search, &found));
   FindClose(search);
   std::sort(names.begin(), names.end());
   return names;
 }
+std::vector<std::string> PluginFiles(const std::string& folder) { return FolderEntries(folder, false); }
+std::vector<std::string> SubFolders(const std::string& folder) { return FolderEntries(folder, true); }
 
 }  // namespace
 
