@@ -5,13 +5,19 @@
 
 namespace ov::host {
 
-std::wstring WideText(const std::string& utf8) {
-  if (utf8.empty()) return std::wstring();
-  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
+namespace {
+
+std::wstring Widened(UINT codePage, const std::string& bytes) {
+  if (bytes.empty()) return std::wstring();
+  const int n = MultiByteToWideChar(codePage, 0, bytes.data(), int(bytes.size()), nullptr, 0);
   std::wstring w(std::size_t(n > 0 ? n : 0), L'\0');
-  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), w.data(), n);
+  if (n > 0) MultiByteToWideChar(codePage, 0, bytes.data(), int(bytes.size()), w.data(), n);
   return w;
 }
+
+}  // namespace
+
+std::wstring WideText(const std::string& utf8) { return Widened(CP_UTF8, utf8); }
 
 std::string Utf8Text(const std::wstring& wide) {
   if (wide.empty()) return std::string();
@@ -44,19 +50,10 @@ bool CodePageText(const std::wstring& wide, std::string* bytes) {
   bytes->assign(std::size_t(n), '\0');
   WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), int(wide.size()), bytes->data(), n, nullptr, &lost);
   // Round trip: the code page's bytes must read back as the same name.
-  const int back = MultiByteToWideChar(CP_ACP, 0, bytes->data(), n, nullptr, 0);
-  std::wstring again(std::size_t(back > 0 ? back : 0), L'\0');
-  if (back > 0) MultiByteToWideChar(CP_ACP, 0, bytes->data(), n, again.data(), back);
-  return !lost && again == wide;
+  return !lost && Widened(CP_ACP, *bytes) == wide;
 }
 
-std::wstring CodePageWide(const std::string& bytes) {
-  if (bytes.empty()) return std::wstring();
-  const int n = MultiByteToWideChar(CP_ACP, 0, bytes.data(), int(bytes.size()), nullptr, 0);
-  std::wstring w(std::size_t(n > 0 ? n : 0), L'\0');
-  if (n > 0) MultiByteToWideChar(CP_ACP, 0, bytes.data(), int(bytes.size()), w.data(), n);
-  return w;
-}
+std::wstring CodePageWide(const std::string& bytes) { return Widened(CP_ACP, bytes); }
 
 std::string CannotCarryText(const std::string& name) {
   return name + " has characters the plug-in interface cannot carry; rename it or use another folder";

@@ -15,6 +15,7 @@ std::vector<std::string> Utf8Arguments();
 // Standard output and error take UTF-8 also when they are a console.
 void PrintInUtf8();
 
+// UTF-8 and UTF-16, as ovhost takes names and Windows names files.
 std::wstring WideText(const std::string& utf8);
 std::string Utf8Text(const std::wstring& wide);
 

@@ -17,14 +17,7 @@ constexpr std::int64_t kMaxDocumentBytes = std::int64_t(1) << 30;
 constexpr int kMaxContinueCalls = 1 << 16;
 
 // The file a write goes into until it is whole: a new one in path's folder (see OutputFile.h).
-std::wstring TemporaryBeside(const std::wstring& path) {
-  const std::size_t slash = path.find_last_of(L"/\\");
-  const std::wstring folder = slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
-  char narrow[1024] = {};
-  WideCharToMultiByte(CP_ACP, 0, folder.c_str(), -1, narrow, sizeof narrow - 1, nullptr, nullptr);
-  const std::string name = ov::TemporaryBeside(narrow);
-  return folder + std::wstring(name.begin() + std::ptrdiff_t(std::strlen(narrow)), name.end());
-}
+std::wstring TemporaryBeside(const std::wstring& path) { return WideText(ov::TemporaryBeside(Utf8Text(path))); }
 
 }  // namespace
 

@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <new>
 #include <string>
@@ -39,6 +38,7 @@
 #include "platform/host/SourceProbe.h"
 #include "platform/host/VxlDemo.h"
 #include "platform/imagefile/FileChecks.h"
+#include "platform/imagefile/FileNames.h"
 #include "platform/imagefile/ImageFile.h"
 
 namespace {
@@ -88,11 +88,9 @@ constexpr const char* kUsage =
     "  --dialogs            scripted requests show their dialogs\n"
     "  --help               this text\n";
 
-std::wstring Wide(const std::string& s) { return WidePath(s); }
-
 // A full path, so the plug-in is loaded from where the user named it and nowhere else.
 std::wstring FullPath(const std::string& path) {
-  const std::wstring w = Wide(path);
+  const std::wstring w = WideText(path);
   wchar_t full[MAX_PATH * 4];
   const DWORD n = GetFullPathNameW(w.c_str(), DWORD(sizeof full / sizeof full[0]), full, nullptr);
   return n > 0 && n < sizeof full / sizeof full[0] ? std::wstring(full) : w;
@@ -190,7 +188,7 @@ bool ReadInputImage(const std::string& path, ov::ImageFile* image, std::string* 
 
 long long FileBytes(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA a{};
-  if (!GetFileAttributesExW(Wide(path).c_str(), GetFileExInfoStandard, &a)) return -1;
+  if (!GetFileAttributesExW(WideText(path).c_str(), GetFileExInfoStandard, &a)) return -1;
   return (static_cast<long long>(a.nFileSizeHigh) << 32) | a.nFileSizeLow;
 }
 
@@ -201,11 +199,6 @@ struct NamedFolder {
   std::wstring full;
 };
 NamedFolder FolderNamed(const std::string& shown) { return {shown, FullPath(shown.empty() ? "." : shown)}; }
-// The folder of a file as the user named it: "a/b" for "a/b/c.png", "" for "c.png".
-std::string FolderOfName(const std::string& path) {
-  const std::size_t slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? "" : path.substr(0, slash == 0 ? 1 : slash);
-}
 
 // " as <file>" for the FIF file an export wrote: the plug-in records the folder it wrote into
 // ('ovPS'), and a file there named after the image is the one it proposed; else nothing, as
@@ -239,7 +232,7 @@ bool CarryPaletteFile(OpenOptions* options, std::string* error) {
     return false;
   }
   std::string carried;
-  if (!CodePageText(WidePath(options->paletteFile), &carried)) {
+  if (!CodePageText(WideText(options->paletteFile), &carried)) {
     *error = CannotCarryText(options->paletteFile);
     return false;
   }
@@ -400,11 +393,12 @@ int Run(int argc, char** argv) {
     } else {
       std::printf("opened %s: %s\n", args[1].c_str(), Describe(document).c_str());
       // One gray PNG a channel: names known only now.
-      for (const std::string& name : DocumentPngNames(args[2], document))
+      const std::vector<std::string> written = DocumentPngNames(args[2], document);
+      for (const std::string& name : written)
         if (const std::string same = OutputReadsItself(name, OpenInputs(args, options)); !same.empty())
           return Failed(same);
       if (!WriteDocumentPng(args[2], document, &error)) return Failed(error);
-      for (const std::string& name : DocumentPngNames(args[2], document)) std::printf("wrote %s\n", name.c_str());
+      for (const std::string& name : written) std::printf("wrote %s\n", name.c_str());
     }
   } else if (command == "demo") {
     const std::vector<std::string> images = ov::ListImageFiles(std::vector<std::string>(args.begin() + 2, args.end()), "");
@@ -417,7 +411,7 @@ int Run(int argc, char** argv) {
       return UsageError("the export quality is a whole number from 1 to 100, not " + args[3]);
     // The FIF file the export writes, named after the image, in the folder given or (as its
     // dialog proposes) the image's own.
-    const std::string imageFolder = std::filesystem::path(args[1]).parent_path().string();
+    const std::string imageFolder = ov::FolderOfName(args[1]);
     const std::string fifFolder = args.size() >= 3 ? args[2] : imageFolder.empty() ? "." : imageFolder;
     const std::string fif = fifFolder + "/" + ov::ImageName(args[1]) + ".fif";
     if (const std::string same = OutputReadsItself(fif, {args[1], args[0]}); !same.empty()) return Failed(same);
@@ -428,7 +422,7 @@ int Run(int argc, char** argv) {
     if (!CodePageText(FullPath(args[1]), &settings.documentName)) return Failed(CannotCarryText(args[1]));
     std::string folder;
     if (args.size() >= 3) {
-      if (!ov::CheckOutputPath(args[2] + "/" + ov::ImageName(args[1]) + ".fif", &error)) return Failed(error);
+      if (!ov::CheckOutputPath(fif, &error)) return Failed(error);
       if (!CodePageText(FullPath(args[2]), &folder)) return Failed(CannotCarryText(args[2]));
       // A recorded export of the fractal export module: its folder, mode and web scale.
       std::vector<DescriptorItem> recorded = {
@@ -439,7 +433,7 @@ int Run(int argc, char** argv) {
     }
     std::vector<NamedFolder> named;
     if (args.size() >= 3) named.push_back(FolderNamed(args[2]));
-    named.push_back(FolderNamed(FolderOfName(args[1])));
+    named.push_back(FolderNamed(imageFolder));
     result = ExportHost(plugin, services).Export(RgbDocument(DocumentFromImage(image)), settings);
     if (result != 0)
       failure = FailureText("export", args[1], result, nullptr);

@@ -6,6 +6,8 @@
 #include <cwctype>
 
 #include "platform/host/CommandLine.h"
+#include "platform/imagefile/FileNames.h"
+#include "platform/imagefile/ImageFile.h"
 
 namespace ov::host {
 
@@ -26,21 +28,9 @@ std::wstring FullName(const std::wstring& path) {
   return w;
 }
 
-// Where the user's path puts its folder and its parent: "a/b/c/x.8bi" -> "a/b/c", "a/b".
-std::string Parent(const std::string& path) {
-  const std::size_t slash = path.find_last_of("/\\");
-  if (slash == std::string::npos) return "";
-  return path.substr(0, slash == 0 ? 1 : slash);
-}
 std::string Join(const std::string& folder, const std::string& name) {
   if (folder.empty() || folder == ".") return name;
   return folder + (folder.back() == '/' || folder.back() == '\\' ? "" : "/") + name;
-}
-std::string Stem(const std::string& path) {
-  const std::size_t slash = path.find_last_of("/\\");
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  const std::size_t dot = name.find_last_of('.');
-  return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
 // The plug-in files (or the folders) in a folder, named as the user would name them, in
@@ -86,8 +76,8 @@ std::string PluginOfferRefusal(const std::string& command, const std::string& pa
   const PluginOffer offer = OfferOf(properties);
   if (OfferRefusal(command, "", offer, {}).empty()) return "";
   // The plug-ins beside it: in its own folder and in its parent's other folders.
-  const std::string folder = Parent(path);
-  const std::string parent = folder.empty() ? ".." : Parent(folder).empty() ? "" : Parent(folder);
+  const std::string folder = FolderOfName(path);
+  const std::string parent = folder.empty() ? ".." : FolderOfName(folder);
   std::vector<std::string> files = PluginFiles(folder);
   for (const std::string& sub : SubFolders(parent)) {
     const std::vector<std::string> more = PluginFiles(sub);
@@ -98,9 +88,9 @@ std::string PluginOfferRefusal(const std::string& command, const std::string& pa
   for (const std::string& file : files) {
     if (FullName(WideText(file)) == self) continue;
     std::vector<PiplProperty> theirs;
-    if (ReadPluginProperties(WideText(file), &theirs)) others.push_back({Stem(file), file, OfferOf(theirs)});
+    if (ReadPluginProperties(WideText(file), &theirs)) others.push_back({ImageName(file), file, OfferOf(theirs)});
   }
-  return OfferRefusal(command, Stem(path), offer, others);
+  return OfferRefusal(command, ImageName(path), offer, others);
 }
 
 }  // namespace ov::host

@@ -12,9 +12,6 @@
 
 namespace ov::host {
 
-// A path given in UTF-8 as Windows takes it.
-std::wstring WidePath(const std::string& path);
-
 // 0 when every image went through and every lossless open was bit-exact, else 1.
 int RunVxlDemo(PluginModule& plugin, HostServices& services, const std::vector<std::string>& images,
                const std::string& outFolder);

@@ -25,4 +25,9 @@ int RemoveFile(const std::string& utf8) {
 #endif
 }
 
+std::string FolderOfName(const std::string& path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? "" : path.substr(0, slash == 0 ? 1 : slash);
+}
+
 }  // namespace ov

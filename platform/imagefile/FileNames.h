@@ -15,5 +15,8 @@ std::string FileText(const std::filesystem::path& path);  // UTF-8
 // fopen and remove of a UTF-8 name.
 std::FILE* OpenFile(const std::string& utf8, const char* mode);
 int RemoveFile(const std::string& utf8);
+// The folder part of a name as the user typed it: "a/b" for "a/b/c.png", "/" for "/c.png",
+// "" for "c.png".
+std::string FolderOfName(const std::string& path);
 
 }  // namespace ov
