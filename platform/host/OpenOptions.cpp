@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/imagefile/FileNames.h"
+
 namespace ov::host {
 
 namespace {
@@ -97,7 +99,7 @@ bool ParseOpenOptions(const std::vector<std::string>& args, OpenOptions* options
                  "brought down to 29999 pixels a side";
         return false;
       }
-      sized = options->sized = true;
+      sized = true;
       options->replayed.scaleWidth = {true, n[0]};
       options->replayed.scaleHeight = {true, n[1]};
       d.push_back(DescriptorItem::UnitFloat(Code("ov2!"), px, n[0]));
@@ -115,7 +117,7 @@ bool ParseOpenOptions(const std::vector<std::string>& args, OpenOptions* options
                  "); for other sizes give --size WxH in pixels";
         return false;
       }
-      sized = options->sized = true;
+      sized = true;
       options->replayed.scaleWidth = options->replayed.scaleHeight = {true, p};
       options->replayed.widthInPercent = options->replayed.heightInPercent = true;
       d.push_back(DescriptorItem::UnitFloat(Code("ov2!"), Code("#Prc"), p));
@@ -137,7 +139,7 @@ bool ParseOpenOptions(const std::vector<std::string>& args, OpenOptions* options
         // the plug-in is called. One that cannot be looked at is left to the plug-in to tell.
         const std::string palette = v.substr(7);
         std::error_code ec;
-        const std::uintmax_t bytes = std::filesystem::file_size(palette, ec);
+        const std::uintmax_t bytes = std::filesystem::file_size(FilePath(palette), ec);
         if (!ec && bytes < 3) {
           *error = "the palette file " + palette + (bytes == 0 ? " is empty" : " holds no whole colour") +
                    ": a palette file holds 1 to 256 colours of three bytes each (red, green, blue)";
@@ -146,7 +148,7 @@ bool ParseOpenOptions(const std::vector<std::string>& args, OpenOptions* options
         d.push_back(DescriptorItem::Enumerated(Code("ov2M"), Code("ov2m"), Code("ov2c")));
         d.push_back(DescriptorItem::Alias(Code("ov2s"), palette));
         options->modeKey = format::kModeIndexedCustom;
-        options->paletteFile = v.substr(7);
+        options->paletteFile = palette;
         continue;
       }
       if (key == 0) {

@@ -20,7 +20,6 @@ struct OpenOptions {
   format::ModeKey modeKey = 0;  // 0 when no --mode was given
   std::string cropText;         // --crop as given
   std::string paletteFile;      // the FILE of --mode custom=FILE
-  bool sized = false;           // --size or --percent given
   std::string speed;            // --speed as given: hq, fast, turbo or empty
   // The options given that the open dialog does not take over (it starts from the file's
   // own values and takes --speed only).
