@@ -128,14 +128,16 @@ wine_environment() {
   [ -x /usr/lib/wine/wine64 ] && export WINELOADER=/usr/lib/wine/wine64
   WINE="${WINELOADER:-wine}"
 }
-# The prefix set up (on first use) and its settings made. The session's lock (descriptor 8)
-# is not handed to Wine's processes, which may outlive this run.
+# Wine's own processes started (the prefix set up on first use) and its settings made once.
+# The session's lock (descriptor 8) is not handed to Wine's processes, which may outlive
+# this run.
 prepare_prefix() {
   step timeout 300 "$WINE" cmd /c exit </dev/null >/dev/null 2>&1 8>&- || true
   # Windows not managed by a window manager (there is none): Wine otherwise waits two seconds
   # for one each time a window is hidden (measured).
-  step timeout 120 "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f \
-    </dev/null >/dev/null 2>&1 8>&- || true
+  grep -q '"Managed"="N"' "$WINEPREFIX/user.reg" 2>/dev/null ||
+    step timeout 120 "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f \
+      </dev/null >/dev/null 2>&1 8>&- || true
 }
 
 # Runs side by side share the prefix's one Wine server and, when they need one, one private
@@ -212,11 +214,7 @@ wine_session_join() {  # display: 1 to use the session's display, 0 to keep DISP
   # wait for them).
   if ! other_runs; then
     wineserver -p </dev/null >/dev/null 2>&1 8>&- || true
-    if grep -q '"Managed"="N"' "$WINEPREFIX/user.reg" 2>/dev/null; then
-      step timeout 300 "$WINE" cmd /c exit </dev/null >/dev/null 2>&1 8>&- || true
-    else
-      prepare_prefix
-    fi
+    prepare_prefix
   fi
   session_unlock
 }
@@ -332,8 +330,8 @@ remove_temporaries() {  # report
 }
 
 # The report of the host process of ./ovhost's run (see platform/host/ExitReport.h) and the
-# file of its error stream, when one ran; without its status line (the process was ended before it finished, or the run was
-# interrupted) the temporary files it noted are removed.
+# file of its error stream, when one ran; without its status line (the process was ended
+# before it finished, or the run was interrupted) the temporary files it noted are removed.
 OVHOST_RUN_REPORT="" errors=""
 ovhost_leftovers() {
   [ -z "$errors" ] || rm -f "$errors"
