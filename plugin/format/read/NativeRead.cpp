@@ -64,7 +64,8 @@ HostHandle ChunkToHostHandle(VXLGDecoderHandle& decoder, std::uint32_t type, std
 ModeKey GetFileModeKey(const VXLGProbeResult& probe) {
   if (probe.imageInfo.layout == 15) Fail(kCannotRead, kUnit, 2089);
   ModeKey key = 0;
-  if (!StoredLayoutModeKey(probe.imageInfo.layout, HostChunkMakesDuotone(probe.chunkPresent != 0, probe.chunk), &key)) Fail(kNoModeForPixelType, kUnit, 2101);
+  const bool duotone = HostChunkMakesDuotone(probe.chunkPresent != 0, probe.chunk);
+  if (!StoredLayoutModeKey(probe.imageInfo.layout, duotone, &key)) Fail(kNoModeForPixelType, kUnit, 2101);
   return key;
 }
 

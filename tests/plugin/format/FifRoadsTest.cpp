@@ -21,6 +21,7 @@
 #include "tests/platform/host/support/HostTestSupport.h"
 #include "tests/plugin/format/FifTestFiles.h"
 #include "tests/plugin/format/InstalledPlugin.h"
+#include "tests/plugin/format/PaletteChecks.h"
 #include "tests/plugin/format/recording/RecordingFxdec32.h"
 
 namespace ov::host {
@@ -224,16 +225,9 @@ TEST_P(FifRoadsTest, IndexedModesHandTheHostTheirColourTables) {
       if (d.red[i] != palette[3 * i] || d.green[i] != palette[3 * i + 1] || d.blue[i] != palette[3 * i + 2]) ++wrongEntries;
     EXPECT_EQ(wrongEntries, 0) << c.name;
     // A custom table's picture is drawn in the file's colours only.
-    int foreign = 0;
-    for (int k = 0; c.colours > 0 && k < int(d.samples.size()); ++k) {
-      const std::uint8_t index = d.samples[k];
-      bool found = false;
-      for (int e = 0; e < c.colours && !found; ++e)
-        found = d.red[index] == std::uint8_t(c.table[3 * e]) && d.green[index] == std::uint8_t(c.table[3 * e + 1]) &&
-                d.blue[index] == std::uint8_t(c.table[3 * e + 2]);
-      foreign += !found;
+    if (c.colours > 0) {
+      EXPECT_EQ(PixelsOutsideTable(d, c.table, c.colours), 0) << c.name;
     }
-    EXPECT_EQ(foreign, 0) << c.name;
     ExpectEveryContextEnded(c.name);
     ExpectNothingLeft(c.name);
   }

@@ -20,6 +20,7 @@
 #include "tests/platform/host/support/HostTestSupport.h"
 #include "tests/plugin/format/InstalledPlugin.h"
 #include "tests/plugin/format/NativeFiles.h"
+#include "tests/plugin/format/PaletteChecks.h"
 #include "tests/plugin/format/ResourceBlocks.h"
 #include "tests/support/VxlTestFile.h"
 
@@ -426,15 +427,7 @@ TEST_F(NativeRoadsTest, IndexedReadsWithSystemAndCustomPalettes) {
     }
     EXPECT_EQ(wrongEntries, 0) << c.name;
     // Every pixel is drawn in one of the file's colours.
-    int foreign = 0;
-    for (const std::uint8_t index : read.samples) {
-      bool found = false;
-      for (int k = 0; k < c.colours && !found; ++k)
-        found = read.red[index] == std::uint8_t(c.bytes[3 * k]) && read.green[index] == std::uint8_t(c.bytes[3 * k + 1]) &&
-                read.blue[index] == std::uint8_t(c.bytes[3 * k + 2]);
-      foreign += !found;
-    }
-    EXPECT_EQ(foreign, 0) << c.name;
+    EXPECT_EQ(PixelsOutsideTable(read, c.bytes, c.colours), 0) << c.name;
     ExpectNothingLeft(c.name);
   }
   // Optimal and system palettes: a colour table and an image in one plane.
