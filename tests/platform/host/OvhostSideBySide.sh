@@ -61,14 +61,17 @@ png_whole "$folder/quarter.png" 128x128 || fail "quarter.png is not a whole 128 
 png_whole "$folder/whole.png" 512x512 || fail "whole.png is not a whole 512 x 512 PNG"
 cmp -s "$folder/again.vxl" "$folder/camera.vxl" || fail "again.vxl differs from the same save made alone"
 
-# A save killed while its host process runs.
+# A save killed while its host process runs, into a folder named outside the system's code
+# page (the temporary file's name must reach ./ovhost's clean-up as it is).
+kept="$folder/фото"
+mkdir -p "$kept"
 for signal in KILL INT; do
-  cp "$folder/camera.vxl" "$folder/keep.vxl"
-  rm -f "$folder"/*.tmp
-  "$run" ovhost --attended --dialogs save "$plugin" "$folder/whole.png" "$folder/keep.vxl" >"$folder/killed.log" 2>&1 &
+  cp "$folder/camera.vxl" "$kept/keep.vxl"
+  rm -f "$kept"/*.tmp
+  "$run" ovhost --attended --dialogs save "$plugin" "$folder/whole.png" "$kept/keep.vxl" >"$folder/killed.log" 2>&1 &
   save=$!
   # Started writing: a temporary file beside it, or the file itself touched.
-  writing() { compgen -G "$folder/~*.tmp" >/dev/null || ! cmp -s "$folder/keep.vxl" "$folder/camera.vxl"; }
+  writing() { compgen -G "$kept/~*.tmp" >/dev/null || ! cmp -s "$kept/keep.vxl" "$folder/camera.vxl"; }
   if wait_for writing && [ -n "$(host_process keep.vxl)" ]; then
     kill -"$signal" "$(host_process keep.vxl)"
   else
@@ -79,7 +82,7 @@ for signal in KILL INT; do
   wait $save || status=$?
   cat "$folder/killed.log"
   [ $status -ne 0 ] || fail "a save killed with SIG$signal ended with status 0"
-  cmp -s "$folder/keep.vxl" "$folder/camera.vxl" || fail "the file a save killed with SIG$signal would have replaced changed"
-  ! compgen -G "$folder/~*.tmp" >/dev/null || fail "a save killed with SIG$signal left $(ls "$folder"/~*.tmp)"
+  cmp -s "$kept/keep.vxl" "$folder/camera.vxl" || fail "the file a save killed with SIG$signal would have replaced changed"
+  ! compgen -G "$kept/~*.tmp" >/dev/null || fail "a save killed with SIG$signal left $(ls "$kept"/~*.tmp)"
 done
 exit $failed
