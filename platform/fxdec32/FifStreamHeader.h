@@ -51,10 +51,12 @@ struct FifStreamHeader {
   std::uint32_t GroupEnd(std::uint32_t l, std::uint32_t i) const {
     return i + 1 < RegionCount() ? GroupStart(l, i + 1) : levelOffsets[l + 1];
   }
-  // The size a picture's stream decodes to: the information segment's, else the padded
-  // picture itself.
-  std::uint32_t NaturalWidth() const { return StoresSize() ? width : paddedWidth; }
-  std::uint32_t NaturalHeight() const { return StoresSize() ? height : paddedHeight; }
+  // The size the stream decodes to: the information segment's when it lies inside the
+  // padded picture, else the padded picture itself (never more than the planes hold).
+  std::uint32_t NaturalWidth() const { return width && width <= paddedWidth && height <= paddedHeight ? width : paddedWidth; }
+  std::uint32_t NaturalHeight() const {
+    return height && width <= paddedWidth && height <= paddedHeight ? height : paddedHeight;
+  }
   bool StoresSize() const { return width != 0 && height != 0; }
   // A region's own first-pass stream, of a picture of several regions: the whole picture's
   // size it states lies past its one region. The closed loop takes its planes; it holds no
