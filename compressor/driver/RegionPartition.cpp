@@ -38,8 +38,8 @@ PartitionLayout ComputePartition(std::uint32_t width, std::uint32_t height, std:
   if (width == 0 || height == 0 || cw == 0 || chh == 0) return p;
   p.rows = CeilDiv(ph, chh);
   p.columns = CeilDiv(pw, cw);
-  // Rounded up before the multiple of 32: rows and columns of a share rounded down would
-  // leave the last one more than its share, a region more than a stream's reader counts.
+  // Each share rounded up, never down: from a share rounded down the last row or column
+  // could come out wider than the others, and the stream's reader would count one more.
   const std::uint32_t rh = Ru32(CeilDiv(ph, p.rows)), rw = Ru32(CeilDiv(pw, p.columns));
   p.rowHeight = rh < chh ? rh : chh;
   p.columnWidth = AtLeast64(rw < cw ? rw : cw);
