@@ -36,7 +36,8 @@ enum CompressorError {
   FXENC_HANDLE_NOT_OPEN = -101,
   FXENC_HANDLE_OUT_OF_RANGE = -102,
   FXENC_BAD_INPUT_FORMAT = -120,
-  FXENC_BAD_IMAGE_SIZE = -121,     /* size 0 or too large, size never set, or a row stride too short */
+  FXENC_BAD_IMAGE_SIZE = -121,     /* size 0 or too large (also for the search box: a padded side past
+                                      65,535), size never set, or a row stride too short */
   FXENC_BAD_ASPECT = -122,
   FXENC_COLOUR_TABLE_TOO_LONG = -123,
   FXENC_NO_BOARD = -140,           /* accelerator boards are not supported */

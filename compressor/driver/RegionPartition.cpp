@@ -38,7 +38,9 @@ PartitionLayout ComputePartition(std::uint32_t width, std::uint32_t height, std:
   if (width == 0 || height == 0 || cw == 0 || chh == 0) return p;
   p.rows = CeilDiv(ph, chh);
   p.columns = CeilDiv(pw, cw);
-  const std::uint32_t rh = Ru32(ph / p.rows), rw = Ru32(pw / p.columns);
+  // Each share rounded up, never down: from a share rounded down the last row or column
+  // could come out wider than the others, and the stream's reader would count one more.
+  const std::uint32_t rh = Ru32(CeilDiv(ph, p.rows)), rw = Ru32(CeilDiv(pw, p.columns));
   p.rowHeight = rh < chh ? rh : chh;
   p.columnWidth = AtLeast64(rw < cw ? rw : cw);
   p.lastHeight = height - (p.rows - 1) * p.rowHeight;
@@ -69,6 +71,10 @@ void DescribeRegion(const PartitionLayout& layout, std::uint32_t i, std::uint32_
   }
   region.rowBytes = bitsPerPixel * region.width / 8;
   region.byteSize = std::uint64_t{region.height} * region.rowBytes;
+}
+
+bool PartitionFitsStream(const PartitionLayout& layout) {
+  return layout.paddedWidth <= kLargestPaddedSide && layout.paddedHeight <= kLargestPaddedSide;
 }
 
 std::uint64_t RegionBufferOffset(const ImageCodingRecord& record, const Region& region, std::uint32_t x,

@@ -25,6 +25,12 @@ struct PartitionLayout {
 PartitionLayout ComputePartition(std::uint32_t width, std::uint32_t height, std::uint32_t boxWidth,
                                  std::uint32_t boxHeight);
 
+// The padded picture's sides are 16-bit fields of the stream.
+inline constexpr std::uint32_t kLargestPaddedSide = 65535;
+// Whether the stream can state the layout's padded picture: a last region padded up to 64
+// can carry it past 65,535 with search boxes that leave that region a few pixels.
+bool PartitionFitsStream(const PartitionLayout& layout);
+
 // Fills region i of the layout (row-major): index, progress position, position, actual and
 // padded sizes of every channel (channels 1 and 2 divided by the subsampling divisor),
 // per-level geometry, row bytes and byte size; no planes.

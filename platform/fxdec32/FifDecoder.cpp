@@ -70,6 +70,7 @@ FxdStatus FifDecoder::FeedHeader(const std::uint8_t* data, std::size_t size, std
     return kFxdOk;
   }
   if (status != kFxdOk) return status;
+  if (header.HoldsOneRegionOfMany()) return kFxdDamaged;
   header_ = std::move(header);
   headerKnown_ = true;
   *state = kFxdHeaderComplete;
@@ -97,15 +98,20 @@ void FifDecoder::EndWork() {
   paletteChosen_ = false;
 }
 
-FxdStatus FifDecoder::ImageInfo(std::int32_t* width, std::int32_t* height) const {
+FxdStatus FifDecoder::PictureHeader() const {
   if (!headerKnown_) return kFxdNoStream;
+  return header_.HoldsOneRegionOfMany() ? kFxdDamaged : kFxdOk;
+}
+
+FxdStatus FifDecoder::ImageInfo(std::int32_t* width, std::int32_t* height) const {
+  if (const FxdStatus status = PictureHeader()) return status;
   *width = header_.StoresSize() ? static_cast<std::int32_t>(header_.width) : 0;
   *height = header_.StoresSize() ? static_cast<std::int32_t>(header_.height) : 0;
   return kFxdOk;
 }
 
 FxdStatus FifDecoder::NaturalSize(std::int32_t* width, std::int32_t* height) const {
-  if (!headerKnown_) return kFxdNoStream;
+  if (const FxdStatus status = PictureHeader()) return status;
   *width = static_cast<std::int32_t>(header_.NaturalWidth());
   *height = static_cast<std::int32_t>(header_.NaturalHeight());
   return kFxdOk;
@@ -273,6 +279,7 @@ FxdStatus FifDecoder::DecodeRect(void* buffer, std::int32_t x, std::int32_t y, s
                                  std::int32_t rowBytes) {
   if (!buffer) return kFxdBadArgument;
   if (!data_) return kFxdNoStream;
+  if (const FxdStatus status = PictureHeader()) return status;
   std::int32_t outputWidth = 0, outputHeight = 0;
   if (const FxdStatus status = OutputSize(&outputWidth, &outputHeight)) return status;
   const std::int32_t bytesPerPixel = BytesPerPixel(static_cast<int>(layout_));

@@ -39,7 +39,8 @@ class FifDecoder {
   explicit FifDecoder(FxdHandle handle) : handle_(handle) {}
 
   // The header from all bytes read so far: *state kFxdHeaderComplete once it is complete,
-  // kFxdHeaderNeedsBytes while it is not.
+  // kFxdHeaderNeedsBytes while it is not. A file's header: a region's own first-pass stream
+  // is damaged here.
   FxdStatus FeedHeader(const std::uint8_t* data, std::size_t size, std::int32_t* state);
   // The whole stream (or a prefix of it), which the caller keeps until the context ends.
   FxdStatus Attach(const std::uint8_t* data, std::size_t size);
@@ -62,6 +63,9 @@ class FifDecoder {
  private:
   enum class Layout { kRgb, kPadRgb, kIndexed };
 
+  // Whether the attached or fed header is of a picture: kFxdNoStream before one, kFxdDamaged
+  // for a region's own first-pass stream, which gives its planes only.
+  FxdStatus PictureHeader() const;
   // Refuses, before anything is allocated, a decode of a rectangle whose working memory
   // would pass the limit (kFxdNoMemory); a stream without its coarsest level first.
   FxdStatus CheckMemory(std::int32_t rectWidth, std::int32_t rectHeight) const;

@@ -8,17 +8,29 @@ namespace ov::fxdec {
 namespace {
 
 constexpr std::uint32_t kModePrefix = 16;
-constexpr std::int32_t kOffsetLimit = 2047;  // eighths of a grey level, as the coder clamps
+// Block means and the offsets made of them are worked in 64ths of a level.
+constexpr std::int32_t kFine = 64;
+constexpr std::int32_t kOffsetLimit = 2047 * kFine / 8;  // 2047 eighths, as the coder clamps
 
 std::int32_t Clamp255(std::int32_t v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 std::int32_t FloorDiv(std::int32_t a, std::int32_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
-// A block's mean in eighths of a level, from the whole level m it was coded with. The
-// coder's own mean, the block's sum in eighths over its area rounded down, lies in 8m ..
-// 8m + 7; its middle, 8m + 3.5, is taken. Every other term of a prediction is whole eighths
-// and the prediction rounds to the nearest level, so the half only settles ties downward:
-// a flat block comes back at m, not one level above it.
-std::int32_t CentreOfMean8(std::uint32_t m) { return 8 * static_cast<std::int32_t>(m) + 3; }
+// The level nearest a value in sixths. R's and B's sixths are odd, so one colour in three
+// lands on a half; halves go to the even level, or every such colour would come back high.
+std::int32_t NearestOfSixths(std::int32_t sixths) {
+  const std::int32_t level = FloorDiv(sixths + 3, 6);
+  return (sixths + 3) % 6 == 0 && (level & 1) ? level - 1 : level;
+}
+
+// A block's mean in 64ths of a level, from the whole level m it was coded with: the block's
+// own mean lies anywhere in m .. m + 1, and the domain's mean it replaces is rounded to the
+// nearest 64th, so its middle is taken, less the 64th that makes a flat block's prediction
+// (m + 1/2 exactly) round down to m. Worked in eighths, that step was a whole eighth
+// (8m + 3) and the planes came back low; without it (8m + 4) they came back high.
+std::int32_t CentreOfMean(std::uint32_t m) { return kFine * static_cast<std::int32_t>(m) + kFine / 2 - 1; }
+
+// The mean of area values that sum to sum, to the nearest 64th.
+std::int32_t FineMean(std::int32_t sum, std::int32_t area) { return (sum * kFine + area / 2) / area; }
 
 // A block predicted from a domain of the 2x2-decimated picture.
 struct DomainBlock {
@@ -189,17 +201,15 @@ class ChannelRebuild {
         sum += d;
       }
     }
-    const std::int32_t area = static_cast<std::int32_t>(n * n);
-    const std::int32_t domainMean8 = (sum * 8 + area / 2) / area;
-    const std::int32_t offset =
-        std::clamp(CentreOfMean8(b.mean) - domainMean8, -kOffsetLimit, kOffsetLimit);
+    const std::int32_t offset = std::clamp(CentreOfMean(b.mean) - FineMean(sum, static_cast<std::int32_t>(n * n)),
+                                           -kOffsetLimit, kOffsetLimit);
     // Domain pixel u goes to the range pixel that the isometry pairs with it.
     std::uint8_t* block = to.data() + std::size_t(b.y) * width_ + b.x;
     for (std::uint32_t u = 0; u < n * n; ++u) {
-      const std::int32_t v = 8 * domain[u] + offset + 4;
+      const std::int32_t v = kFine * domain[u] + offset + kFine / 2;
       const std::uint32_t at = b.pairs[u];
       block[std::size_t(at >> b.sideLog2) * width_ + (at & (n - 1))] =
-          static_cast<std::uint8_t>(v <= 0 ? 0 : std::min(v >> 3, 255));
+          static_cast<std::uint8_t>(v <= 0 ? 0 : std::min(v / kFine, 255));
     }
   }
 
@@ -225,15 +235,14 @@ class ChannelRebuild {
     std::int32_t sum = 0;
     for (std::uint32_t i = 0; i < n; ++i)
       for (std::uint32_t j = 0; j < n; ++j) sum += plane[std::size_t(b.fromY + i) * width_ + b.fromX + j];
-    const std::int32_t area = static_cast<std::int32_t>(n * n);
-    const std::int32_t shift = CentreOfMean8(b.mean) - (sum * 8 + area / 2) / area;
+    const std::int32_t shift = CentreOfMean(b.mean) - FineMean(sum, static_cast<std::int32_t>(n * n));
     // Row by row, as the coder wrote its own predictions: rows of the source that the
     // block overlaps are read as already rewritten.
     for (std::uint32_t i = 0; i < n; ++i) {
       std::uint8_t* to = plane.data() + std::size_t(b.y + i) * width_ + b.x;
       const std::uint8_t* from = plane.data() + std::size_t(b.fromY + i) * width_ + b.fromX;
       for (std::uint32_t j = 0; j < n; ++j) {
-        const std::int32_t v = FloorDiv(8 * from[j] + shift + 4, 8);
+        const std::int32_t v = FloorDiv(kFine * from[j] + shift + kFine / 2, kFine);
         to[j] = static_cast<std::uint8_t>(v < 1 ? 1 : (v > 255 ? 255 : v));
       }
     }
@@ -275,9 +284,9 @@ void EuvToRgb(std::uint32_t e, std::uint32_t u, std::uint32_t v, std::uint8_t* r
   const std::int32_t a2 = u == 255 ? 508 : 4 * static_cast<std::int32_t>(u) - 513;
   const std::int32_t b2 = v == 255 ? 508 : 4 * static_cast<std::int32_t>(v) - 513;
   const std::int32_t g6 = 6 * static_cast<std::int32_t>(e) + a2 + b2;
-  *g = static_cast<std::uint8_t>(Clamp255(FloorDiv(g6 + 3, 6)));
-  *r = static_cast<std::uint8_t>(Clamp255(FloorDiv(g6 - 3 * a2 + 3, 6)));
-  *b = static_cast<std::uint8_t>(Clamp255(FloorDiv(g6 - 3 * b2 + 3, 6)));
+  *g = static_cast<std::uint8_t>(Clamp255(NearestOfSixths(g6)));
+  *r = static_cast<std::uint8_t>(Clamp255(NearestOfSixths(g6 - 3 * a2)));
+  *b = static_cast<std::uint8_t>(Clamp255(NearestOfSixths(g6 - 3 * b2)));
 }
 
 }  // namespace ov::fxdec

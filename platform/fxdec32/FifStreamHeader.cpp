@@ -60,6 +60,11 @@ bool StatedSizeFits(const FifStreamHeader& h) {
 
 }  // namespace
 
+SideSplit SplitSide(std::uint32_t paddedSide, std::uint32_t regionSide) {
+  const std::uint32_t count = (paddedSide + regionSide - 1) / regionSide;
+  return SideSplit{count, paddedSide - (count - 1) * regionSide};
+}
+
 FxdStatus ProbeFif(const std::uint8_t* data, std::size_t size, bool* isFif) {
   *isFif = false;
   if (!data || size < 4 || std::memcmp(data, "FIF", 3) != 0) return kFxdOk;
@@ -150,8 +155,8 @@ FxdStatus ParseFifHeader(const std::uint8_t* data, std::size_t size, FifStreamHe
       case kSegmentOffsets: {
         if (length % (4 * kLevels) != 0 || length < 8 * kLevels) return kFxdDamaged;
         const std::uint32_t regions = length / (4 * kLevels) - 1;
-        h.columns = (h.paddedWidth + h.regionWidth - 1) / h.regionWidth;
-        h.rows = (h.paddedHeight + h.regionHeight - 1) / h.regionHeight;
+        h.columns = SplitSide(h.paddedWidth, h.regionWidth).count;
+        h.rows = SplitSide(h.paddedHeight, h.regionHeight).count;
         if (std::uint64_t{h.columns} * h.rows != regions) return kFxdDamaged;
         for (std::uint32_t l = 0; l < kLevels; ++l) h.levelOffsets[l] = s.U32();
         h.levelOffsets[kLevels] = h.streamLength;
@@ -171,8 +176,8 @@ FxdStatus ParseFifHeader(const std::uint8_t* data, std::size_t size, FifStreamHe
 
   // The partition: regions of region 0's size in rows and columns, the last ones taking
   // what remains of the padded picture.
-  const std::uint32_t lastWidth = h.paddedWidth - (h.columns - 1) * h.regionWidth;
-  const std::uint32_t lastHeight = h.paddedHeight - (h.rows - 1) * h.regionHeight;
+  const std::uint32_t lastWidth = SplitSide(h.paddedWidth, h.regionWidth).last;
+  const std::uint32_t lastHeight = SplitSide(h.paddedHeight, h.regionHeight).last;
   if (!Multiple16(lastWidth) || !Multiple16(lastHeight)) return kFxdDamaged;
   for (std::uint32_t row = 0; row < h.rows; ++row)
     for (std::uint32_t column = 0; column < h.columns; ++column)

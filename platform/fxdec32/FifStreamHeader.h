@@ -52,14 +52,24 @@ struct FifStreamHeader {
     return i + 1 < RegionCount() ? GroupStart(l, i + 1) : levelOffsets[l + 1];
   }
   // The size the stream decodes to: the information segment's when it lies inside the
-  // padded picture, else the padded picture itself (a region's own first-pass stream
-  // names the whole picture's size).
+  // padded picture, else the padded picture itself (never more than the planes hold).
   std::uint32_t NaturalWidth() const { return width && width <= paddedWidth && height <= paddedHeight ? width : paddedWidth; }
   std::uint32_t NaturalHeight() const {
     return height && width <= paddedWidth && height <= paddedHeight ? height : paddedHeight;
   }
   bool StoresSize() const { return width != 0 && height != 0; }
+  // A region's own first-pass stream, of a picture of several regions: the whole picture's
+  // size it states lies past its one region. The closed loop takes its planes; it holds no
+  // picture to show.
+  bool HoldsOneRegionOfMany() const { return StoresSize() && (width > paddedWidth || height > paddedHeight); }
 };
+
+// How the decoder splits a padded side into regions of the first region's side: as many as
+// reach the padded side, the last taking what remains.
+struct SideSplit {
+  std::uint32_t count, last;
+};
+SideSplit SplitSide(std::uint32_t paddedSide, std::uint32_t regionSide);
 
 // The first four bytes: *isFif tells whether they begin a FIF stream of any version; the
 // result is 0 for version 1, kFxdOlderVersion or kFxdNewerVersion for another version,

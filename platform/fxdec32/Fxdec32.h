@@ -116,6 +116,8 @@ FxdStatus OV_CDECL FxdProbe(const void* data, std::int32_t size, std::int32_t* i
 FxdStatus OV_CDECL FxdFeedHeader(FxdHandle handle, const void* data, std::int32_t size, std::int32_t* state,
                                  std::int32_t* unused);
 // 35: copies the planes of the last decode into the caller's buffers, with their strides.
+// The closed loop's stream of one region of a larger picture is decoded through 3 and 35
+// alone: it states the whole picture's size, so 9, 14, 18 and 29 answer kFxdDamaged for it.
 FxdStatus OV_CDECL FxdGetPlanes(FxdHandle handle, std::uint8_t* const* planes, const std::int32_t* strides);
 
 // The remaining ordinals: 5 to 8, 12, 15, 16, 19, 21, 22, 25 to 27, 30 to 34.

@@ -13,6 +13,7 @@
 #include "compressor/driver/ReferenceDecoder.h"
 #include "compressor/driver/RegionPartition.h"
 #include "compressor/interface/CompressorContext.h"
+#include "platform/fxdec32/FifStreamHeader.h"
 #include "tests/compressor/FifFixtures.h"
 #include "tests/compressor/SearchFixtures.h"
 #include "tests/support/AllocationFailure.h"
@@ -53,6 +54,44 @@ TEST(Partition, RegionsOfTheBoxRowsAndColumns) {
     EXPECT_EQ(p.paddedWidth, r.paddedWidth);
     EXPECT_EQ(p.paddedHeight, r.paddedHeight);
   }
+}
+
+TEST(Partition, TheDecoderCountsTheRegionsTheCoderWritesOrTheSizeIsRefused) {
+  // Sides where coder and decoder parted: a last region padded up to 64 carrying the padded
+  // side past its 16-bit field (boxes of 64 and 96 at the largest sides), and a box of 1056
+  // whose 33 columns, each a share rounded down, left the last one wider than the others.
+  // Boxes of 256 never parted.
+  struct Row {
+    std::uint32_t side, box;
+    bool coded;
+  };
+  const Row rows[] = {{65473, 64, false}, {65504, 96, false}, {33793, 1056, true}, {65504, 256, true}};
+  for (const Row& r : rows)
+    for (const bool across : {true, false}) {
+      const std::uint32_t width = across ? r.side : 16, height = across ? 16 : r.side;
+      SCOPED_TRACE(::testing::Message() << width << " x " << height << " box " << r.box);
+      const PartitionLayout p = ComputePartition(width, height, r.box, r.box);
+      EXPECT_EQ(PartitionFitsStream(p), r.coded);
+      if (r.coded) {
+        // The padded side and region 0's side as the stream states them, split as the
+        // decoder splits them.
+        Region first;
+        DescribeRegion(p, 0, 24, 2, first);
+        const fxdec::SideSplit split =
+            across ? fxdec::SplitSide(p.paddedWidth & 0xFFFF, first.channel[0].paddedWidth)
+                   : fxdec::SplitSide(p.paddedHeight & 0xFFFF, first.channel[0].paddedHeight);
+        EXPECT_EQ(split.count, across ? p.columns : p.rows);
+        EXPECT_EQ(split.last, across ? p.lastPaddedWidth : p.lastPaddedHeight);
+        continue;
+      }
+      // Refused before anything is coded, whole or region by region.
+      RunSettings s;
+      s.speed = 100;
+      s.boxWidth = s.boxHeight = r.box;
+      const std::vector<std::uint8_t> picture(std::size_t{width} * height * 3, 128);
+      EXPECT_EQ(CompressWhole(picture, width, height, s).status, FXENC_BAD_IMAGE_SIZE);
+      EXPECT_EQ(CompressIncremental(picture, width, height, s).status, FXENC_BAD_IMAGE_SIZE);
+    }
 }
 
 TEST(Partition, RegionsKnowTheirPlaceSizesAndProgress) {
@@ -469,7 +508,7 @@ TEST(Driver, InputFormatsTheCoderDoesNotTakeAreRefused) {
 TEST(Driver, StreamsArePinnedWhateverKernelsTheSearchesRun) {
   // The same bytes natively and under Wine, with the vector kernels and with the plain ones
   // (this program also runs with OV_PLAIN_PASSES set).
-  const std::uint32_t expected[6] = {1644320457u, 4251523899u, 3758520163u, 4069945037u, 1273907081u, 3108623614u};
+  const std::uint32_t expected[6] = {3225468060u, 3653906713u, 299350927u, 1207959256u, 1273907081u, 3108623614u};
   const std::int32_t speeds[6] = {1, 20, 40, 60, 80, 100};
   const std::vector<std::uint8_t> picture = testing::TestPicture(96, 80, 288, 11);
   for (int i = 0; i < 6; ++i) {

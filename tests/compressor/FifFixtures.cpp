@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "compressor/Fxenc32.h"
+#include "compressor/driver/ReferenceDecoder.h"
 #include "platform/fxdec32/Fxdec32.h"
 #include "platform/imagefile/ImageFile.h"
 
@@ -64,6 +65,37 @@ RunResult CompressWhole(const std::vector<std::uint8_t>& bgr, std::uint32_t widt
   if (!result.status && settings.afterEnd) settings.afterEnd(h);
   if (h) CloseCompressor(h);
   return result;
+}
+
+namespace {
+
+// The closed loop's decoder while a run keeps its streams: the library's own, after a copy.
+std::vector<std::vector<std::uint8_t>>* g_kept = nullptr;
+FxdStatus OV_CDECL KeepAndDecode(FxdHandle h, const void* data, std::int32_t size) {
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  g_kept->emplace_back(bytes, bytes + size);
+  return LibraryReferenceDecoder()->decode(h, data, size);
+}
+
+}  // namespace
+
+RunResult CompressWholeKeepingRegionStreams(const std::vector<std::uint8_t>& bgr, std::uint32_t width,
+                                            std::uint32_t height, const RunSettings& settings,
+                                            std::vector<std::vector<std::uint8_t>>* regionStreams) {
+  const ReferenceDecoder* library = LibraryReferenceDecoder();
+  EXPECT_NE(library, nullptr);
+  if (!library) return RunResult{FXENC_NO_DECODER, {}, 0};
+  const ReferenceDecoder keeping{library->create, KeepAndDecode, library->getPlanes, library->destroy};
+  g_kept = regionStreams;
+  InstallReferenceDecoder(&keeping);
+  // The library's own decoder is put back however the run ends.
+  struct Restore {
+    ~Restore() {
+      InstallReferenceDecoder(nullptr);
+      g_kept = nullptr;
+    }
+  } restore;
+  return CompressWhole(bgr, width, height, settings);
 }
 
 RunResult CompressIncremental(const std::vector<std::uint8_t>& bgr, std::uint32_t width, std::uint32_t height,

@@ -34,6 +34,11 @@ struct RunResult {
 // must come back untouched.
 RunResult CompressWhole(const std::vector<std::uint8_t>& bgr, std::uint32_t width, std::uint32_t height,
                         const RunSettings& settings);
+// The same, keeping a copy of each stream the closed loop decodes: one region's first pass,
+// stating the whole picture's size.
+RunResult CompressWholeKeepingRegionStreams(const std::vector<std::uint8_t>& bgr, std::uint32_t width,
+                                            std::uint32_t height, const RunSettings& settings,
+                                            std::vector<std::vector<std::uint8_t>>* regionStreams);
 // The same region by region: each region's pixels copied out into a buffer of its own, each
 // region's code into a buffer of maxRegionBytes (with guards), then joined.
 RunResult CompressIncremental(const std::vector<std::uint8_t>& bgr, std::uint32_t width, std::uint32_t height,

@@ -5,12 +5,12 @@
 // the coder writes taken.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <random>
 #include <vector>
 
-#include "compressor/driver/ReferenceDecoder.h"
 #include "platform/fxdec32/FifReconstruction.h"
 #include "platform/fxdec32/FifStreamHeader.h"
 #include "platform/fxdec32/Fxdec32.h"
@@ -328,7 +328,10 @@ TEST(Fxdec32Ordinals, TheOrdinalsThatDoNothingRefuse) {
 }
 
 TEST(Fxdec32Colours, EveryColourComesBackWithinOneLevel) {
+  // Each colour coded exactly, as the coder works out E, U and V: no channel more than a
+  // level off, and none off one way on the whole.
   int worst = 0;
+  std::int64_t sum[3] = {};
   for (int b = 0; b < 256; ++b)
     for (int g = 0; g < 256; ++g)
       for (int r = 0; r < 256; ++r) {
@@ -337,8 +340,10 @@ TEST(Fxdec32Colours, EveryColourComesBackWithinOneLevel) {
         std::uint8_t R, G, B;
         EuvToRgb(e, u, v, &R, &G, &B);
         worst = std::max({worst, std::abs(R - r), std::abs(G - g), std::abs(B - b)});
+        sum[0] += R - r, sum[1] += G - g, sum[2] += B - b;
       }
   EXPECT_LE(worst, 1);
+  for (int c = 0; c < 3; ++c) EXPECT_LT(std::fabs(static_cast<double>(sum[c]) / (1 << 24)), 0.01) << "mean error of channel " << c;
 }
 
 TEST(Fxdec32Streams, DamagedStreamsFailCleanly) {
@@ -387,21 +392,41 @@ void StateSize(std::vector<std::uint8_t>& bytes, std::uint32_t width, std::uint3
   }
 }
 
-// A stated size is taken, or refused before any size is reported.
-void ExpectStatedSize(const std::vector<std::uint8_t>& bytes, std::uint32_t width, std::uint32_t height, bool taken) {
+// What a reader makes of a stated size: a picture's, a damaged header refused before any size
+// is reported, or one region's first pass, whose planes alone the closed loop takes.
+enum class Stated { kTaken, kRefused, kRegionOnly };
+
+void ExpectStatedSize(const std::vector<std::uint8_t>& bytes, std::uint32_t width, std::uint32_t height, Stated stated) {
   SCOPED_TRACE(::testing::Message() << "stated " << width << " x " << height);
   FxdHandle h = 0;
   ASSERT_EQ(FxdCreate(&h), 0);
+  const bool taken = stated == Stated::kTaken, parsed = stated != Stated::kRefused;
   std::int32_t state = 0, second = 0, w = -1, hh = -1, third = 0;
   EXPECT_EQ(FxdFeedHeader(h, bytes.data(), static_cast<std::int32_t>(bytes.size()), &state, &second),
             taken ? kFxdOk : kFxdDamaged);
-  EXPECT_EQ(FxdAttach(h, bytes.data(), static_cast<std::int32_t>(bytes.size())), taken ? kFxdOk : kFxdDamaged);
+  EXPECT_EQ(FxdAttach(h, bytes.data(), static_cast<std::int32_t>(bytes.size())), parsed ? kFxdOk : kFxdDamaged);
   if (taken) {
     EXPECT_EQ(FxdGetImageInfo(h, &w, &hh, &third), 0);
     EXPECT_EQ(std::make_pair(w, hh), std::make_pair(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)));
   } else {
-    EXPECT_EQ(FxdGetImageInfo(h, &w, &hh, &third), kFxdNoStream);
-    EXPECT_EQ(FxdGetNaturalSize(h, &w, &hh), kFxdNoStream);
+    const FxdStatus refusal = parsed ? kFxdDamaged : kFxdNoStream;
+    EXPECT_EQ(FxdGetImageInfo(h, &w, &hh, &third), refusal);
+    EXPECT_EQ(FxdGetNaturalSize(h, &w, &hh), refusal);
+    EXPECT_EQ(std::make_pair(w, hh), std::make_pair(-1, -1));
+    std::uint8_t pixel[3];
+    EXPECT_EQ(FxdSetOutputSize(h, 1, 1), 0);
+    EXPECT_EQ(FxdDecodeRect(h, pixel, 0, 0, 1, 1, 3), refusal);
+  }
+  if (stated == Stated::kRegionOnly) {
+    // The closed loop's decode: the region's planes.
+    FifStreamHeader header;
+    ASSERT_EQ(ParseFifHeader(bytes.data(), bytes.size(), &header), 0);
+    std::vector<std::uint8_t> planes(std::size_t{header.paddedWidth} * header.paddedHeight * 3);
+    std::uint8_t* to[3] = {planes.data(), planes.data() + planes.size() / 3, planes.data() + 2 * planes.size() / 3};
+    const std::int32_t strides[3] = {static_cast<std::int32_t>(header.paddedWidth),
+                                     static_cast<std::int32_t>(header.paddedWidth),
+                                     static_cast<std::int32_t>(header.paddedWidth)};
+    EXPECT_EQ(FxdGetPlanes(h, to, strides), 0);
   }
   EXPECT_EQ(FxdDestroy(h), 0);
 }
@@ -417,80 +442,75 @@ TEST(Fxdec32Streams, AStatedSizeTheRegionsDoNotCoverIsRefused) {
   ASSERT_EQ(ParseFifHeader(stream.data(), stream.size(), &parsed), 0);
   ASSERT_EQ(std::make_pair(parsed.paddedWidth, parsed.paddedHeight), std::make_pair(480u, 320u));
   ASSERT_EQ(parsed.RegionCount(), 4u);
-  struct Row {
-    std::uint32_t width, height;
-    bool taken;
-  };
-  const Row rows[] = {
-      {451, 300, true},   {480, 320, true},  {449, 289, true},  // up to 31 of padding
-      {448, 300, false},  {451, 288, false},                    // 32 of padding
-      {481, 300, false},  {451, 321, false},                    // past the regions
-      {256, 300, false},  {451, 160, false},                    // not into the last column or row
-      {2147483647, 24, false}, {40, 16711704, false}, {100, static_cast<std::uint32_t>(-16777146), false},
-      {32767, 300, false}, {451, 0x80000000u, false},
-  };
-  for (const Row& row : rows) {
-    std::vector<std::uint8_t> bytes = stream;
-    StateSize(bytes, row.width, row.height);
-    ExpectStatedSize(bytes, row.width, row.height, row.taken);
-  }
+  std::vector<std::vector<std::uint8_t>> regionStreams;
+  ASSERT_EQ(fxenc::testing::CompressWholeKeepingRegionStreams(fxenc::testing::TestPicture(451, 300, 3 * 451, 5), 451,
+                                                              300, s, &regionStreams)
+                .stream,
+            stream);
+  ASSERT_EQ(regionStreams.size(), 4u);
   // A single region of 64, the least the coder pads to, may hold a single pixel.
   const std::vector<std::uint8_t> small = CompressWhole(fxenc::testing::TestPicture(1, 1, 3, 5), 1, 1, s).stream;
-  for (const Row& row : {Row{1, 1, true}, Row{64, 64, true}, Row{1, 64, true}, Row{65, 1, false}, Row{1, 65, false}}) {
-    std::vector<std::uint8_t> bytes = small;
+  struct Row {
+    const std::vector<std::uint8_t>& bytes;
+    std::uint32_t width, height;
+    Stated stated;
+  };
+  const std::vector<std::uint8_t>& region = regionStreams.front();  // padded 256 x 160, at the top left
+  const Row rows[] = {
+      {stream, 451, 300, Stated::kTaken},   {stream, 480, 320, Stated::kTaken},  // up to 31 of padding
+      {stream, 449, 289, Stated::kTaken},   {stream, 448, 300, Stated::kRefused}, // 32 of padding
+      {stream, 451, 288, Stated::kRefused}, {stream, 481, 300, Stated::kRefused}, // past the regions
+      {stream, 451, 321, Stated::kRefused}, {stream, 256, 300, Stated::kRefused}, // not into the last column
+      {stream, 451, 160, Stated::kRefused},                                       // or row
+      {stream, 2147483647, 24, Stated::kRefused}, {stream, 40, 16711704, Stated::kRefused},
+      {stream, 100, static_cast<std::uint32_t>(-16777146), Stated::kRefused}, {stream, 32767, 300, Stated::kRefused},
+      {stream, 451, 0x80000000u, Stated::kRefused},
+      {small, 1, 1, Stated::kTaken}, {small, 64, 64, Stated::kTaken}, {small, 1, 64, Stated::kTaken},
+      {small, 65, 1, Stated::kRefused}, {small, 1, 65, Stated::kRefused},
+      // A region's own stream, as the closed loop decodes it and edited up: never a picture's
+      // size to a reader, whatever size the coder could take that it states.
+      {region, 451, 300, Stated::kRegionOnly}, {region, 8000, 6000, Stated::kRegionOnly},
+      {region, 65504, 3600, Stated::kRegionOnly}, {region, 225, 224, Stated::kRegionOnly},
+      {region, 2147483647, 300, Stated::kRefused}, {region, 451, 65505, Stated::kRefused},
+      {region, 250, 150, Stated::kTaken},  // a size inside the region is a picture of its own
+  };
+  for (const Row& row : rows) {
+    std::vector<std::uint8_t> bytes = row.bytes;
     StateSize(bytes, row.width, row.height);
-    ExpectStatedSize(bytes, row.width, row.height, row.taken);
+    ExpectStatedSize(bytes, row.width, row.height, row.stated);
   }
 }
 
-// A decoder of the closed loop that keeps a copy of every region stream it is given and
-// decodes it through the library's own.
-struct RecordingDecoder {
-  static inline std::vector<std::vector<std::uint8_t>> streams;
-  static FxdStatus OV_CDECL Decode(FxdHandle h, const void* data, std::int32_t size) {
-    const auto* bytes = static_cast<const std::uint8_t*>(data);
-    streams.emplace_back(bytes, bytes + size);
-    return fxenc::LibraryReferenceDecoder()->decode(h, data, size);
-  }
-};
-
 TEST(Fxdec32Streams, EveryStreamTheCoderWritesIsTaken) {
   // Sizes that need padding and sizes that need none, in one region or many (small search
-  // boxes); the region streams of the closed loop state the whole picture's size.
-  const fxenc::ReferenceDecoder* library = fxenc::LibraryReferenceDecoder();
-  ASSERT_NE(library, nullptr);
-  const fxenc::ReferenceDecoder recording{library->create, RecordingDecoder::Decode, library->getPlanes,
-                                          library->destroy};
-  fxenc::InstallReferenceDecoder(&recording);
-  struct Restore {
-    ~Restore() { fxenc::InstallReferenceDecoder(nullptr); }
-  } restore;
+  // boxes): every picture's stream is taken at its size. The closed loop's region streams
+  // state the whole picture's size: one region of many gives its planes alone; the only
+  // region of a picture is that picture.
   const std::pair<std::uint32_t, std::uint32_t> sizes[] = {{1, 1},   {17, 5},   {64, 64},  {65, 33},
                                                            {70, 50}, {97, 130}, {200, 71}, {129, 257}};
   for (const auto& [width, height] : sizes)
     for (std::uint32_t box : {64u, 256u}) {
       SCOPED_TRACE(::testing::Message() << width << " x " << height << " box " << box);
-      RecordingDecoder::streams.clear();
       RunSettings s;
       s.speed = 100;
       s.boxWidth = s.boxHeight = box;
-      const auto run = CompressWhole(fxenc::testing::TestPicture(width, height, 3 * width, 6), width, height, s);
+      std::vector<std::vector<std::uint8_t>> regionStreams;
+      const auto run = fxenc::testing::CompressWholeKeepingRegionStreams(
+          fxenc::testing::TestPicture(width, height, 3 * width, 6), width, height, s, &regionStreams);
       ASSERT_EQ(run.status, 0);
-      ASSERT_FALSE(RecordingDecoder::streams.empty());
+      ASSERT_FALSE(regionStreams.empty());
       Attached whole(run.stream);
       std::int32_t w = 0, h = 0, third = 0;
       EXPECT_EQ(FxdGetImageInfo(whole.h, &w, &h, &third), 0);
       EXPECT_EQ(std::make_pair(w, h), std::make_pair(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)));
       EXPECT_EQ(whole.Whole().size(), std::size_t{width} * height * 3);
-      for (std::vector<std::uint8_t>& region : RecordingDecoder::streams) {
-        Attached taken(region);
-        EXPECT_EQ(FxdGetImageInfo(taken.h, &w, &h, &third), 0);
-        EXPECT_EQ(std::make_pair(w, h), std::make_pair(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)));
+      for (std::vector<std::uint8_t>& region : regionStreams) {
+        ExpectStatedSize(region, width, height, regionStreams.size() == 1 ? Stated::kTaken : Stated::kRegionOnly);
         // A size no picture of the coder has is refused in a region stream too.
         for (const auto& [bad, badHeight] : {std::make_pair(2147483647u, height), std::make_pair(width, 65505u)}) {
           std::vector<std::uint8_t> edited = region;
           StateSize(edited, bad, badHeight);
-          ExpectStatedSize(edited, bad, badHeight, false);
+          ExpectStatedSize(edited, bad, badHeight, Stated::kRefused);
         }
       }
     }

@@ -26,8 +26,9 @@ using Plane = std::vector<std::int32_t>;
 //   itself or the one before it, 16 rounds at most), each domain block is predicted from
 //   the last round's picture: decimated 2x2 (the four pixels' mean, halves up), scaled by
 //   the contrast scale in sixteenths (halves up), mapped by its isometry, and moved to the
-//   block's mean: the domain's mean to the nearest eighth (halves up) is replaced by the
-//   middle of what the coder's mean in eighths can be, 8m .. 8m + 7;
+//   block's mean: the domain's mean to the nearest 64th (halves up) is replaced by the middle
+//   of what the block's mean can be, m .. m + 1, less a 64th (so that a flat block's middle
+//   goes down to m);
 // - then the refinements in raster order copy their source moved the same way, row by row
 //   over what is already rewritten, kept within 1 .. 255;
 // - each pixel the nearest level to its prediction, within 0 .. 255.
@@ -37,9 +38,12 @@ Plane ReferenceRebuild(const std::vector<Block>& blocks, std::uint32_t contrastS
   for (const Block& b : blocks)
     for (std::uint32_t y = 0; y < kBlock; ++y)
       for (std::uint32_t x = 0; x < kBlock; ++x) at(plane, b.x + x, b.y + y) = static_cast<std::int32_t>(b.mean);
-  // The nearest level to a prediction in eighths plus the half eighth of the middle.
-  auto nearest = [](double eighths) { return static_cast<std::int32_t>(std::floor(eighths / 8.0 + 0.5)); };
-  auto mean8 = [](std::int64_t sum, std::int64_t count) { return (8 * sum * 2 + count) / (2 * count); };
+  // The nearest level to a prediction, halves up; the prediction's shift in levels.
+  auto nearest = [](double level) { return static_cast<std::int32_t>(std::floor(level + 0.5)); };
+  auto shiftTo = [](std::uint32_t mean, std::int64_t sum, std::int64_t count) {
+    const std::int64_t mean64 = (64 * sum * 2 + count) / (2 * count);
+    return mean + 0.5 - 1.0 / 64 - static_cast<double>(mean64) / 64;
+  };
   Plane before;
   for (std::uint32_t round = 0; round < kMaxRounds; ++round) {
     Plane decimated((kSide / 2) * (kSide / 2));
@@ -57,13 +61,13 @@ Plane ReferenceRebuild(const std::vector<Block>& blocks, std::uint32_t contrastS
       std::int64_t sum = 0;
       for (std::uint32_t v = 0; v < kBlock; ++v)
         for (std::uint32_t u = 0; u < kBlock; ++u) sum += decimated[std::size_t(b.domainY + v) * (kSide / 2) + b.domainX + u];
-      const double shift = 8.0 * b.mean + 3.5 - static_cast<double>(mean8(sum, kBlock * kBlock));
+      const double shift = shiftTo(b.mean, sum, kBlock * kBlock);
       for (std::uint32_t y = 0; y < kBlock; ++y)
         for (std::uint32_t x = 0; x < kBlock; ++x) {
           std::int32_t sx = 0, sy = 0;
           fxenc::IsometrySource(b.isometry, kBlock, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), &sx, &sy);
           const std::int32_t d = decimated[std::size_t(b.domainY + sy) * (kSide / 2) + b.domainX + sx];
-          at(next, b.x + x, b.y + y) = std::clamp(nearest(8.0 * d + shift), 0, 255);
+          at(next, b.x + x, b.y + y) = std::clamp(nearest(d + shift), 0, 255);
         }
     }
     const bool settled = next == plane || next == before;
@@ -82,10 +86,10 @@ Plane ReferenceRebuild(const std::vector<Block>& blocks, std::uint32_t contrastS
     std::int64_t sum = 0;
     for (std::uint32_t y = 0; y < kBlock; ++y)
       for (std::uint32_t x = 0; x < kBlock; ++x) sum += at(plane, fx + x, fy + y);
-    const double shift = 8.0 * b->mean + 3.5 - static_cast<double>(mean8(sum, kBlock * kBlock));
+    const double shift = shiftTo(b->mean, sum, kBlock * kBlock);
     for (std::uint32_t y = 0; y < kBlock; ++y)
       for (std::uint32_t x = 0; x < kBlock; ++x)
-        at(plane, b->x + x, b->y + y) = std::clamp(nearest(8.0 * at(plane, fx + x, fy + y) + shift), 1, 255);
+        at(plane, b->x + x, b->y + y) = std::clamp(nearest(at(plane, fx + x, fy + y) + shift), 1, 255);
   }
   return plane;
 }
@@ -135,28 +139,41 @@ TEST(Fxdec32Reconstruction, AWrittenStreamDecodesAsTheModelsRulesWorkItOut) {
   }
 }
 
-// A flat picture's pixels through both libraries at the natural size: R, G, B.
+constexpr std::uint32_t kFlatWidth = 96, kFlatHeight = 80;
+
+// B, G, R pixels through both libraries at the natural size: R, G, B.
+std::vector<std::uint8_t> RoundTrip(const std::vector<std::uint8_t>& bgr, std::uint32_t width, std::uint32_t height,
+                                    const fxenc::testing::RunSettings& s) {
+  const auto run = fxenc::testing::CompressWhole(bgr, width, height, s);
+  EXPECT_EQ(run.status, 0);
+  const auto decoded = fxenc::testing::DecodeStream(run.stream.data(), run.stream.size());
+  EXPECT_EQ(decoded.status, 0);
+  EXPECT_EQ(decoded.width, width);
+  EXPECT_EQ(decoded.height, height);
+  return decoded.rgb;
+}
+
+// A flat picture's pixels at quality 100.
 std::vector<std::uint8_t> FlatRoundTrip(const std::uint8_t rgb[3], std::int32_t speed, std::int32_t format) {
-  constexpr std::uint32_t kWidth = 96, kHeight = 80;
   std::vector<std::uint8_t> bgr;
-  for (std::uint32_t i = 0; i < kWidth * kHeight; ++i) bgr.insert(bgr.end(), {rgb[2], rgb[1], rgb[0]});
+  for (std::uint32_t i = 0; i < kFlatWidth * kFlatHeight; ++i) bgr.insert(bgr.end(), {rgb[2], rgb[1], rgb[0]});
   fxenc::testing::RunSettings s;
   s.speed = speed;
   s.quality = 100;
   s.fifFormat = format;
-  const auto run = fxenc::testing::CompressWhole(bgr, kWidth, kHeight, s);
-  EXPECT_EQ(run.status, 0);
-  const auto decoded = fxenc::testing::DecodeStream(run.stream.data(), run.stream.size());
-  EXPECT_EQ(decoded.status, 0);
-  EXPECT_EQ(decoded.width, kWidth);
-  EXPECT_EQ(decoded.height, kHeight);
-  return decoded.rgb;
+  return RoundTrip(bgr, kFlatWidth, kFlatHeight, s);
 }
 
 TEST(Fxdec32Reconstruction, FlatPicturesComeBackAtTheirLevel) {
   const std::uint8_t grays[][3] = {{128, 128, 128}, {200, 200, 200}, {37, 37, 37}, {0, 0, 0}, {255, 255, 255}};
-  const std::uint8_t colours[][3] = {{200, 100, 50}, {30, 160, 220}, {0, 255, 0}, {255, 0, 255}};
-  auto check = [](const std::uint8_t rgb[3], std::int32_t speed, std::int32_t format, bool gray) {
+  // Mid-range colours come back at their colour in every pixel; the saturated ones keep a
+  // level's texture in places, as the brighter grays do.
+  struct Colour {
+    std::uint8_t rgb[3];
+    bool everyPixel;
+  };
+  const Colour colours[] = {{{200, 100, 50}, true}, {{30, 160, 220}, true}, {{0, 255, 0}, false}, {{255, 0, 255}, false}};
+  auto check = [](const std::uint8_t rgb[3], std::int32_t speed, std::int32_t format, bool gray, bool everyPixel) {
     SCOPED_TRACE(::testing::Message() << "(" << int(rgb[0]) << ", " << int(rgb[1]) << ", " << int(rgb[2]) << ") speed "
                                       << speed << " format " << format);
     const std::vector<std::uint8_t> back = FlatRoundTrip(rgb, speed, format);
@@ -167,6 +184,14 @@ TEST(Fxdec32Reconstruction, FlatPicturesComeBackAtTheirLevel) {
       std::nth_element(samples.begin(), samples.begin() + samples.size() / 2, samples.end());
       EXPECT_LE(std::abs(samples[samples.size() / 2] - rgb[c]), 1) << "median of channel " << c;
     }
+    if (everyPixel) {
+      // Every pixel at its colour but in the first block, whose mean is predicted from 128
+      // in the coarse steps of a large difference.
+      std::size_t off = 0;
+      for (std::size_t i = 0; i < back.size(); ++i)
+        if ((i / 3) % kFlatWidth >= 16 || (i / 3) / kFlatWidth >= 16) off += back[i] != rgb[i % 3];
+      EXPECT_EQ(off, 0u) << "samples off their colour outside the first block";
+    }
     if (!gray) return;
     std::size_t tinted = 0;
     for (std::size_t i = 0; i < back.size(); i += 3) tinted += back[i] != back[i + 1] || back[i + 2] != back[i + 1];
@@ -174,13 +199,37 @@ TEST(Fxdec32Reconstruction, FlatPicturesComeBackAtTheirLevel) {
   };
   // Colours at the slower speeds only: at 40 and above, with the smaller blocks those
   // schedules start from, a flat colour's E, U or V can settle into a texture a level off in
-  // places, on top of the level the colour transform itself may lose.
+  // places.
   for (std::int32_t speed : {1, 20, 40, 60, 80, 100}) {
     for (const auto& gray : grays)
-      for (std::int32_t format : {0, 1}) check(gray, speed, format, true);
+      for (std::int32_t format : {0, 1}) check(gray, speed, format, true, false);
     if (speed < 40)
-      for (const auto& colour : colours) check(colour, speed, 0, false);
+      for (const Colour& colour : colours) check(colour.rgb, speed, 0, false, colour.everyPixel);
   }
+}
+
+TEST(Fxdec32Reconstruction, APhotographComesBackUntinted) {
+  // A colour photograph, whole (a mean over a small crop moves by a tenth with its content),
+  // at the export's speed and a high quality: red and blue against green, and the level, on
+  // the whole as the source's.
+  constexpr std::uint32_t kWidth = 451, kHeight = 300;
+  const std::vector<std::uint8_t> bgr = fxenc::testing::SampleCrop("chelsea.png", kWidth, kHeight);
+  ASSERT_EQ(bgr.size(), std::size_t{kWidth} * kHeight * 3);
+  fxenc::testing::RunSettings s;
+  s.quality = 90;
+  const std::vector<std::uint8_t> back = RoundTrip(bgr, kWidth, kHeight, s);
+  ASSERT_EQ(back.size(), bgr.size());
+  double redGreen = 0, blueGreen = 0, level = 0;
+  for (std::size_t i = 0; i < bgr.size(); i += 3) {
+    const int r = back[i], g = back[i + 1], b = back[i + 2], sourceR = bgr[i + 2], sourceG = bgr[i + 1], sourceB = bgr[i];
+    redGreen += (r - g) - (sourceR - sourceG);
+    blueGreen += (b - g) - (sourceB - sourceG);
+    level += (r + g + b - sourceR - sourceG - sourceB) / 3.0;
+  }
+  const double pixels = kWidth * kHeight;
+  EXPECT_LE(std::fabs(redGreen / pixels), 0.1) << "mean R - G against the source's";
+  EXPECT_LE(std::fabs(blueGreen / pixels), 0.1) << "mean B - G against the source's";
+  EXPECT_LE(std::fabs(level / pixels), 0.2) << "mean level against the source's";
 }
 
 }  // namespace

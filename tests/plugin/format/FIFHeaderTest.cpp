@@ -6,6 +6,7 @@
 
 #include "plugin/format/fif/FIFUtil.h"
 #include "plugin/format/fif/VX6Glue.h"
+#include "tests/compressor/FifFixtures.h"
 #include "tests/plugin/format/FifUnitTest.h"
 #include "tests/plugin/format/NativeFiles.h"
 #include "tests/plugin/format/PluginUnitTest.h"
@@ -40,6 +41,20 @@ FifBytes WithStatedSize(FifBytes bytes, std::uint32_t width, std::uint32_t heigh
   return bytes;
 }
 
+// The closed loop's stream of the first region of a sample cut into regions by a small
+// search box: it states the whole picture's size.
+FifBytes FirstRegionStream() {
+  fxenc::testing::RunSettings settings;
+  settings.speed = 100;
+  settings.boxWidth = settings.boxHeight = 64;
+  std::vector<FifBytes> regions;
+  const auto run = fxenc::testing::CompressWholeKeepingRegionStreams(fxenc::testing::SampleCrop("chelsea.png", 160, 128),
+                                                                     160, 128, settings, &regions);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_GT(regions.size(), 1u);
+  return regions.empty() ? FifBytes() : regions.front();
+}
+
 class FIFHeaderTest : public FifUnitTest {
  protected:
   DataForks forks{"fif-header"};
@@ -52,6 +67,8 @@ TEST_F(FIFHeaderTest, LearnsTheStoredSizeAndFailsOnceWhereItCannot) {
   const FifBytes tiny = FifSample("coins.png", 8, 8);
   ASSERT_LE(tiny.size(), 1024u);  // read whole in the second pass: the header is fed then
   ASSERT_GT(whole.size(), 1024u);
+  const FifBytes region = FirstRegionStream();
+  ASSERT_FALSE(region.empty());
   const FifBytes png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
 
   struct Case {
@@ -84,6 +101,11 @@ TEST_F(FIFHeaderTest, LearnsTheStoredSizeAndFailsOnceWhereItCannot) {
       {"a stated size past its regions", WithStatedSize(whole, 32767, 128), 0, 0, -8054, "VX6Glue", 359,
        {kOpening + "of a problem with the program. (-8054)"}, true, false, 0, 0},
       {"a stated size short of its regions", WithStatedSize(whole, 160, 16), 0, 0, -8054, "VX6Glue", 359,
+       {kOpening + "of a problem with the program. (-8054)"}, true, false, 0, 0},
+      // One region's stream, whose stated size is the picture's, not its own.
+      {"a region's stream", region, 0, 0, -8054, "VX6Glue", 359, {kOpening + "of a problem with the program. (-8054)"},
+       true, false, 0, 0},
+      {"a region's stream stating more", WithStatedSize(region, 8000, 6000), 0, 0, -8054, "VX6Glue", 359,
        {kOpening + "of a problem with the program. (-8054)"}, true, false, 0, 0},
   };
   for (const Case& c : cases) {
