@@ -385,7 +385,7 @@ int Run(int argc, char** argv) {
     result = host.Read(FullPath(args[1]), &document);
     if (result != 0) {
       failure = FailureText("open", args[1], result, &host.record());
-      const std::string words = OpenFailureWords(PluginCode(result), args[1], facts);
+      const std::string words = OpenFailureWords(PluginCode(result), args[1], facts, options.paletteFile);
       if (PluginRanOutOfMemory(result))
         failure += ": " + MemoryHint(options, facts);
       else if (!words.empty())
