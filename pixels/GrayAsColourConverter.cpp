@@ -17,8 +17,9 @@ struct GrayAsYuv {
   YuvSample operator()(const std::int32_t* in) const { return YuvSample{Level(in[0]), 0, 0}; }
 };
 
-// Level gives the map's luma (in range, since a map cell masks what lies outside);
-// Dithered the luma the error is added to, as the YUV sources keep their overshoot.
+// Level gives the luma looked up without dithering, within 0..255 because a map cell
+// masks what lies outside; Dithered the luma the error is added to, with its overshoot
+// kept as a YUV source keeps it (the scheme saturates the sum).
 template <class In, class Err, std::int32_t (*Level)(std::int32_t), std::int32_t (*Dithered)(std::int32_t)>
 int Convert(std::int32_t to, const PixelRegion& s, const PixelRegion& t, const ErrorRegions& rows,
             const Palette* target) {
