@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "pixels/ChannelWalk.h"
 #include "pixels/Palette.h"
 #include "pixels/SampleArithmetic.h"
 
@@ -38,6 +39,16 @@ class TargetEntries {
   const std::uint32_t* entries_;
   std::int32_t count_;
 };
+
+// Into Indexed8 without dithering: every pixel is one lookup in the map, at the cell that
+// cell(samples) names; kNoMap and nothing written when the map is absent.
+template <std::uint16_t kIn, class In, class Cell>
+int MapInto(const PixelRegion& source, const PixelRegion& target, const std::uint8_t* map, Cell cell) {
+  if (!map) return kNoMap;
+  ConvertPixels<kIn, In, 1, std::uint8_t>(source, target,
+                                          [&](const std::int32_t* in, std::int32_t* out) { out[0] = map[cell(in)]; });
+  return 0;
+}
 
 // Builds the inverse map of the target palette that a converter from sourceFormat reads:
 // the gray map for one-channel sources, the YUV map for Yuv8 and Yuv16, the RGB map for

@@ -8,15 +8,6 @@ namespace ov {
 
 namespace {
 
-// Into Indexed8: every pixel is one lookup in the map; the cell comes from the source.
-template <std::uint16_t kIn, class In, class Cell>
-int MapInto(const PixelRegion& source, const PixelRegion& target, const std::uint8_t* map, Cell cell) {
-  if (!map) return kNoMap;
-  ConvertPixels<kIn, In, 1, std::uint8_t>(source, target,
-                                          [&](const std::int32_t* in, std::int32_t* out) { out[0] = map[cell(in)]; });
-  return 0;
-}
-
 int IntoIndexed(std::int32_t from, const PixelRegion& source, const PixelRegion& target, const Palette* sourcePalette,
                 const Palette* targetPalette) {
   const std::uint8_t* gray = targetPalette ? targetPalette->grayMap : nullptr;

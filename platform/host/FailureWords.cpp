@@ -24,7 +24,8 @@ bool IsMemoryCode(std::int32_t code) {
   return code == format::kOutOfMemory || code == kCodecNoMemory || code == Fxdec(kFxdNoMemory);
 }
 
-std::string OpenFailureWords(std::int32_t code, const std::string& name, const SourceFacts& facts) {
+std::string OpenFailureWords(std::int32_t code, const std::string& name, const SourceFacts& facts,
+                             const std::string& tableFile) {
   const bool vxl = facts.kind == SourceFacts::Kind::kVxl, fif = facts.kind == SourceFacts::Kind::kFif;
   if (code == format::kCannotRead) {
     if (facts.fileBytes == 0) return name + " is empty";
@@ -36,6 +37,10 @@ std::string OpenFailureWords(std::int32_t code, const std::string& name, const S
     if (!vxl && !fif) return name + " is neither a VXL nor a FIF file";
     return name + " holds a picture the plug-in cannot read";
   }
+  // The file is sound: the table asked for gives the picture no colour to map to.
+  if (code == kCodecPaletteUnusable)
+    return "the colour table " + (tableFile.empty() ? std::string("asked for") : tableFile) +
+           " cannot be used for this picture";
   if (code == kCodecNeedMoreData) return name + " is damaged: its VXL data ends before what it declares is read";
   if (code <= format::kCodecFirst && code >= format::kCodecRangeLast && !IsMemoryCode(code)) {
     if (code == kCodecCorrupt) return name + " is damaged: its VXL data does not read as VXL data";

@@ -20,7 +20,9 @@ inline std::int32_t PluginCode(std::int16_t result) { return result > 0 ? -std::
 bool IsMemoryCode(std::int32_t code);
 
 // Why the plug-in could not open name, in words; empty when ovhost has nothing to add.
-std::string OpenFailureWords(std::int32_t code, const std::string& name, const SourceFacts& facts);
+// tableFile names the custom colour table the open was given, empty when none.
+std::string OpenFailureWords(std::int32_t code, const std::string& name, const SourceFacts& facts,
+                             const std::string& tableFile = "");
 
 // What would help an open that ran out of memory, from what was asked of a file of the given
 // size: "a smaller size takes less; ...". Suggests --speed turbo only when it was not given,

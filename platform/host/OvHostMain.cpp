@@ -385,7 +385,9 @@ int Run(int argc, char** argv) {
     result = host.Read(FullPath(args[1]), &document);
     if (result != 0) {
       failure = FailureText("open", args[1], result, &host.record());
-      const std::string words = OpenFailureWords(PluginCode(result), args[1], facts);
+      // The dialog does not take --mode over: a table chosen there is not the one given.
+      const std::string words =
+          OpenFailureWords(PluginCode(result), args[1], facts, options.dialog ? "" : options.paletteFile);
       if (PluginRanOutOfMemory(result))
         failure += ": " + MemoryHint(options, facts);
       else if (!words.empty())

@@ -9,6 +9,7 @@
 #include "pixels/ConverterRegistry.h"
 #include "pixels/DitherErrorRows.h"
 #include "pixels/DitheringConverter.h"
+#include "pixels/GrayAsColourConverter.h"
 #include "pixels/Palette.h"
 #include "pixels/PixelFormat.h"
 #include "tests/pixels/ColourFixtures.h"
@@ -29,7 +30,11 @@ struct Dither {
 
   Dither(std::int32_t from, std::int32_t to, std::uint16_t errorChannels, std::int16_t sourceDepth, int width,
          int rectWidth, int rectHeight, Palette* source, Palette* target)
-      : converter(GetConverter(from, to)) {
+      : Dither(GetConverter(from, to), errorChannels, sourceDepth, width, rectWidth, rectHeight, source, target) {}
+  Dither(PixelConverter* made, std::uint16_t errorChannels, std::int16_t sourceDepth, int width, int rectWidth,
+         int rectHeight, Palette* source, Palette* target)
+      : converter(made) {
+    EXPECT_NE(made, nullptr);
     EXPECT_EQ(converter->SetPalettes(source, target), 0);
     SizeErrorRows(rows, errorChannels, sourceDepth, width, rectWidth, rectHeight);
     EXPECT_EQ(rows.Allocate(), 0);
@@ -407,6 +412,62 @@ TEST(DitheringConverters, MissingMapsOrErrorRowsWriteNothing) {
   ASSERT_EQ(narrow.BeginRect(Rect(0, 0, 2, 2)), 0);
   EXPECT_EQ(rgb->RunFitted(colour.region, packed.region), DitherErrorRows::kRectDoesNotFit);
   EXPECT_EQ(packed.UntouchedSamples(), packed.BufferSamples());
+}
+
+TEST(DitheringConverters, GrayAsColourGoesAsItsYuvCopy) {
+  // Each gray source, dithered across rect seams or mapped, gives what the YUV converters
+  // give its copy (the luma of its level, no difference), through a table of colours with
+  // one gray among them and through one without a gray.
+  struct Source {
+    const char* name;
+    std::int32_t from;
+    std::int16_t depth;
+    int lo, hi, levelStep;  // the range of samples, and the samples to one 8-bit level
+  };
+  const Source sources[] = {{"signed", Signed9, -9, -128, 383, 1},     {"gray", Gray8, 8, 0, 255, 1},
+                            {"samples", Samples8, 8, 0, 255, 1},       {"gray 12-bit", Gray12, 12, 0, 4095, 16},
+                            {"gray 16-bit", Gray16, 16, 0, 65535, 256}};
+  std::mt19937 random(29);
+  auto colour = [&] { return PaletteEntry(random() & 255, random() & 255, random() & 255); };
+  Palette oneGray, noGray;
+  std::vector<std::uint32_t> entries = {GrayEntry(90)};
+  for (int i = 0; i < 8; ++i) entries.push_back(colour());
+  LoadPalette(oneGray, entries);
+  LoadPalette(noGray, {PaletteEntry(10, 200, 30), PaletteEntry(250, 40, 40), PaletteEntry(30, 30, 220)});
+  const int width = 7, height = 5;
+  for (Palette* table : {&oneGray, &noGray})
+    for (const Source& src : sources)
+      for (const std::int32_t to : {Indexed8, Indexed8Dithered}) {
+        SCOPED_TRACE(::testing::Message() << src.name << " to " << to << (table == &noGray ? " without a gray" : ""));
+        ConverterCanvas gray(1, src.depth, width, height), copy(3, -9, width, height, true);
+        ConverterCanvas out(1, 8, width, height), expected(1, 8, width, height);
+        for (int y = 0; y < height; ++y)
+          for (int x = 0; x < width; ++x) {
+            const int v = src.lo + static_cast<int>(random() % (src.hi - src.lo + 1));
+            gray.Put(0, x, y, v);
+            copy.Put(0, x, y, v / src.levelStep);
+            copy.Put(1, x, y, 0);
+            copy.Put(2, x, y, 0);
+          }
+        if (to == Indexed8) {
+          HeldOperation<PixelConverter> mapped(CreateGrayAsColourConverter(src.from, to));
+          HeldOperation<PixelConverter> reference(GetConverter(Yuv16, to));
+          ASSERT_EQ(mapped->SetPalettes(nullptr, table), 0);
+          ASSERT_EQ(reference->SetPalettes(nullptr, table), 0);
+          ASSERT_EQ(mapped->RunFitted(gray.region, out.region), 0);
+          ASSERT_EQ(reference->RunFitted(copy.region, expected.region), 0);
+        } else {
+          Dither d(CreateGrayAsColourConverter(src.from, to), 3, src.depth, width, 3, 2, nullptr, table);
+          Dither reference(Yuv16, to, 3, -9, width, 3, 2, nullptr, table);
+          for (const Rect& r : Dither::Tiles(width, height, 3, 2)) {
+            ASSERT_EQ(d.Convert(gray, out, r), 0);
+            ASSERT_EQ(reference.Convert(copy, expected, r), 0);
+          }
+        }
+        for (int y = 0; y < height; ++y)
+          for (int x = 0; x < width; ++x) EXPECT_EQ(out.Get(0, x, y), expected.Get(0, x, y)) << x << "," << y;
+        EXPECT_TRUE(out.BorderUntouched());
+      }
 }
 
 }  // namespace

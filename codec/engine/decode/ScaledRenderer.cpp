@@ -10,6 +10,7 @@
 #include "codec/format/VxlLayout.h"
 #include "codec/format/WaveletTransform2D.h"
 #include "pixels/ConverterRegistry.h"
+#include "pixels/GrayAsColourConverter.h"
 #include "pixels/PixelFormat.h"
 #include "scaling/EnlargeMethod.h"
 #include "scaling/EnlargerFactory.h"
@@ -74,6 +75,17 @@ bool SameFixedColours(const Palette* a, const Palette* b) {
     if ((a->entries[i] & 0xFFFFFF) != (b->entries[i] & 0xFFFFFF)) return false;
   }
   return true;
+}
+
+// Whether a palette holds a fixed entry that is not gray. Free entries do not count: they
+// receive the picture's own colours.
+bool HoldsFixedColour(const Palette* p) {
+  if (p == nullptr || p->entries == nullptr) return false;
+  for (std::uint16_t i = 0; i < p->count; ++i) {
+    const std::uint32_t e = p->entries[i];
+    if (EntryFlag(e) == EntryFixed && (EntryRed(e) != EntryGreen(e) || EntryGreen(e) != EntryBlue(e))) return true;
+  }
+  return false;
 }
 
 // Region over the whole of a planar store that holds width x height pixels per channel.
@@ -456,7 +468,13 @@ int ScaledRenderer::MakeConverters() {
     // Indices at the same size through the same colours are copied as they are.
     const bool sameIndices = workingFormat == Indexed8 && IsIndexed(outputFormat) && scale.mode == kSameSize &&
                              SameFixedColours(sourcePalette, outputPalette);
-    colourConverter = sameIndices ? GetConverter(Gray8, Gray8) : GetEngineConverter(workingFormat, outputFormat);
+    // A gray picture into a table that holds colours goes as its copy with R = G = B: the
+    // gray map would give only the table's grays, or nothing where it holds none.
+    const bool grayIntoColours =
+        !IsIndexed(workingFormat) && colourChannels == 1 && IsIndexed(outputFormat) && HoldsFixedColour(outputPalette);
+    colourConverter = sameIndices       ? GetConverter(Gray8, Gray8)
+                      : grayIntoColours ? CreateGrayAsColourConverter(workingFormat, outputFormat)
+                                        : GetEngineConverter(workingFormat, outputFormat);
     if (colourConverter == nullptr) return kStatusNoMemory;
     if (!sameIndices && IsIndexed(outputFormat)) {
       if (int status = colourConverter->SetPalettes(sourcePalette, outputPalette)) return status;
@@ -473,7 +491,8 @@ int ScaledRenderer::MakeConverters() {
     if (!sameIndices && (outputFormat == Indexed8Dithered || outputFormat == Rgb555Dithered)) {
       ditherRows = new (std::nothrow) DitherErrorRows();
       if (ditherRows == nullptr) return kStatusNoMemory;
-      ditherRows->channelCount = workingFormat == Indexed8 ? 3 : std::max<std::uint16_t>(colourChannels, 1);
+      ditherRows->channelCount =
+          workingFormat == Indexed8 || grayIntoColours ? 3 : std::max<std::uint16_t>(colourChannels, 1);
       ditherRows->SetDepth(decoder->depth);
       ditherRows->fullWidth = window.Width();
       ditherRows->fullHeight = window.Height();

@@ -135,5 +135,38 @@ TEST(RoundTrip, APictureOfAsManyColoursAsFreeEntriesComesBackExactlyThroughAnOpt
   }
 }
 
+TEST(RoundTrip, AGrayPictureKeepsTheGrayRoadThroughFreeEntriesThatHoldColours) {
+  // Sixteen neighbouring levels in blocks, lossless, read through one fixed gray and sixteen
+  // free entries that hold colours before the decode. The free entries receive the
+  // picture's levels, so the table is one of grays and every pixel shows its own level;
+  // looked up as colours, neighbouring levels would share a cell and lose their own entry.
+  TestImage image = MakeTestImage(ModelGray8, 64, 48, 0, 5);
+  for (std::int32_t y = 0; y < 48; ++y)
+    for (std::int32_t x = 0; x < 64; ++x)
+      image.channels[0][static_cast<std::size_t>(y) * 64 + x] = static_cast<std::uint16_t>(100 + (y / 3 + x / 4) % 16);
+  TestFile file;
+  file.images.push_back(image);
+  file.tileSide = 32;
+  for (std::uint32_t layout : {12u, 13u}) {
+    Request r;
+    r.outputWidth = 64;
+    r.outputHeight = 48;
+    r.layout = layout;
+    r.palette = {0x808080};
+    r.paletteFlags = {1};
+    for (std::uint32_t i = 0; i < 16; ++i) r.palette.push_back(0x3080C0 + i), r.paletteFlags.push_back(2);
+    const DecodeOutcome out = DecodeBytes(WriteBytes(file), r);
+    ASSERT_EQ(out.startResult, kCodecOk) << layout;
+    ASSERT_EQ(out.stepResult, kCodecOk) << layout;
+    ASSERT_EQ(out.palette.size(), 17u) << layout;
+    std::int32_t wrong = 0;
+    for (std::int32_t y = 0; y < 48; ++y)
+      for (std::int32_t x = 0; x < 64; ++x)
+        wrong += out.palette[static_cast<std::size_t>(out.picture.At(0, x, y))] !=
+                 static_cast<std::uint32_t>(100 + (y / 3 + x / 4) % 16) * 0x010101u;
+    EXPECT_EQ(wrong, 0) << layout;
+  }
+}
+
 }  // namespace
 }  // namespace ov::testing

@@ -160,6 +160,9 @@ TEST(FailureWords, ACodeAUserMeetsGetsAPlainLine) {
       {-108, Kind(vxl, 900), ""},
   };
   for (const auto& c : cases) EXPECT_EQ(OpenFailureWords(c.code, "f", c.facts), c.words) << c.code;
+  // A colour table the picture cannot use: the file is sound, and the table is named.
+  EXPECT_EQ(OpenFailureWords(-18016, "f", Kind(vxl, 900), "t.act"), "the colour table t.act cannot be used for this picture");
+  EXPECT_EQ(OpenFailureWords(-18016, "f", Kind(vxl, 900)), "the colour table asked for cannot be used for this picture");
   for (const std::int32_t code : {-108, -18004, -8056}) EXPECT_TRUE(IsMemoryCode(code)) << code;
   for (const std::int32_t code : {-30501, -18005, -8055, 108}) EXPECT_FALSE(IsMemoryCode(code)) << code;
   EXPECT_EQ(PluginCode(30501), -30501);

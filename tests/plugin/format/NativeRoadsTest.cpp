@@ -397,9 +397,14 @@ TEST_F(NativeRoadsTest, IndexedReadsWithSystemAndCustomPalettes) {
   const HostDocument saved = MakeDocument(kHostModeRgb, 3, 0, 40, 30, 6);
   const std::wstring path = File("indexed.vxl");
   ASSERT_EQ(host.Write(saved, path), 0);
-  // Whole tables, a short one with a stray byte, one colour and four.
-  std::string full(768, '\0'), shortFile(100, '\0');
-  for (int i = 0; i < 768; ++i) full[i] = char(i * 7);
+  // The gray column: a gray picture and its copy with R = G = B, both saved lossless.
+  const HostDocument gray = MakeDocument(kHostModeGrayscale, 1, 0, 40, 30, 6);
+  ASSERT_EQ(host.Write(gray, File("gray.vxl")), 0);
+  ASSERT_EQ(host.Write(RgbDocument(gray), File("graycopy.vxl")), 0);
+  // Whole tables (none gray, and every gray), a short one with a stray byte, one colour,
+  // and four with one gray among them.
+  std::string full(768, '\0'), grays(768, '\0'), shortFile(100, '\0');
+  for (int i = 0; i < 768; ++i) full[i] = char(i * 7), grays[i] = char(i / 3);
   for (int i = 0; i < 100; ++i) shortFile[i] = char(200 - i);
   const std::string one = {10, char(200), 30};
   const std::string four = {10, char(200), 30, char(250), char(250), char(250), char(200), 20, char(200), char(255), char(128), 0};
@@ -408,14 +413,20 @@ TEST_F(NativeRoadsTest, IndexedReadsWithSystemAndCustomPalettes) {
     const char* name;
     std::string bytes;
     int colours;  // the whole colours the file holds
+    bool allGray;
   };
-  const Case cases[] = {{"custom 768", full, 256}, {"custom 100", shortFile, 33}, {"one colour", one, 1}, {"four colours", four, 4}};
+  const Case cases[] = {{"custom 768", full, 256, false}, {"every gray", grays, 256, true},
+                        {"custom 100", shortFile, 33, false}, {"one colour", one, 1, false},
+                        {"four colours", four, 4, false}};
   for (const Case& c : cases) {
     ASSERT_TRUE(folder->Write(L"table.pal", c.bytes));
-    services.SetDescriptor({DescriptorItem::Enumerated(HostCode("ov2M"), HostCode("ov2m"), HostCode("ov2c")),
-                            DescriptorItem::Alias(HostCode("ov2s"), narrow(File("table.pal")))});
+    auto readWithTable = [&](const std::wstring& file, HostDocument* read) {
+      services.SetDescriptor({DescriptorItem::Enumerated(HostCode("ov2M"), HostCode("ov2m"), HostCode("ov2c")),
+                              DescriptorItem::Alias(HostCode("ov2s"), narrow(File("table.pal")))});
+      return host.Read(file, read);
+    };
     HostDocument read;
-    ASSERT_EQ(host.Read(path, &read), 0) << c.name;
+    ASSERT_EQ(readWithTable(path, &read), 0) << c.name;
     EXPECT_EQ(read.mode, kHostModeIndexed) << c.name;
     EXPECT_EQ(read.planes, 1) << c.name;
     // The file's colours in its entries; the entries past them repeat its last colour.
@@ -429,6 +440,21 @@ TEST_F(NativeRoadsTest, IndexedReadsWithSystemAndCustomPalettes) {
     // Every pixel is drawn in one of the file's colours.
     EXPECT_EQ(PixelsOutsideTable(read, c.bytes, c.colours), 0) << c.name;
     ExpectNothingLeft(c.name);
+
+    // The gray picture opens in the file's colours only. Through a table that holds a colour
+    // it is drawn as its copy is, pixel for pixel; a table of every gray gives each level
+    // back as the index of its own gray.
+    HostDocument fromGray, fromCopy;
+    ASSERT_EQ(readWithTable(File("gray.vxl"), &fromGray), 0) << c.name;
+    EXPECT_EQ(fromGray.mode, kHostModeIndexed) << c.name;
+    EXPECT_EQ(PixelsOutsideTable(fromGray, c.bytes, c.colours), 0) << c.name;
+    if (c.allGray) {
+      EXPECT_TRUE(fromGray.samples == gray.samples) << c.name;
+    } else {
+      ASSERT_EQ(readWithTable(File("graycopy.vxl"), &fromCopy), 0) << c.name;
+      EXPECT_TRUE(fromGray.samples == fromCopy.samples) << c.name;
+    }
+    ExpectNothingLeft(std::string("gray with ") + c.name);
   }
   // Optimal and system palettes: a colour table and an image in one plane.
   for (const char* key : {"ov2o", "ov2y"}) {
