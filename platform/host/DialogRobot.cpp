@@ -102,6 +102,11 @@ void DialogRobot::PressDefault(HWND dialog, const SeenDialog& seen) {
     Click(dialog, 2, 2);
     return;
   }
+  // A box whose one control is not OK is a picture in a button of its own, closed by a click.
+  if (seen.controls.size() == 1 && !seen.HasControl(IDOK)) {
+    Press(dialog, seen.controls[0]);
+    return;
+  }
   Press(dialog, seen.HasControl(200) ? 200 : seen.HasControl(300) ? 300 : IDOK);
 }
 

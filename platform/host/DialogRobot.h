@@ -35,8 +35,9 @@ struct SeenDialog {
 class DialogRobot {
  public:
   // What to do with a dialog; the default presses 200 when the dialog has it, else 300 (the
-  // open dialog's Open, which ignores OK), else OK, and
-  // clicks a dialog without controls (a picture that a click closes) near its top-left corner.
+  // open dialog's Open, which ignores OK), else OK; it clicks a dialog without controls (a
+  // picture that a click closes) near its top-left corner, and presses the one control of a
+  // dialog that has no other and no OK (a picture in a button that a click closes).
   using Answer = std::function<void(HWND dialog, const SeenDialog& seen)>;
 
   DialogRobot();  // installs the hooks on the calling thread

@@ -17,11 +17,12 @@ bool OnePlanePerFile(const HostDocument& d) {
   return d.mode == kHostModeCmyk || d.mode == kHostModeLab || d.mode == kHostModeMultichannel;
 }
 
-// The writer's words name the file the user asked for, not the temporary one.
-void TellAs(const std::string& temporary, const std::string& name, std::string* error) {
-  if (error == nullptr) return;
-  for (std::size_t at = error->find(temporary); at != std::string::npos; at = error->find(temporary, at + name.size()))
-    error->replace(at, temporary.size(), name);
+// The words name the file the user asked for, not the temporary one or where a link under
+// its name leads.
+void TellAs(const std::string& written, const std::string& name, std::string* error) {
+  if (error == nullptr || written == name) return;
+  for (std::size_t at = error->find(written); at != std::string::npos; at = error->find(written, at + name.size()))
+    error->replace(at, written.size(), name);
 }
 
 }  // namespace
@@ -55,15 +56,13 @@ bool WriteDocumentPng(const std::string& path, const HostDocument& d, std::strin
       return false;
     }
   }
-  // Each file is written whole under a temporary name, and all take their names at the end.
-  std::vector<std::string> temporaries;
-  auto removeTemporaries = [&temporaries] {
-    for (const std::string& t : temporaries) RemoveFile(t);
-  };
+  // Each file is written whole under a temporary name beside the file it replaces (where a
+  // link under the name leads), and all take their names at the end, or none does.
+  std::vector<std::string> targets, temporaries;
   for (std::size_t n = 0; n < names.size(); ++n) {
-    temporaries.push_back(TemporaryBeside(names[n]));
+    targets.push_back(OutputTarget(names[n]));
     PngFileWriter writer;
-    bool written = writer.Open(temporaries[n], d.width, d.height, channels, x, y, error);
+    bool written = writer.OpenBeside(targets[n], d.width, d.height, channels, x, y, error);
     for (std::int32_t r = 0; written && r < d.height; ++r) {
       if (planes) {
         for (std::int32_t c = 0; c < d.width; ++c) row[std::size_t(c)] = d.Pixel(c, r)[n];
@@ -74,21 +73,15 @@ bool WriteDocumentPng(const std::string& path, const HostDocument& d, std::strin
     }
     if (!written || !writer.Finish(error)) {
       // The channels written before go too: half a result is no result.
-      TellAs(temporaries[n], names[n], error);
-      removeTemporaries();
+      TellAs(writer.file().empty() ? targets[n] : writer.file(), names[n], error);
+      for (const std::string& t : temporaries) RemoveFile(t);
       return false;
     }
+    temporaries.push_back(writer.file());
   }
-  for (std::size_t n = 0; n < names.size(); ++n) {
-    if (!PutInPlace(temporaries[n], names[n], error)) {
-      // Those already in place go, as the rest: half a result is no result.
-      for (std::size_t k = 0; k < n; ++k) RemoveFile(names[k]);
-      temporaries.erase(temporaries.begin(), temporaries.begin() + std::ptrdiff_t(n) + 1);
-      removeTemporaries();
-      return false;
-    }
-  }
-  return true;
+  if (PutAllInPlace(temporaries, targets, error)) return true;
+  for (std::size_t n = 0; n < names.size(); ++n) TellAs(targets[n], names[n], error);
+  return false;
 }
 
 }  // namespace ov::host

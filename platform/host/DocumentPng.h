@@ -2,8 +2,8 @@
 // picture): one picture, or for CMYK, Lab and multichannel documents one gray picture per
 // channel (out.1.png, out.2.png, ...); each carries the document's resolution. Each is written
 // under a temporary name beside it and takes its name when all are whole: a failed write
-// leaves none of the files behind, and files already under those names as they were. Free of
-// Windows calls.
+// leaves none of the files behind, and files already under those names as they were. A name
+// that is a symbolic link stays one, and its file gets the picture. Free of Windows calls.
 #pragma once
 
 #include <string>

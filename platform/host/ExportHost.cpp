@@ -39,6 +39,10 @@ void ExportHost::PrepareRecord(const HostDocument& d, const ExportSettings& s) {
 }
 
 std::int16_t ExportHost::Export(const HostDocument& d, const ExportSettings& s) {
+  if (!FitsRecords(d)) {
+    services_.log.Add("the document is larger than the record carries");
+    return kHostParameterError;
+  }
   PrepareRecord(d, s);
   problems_.clear();
   continueCalls_ = 0;

@@ -28,6 +28,7 @@ class ExportHost {
 
   std::int16_t Call(std::int16_t selector, void* record = nullptr);
   // The whole export of an RGB document; the result of the first failing selector, else 0.
+  // A document larger than the record carries is refused (-50) before the plug-in is called.
   std::int16_t Export(const HostDocument& document, const ExportSettings& settings);
   std::int16_t About();
 

@@ -16,9 +16,6 @@ constexpr std::int64_t kMaxDocumentBytes = std::int64_t(1) << 30;
 // A plug-in that keeps asking to continue is stopped after this many calls.
 constexpr int kMaxContinueCalls = 1 << 16;
 
-// The file a write goes into until it is whole: a new one in path's folder (see OutputFile.h).
-std::wstring TemporaryBeside(const std::wstring& path) { return WideText(ov::TemporaryBeside(Utf8Text(path))); }
-
 }  // namespace
 
 FormatHost::FormatHost(PluginModule& plugin, HostServices& services) : plugin_(plugin), services_(services) {
@@ -53,21 +50,33 @@ std::int16_t FormatHost::Call(std::int16_t selector, void* record) {
   return result;
 }
 
-bool FormatHost::OpenFile(const std::wstring& path, bool forWriting, HANDLE* file, const std::wstring& opened) {
-  const std::wstring& open = opened.empty() ? path : opened;
-  *file = forWriting ? CreateFileW(open.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)
-                     : CreateFileW(open.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+bool FormatHost::OpenFile(const std::wstring& path, HANDLE* file) {
+  *file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (*file == INVALID_HANDLE_VALUE) return false;
+  NameFile(path);
+  return true;
+}
+
+bool FormatHost::CreateFileBeside(const std::wstring& target, HANDLE* file, std::wstring* temporary) {
+  *file = INVALID_HANDLE_VALUE;
+  *temporary = WideText(ov::MakeTemporaryBeside(Utf8Text(target), [file](const std::string& name) {
+    *file = CreateFileW(WideText(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (*file != INVALID_HANDLE_VALUE) return ov::NewFile::kMade;
+    const DWORD why = GetLastError();
+    return why == ERROR_FILE_EXISTS || why == ERROR_ALREADY_EXISTS ? ov::NewFile::kTaken : ov::NewFile::kFailed;
+  }));
+  return *file != INVALID_HANDLE_VALUE;
+}
+
+void FormatHost::NameFile(const std::wstring& path) {
   // The plug-in names the file by a length-prefixed path of at most 255 bytes in the system
   // code page; it reads and writes through the open file, so a name it cannot be given
   // stays empty.
   std::string ansi;
   fileSpec_ = HostFileSpec{};
-  if (!CodePageText(path, &ansi) || ansi.empty() || ansi.size() > 255) return true;
+  if (!CodePageText(path, &ansi) || ansi.empty() || ansi.size() > 255) return;
   fileSpec_.name[0] = std::uint8_t(ansi.size());
   std::memcpy(fileSpec_.name + 1, ansi.data(), ansi.size());
-  return true;
 }
 
 void FormatHost::CloseFile(HANDLE file) {
@@ -133,7 +142,7 @@ std::int16_t FormatHost::RunPhase(std::int16_t start, std::int16_t continueSelec
 std::int16_t FormatHost::Read(const std::wstring& path, HostDocument* document) {
   PrepareRecord();
   HANDLE file;
-  if (!OpenFile(path, false, &file)) {
+  if (!OpenFile(path, &file)) {
     services_.log.Add("cannot open the file to read");
     return kHostFileNotFound;
   }
@@ -207,14 +216,21 @@ std::int16_t FormatHost::Read(const std::wstring& path, HostDocument* document) 
 
 std::int16_t FormatHost::Write(const HostDocument& document, const std::wstring& path) {
   PrepareRecord();
-  // The plug-in writes into a new file beside path, which takes path's name only when the
-  // plug-in has finished and succeeded; the name it is given is path's.
-  const std::wstring temporary = TemporaryBeside(path);
+  if (!FitsRecords(document)) {
+    services_.log.Add("the document is larger than the record carries");
+    return kHostParameterError;
+  }
+  // The plug-in writes into a new file beside path (or beside the file a link at path leads
+  // to), which takes that name only when the plug-in has finished and succeeded; the name it
+  // is given is path's.
+  const std::wstring target = WideText(ov::OutputTarget(Utf8Text(path)));
+  std::wstring temporary;
   HANDLE file;
-  if (!OpenFile(path, true, &file, temporary)) {
+  if (!CreateFileBeside(target, &file, &temporary)) {
     services_.log.Add("cannot create the file to write");
     return kHostIoError;
   }
+  NameFile(path);
   record_.dataFork = reinterpret_cast<std::intptr_t>(file);
   record_.imageMode = document.mode;
   record_.imageWidth = std::int16_t(document.width);
@@ -252,7 +268,7 @@ std::int16_t FormatHost::Write(const HostDocument& document, const std::wstring&
   services_.DisposeHandle(record_.iccProfileData);
   record_.imageResources = record_.iccProfileData = nullptr;
   CloseFile(file);
-  if (result == 0 && !MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  if (result == 0 && !MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     services_.log.Add("cannot put the written file in place");
     result = kHostIoError;
   }
@@ -268,7 +284,7 @@ std::int16_t FormatHost::About() {
 std::int16_t FormatHost::FilterFile(const std::wstring& path) {
   PrepareRecord();
   HANDLE file;
-  if (!OpenFile(path, false, &file)) return kHostFileNotFound;
+  if (!OpenFile(path, &file)) return kHostFileNotFound;
   record_.dataFork = reinterpret_cast<std::intptr_t>(file);
   const std::int16_t result = Call(kFormatFilterFile);
   CloseFile(file);

@@ -36,7 +36,9 @@ class FormatHost {
   std::int16_t Read(const std::wstring& path, HostDocument* document);
   // Selectors 5 to 16 on the document, written into a new file beside path that replaces
   // path only when the plug-in has finished and succeeded: a failed write leaves a file
-  // already at path as it was, and removes what it wrote.
+  // already at path as it was, and removes what it wrote. A link at path stays, and the file
+  // it leads to is replaced. A document larger than the record carries is refused (-50)
+  // before anything is written.
   std::int16_t Write(const HostDocument& document, const std::wstring& path);
   std::int16_t About();
   std::int16_t FilterFile(const std::wstring& path);
@@ -47,9 +49,12 @@ class FormatHost {
 
  private:
   void PrepareRecord();
-  // The file named path for reading, or a new one for writing; opened instead of path when
-  // given (the plug-in is still told path).
-  bool OpenFile(const std::wstring& path, bool forWriting, HANDLE* file, const std::wstring& opened = {});
+  // The file named path for reading, named to the plug-in.
+  bool OpenFile(const std::wstring& path, HANDLE* file);
+  // A new file for writing beside target under a temporary name (see OutputFile.h).
+  bool CreateFileBeside(const std::wstring& target, HANDLE* file, std::wstring* temporary);
+  // The plug-in is told path as the file's name.
+  void NameFile(const std::wstring& path);
   void CloseFile(HANDLE file);
   // Takes the record's transfer request and checks it against the document: false (logged
   // and kept as a problem) when it breaks the rules.

@@ -27,6 +27,10 @@ void LabToRgb(double L, double a, double b, double* rgb) {
 
 }  // namespace
 
+bool FitsRecords(const HostDocument& d) {
+  return d.width >= 0 && d.height >= 0 && d.width <= kHostMaxImageSide && d.height <= kHostMaxImageSide;
+}
+
 int ColourPlanes(std::int16_t mode) {
   switch (mode) {
     case kHostModeRgb:

@@ -31,6 +31,10 @@ struct HostDocument {
   }
 };
 
+// Whether the records can carry the document's sides (see kHostMaxImageSide): a larger one
+// would reach the plug-in cut to other sides.
+bool FitsRecords(const HostDocument& document);
+
 // Colour planes of a mode (0 for multichannel, whose planes are all extra).
 int ColourPlanes(std::int16_t mode);
 

@@ -256,6 +256,12 @@ std::vector<std::string> OpenInputs(const std::vector<std::string>& args, const 
   return inputs;
 }
 
+// Why the image is larger than the plug-in takes (before anything is written), else empty.
+std::string TooLarge(const std::string& path, const ov::ImageFile& image, const PluginModule& plugin,
+                     const std::string& pluginPath) {
+  return SizeRefusal(path, image.width, image.height, ov::ImageName(pluginPath), OfferOf(plugin.properties()));
+}
+
 // A whole number from 1 to 100, else false.
 bool Quality(const std::string& text, int* quality) {
   if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos) return false;
@@ -317,12 +323,18 @@ int Run(int argc, char** argv) {
   if (unattended) {
     robot = std::make_unique<DialogRobot>();
     robot->SaveScreenshots(screenshots, "dialog");
-    robot->SetAnswer([](HWND dialog, const SeenDialog& seen) {
+    const bool about = command == "about";
+    robot->SetAnswer([about](HWND dialog, const SeenDialog& seen) {
       // A box with neither title nor text (the export's progress window) has nothing to say,
-      // unless it draws its texts itself (the About box).
+      // unless it draws its texts itself (the format plug-in's About box). An About box that
+      // is a picture (the export plug-in's) has its words in the picture: it is told as one.
       std::string message = seen.Message();
       if (seen.caption.empty() && message.empty())
         for (const std::string& text : DrawnTexts(dialog)) message += (message.empty() ? "" : " / ") + text;
+      RECT picture{};
+      if (about && seen.caption.empty() && message.empty() && GetClientRect(dialog, &picture))
+        message = "a picture of " + std::to_string(picture.right) + " x " + std::to_string(picture.bottom) +
+                  " pixels, its words drawn in it (--screenshots DIR keeps it)";
       if (!seen.caption.empty() || !message.empty())
         std::printf("dialog \"%s\": %s\n", seen.caption.c_str(), message.c_str());
       DialogRobot::PressDefault(dialog, seen);
@@ -340,7 +352,8 @@ int Run(int argc, char** argv) {
       std::printf("%s %s\n", FourCCText(p.key).c_str(), PropertyValueText(p).c_str());
     return plugin.properties().empty() ? 1 : 0;
   } else if (command == "about") {
-    result = FormatHost(plugin, services).About();
+    result = OfferOf(plugin.properties()).exporter ? ExportHost(plugin, services).About()
+                                                    : FormatHost(plugin, services).About();
     if (result != 0) failure = FailureText("show the About box of", args[0], result, nullptr);
   } else if (command == "write" || command == "save") {
     std::vector<DescriptorItem> recorded;
@@ -348,7 +361,9 @@ int Run(int argc, char** argv) {
       return UsageError(error);
     if (const std::string same = OutputReadsItself(args[2], {args[1], args[0]}); !same.empty()) return Failed(same);
     ov::ImageFile image;
-    if (!ReadInputImage(args[1], &image, &error) || !ov::CheckOutputPath(args[2], &error)) return Failed(error);
+    if (!ReadInputImage(args[1], &image, &error)) return Failed(error);
+    if (const std::string large = TooLarge(args[1], image, plugin, args[0]); !large.empty()) return Failed(large);
+    if (!ov::CheckOutputPath(args[2], &error)) return Failed(error);
     if (command == "save") services.SetDescriptor(recorded);
     const HostDocument document = DocumentFromImage(image);
     result = FormatHost(plugin, services).Write(document, FullPath(args[2]));
@@ -419,6 +434,7 @@ int Run(int argc, char** argv) {
     if (const std::string same = OutputReadsItself(fif, {args[1], args[0]}); !same.empty()) return Failed(same);
     ov::ImageFile image;
     if (!ReadInputImage(args[1], &image, &error)) return Failed(error);
+    if (const std::string large = TooLarge(args[1], image, plugin, args[0]); !large.empty()) return Failed(large);
     ExportSettings settings;
     // The export plug-in is given the image's and the folder's names in the system code page.
     if (!CodePageText(FullPath(args[1]), &settings.documentName)) return Failed(CannotCarryText(args[1]));

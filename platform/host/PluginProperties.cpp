@@ -1,5 +1,6 @@
 #include "platform/host/PluginProperties.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/host/DescriptorStore.h"
@@ -40,6 +41,11 @@ PluginOffer OfferOf(const std::vector<PiplProperty>& properties) {
   const PiplProperty* kind = FindPiplProperty(properties, HostCode("kind"));
   if (kind == nullptr) return o;
   o.known = true;
+  if (const PiplProperty* size = FindPiplProperty(properties, HostCode("mxsz"))) {
+    const std::int32_t width = PiplInt16(*size, 0), height = PiplInt16(*size, 2);
+    if (width > 0) o.maxWidth = std::min(o.maxWidth, width);
+    if (height > 0) o.maxHeight = std::min(o.maxHeight, height);
+  }
   o.format = PiplUint32(*kind, 0) == HostCode("8BIF");
   o.exporter = PiplUint32(*kind, 0) == HostCode("8BEM");
   if (!o.format) return o;
@@ -74,6 +80,14 @@ std::string OfferRefusal(const std::string& command, const std::string& name, co
   }
   const std::string cannot = reading ? "open files" : writing ? "save files" : demo ? "save files and open them" : "export images";
   return Is(name, offer) + ": it cannot " + cannot;
+}
+
+std::string SizeRefusal(const std::string& image, std::int32_t width, std::int32_t height, const std::string& name,
+                        const PluginOffer& offer) {
+  if (width <= offer.maxWidth && height <= offer.maxHeight) return "";
+  return image + " is " + std::to_string(width) + " x " + std::to_string(height) + " pixels: " + name +
+         " takes pictures of at most " + std::to_string(offer.maxWidth) + " x " + std::to_string(offer.maxHeight) +
+         " pixels";
 }
 
 std::string PropertyValueText(const PiplProperty& p) {

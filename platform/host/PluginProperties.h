@@ -21,6 +21,9 @@ struct PluginOffer {
   bool format = false, exporter = false;
   bool reads = false, writes = false;  // format modules only
   std::string readExtension, writeExtension;  // "VXL", "FIF"; empty when none
+  // The largest picture it takes: its 'mxsz' (width, then height, as info prints it), and
+  // never more than the records carry.
+  std::int32_t maxWidth = kHostMaxImageSide, maxHeight = kHostMaxImageSide;
 };
 
 PluginOffer OfferOf(const std::vector<PiplProperty>& properties);
@@ -37,6 +40,12 @@ struct OtherPlugin {
 // it: "Orvanta 2 FIF reads FIF files only; save VXL files with Orvanta 2 (<path>)".
 std::string OfferRefusal(const std::string& command, const std::string& name, const PluginOffer& offer,
                          const std::vector<OtherPlugin>& others);
+
+// Empty when a picture of width x height fits what the plug-in takes, else why not, naming
+// the image: "big.png is 65537 x 2 pixels: Orvanta 2 takes pictures of at most 32767 x 32767
+// pixels".
+std::string SizeRefusal(const std::string& image, std::int32_t width, std::int32_t height, const std::string& name,
+                        const PluginOffer& offer);
 
 // A property's value in words: "'8BIF'", "1.0", "\"Orvanta 2.0\"", "0x78 (reads, writes)"...
 std::string PropertyValueText(const PiplProperty& property);

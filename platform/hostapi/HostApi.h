@@ -38,6 +38,9 @@ constexpr HostErr kHostParameterError = -50;  // a request that breaks the proto
 constexpr HostErr kHostOutOfMemory = -108;
 constexpr HostErr kHostUserCancelled = -128;
 
+// The largest image side the records carry (their sizes are 16-bit).
+constexpr std::int32_t kHostMaxImageSide = 32767;
+
 // Image modes of the records.
 enum HostImageMode : std::int16_t {
   kHostModeBitmap = 0,

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/imagefile/FileNames.h"
+#include "platform/imagefile/OutputFile.h"
 
 namespace ov {
 
@@ -13,6 +14,20 @@ namespace {
 std::string FolderOf(const std::string& path) {
   const std::filesystem::path folder = FilePath(path).parent_path();
   return folder.empty() ? std::string(".") : FileText(folder);
+}
+
+// Why path cannot be written, in words; the file is named when it is there and was what
+// refused (fileRefused), else its folder.
+std::string CannotWriteText(const std::string& path, int errorNumber, bool fileRefused) {
+  const std::string folder = FolderOf(path);
+  std::error_code ec;
+  if (!std::filesystem::exists(FilePath(folder), ec))
+    return "cannot write " + path + ": the folder " + folder + " does not exist";
+  if (!std::filesystem::is_directory(FilePath(folder), ec)) return "cannot write " + path + ": " + folder + " is not a folder";
+  if (std::filesystem::is_directory(FilePath(path), ec)) return "cannot write " + path + ": it is a folder";
+  if (errorNumber == ENOSPC) return "cannot write " + path + ": the disk is full";
+  if (fileRefused) return "cannot write " + path + ": the file cannot be replaced (it is read-only, or in use)";
+  return "cannot write " + path + ": the folder " + folder + " cannot be written";
 }
 
 }  // namespace
@@ -36,17 +51,9 @@ bool CheckInputFile(const std::string& path, std::string* error) {
 }
 
 std::string CannotCreateText(const std::string& path, int errorNumber) {
-  const std::string folder = FolderOf(path);
-  std::error_code ec;
-  if (!std::filesystem::exists(FilePath(folder), ec))
-    return "cannot write " + path + ": the folder " + folder + " does not exist";
-  if (!std::filesystem::is_directory(FilePath(folder), ec)) return "cannot write " + path + ": " + folder + " is not a folder";
-  if (std::filesystem::is_directory(FilePath(path), ec)) return "cannot write " + path + ": it is a folder";
-  if (errorNumber == ENOSPC) return "cannot write " + path + ": the disk is full";
   // A file that is there and cannot be opened for writing is the file's own doing.
-  if (std::filesystem::exists(FilePath(path), ec))
-    return "cannot write " + path + ": the file cannot be replaced (it is read-only, or in use)";
-  return "cannot write " + path + ": the folder " + folder + " cannot be written";
+  std::error_code ec;
+  return CannotWriteText(path, errorNumber, std::filesystem::exists(FilePath(path), ec));
 }
 
 bool CheckOutputPath(const std::string& path, std::string* error) {
@@ -56,16 +63,18 @@ bool CheckOutputPath(const std::string& path, std::string* error) {
     if (error) *error = CannotCreateText(path, 0);
     return false;
   }
-  // Opening for appending creates a missing file and leaves an existing one as it is.
-  const bool existed = std::filesystem::exists(FilePath(path), ec);
-  std::FILE* f = OpenFile(path, "ab");
-  if (f == nullptr) {
-    const int why = errno;
-    if (error) *error = CannotCreateText(path, why);
+  // The output's own name is left alone: another run may be putting its file there now.
+  int why = 0;
+  if (!CanMakeFileBeside(path, &why)) {
+    if (error) *error = CannotWriteText(path, why, false);
     return false;
   }
-  std::fclose(f);
-  if (!existed) RemoveFile(path);
+  const auto status = std::filesystem::status(FilePath(path), ec);
+  if (std::filesystem::exists(status) &&
+      (status.permissions() & std::filesystem::perms::owner_write) == std::filesystem::perms::none) {
+    if (error) *error = CannotWriteText(path, 0, true);
+    return false;
+  }
   return true;
 }
 

@@ -10,7 +10,8 @@ namespace ov {
 // False, with why, when path names no file that can be opened for reading.
 bool CheckInputFile(const std::string& path, std::string* error);
 // False, with why, when a file cannot be created at path: its folder is missing, is not a
-// folder, or does not let us write; or path is a folder. Leaves no file behind.
+// folder, or does not let us write (tried with a temporary file beside path, whose own name
+// is never made or removed); or path is a folder, or a read-only file. Leaves no file behind.
 bool CheckOutputPath(const std::string& path, std::string* error);
 // Why creating path failed with the C library's error number, in words.
 std::string CannotCreateText(const std::string& path, int errorNumber);

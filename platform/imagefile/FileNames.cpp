@@ -1,6 +1,15 @@
 #include "platform/imagefile/FileNames.h"
 
+#include <cerrno>
 #include <cstring>
+
+#include <fcntl.h>
+#ifdef _WIN32
+#include <io.h>
+#include <sys/stat.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace ov {
 
@@ -15,6 +24,25 @@ std::FILE* OpenFile(const std::string& utf8, const char* mode) {
 #else
   return std::fopen(utf8.c_str(), mode);
 #endif
+}
+
+std::FILE* CreateNewFile(const std::string& utf8) {
+#ifdef _WIN32
+  const int fd = _wopen(FilePath(utf8).c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY, _S_IREAD | _S_IWRITE);
+  std::FILE* file = fd < 0 ? nullptr : _fdopen(fd, "wb");
+  if (fd >= 0 && file == nullptr) _close(fd);
+#else
+  const int fd = open(utf8.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+  std::FILE* file = fd < 0 ? nullptr : fdopen(fd, "wb");
+  if (fd >= 0 && file == nullptr) close(fd);
+#endif
+  if (fd >= 0 && file == nullptr) {
+    // Made but not opened as a stream: the name is given back.
+    const int why = errno;
+    RemoveFile(utf8);
+    errno = why;
+  }
+  return file;
 }
 
 int RemoveFile(const std::string& utf8) {

@@ -14,6 +14,9 @@ std::filesystem::path FilePath(const std::string& utf8);
 std::string FileText(const std::filesystem::path& path);  // UTF-8
 // fopen and remove of a UTF-8 name.
 std::FILE* OpenFile(const std::string& utf8, const char* mode);
+// A new file opened for writing ("wb"), made only when no file has the name: null otherwise,
+// with errno EEXIST when the name is taken.
+std::FILE* CreateNewFile(const std::string& utf8);
 int RemoveFile(const std::string& utf8);
 // The folder part of a name as the user typed it: "a/b" for "a/b/c.png", "/" for "/c.png",
 // "" for "c.png".

@@ -1,6 +1,7 @@
 #include "platform/imagefile/OutputFile.h"
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include "platform/imagefile/FileNames.h"
 
 #ifdef _WIN32
+#include <windows.h>
 #include <process.h>
 #define OV_PROCESS_ID _getpid
 #else
@@ -20,27 +22,118 @@ namespace ov {
 
 namespace {
 
+// Names tried before a write gives up on finding a free one.
+constexpr int kNameTries = 100;
+
 std::function<void(const std::string&)>& Notice() {
   static std::function<void(const std::string&)> notice;
   return notice;
 }
 
-}  // namespace
-
-void SetTemporaryNotice(std::function<void(const std::string&)> notice) { Notice() = std::move(notice); }
-
-std::string TemporaryBeside(const std::string& path) {
+// "~ov<process>-<n>-<time><suffix>" in path's folder.
+std::string NameBeside(const std::string& path, const char* suffix) {
   static std::atomic<unsigned> counter{0};
   const std::size_t slash = path.find_last_of("/\\");
   const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
   // The clock's low bits keep two processes of one number (under two Wine servers) apart.
   const auto ticks = static_cast<unsigned long>(std::chrono::steady_clock::now().time_since_epoch().count());
   char name[64];
-  std::snprintf(name, sizeof name, "~ov%lx-%u-%04lx.tmp", static_cast<unsigned long>(OV_PROCESS_ID()), ++counter,
-                ticks & 0xffffUL);
-  const std::string temporary = folder + name;
-  if (Notice()) Notice()(temporary);
-  return temporary;
+  std::snprintf(name, sizeof name, "~ov%lx-%u-%04lx%s", static_cast<unsigned long>(OV_PROCESS_ID()), ++counter,
+                ticks & 0xffffUL, suffix);
+  return folder + name;
+}
+
+// A new file under a fresh name beside path; noted ones are told to the notice first.
+std::string MakeBeside(const std::string& path, const char* suffix, bool noted,
+                       const std::function<NewFile(const std::string&)>& make) {
+  for (int tries = 0; tries < kNameTries; ++tries) {
+    const std::string name = NameBeside(path, suffix);
+    if (noted && Notice()) Notice()(name);
+    const NewFile made = make(name);
+    if (made == NewFile::kMade) return name;
+    if (made == NewFile::kFailed) return "";
+  }
+  return "";
+}
+
+NewFile MakeEmptyFile(const std::string& name) {
+  std::FILE* file = CreateNewFile(name);
+  if (file == nullptr) return errno == EEXIST ? NewFile::kTaken : NewFile::kFailed;
+  std::fclose(file);
+  return NewFile::kMade;
+}
+
+std::string CannotReplaceText(const std::string& path, const std::error_code& ec) {
+  return "cannot write " + path + ": it cannot be replaced (" + ec.message() + ")";
+}
+
+// The file at path renamed to a new name beside it, which is answered; empty with why when it
+// cannot be. Not noted: a process killed before the file is back or replaced keeps it. The
+// name is made first, so that the rename replaces only a file of ours.
+std::string MoveAside(const std::string& path, std::error_code* ec) {
+  const std::string aside = MakeBeside(path, ".old", false, MakeEmptyFile);
+  if (aside.empty()) {
+    *ec = std::error_code(errno != 0 ? errno : EEXIST, std::generic_category());
+    return "";
+  }
+  std::filesystem::rename(FilePath(path), FilePath(aside), *ec);
+  if (!*ec) return aside;
+  RemoveFile(aside);
+  return "";
+}
+
+#ifdef _WIN32
+// Where the file or folder name opens, as "Z:\..." ("\\server\..." for a share); empty when it
+// opens nothing.
+std::wstring FinalPath(const std::wstring& name) {
+  HANDLE h = CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return L"";
+  std::wstring final(32768, L'\0');
+  const DWORD n = GetFinalPathNameByHandleW(h, final.data(), DWORD(final.size()), FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  CloseHandle(h);
+  if (n == 0 || n >= final.size()) return L"";
+  final.resize(n);
+  if (final.compare(0, 8, L"\\\\?\\UNC\\") == 0) return L"\\" + final.substr(7);
+  if (final.compare(0, 4, L"\\\\?\\") == 0) return final.substr(4);
+  return final;
+}
+#endif
+
+}  // namespace
+
+void SetTemporaryNotice(std::function<void(const std::string&)> notice) { Notice() = std::move(notice); }
+
+std::string MakeTemporaryBeside(const std::string& path, const std::function<NewFile(const std::string&)>& make) {
+  return MakeBeside(path, ".tmp", true, make);
+}
+
+bool CanMakeFileBeside(const std::string& path, int* errorNumber) {
+  const std::string probe = MakeBeside(path, ".tmp", true, MakeEmptyFile);
+  if (probe.empty()) {
+    *errorNumber = errno;
+    return false;
+  }
+  RemoveFile(probe);
+  return true;
+}
+
+std::string OutputTarget(const std::string& path) {
+  const std::filesystem::path name = FilePath(path);
+#ifdef _WIN32
+  // The system names no link as such here: a name is one when its file is elsewhere than in
+  // its folder under its own name.
+  const std::wstring file = FinalPath(name.wstring());
+  const std::wstring folder = FinalPath(name.has_parent_path() ? name.parent_path().wstring() : L".");
+  if (file.empty() || folder.empty()) return path;
+  const std::wstring here = folder + (folder.back() == L'\\' ? L"" : L"\\") + name.filename().wstring();
+  return _wcsicmp(here.c_str(), file.c_str()) == 0 ? path : FileText(std::filesystem::path(file));
+#else
+  std::error_code ec;
+  if (!std::filesystem::is_symlink(name, ec)) return path;
+  const std::filesystem::path file = std::filesystem::canonical(name, ec);
+  return ec ? path : FileText(file);
+#endif
 }
 
 bool PutInPlace(const std::string& temporary, const std::string& path, std::string* error) {
@@ -48,8 +141,44 @@ bool PutInPlace(const std::string& temporary, const std::string& path, std::stri
   std::filesystem::rename(FilePath(temporary), FilePath(path), ec);
   if (!ec) return true;
   RemoveFile(temporary);
-  if (error) *error = "cannot write " + path + ": it cannot be replaced (" + ec.message() + ")";
+  if (error) *error = CannotReplaceText(path, ec);
   return false;
+}
+
+bool PutAllInPlace(const std::vector<std::string>& temporaries, const std::vector<std::string>& paths,
+                   std::string* error) {
+  if (paths.size() == 1) return PutInPlace(temporaries[0], paths[0], error);
+  std::vector<std::string> asides(paths.size());
+  // The files placed before the one that failed go, and those that were there come back.
+  auto giveBack = [&](std::size_t placed, const std::string& failed, const std::error_code& why) {
+    std::string kept;
+    for (std::size_t n = 0; n < paths.size(); ++n) {
+      std::error_code ec;
+      if (!asides[n].empty()) {
+        std::filesystem::rename(FilePath(asides[n]), FilePath(paths[n]), ec);
+        if (ec) kept += (kept.empty() ? "" : ", ") + asides[n];
+      } else if (n < placed) {
+        RemoveFile(paths[n]);
+      }
+      if (n >= placed) RemoveFile(temporaries[n]);
+    }
+    if (error) *error = CannotReplaceText(failed, why) + (kept.empty() ? "" : "; the files that were there are kept as " + kept);
+    return false;
+  };
+  for (std::size_t n = 0; n < paths.size(); ++n) {
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(FilePath(paths[n]), ec))) continue;
+    asides[n] = MoveAside(paths[n], &ec);
+    if (asides[n].empty()) return giveBack(0, paths[n], ec);
+  }
+  for (std::size_t n = 0; n < paths.size(); ++n) {
+    std::error_code ec;
+    std::filesystem::rename(FilePath(temporaries[n]), FilePath(paths[n]), ec);
+    if (ec) return giveBack(n, paths[n], ec);
+  }
+  for (const std::string& aside : asides)
+    if (!aside.empty()) RemoveFile(aside);
+  return true;
 }
 
 }  // namespace ov

@@ -1,11 +1,13 @@
 // Outputs that take their name only when complete: written under a temporary name in the
 // folder of the final one (so the rename never crosses volumes) and renamed over it once
 // whole. A write that fails removes its temporary file; a file already under the name stays
-// as it was until the rename. Free of Windows calls.
+// as it was until the rename. An output named through a symbolic link goes to the link's
+// file, and the link stays.
 #pragma once
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace ov {
 
@@ -13,11 +15,33 @@ namespace ov {
 // that started it, which removes them when the process is killed before it could).
 void SetTemporaryNotice(std::function<void(const std::string&)> notice);
 
-// The temporary file's name for path: "~ov<process>-<n>-<time>.tmp" in path's folder, a name
-// no other write of this process or of another running one uses.
-std::string TemporaryBeside(const std::string& path);
+// What an attempt to make a new file under a name came to.
+enum class NewFile { kMade, kTaken, kFailed };
+// A new file beside path under a temporary name, "~ov<process>-<n>-<time>.tmp" in path's
+// folder, made by make, which creates the named file only when no file has that name and
+// answers kTaken when one has: another name is tried then. The name of the file made; empty
+// when make failed otherwise (what it set for why, errno or the system's last error, is left
+// as it was).
+std::string MakeTemporaryBeside(const std::string& path, const std::function<NewFile(const std::string&)>& make);
+
+// Whether a new file can be made beside path, tried with a temporary one that is removed
+// again (path itself is not touched); false with the C library's error number when not.
+bool CanMakeFileBeside(const std::string& path, int* errorNumber);
+
+// The file an output named path replaces: path itself, or the file a symbolic link at path
+// leads to (so that the link stays and its file gets the new contents, as a write through
+// the link would). A link to no file is path itself.
+std::string OutputTarget(const std::string& path);
+
 // The complete file at temporary renamed to path, replacing a file there. On failure the
 // temporary file is removed and false returned with why, naming path.
 bool PutInPlace(const std::string& temporary, const std::string& path, std::string* error);
+// The complete files at temporaries renamed to paths, all or none: when one cannot take its
+// name, none has taken its, and the files that were under the names are there as they were.
+// (Those are moved aside first, each under a name "~ov<process>-<n>-<time>.old" beside it,
+// and removed once all are in place; a process killed in between can leave one there.) The
+// temporary files are gone either way. False with why, naming the path that failed.
+bool PutAllInPlace(const std::vector<std::string>& temporaries, const std::vector<std::string>& paths,
+                   std::string* error);
 
 }  // namespace ov

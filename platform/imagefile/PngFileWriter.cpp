@@ -6,6 +6,7 @@
 
 #include "platform/imagefile/FileChecks.h"
 #include "platform/imagefile/FileNames.h"
+#include "platform/imagefile/OutputFile.h"
 #include "platform/imagefile/PngResolution.h"
 
 namespace ov {
@@ -42,6 +43,13 @@ std::uint64_t AbsoluteSum(const std::uint8_t* filtered, std::size_t n) {
   return sum;
 }
 
+bool HasPicture(const std::string& path, std::int32_t width, std::int32_t height, std::int32_t channels,
+                std::string* error) {
+  if (width >= 1 && height >= 1 && channels >= 1 && channels <= 4) return true;
+  if (error) *error = path + ": no picture to write (" + std::to_string(width) + " x " + std::to_string(height) + ")";
+  return false;
+}
+
 }  // namespace
 
 PngFileWriter::~PngFileWriter() { Abandon(); }
@@ -66,13 +74,33 @@ bool PngFileWriter::Open(const std::string& path, std::int32_t width, std::int32
                          double horizontalResolution, double verticalResolution, std::string* error) {
   Abandon();
   path_ = path;
-  if (width < 1 || height < 1 || channels < 1 || channels > 4)
-    return Fail(path + ": no picture to write (" + std::to_string(width) + " x " + std::to_string(height) + ")", error);
+  if (!HasPicture(path, width, height, channels, error)) return false;
   file_ = OpenFile(path, "wb");
   if (file_ == nullptr) {
     const int why = errno;
     return Fail(CannotCreateText(path, why), error);
   }
+  return Begin(width, height, channels, horizontalResolution, verticalResolution, error);
+}
+
+bool PngFileWriter::OpenBeside(const std::string& path, std::int32_t width, std::int32_t height, std::int32_t channels,
+                               double horizontalResolution, double verticalResolution, std::string* error) {
+  Abandon();
+  path_.clear();
+  if (!HasPicture(path, width, height, channels, error)) return false;
+  path_ = MakeTemporaryBeside(path, [this](const std::string& name) {
+    file_ = CreateNewFile(name);
+    return file_ != nullptr ? NewFile::kMade : errno == EEXIST ? NewFile::kTaken : NewFile::kFailed;
+  });
+  if (file_ == nullptr) {
+    const int why = errno;
+    return Fail(CannotCreateText(path, why), error);
+  }
+  return Begin(width, height, channels, horizontalResolution, verticalResolution, error);
+}
+
+bool PngFileWriter::Begin(std::int32_t width, std::int32_t height, std::int32_t channels, double horizontalResolution,
+                          double verticalResolution, std::string* error) {
   try {
     rowBytes_ = std::size_t(width) * std::size_t(channels);
     pixelBytes_ = channels;
@@ -81,7 +109,7 @@ bool PngFileWriter::Open(const std::string& path, std::int32_t width, std::int32
     best_.resize(rowBytes_ + 1);
     out_.resize(kChunkBytes);
   } catch (const std::bad_alloc&) {
-    return Fail(path + ": not enough memory to write it", error);
+    return Fail(path_ + ": not enough memory to write it", error);
   }
   rowsLeft_ = height;
   std::uint8_t header[13];
@@ -100,10 +128,10 @@ bool PngFileWriter::Open(const std::string& path, std::int32_t width, std::int32
     physical[8] = 1;  // metres
     written = Chunk("pHYs", physical, sizeof physical);
   }
-  if (!written) return Fail(path + ": cannot be written (is the disk full?)", error);
+  if (!written) return Fail(path_ + ": cannot be written (is the disk full?)", error);
   zlib_ = z_stream{};
   const int z = deflateInit(&zlib_, Z_DEFAULT_COMPRESSION);
-  if (z != Z_OK) return Fail(path + (z == Z_MEM_ERROR ? ": not enough memory to write it" : ": cannot compress it"), error);
+  if (z != Z_OK) return Fail(path_ + (z == Z_MEM_ERROR ? ": not enough memory to write it" : ": cannot compress it"), error);
   zlibOpen_ = true;
   return true;
 }

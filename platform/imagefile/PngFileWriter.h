@@ -25,12 +25,20 @@ class PngFileWriter {
   // 0 for none. False with the reason, naming the file, when it cannot be created.
   bool Open(const std::string& path, std::int32_t width, std::int32_t height, std::int32_t channels,
             double horizontalResolution, double verticalResolution, std::string* error);
+  // As Open, into a new file beside path under a temporary name (see OutputFile.h), which
+  // file() names: it takes path's name only when put in place.
+  bool OpenBeside(const std::string& path, std::int32_t width, std::int32_t height, std::int32_t channels,
+                  double horizontalResolution, double verticalResolution, std::string* error);
+  const std::string& file() const { return path_; }
   // The next row, top first: width times channels samples.
   bool AddRow(const std::uint8_t* samples, std::string* error);
   // After the last row: the file is complete and closed.
   bool Finish(std::string* error);
 
  private:
+  // The picture's start written into the open file_.
+  bool Begin(std::int32_t width, std::int32_t height, std::int32_t channels, double horizontalResolution,
+             double verticalResolution, std::string* error);
   bool Chunk(const char* type, const std::uint8_t* data, std::size_t size);
   bool Deflate(const std::uint8_t* data, std::size_t size, int flush);
   bool Fail(const std::string& why, std::string* error);

@@ -9,19 +9,27 @@ namespace ov::testing {
 namespace {
 
 std::atomic<std::uint8_t> g_fillPattern{0};
+// The watcher the outermost filler found in place (a meter), still told of every block.
+std::atomic<const allocation_control::Watcher*> g_below{nullptr};
 
 void FillAsked(void* block, std::size_t bytes) noexcept {
   if (block) std::memset(block, g_fillPattern.load(), bytes);
+  if (const allocation_control::Watcher* below = g_below.load()) below->asked(block, bytes);
 }
-void IgnoreGiven(const void*) noexcept {}
-const allocation_control::Watcher kFiller{FillAsked, IgnoreGiven};
+void PassGiven(const void* block) noexcept {
+  if (const allocation_control::Watcher* below = g_below.load()) below->given(block);
+}
+const allocation_control::Watcher kFiller{FillAsked, PassGiven};
 
 }  // namespace
 
 FillNewBlocks::FillNewBlocks(std::uint8_t pattern)
-    : previousPattern_(g_fillPattern.exchange(pattern)), previous_(allocation_control::Watch(&kFiller)) {}
+    : previousPattern_(g_fillPattern.exchange(pattern)), previous_(allocation_control::Watch(&kFiller)) {
+  if (previous_ != &kFiller) g_below = previous_;
+}
 FillNewBlocks::~FillNewBlocks() {
   allocation_control::Watch(previous_);
+  if (previous_ != &kFiller) g_below = nullptr;
   g_fillPattern = previousPattern_;
 }
 

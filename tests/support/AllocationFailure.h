@@ -25,7 +25,8 @@ class LimitAllocationSize {
 
 // Fills every block the library allocates with `pattern` for the life of the guard, so that
 // a test reading samples nobody wrote sees the pattern whatever the allocator leaves there.
-// Guards nest; each gives back the watcher it replaced.
+// A watcher already in place (a meter) is still told of every block. Guards nest; each gives
+// back the watcher it replaced.
 class FillNewBlocks {
  public:
   explicit FillNewBlocks(std::uint8_t pattern);

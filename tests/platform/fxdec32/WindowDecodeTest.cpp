@@ -8,9 +8,11 @@
 
 #include <array>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "compressor/stream/FifSegmentTypes.h"
+#include "pixels/Allocator.h"
 #include "pixels/InterleavedStore.h"
 #include "pixels/Palette.h"
 #include "pixels/PaletteBuilder.h"
@@ -23,6 +25,7 @@
 #include "platform/fxdec32/Fxdec32.h"
 #include "tests/platform/fxdec32/AllocationMeter.h"
 #include "tests/platform/fxdec32/DecoderTestStreams.h"
+#include "tests/support/AllocationFailure.h"
 
 namespace ov::fxdec {
 namespace {
@@ -148,6 +151,32 @@ TEST(Fxdec32Windows, AChosenPaletteComesFromTheWholeOutputImage) {
       EXPECT_EQ(chosen[3 * i + 1], EntryGreen(palette.entries[i])) << i;
       EXPECT_EQ(chosen[3 * i + 2], EntryBlue(palette.entries[i])) << i;
     }
+  }
+}
+
+// The meter itself: after a mark, a block of the library's allocator or of operator new shows
+// in the peak with its size, and a block given back is no longer held; so too while a test
+// fills new blocks over it.
+TEST(Fxdec32Windows, TheMeterSeesEveryBlockTakenAndGivenBack) {
+  for (const bool filled : {false, true}) {
+    SCOPED_TRACE(filled ? "under a filler" : "alone");
+    std::optional<ov::testing::FillNewBlocks> filler;
+    if (filled) filler.emplace(0xA5);
+    meter::Mark();
+    void* block = ov::Allocate(kMiB);
+    ASSERT_NE(block, nullptr);
+    EXPECT_GE(meter::PeakAboveMark(), kMiB);
+    if (filled) {
+      EXPECT_EQ(static_cast<const std::uint8_t*>(block)[kMiB - 1], 0xA5);
+    }
+    ov::Release(block);
+    block = ov::Allocate(kMiB);
+    EXPECT_LT(meter::PeakAboveMark(), 2 * kMiB) << "the first block was not seen given back";
+    ov::Release(block);
+    meter::Mark();
+    std::vector<std::uint8_t> bytes(kMiB, 1);
+    EXPECT_GE(meter::PeakAboveMark(), kMiB);
+    EXPECT_EQ(bytes[kMiB - 1], 1);
   }
 }
 

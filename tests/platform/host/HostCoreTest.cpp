@@ -1,5 +1,6 @@
 // The stand-in host's Windows-free parts: descriptors, the checks of transfer requests and
-// documents with their conversions.
+// documents with their conversions and PNG files (natively through a link; under Windows with
+// a file a viewer holds).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,6 +15,8 @@
 #include "platform/host/HostDocument.h"
 #include "platform/host/RequestLog.h"
 #include "platform/host/TransferCheck.h"
+#include "tests/support/HeldFile.h"
+#include "tests/support/ScratchFiles.h"
 
 namespace ov::host {
 namespace {
@@ -232,14 +235,10 @@ TEST(RequestLog, KeepsLinesInOrder) {
 namespace ov::host {
 namespace {
 
-// A document written as PNG files: one picture, or one gray picture a channel, each with the
-// document's resolution; when one cannot be written none is left. And a PNG's resolution
-// becomes the document's.
-TEST(DocumentPng, ChannelsBecomeFilesWithTheResolutionAndAFailureLeavesNone) {
-  namespace fs = std::filesystem;
-  const fs::path folder = fs::temp_directory_path() / "ov_document_png_test";
-  fs::remove_all(folder);
-  fs::create_directories(folder);
+namespace fs = std::filesystem;
+
+// A 3 x 2 CMYK document at 300 x 150 pixels per inch, sample i of it 10 i.
+HostDocument CmykDocument() {
   HostDocument cmyk;
   cmyk.mode = kHostModeCmyk;
   cmyk.width = 3;
@@ -248,6 +247,20 @@ TEST(DocumentPng, ChannelsBecomeFilesWithTheResolutionAndAFailureLeavesNone) {
   for (int i = 0; i < 24; ++i) cmyk.samples.push_back(std::uint8_t(i * 10));
   cmyk.horizontalResolution = ResolutionFixed(300);
   cmyk.verticalResolution = ResolutionFixed(150);
+  return cmyk;
+}
+
+using ov::testing::FileContents;
+using ov::testing::HostLeftovers;
+
+fs::path DocumentFolder(const std::string& name) { return ov::testing::ScratchFolder("ov_document_png_" + name); }
+
+// A document written as PNG files: one picture, or one gray picture a channel, each with the
+// document's resolution; when one cannot be written none is left. And a PNG's resolution
+// becomes the document's.
+TEST(DocumentPng, ChannelsBecomeFilesWithTheResolutionAndAFailureLeavesNone) {
+  const fs::path folder = DocumentFolder("test");
+  const HostDocument cmyk = CmykDocument();
   const std::string path = (folder / "out.png").string();
   std::string error;
   ASSERT_TRUE(WriteDocumentPng(path, cmyk, &error)) << error;
@@ -272,30 +285,20 @@ TEST(DocumentPng, ChannelsBecomeFilesWithTheResolutionAndAFailureLeavesNone) {
   }
   // Files already under the names are replaced whole by a write that succeeds, and left
   // byte-identical by one that fails; no temporary file stays beside them either way.
-  auto bytes = [](const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  };
-  auto leftovers = [&folder] {
-    std::vector<std::string> tmp;
-    for (const auto& entry : fs::directory_iterator(folder))
-      if (entry.path().extension() == ".tmp") tmp.push_back(entry.path().string());
-    return tmp;
-  };
-  const std::string written = bytes(names[0]);
+  const std::string written = FileContents(names[0]);
   std::ofstream(names[0], std::ios::binary) << "an older picture";
   ASSERT_TRUE(WriteDocumentPng(path, cmyk, &error)) << error;
-  EXPECT_EQ(bytes(names[0]), written);
-  EXPECT_TRUE(leftovers().empty());
+  EXPECT_EQ(FileContents(names[0]), written);
+  EXPECT_TRUE(HostLeftovers(folder).empty());
   for (const std::string& name : names) fs::remove(name);
   std::ofstream(names[0], std::ios::binary) << "an older picture";
   fs::create_directories(folder / "out.3.png");  // the third cannot be written
   EXPECT_FALSE(WriteDocumentPng(path, cmyk, &error));
   EXPECT_NE(error.find("out.3.png"), std::string::npos) << error;
-  EXPECT_EQ(bytes(names[0]), "an older picture");
+  EXPECT_EQ(FileContents(names[0]), "an older picture");
   EXPECT_FALSE(fs::exists(names[1]));
   EXPECT_FALSE(fs::exists(names[3]));
-  EXPECT_TRUE(leftovers().empty());
+  EXPECT_TRUE(HostLeftovers(folder).empty());
   // An image without a resolution gives the host's 72.
   ov::ImageFile plain;
   plain.width = plain.height = plain.channels = 1;
@@ -304,5 +307,56 @@ TEST(DocumentPng, ChannelsBecomeFilesWithTheResolutionAndAFailureLeavesNone) {
   fs::remove_all(folder);
 }
 
+
+#ifdef _WIN32
+// Old files under the names of a CMYK document's channels, the second held by a viewer so that
+// it can be neither renamed nor replaced: the write fails naming it, every old file is there
+// byte-identical, and nothing of the write is left; once let go, the write replaces all four.
+TEST(DocumentPng, AChannelThatCannotTakeItsNameLeavesEveryOldFileAsItWas) {
+  const fs::path folder = DocumentFolder("held");
+  const HostDocument cmyk = CmykDocument();
+  const std::string path = (folder / "out.png").string();
+  const std::vector<std::string> names = DocumentPngNames(path, cmyk);
+  for (std::size_t n = 0; n < names.size(); ++n) std::ofstream(names[n], std::ios::binary) << "old " << n + 1;
+  std::string error;
+  {
+    const ov::testing::HeldFile viewer(names[1]);
+    ASSERT_TRUE(viewer.held());
+    EXPECT_FALSE(WriteDocumentPng(path, cmyk, &error));
+    EXPECT_EQ(error.find("cannot write " + names[1]), 0u) << error;
+    EXPECT_EQ(FileContents(names[0]), "old 1");
+  }
+  for (std::size_t n = 0; n < names.size(); ++n) EXPECT_EQ(FileContents(names[n]), "old " + std::to_string(n + 1));
+  EXPECT_EQ(HostLeftovers(folder), std::vector<std::string>());
+  ASSERT_TRUE(WriteDocumentPng(path, cmyk, &error)) << error;
+  for (const std::string& name : names) EXPECT_EQ(FileContents(name).substr(1, 3), "PNG") << name;
+  EXPECT_EQ(HostLeftovers(folder), std::vector<std::string>());
+  fs::remove_all(folder);
+}
+#else
+// An output that is a symbolic link stays one, and the file it leads to (in another folder)
+// becomes the picture, written beside that file; a failed write leaves that file as it was.
+TEST(DocumentPng, AnOutputThatIsALinkStaysOneAndItsFileIsWritten) {
+  const fs::path folder = DocumentFolder("link");
+  fs::create_directories(folder / "elsewhere");
+  const fs::path file = folder / "elsewhere" / "picture.png", link = folder / "out.png";
+  std::ofstream(file, std::ios::binary) << "old";
+  fs::create_symlink(file, link);
+  HostDocument gray;
+  gray.mode = kHostModeGrayscale;
+  gray.width = gray.height = gray.planes = 1;
+  gray.samples = {99};
+  std::string error;
+  ASSERT_TRUE(WriteDocumentPng(link.string(), gray, &error)) << error;
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(fs::read_symlink(link), file);
+  ov::ImageFile written;
+  ASSERT_TRUE(ov::ReadImageFile(file.string(), &written, &error)) << error;
+  EXPECT_EQ(written.samples, std::vector<std::uint8_t>{99});
+  EXPECT_EQ(HostLeftovers(folder), std::vector<std::string>());
+  EXPECT_EQ(HostLeftovers(folder / "elsewhere"), std::vector<std::string>());
+  fs::remove_all(folder);
+}
+#endif
 }  // namespace
 }  // namespace ov::host

@@ -30,7 +30,7 @@ std::vector<std::uint8_t> Code(const char (&code)[5]) {
 // FIF build reads FIF only (flags 0x60, no write extension).
 std::vector<PiplProperty> NativeBuild() {
   return {Property("kind", Code("8BIF")), Property("fftE", Code("VXL ")), Property("WrEx", Code("VXL ")),
-          Property("fmtf", {0x78})};
+          Property("fmtf", {0x78}), Property("mxsz", {0xFF, 0x7F, 0xFF, 0x7F})};
 }
 std::vector<PiplProperty> FifBuild() {
   return {Property("kind", Code("8BIF")), Property("fftE", Code("FIF ")), Property("fmtf", {0x60})};
@@ -53,7 +53,7 @@ TEST(PluginOffer, TheFormatFlagsAndTheWriteExtensionSayWhatAPluginDoes) {
   noExtension.erase(noExtension.begin() + 2);
   EXPECT_FALSE(OfferOf(noExtension).writes);
   std::vector<PiplProperty> noFlag = NativeBuild();
-  noFlag.back().data = {0x60};
+  noFlag[3].data = {0x60};
   EXPECT_FALSE(OfferOf(noFlag).writes);
   EXPECT_FALSE(OfferOf({}).known);  // no property list: nothing is refused
 }
@@ -92,6 +92,33 @@ TEST(PluginOffer, ACommandThePluginDoesNotOfferIsRefusedNamingOneThatDoes) {
   }
   // With nothing beside it that does, the refusal says what it cannot do.
   EXPECT_EQ(OfferRefusal("save", fif.name, fif.offer, {}), "Orvanta 2 FIF reads FIF files only: it cannot save files");
+}
+
+// A picture larger than the plug-in's 'mxsz' (or, without one, than the records carry) is
+// refused naming its size and the largest the plug-in takes; a side of 65537 would reach the
+// plug-in as 1.
+TEST(PluginOffer, APictureLargerThanThePluginTakesIsRefusedNamingItsSize) {
+  std::vector<PiplProperty> small = NativeBuild(), zero = NativeBuild();
+  small.back().data = {0xE8, 0x03, 0xF4, 0x01};  // 1000 x 500
+  zero.back().data = {0, 0, 0, 0};              // no limit stated
+  const struct {
+    std::vector<PiplProperty> properties;
+    std::int32_t width, height;
+    const char* refusal;  // empty: taken
+  } cases[] = {
+      {NativeBuild(), 32767, 32767, ""},
+      {NativeBuild(), 65537, 2, "big.png is 65537 x 2 pixels: P takes pictures of at most 32767 x 32767 pixels"},
+      {NativeBuild(), 2, 32768, "big.png is 2 x 32768 pixels: P takes pictures of at most 32767 x 32767 pixels"},
+      {ExportPlugin(), 40000, 1, "big.png is 40000 x 1 pixels: P takes pictures of at most 32767 x 32767 pixels"},
+      {small, 1000, 500, ""},
+      {small, 1001, 500, "big.png is 1001 x 500 pixels: P takes pictures of at most 1000 x 500 pixels"},
+      {small, 500, 501, "big.png is 500 x 501 pixels: P takes pictures of at most 1000 x 500 pixels"},
+      {zero, 32767, 32767, ""},
+      {zero, 32768, 1, "big.png is 32768 x 1 pixels: P takes pictures of at most 32767 x 32767 pixels"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(SizeRefusal("big.png", c.width, c.height, "P", OfferOf(c.properties)), c.refusal)
+        << c.width << " x " << c.height;
 }
 
 TEST(PluginOffer, InfoPrintsEachPropertyWithItsValue) {

@@ -1,0 +1,156 @@
+// Outputs that take their names only when whole: a temporary file is always a new one (a name
+// already there is left alone and another taken), files put in place together go all or none
+// with the old ones kept, and the check of an output leaves the output's own name alone.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/imagefile/FileChecks.h"
+#include "platform/imagefile/FileNames.h"
+#include "platform/imagefile/OutputFile.h"
+#include "platform/imagefile/PngFileWriter.h"
+#include "tests/support/HeldFile.h"
+#include "tests/support/ScratchFiles.h"
+
+#ifdef __linux__
+#include <sys/inotify.h>
+#include <unistd.h>
+#endif
+
+namespace ov {
+namespace {
+
+namespace fs = std::filesystem;
+
+using testing::FileContents;
+using testing::HostLeftovers;
+
+fs::path Scratch(const std::string& name) { return testing::ScratchFolder("ov_output_test_" + name); }
+void Put(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+// A name taken by someone else between the choice of a name and the making of the file: the
+// writer leaves that file as it is and writes under another name.
+TEST(OutputFile, ATemporaryNameAlreadyTakenIsLeftAloneAndAnotherMade) {
+  const fs::path folder = Scratch("taken");
+  const std::string path = (folder / "out.png").string();
+  std::vector<std::string> noticed;
+  SetTemporaryNotice([&noticed](const std::string& name) {
+    if (noticed.empty()) Put(FilePath(name), "another run's file");
+    noticed.push_back(name);
+  });
+  PngFileWriter writer;
+  std::string error;
+  const std::uint8_t row[1] = {7};
+  const bool written = writer.OpenBeside(path, 1, 1, 1, 0, 0, &error) && writer.AddRow(row, &error) && writer.Finish(&error);
+  SetTemporaryNotice(nullptr);
+  ASSERT_TRUE(written) << error;
+  ASSERT_EQ(noticed.size(), 2u);
+  EXPECT_EQ(FileContents(FilePath(noticed[0])), "another run's file");
+  EXPECT_EQ(writer.file(), noticed[1]);
+  EXPECT_EQ(FilePath(noticed[1]).parent_path(), folder);
+  EXPECT_EQ(FileContents(FilePath(writer.file())).substr(1, 3), "PNG");
+  EXPECT_FALSE(fs::exists(path));
+  fs::remove_all(folder);
+}
+
+// Three files put in place over two old ones, the second of which cannot be replaced (held by
+// a viewer under Windows; a folder elsewhere, whose rename onto a file fails): none takes its
+// name, the old files stay byte-identical, the third name stays free, and nothing of ours is
+// left. Once the second can be replaced, all three take their names.
+TEST(OutputFile, FilesPutInPlaceTogetherGoAllOrNone) {
+  const fs::path folder = Scratch("together");
+  const std::vector<std::string> paths = {(folder / "out.1.png").string(), (folder / "out.2.png").string(),
+                                          (folder / "out.3.png").string()};
+  auto temporaries = [&] {
+    std::vector<std::string> made;
+    for (std::size_t n = 0; n < paths.size(); ++n) {
+      made.push_back(MakeTemporaryBeside(paths[n], [](const std::string& name) {
+        std::FILE* file = CreateNewFile(name);
+        if (file == nullptr) return NewFile::kFailed;
+        std::fputs("new", file);
+        std::fclose(file);
+        return NewFile::kMade;
+      }));
+      EXPECT_FALSE(made.back().empty());
+    }
+    return made;
+  };
+  Put(paths[0], "old 1");
+#ifdef _WIN32
+  Put(paths[1], "old 2");
+  testing::HeldFile held(paths[1]);
+  ASSERT_TRUE(held.held());
+#else
+  fs::create_directories(fs::path(paths[1]) / "inside");
+#endif
+  std::string error;
+  EXPECT_FALSE(PutAllInPlace(temporaries(), paths, &error));
+  EXPECT_EQ(error.find("cannot write " + paths[1] + ": it cannot be replaced"), 0u) << error;
+  EXPECT_EQ(FileContents(paths[0]), "old 1");
+  EXPECT_FALSE(fs::exists(paths[2]));
+  EXPECT_EQ(HostLeftovers(folder), std::vector<std::string>());
+#ifdef _WIN32
+  held.Release();
+  EXPECT_EQ(FileContents(paths[1]), "old 2");
+#else
+  EXPECT_TRUE(fs::is_directory(fs::path(paths[1]) / "inside"));
+  fs::remove_all(paths[1]);
+#endif
+  ASSERT_TRUE(PutAllInPlace(temporaries(), paths, &error)) << error;
+  for (const std::string& path : paths) EXPECT_EQ(FileContents(path), "new") << path;
+  EXPECT_EQ(HostLeftovers(folder), std::vector<std::string>());
+  fs::remove_all(folder);
+}
+
+// The check of an output tries the folder without making or removing a file under the
+// output's name (a run putting its finished file there meanwhile would lose it), new or
+// there; a read-only file there is refused as one that cannot be replaced.
+TEST(OutputFile, TheOutputCheckLeavesTheOutputsNameAlone) {
+  const fs::path folder = Scratch("check");
+  const fs::path output = folder / "out.png";
+  std::string error;
+#ifdef __linux__
+  const int watch = inotify_init1(IN_NONBLOCK);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, folder.c_str(), IN_ALL_EVENTS), 0);
+  // The names the folder's events were about.
+  auto touched = [watch] {
+    std::vector<std::string> names;
+    alignas(inotify_event) char buffer[8192];
+    for (ssize_t n; (n = read(watch, buffer, sizeof buffer)) > 0;)
+      for (char* at = buffer; at < buffer + n; at += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(at)->len)
+        if (reinterpret_cast<inotify_event*>(at)->len > 0) names.push_back(reinterpret_cast<inotify_event*>(at)->name);
+    return names;
+  };
+#endif
+  for (const bool there : {false, true}) {
+    SCOPED_TRACE(there ? "a file there" : "a new name");
+    if (there) Put(output, "old");
+#ifdef __linux__
+    touched();
+#endif
+    EXPECT_TRUE(CheckOutputPath(output.string(), &error)) << error;
+#ifdef __linux__
+    const std::vector<std::string> names = touched();
+    EXPECT_FALSE(names.empty()) << "the folder was not tried";
+    for (const std::string& name : names) EXPECT_NE(name, "out.png");
+#endif
+    EXPECT_EQ(fs::exists(output), there);
+    EXPECT_EQ(HostLeftovers(folder), std::vector<std::string>());
+  }
+#ifdef __linux__
+  close(watch);
+#endif
+  EXPECT_EQ(FileContents(output), "old");
+  fs::permissions(output, fs::perms::owner_read);
+  EXPECT_FALSE(CheckOutputPath(output.string(), &error));
+  EXPECT_EQ(error, "cannot write " + output.string() + ": the file cannot be replaced (it is read-only, or in use)");
+  fs::permissions(output, fs::perms::owner_all);
+  fs::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace ov

@@ -1,0 +1,32 @@
+// Files of the tests that write outputs: an empty folder of their own, a file's bytes, and the
+// host's own files left in a folder ("~ov...": temporary files and old files moved aside).
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace ov::testing {
+
+inline std::filesystem::path ScratchFolder(const std::string& name) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / name;
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  return folder;
+}
+
+inline std::string FileContents(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline std::vector<std::string> HostLeftovers(const std::filesystem::path& folder) {
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (entry.path().filename().string().rfind("~ov", 0) == 0) found.push_back(entry.path().string());
+  return found;
+}
+
+}  // namespace ov::testing
