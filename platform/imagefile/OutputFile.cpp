@@ -20,14 +20,14 @@ namespace ov {
 
 namespace {
 
-std::function<void(const std::string&)>& Notice() {
-  static std::function<void(const std::string&)> notice;
+TemporaryNotice& Notice() {
+  static TemporaryNotice notice;
   return notice;
 }
 
 }  // namespace
 
-void SetTemporaryNotice(std::function<void(const std::string&)> notice) { Notice() = std::move(notice); }
+void SetTemporaryNotice(TemporaryNotice notice) { Notice() = std::move(notice); }
 
 std::string TemporaryBeside(const std::string& path) {
   static std::atomic<unsigned> counter{0};
@@ -39,7 +39,7 @@ std::string TemporaryBeside(const std::string& path) {
   std::snprintf(name, sizeof name, "~ov%lx-%u-%04lx.tmp", static_cast<unsigned long>(OV_PROCESS_ID()), ++counter,
                 ticks & 0xffffUL);
   const std::string temporary = folder + name;
-  if (Notice()) Notice()(temporary);
+  if (Notice()) Notice()(temporary, path);
   return temporary;
 }
 

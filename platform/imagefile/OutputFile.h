@@ -9,9 +9,11 @@
 
 namespace ov {
 
-// Told each temporary file's name before the file is made (ovhost notes them for the command
-// that started it, which removes them when the process is killed before it could).
-void SetTemporaryNotice(std::function<void(const std::string&)> notice);
+// Told each temporary file's name and the name it is for before the file is made (ovhost notes
+// them for the command that started it, which removes them when the process is killed before
+// it could).
+using TemporaryNotice = std::function<void(const std::string& temporary, const std::string& path)>;
+void SetTemporaryNotice(TemporaryNotice notice);
 
 // The temporary file's name for path: "~ov<process>-<n>-<time>.tmp" in path's folder, a name
 // no other write of this process or of another running one uses.
