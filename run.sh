@@ -411,6 +411,9 @@ run_ovhost() {
   if [ $status -eq 124 ]; then
     echo "ovhost: stopped after ${OVHOST_TIMEOUT:-3600} s (set OVHOST_TIMEOUT for longer)" >&2
   elif ! host_finished "$OVHOST_RUN_REPORT"; then
+    # Wine's own words, left out above, may say why (the loader ends with status 1 on its own
+    # fatal errors).
+    grep -E '^(wine: |wineserver: )' "$errors" >&2 || true
     echo "ovhost: the host process was ended before it finished (status $status); its output was not written" >&2
     [ $status -ne 0 ] || status=1
   fi
