@@ -16,8 +16,15 @@ set -um  # each run in a process group of its own, which an interrupt is sent to
 run=$1 wine_run=$2 build_prefix=$3 ovhost=$4 plugin=$5 vxl=$6 gtest=$7 folder=$8
 tree="$folder/tree"
 prefix="$tree/build/win64/wineprefix"
-# Whatever happens, nothing of the scratch session is left running.
-trap 'WINEPREFIX="$prefix" timeout 60 wineserver -k 2>/dev/null; rm -rf "$prefix"' EXIT
+# Whatever happens, nothing of the scratch session is left running: its server, and its
+# display when it has one (without DISPLAY).
+leave_nothing() {
+  local number pid
+  WINEPREFIX="$prefix" timeout 60 wineserver -k 2>/dev/null
+  read -r number pid _ 2>/dev/null <"$tree/build/win64/wine-session/display" && kill "$pid" 2>/dev/null
+  rm -rf "$prefix"
+}
+trap leave_nothing EXIT
 rm -rf "$folder"
 mkdir -p "$tree/build/win64"
 ln -s "$run" "$tree/run.sh"
@@ -25,6 +32,8 @@ ln -s "$(dirname "$ovhost")" "$tree/build/win64/plugins"
 # Linked, not copied (hundreds of megabytes): Wine replaces a registry file by renaming a new
 # one over it and leaves the rest of an up-to-date prefix as it is.
 cp -al "$build_prefix" "$prefix"
+# without the files the test programs running in the build's prefix have made there
+rm -f "$prefix"/drive_c/windows/temp/ov-run.*
 failed=0
 fail() {
   echo "FAIL: $*"
