@@ -10,8 +10,7 @@
 #   ./run.sh ovhost [--attended] <ovhost arguments>
 #                    the stand-in host under Wine, set up as it needs (see ./ovhost)
 set -euo pipefail
-cd "$(dirname "${BASH_SOURCE[0]}")"
-ROOT=$PWD
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 JOBS=$(nproc 2>/dev/null || echo 2)
 
 PACKAGES=(
@@ -121,23 +120,23 @@ start_display() {
   export DISPLAY=":$number"
 }
 
-# The win64 build tree's own Wine prefix and the 64-bit loader, without Wine's debug output;
-# WINE names the loader.
-wine_environment() {
-  export WINEPREFIX="$ROOT/build/win64/wineprefix" WINEDEBUG=-all
+# The win64 build tree's own Wine prefix (or the one given: that of the build tree a test
+# program runs in) and the 64-bit loader, without Wine's debug output; WINE names the loader,
+# SESSION the folder of the prefix's Wine session, beside the prefix.
+wine_environment() {  # [prefix]
+  export WINEPREFIX="${1:-$ROOT/build/win64/wineprefix}" WINEDEBUG=-all
+  SESSION="${WINEPREFIX%/*}/wine-session"
   [ -x /usr/lib/wine/wine64 ] && export WINELOADER=/usr/lib/wine/wine64
   WINE="${WINELOADER:-wine}"
 }
 # Wine's own processes started (the prefix set up on first use) and its settings made once.
-# The session's lock (descriptor 8) is not handed to Wine's processes, which may outlive
-# this run.
 prepare_prefix() {
-  step timeout 300 "$WINE" cmd /c exit </dev/null >/dev/null 2>&1 8>&- || true
+  step timeout 300 "$WINE" cmd /c exit </dev/null >/dev/null 2>&1 || true
   # Windows not managed by a window manager (there is none): Wine otherwise waits two seconds
   # for one each time a window is hidden (measured).
   grep -q '"Managed"="N"' "$WINEPREFIX/user.reg" 2>/dev/null ||
     step timeout 120 "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f \
-      </dev/null >/dev/null 2>&1 8>&- || true
+      </dev/null >/dev/null 2>&1 || true
 }
 
 # Runs side by side share the prefix's one Wine server and, when they need one, one private
@@ -147,7 +146,6 @@ prepare_prefix() {
 # time, which tells it from a later process of the same number), and the last one to leave
 # ends the server and the display; joining and leaving hold the session's lock. A mark whose
 # process is gone (a run killed outright) is cleared by the next run that looks.
-SESSION="$ROOT/build/win64/wine-session"
 SESSION_JOINED=0
 session_lock() {
   mkdir -p "$SESSION/runs"
@@ -189,11 +187,11 @@ session_display() {
 # Joins the session: marks this run, takes the session's display when display is 1 (starting
 # it when there is none), starts the persistent Wine server (under that display: measured,
 # otherwise no window opens) and sets the prefix up on first use.
-wine_session_join() {  # display: 1 to use the session's display, 0 to keep DISPLAY as it is
-  wine_environment
+wine_session_join() {  # display: 1 to use the session's display, 0 to keep DISPLAY as it is; [prefix]
+  wine_environment "${2:-}"
   mkdir -p "$WINEPREFIX"
   if ! session_lock; then
-    echo "the Wine session of build/win64 stayed locked for 15 minutes ($SESSION/lock)" >&2
+    echo "the Wine session stayed locked for 15 minutes ($SESSION/lock)" >&2
     return 1
   fi
   process_start $$ >"$SESSION/runs/$$"
@@ -206,7 +204,7 @@ wine_session_join() {  # display: 1 to use the session's display, 0 to keep DISP
     echo "${DISPLAY#:} $XVFB_PID $(process_start "$XVFB_PID")" >"$SESSION/display"
   fi
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    echo "setting up Wine's prefix in build/win64/wineprefix (once, about half a minute)" >&2
+    echo "setting up Wine's prefix in $WINEPREFIX (once, about half a minute)" >&2
   fi
   # The first run in the session starts the server and Wine's own background processes, with
   # detached streams: each program then starts in a fraction of a second, and none of those
@@ -236,17 +234,22 @@ wine_session_leave() {
   session_unlock
 }
 
+# 1 when DISPLAY is not set: the run then takes the session's display.
+display_wanted() { [ -n "${DISPLAY:-}" ] && echo 0 || echo 1; }
+
 # Wine in the win64 build tree's own prefix, under the session's display.
 start_wine() { wine_session_join 1; }
 stop_wine() { wine_session_leave; }
 
 # A step run in the background, so that an interrupt reaches the command's trap at once (a
 # shell waits for a step in the foreground to end first); the trap ends the step and what it
-# started (end_step).
+# started (end_step). The session's lock (descriptor 8) is closed for the step's command alone,
+# never around the call: Wine's processes may outlive this run, and a trap run inside a
+# redirection of the call would find the lock still held by the shell's saved copy of it.
 STEP_PID=""
 step() {
   local status=0
-  "$@" &
+  "$@" 8>&- &
   STEP_PID=$!
   # (a step killed by a signal is told by the command, not by the shell's job notice)
   wait "$STEP_PID" 2>/dev/null || status=$?
@@ -271,6 +274,8 @@ end_step() {
   STEP_PID=""
 }
 
+# Each test program joins the session (cmake/wine-run.sh); this run holds it for the whole
+# suite, so that Wine's server and the display stay up between programs.
 run_win64_tests() {
   log "win64 tests under Wine"
   local status=0
@@ -313,31 +318,54 @@ run_vxl_demo() {
   return $status
 }
 
-# The temporary files a host process that did not finish noted in its report: Windows paths
-# on drive Z (the root), or paths relative to this folder, where ovhost ran.
+# A name as a Windows program of the prefix was given it, as a path here: a drive letter goes
+# through the prefix's drives (dosdevices), a backslash separates folders, and a name without
+# a drive is from this folder, where the program ran. Nothing for a drive the prefix lacks.
+unix_path() {  # name
+  local name=${1//\\//} drive
+  case $name in
+    [A-Za-z]:*)
+      drive=${name:0:1}
+      drive=$(readlink -e "$WINEPREFIX/dosdevices/${drive,,}:" 2>/dev/null) || return 1
+      name=${name:2}
+      echo "${drive%/}/${name#/}"
+      ;;
+    *) echo "$name" ;;
+  esac
+}
+# The folder part of a path with its last slash ("" for a bare name).
+folder_part() { echo "${1%"${1##*/}"}"; }
+# The temporary files a host process that did not finish noted in its report (see
+# platform/host/ExitReport.h): each is removed only under a name of the host's form,
+# ~ov<process>-<n>-<time>.tmp, beside the output it was noted for.
 remove_temporaries() {  # report
-  local line path
-  while IFS= read -r line; do
-    path=${line#temporary }
-    [ "$path" != "$line" ] || continue
-    path=${path%$'\r'}
-    case $path in
-      [Zz]:*) path=${path:2} ;;
-      ?:*) continue ;;
+  local record output="" path
+  while IFS= read -r -d '' record; do
+    case $record in
+      "output "*) output=$(unix_path "${record#output }") || output="" ;;
+      "temporary "*)
+        path=$(unix_path "${record#temporary }") || path=""
+        if [ -n "$output" ] && [[ ${path##*/} =~ ^~ov[0-9a-f]+-[0-9]+-[0-9a-f]{4}\.tmp$ ]] &&
+          [ "$(folder_part "$path")" = "$(folder_part "$output")" ]; then
+          rm -f -- "$path"
+        fi
+        output=""
+        ;;
     esac
-    rm -f -- "${path//\\//}"
   done <"$1" 2>/dev/null
 }
+# Whether the host process of a report finished: the report holds its status.
+host_finished() { grep -qz '^status ' "$1" 2>/dev/null; }
 
 # The report of the host process of ./ovhost's run (see platform/host/ExitReport.h) and the
-# file of its error stream, when one ran; without its status line (the process was ended
-# before it finished, or the run was interrupted) the temporary files it noted are removed.
+# file of its error stream, when one ran; without its status (the process was ended before it
+# finished, or the run was interrupted) the temporary files it noted are removed.
 OVHOST_RUN_REPORT="" errors=""
 ovhost_leftovers() {
   [ -z "$errors" ] || rm -f "$errors"
   errors=""
   [ -n "$OVHOST_RUN_REPORT" ] || return 0
-  grep -q '^status ' "$OVHOST_RUN_REPORT" 2>/dev/null || remove_temporaries "$OVHOST_RUN_REPORT"
+  host_finished "$OVHOST_RUN_REPORT" || remove_temporaries "$OVHOST_RUN_REPORT"
   rm -f "$OVHOST_RUN_REPORT"
   OVHOST_RUN_REPORT=""
 }
@@ -345,6 +373,7 @@ ovhost_leftovers() {
 # ovhost as a user runs it: the win64 build's own Wine prefix, a private display when there is
 # none, the 64-bit loader, the loader's own chatter left out, every dialog answered with its
 # default button unless --attended is given, and a time limit when nobody can see the screen.
+# It runs in the caller's folder, which names are taken from.
 run_ovhost() {
   local attended=0 status=0
   if [ "${1:-}" = "--attended" ]; then
@@ -364,7 +393,7 @@ run_ovhost() {
     return 2
   fi
   # The session's private display when none is set.
-  wine_session_join "$([ -z "${DISPLAY:-}" ] && echo 1 || echo 0)" || return 1
+  wine_session_join "$(display_wanted)" || return 1
   local limit=()
   if [ $attended -eq 0 ]; then
     set -- --unattended "$@"
@@ -381,7 +410,10 @@ run_ovhost() {
     "$errors" >&2 || true
   if [ $status -eq 124 ]; then
     echo "ovhost: stopped after ${OVHOST_TIMEOUT:-3600} s (set OVHOST_TIMEOUT for longer)" >&2
-  elif ! grep -q '^status ' "$OVHOST_RUN_REPORT"; then
+  elif ! host_finished "$OVHOST_RUN_REPORT"; then
+    # Wine's own words, left out above, may say why (the loader ends with status 1 on its own
+    # fatal errors).
+    grep -E '^(wine: |wineserver: )' "$errors" >&2 || true
     echo "ovhost: the host process was ended before it finished (status $status); its output was not written" >&2
     [ $status -ne 0 ] || status=1
   fi
@@ -410,15 +442,22 @@ run_benchmarks() {
   return $status
 }
 
-# Sourced by a tool of .ci/, which wants the functions above and nothing run.
-[ "${BASH_SOURCE[0]}" = "$0" ] || return 0
-
 # However a command ends, interrupted included, its step ends and it leaves the Wine session
 # (the last run to leave ends Wine and the display).
-trap 'ovhost_leftovers; wine_session_leave' EXIT
-trap 'end_step; exit 130' INT
-trap 'end_step; exit 143' TERM
-trap 'end_step; exit 129' HUP
+session_traps() {
+  trap 'ovhost_leftovers; wine_session_leave' EXIT
+  trap 'end_step; exit 130' INT
+  trap 'end_step; exit 143' TERM
+  trap 'end_step; exit 129' HUP
+}
+
+# Sourced by a tool of .ci/ and by cmake/wine-run.sh, which want the functions above and
+# nothing run.
+[ "${BASH_SOURCE[0]}" = "$0" ] || return 0
+
+session_traps
+# ovhost takes names from the caller's folder; the other commands work in the tree.
+[ "${1:-}" = ovhost ] || cd "$ROOT"
 
 case "${1:-}" in
   test)

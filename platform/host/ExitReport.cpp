@@ -10,21 +10,27 @@ namespace ov::host {
 
 namespace {
 
-void Report(const std::string& line) {
-  const char* path = std::getenv("OVHOST_REPORT");
-  if (path == nullptr || *path == '\0') return;
-  if (std::FILE* report = std::fopen(path, "a")) {
-    std::fprintf(report, "%s\n", line.c_str());
+// The report's name goes by the wide calls: a TMPDIR outside the system code page would
+// otherwise lose every record.
+void Report(const std::string& records) {
+  const wchar_t* path = _wgetenv(L"OVHOST_REPORT");
+  if (path == nullptr || *path == L'\0') return;
+  if (std::FILE* report = _wfopen(path, L"ab")) {
+    std::fwrite(records.data(), 1, records.size(), report);
     std::fclose(report);
   }
 }
 
+std::string Record(const std::string& text) { return text + '\0'; }
+
 }  // namespace
 
 void ReportTemporaries() {
-  ov::SetTemporaryNotice([](const std::string& temporary) { Report("temporary " + temporary); });
+  ov::SetTemporaryNotice([](const std::string& temporary, const std::string& path) {
+    Report(Record("output " + path) + Record("temporary " + temporary));
+  });
 }
 
-void ReportExitStatus(int status) { Report("status " + std::to_string(status)); }
+void ReportExitStatus(int status) { Report(Record("status " + std::to_string(status))); }
 
 }  // namespace ov::host

@@ -25,9 +25,14 @@ namespace {
 // Names tried before a write gives up on finding a free one.
 constexpr int kNameTries = 100;
 
-std::function<void(const std::string&)>& Notice() {
-  static std::function<void(const std::string&)> notice;
+TemporaryNotice& Notice() {
+  static TemporaryNotice notice;
   return notice;
+}
+
+std::function<void(const std::string&)>& Trial() {
+  static std::function<void(const std::string&)> trial;
+  return trial;
 }
 
 // "~ov<process>-<n>-<time><suffix>" in path's folder.
@@ -43,14 +48,18 @@ std::string NameBeside(const std::string& path, const char* suffix) {
   return folder + name;
 }
 
-// A new file under a fresh name beside path; noted ones are told to the notice first.
+// A new file under a fresh name beside path; a noted one is told to the notice once it is
+// made, never before: a name found taken is another's file, which a clean-up must not remove.
 std::string MakeBeside(const std::string& path, const char* suffix, bool noted,
                        const std::function<NewFile(const std::string&)>& make) {
   for (int tries = 0; tries < kNameTries; ++tries) {
     const std::string name = NameBeside(path, suffix);
-    if (noted && Notice()) Notice()(name);
+    if (Trial()) Trial()(name);
     const NewFile made = make(name);
-    if (made == NewFile::kMade) return name;
+    if (made == NewFile::kMade) {
+      if (noted && Notice()) Notice()(name, path);
+      return name;
+    }
     if (made == NewFile::kFailed) return "";
   }
   return "";
@@ -102,7 +111,9 @@ std::wstring FinalPath(const std::wstring& name) {
 
 }  // namespace
 
-void SetTemporaryNotice(std::function<void(const std::string&)> notice) { Notice() = std::move(notice); }
+void SetTemporaryNotice(TemporaryNotice notice) { Notice() = std::move(notice); }
+
+void SetTemporaryTrial(std::function<void(const std::string&)> trial) { Trial() = std::move(trial); }
 
 std::string MakeTemporaryBeside(const std::string& path, const std::function<NewFile(const std::string&)>& make) {
   return MakeBeside(path, ".tmp", true, make);

@@ -11,9 +11,14 @@
 
 namespace ov {
 
-// Told each temporary file's name before the file is made (ovhost notes them for the command
-// that started it, which removes them when the process is killed before it could).
-void SetTemporaryNotice(std::function<void(const std::string&)> notice);
+// Told each temporary file's name and the name it is for once the file is made (ovhost notes
+// them for the command that started it, which removes them when the process is killed before
+// it could). Never before: a name found taken holds another's file, which is not ours to remove.
+using TemporaryNotice = std::function<void(const std::string& temporary, const std::string& path)>;
+void SetTemporaryNotice(TemporaryNotice notice);
+// Told each name about to be tried for a temporary file, made or not (for tests, which take a
+// name before the writer gets to it).
+void SetTemporaryTrial(std::function<void(const std::string&)> trial);
 
 // What an attempt to make a new file under a name came to.
 enum class NewFile { kMade, kTaken, kFailed };

@@ -4,17 +4,25 @@
 #   OvhostCase.sh <exit status> <pattern that must match> <pattern that must not match or ->
 #                 <file that must be absent afterwards or -> <runner...> -- <ovhost.exe> <arguments...>
 # The patterns are extended regular expressions. Before the run the absent file is removed.
+# ovhost.exe must end by itself: its report (OVHOST_REPORT) must hold its status, which a host
+# process ended from outside does not write, whatever status Wine's loader then gives.
 expected=$1 wanted=$2 unwanted=$3 absent=$4
 shift 4
 [ "$absent" = "-" ] || rm -rf "$absent"
 runner=""
 while [ "$1" != "--" ]; do runner="$runner $1"; shift; done
 shift
-output=$($runner "$@" 2>&1)
+report=""
+case $1 in *ovhost.exe) report=$(mktemp "${TMPDIR:-/tmp}/ovhost-case.XXXXXX") ;; esac
+output=$(OVHOST_REPORT="${report:+Z:$report}" $runner "$@" 2>&1)
 status=$?
 printf '%s\n' "$output"
 flat=$(printf '%s' "$output" | tr -d '\r' | tr '\n' ' ')
 failed=0
+if [ -n "$report" ]; then
+  if ! grep -qz '^status ' "$report"; then echo "FAIL: ovhost ended before it finished"; failed=1; fi
+  rm -f "$report"
+fi
 if [ "$status" != "$expected" ]; then echo "FAIL: exit status $status, expected $expected"; failed=1; fi
 if ! printf '%s' "$flat" | grep -Eq -- "$wanted"; then echo "FAIL: nothing matches: $wanted"; failed=1; fi
 if [ "$unwanted" != "-" ] && printf '%s' "$flat" | grep -Eq -- "$unwanted"; then echo "FAIL: matches: $unwanted"; failed=1; fi

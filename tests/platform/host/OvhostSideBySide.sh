@@ -1,19 +1,31 @@
 #!/usr/bin/env bash
 # ./ovhost runs side by side, as from two terminals or a script, through run.sh as a user runs
-# them, under the Wine server and display of the test run:
+# them, under the Wine server and display of the test run, with TMPDIR in a folder named
+# outside the system's code page (run.sh keeps the host's report there):
+# - a save given names relative to the folder it is run in reads and writes there;
 # - four runs at once (three opens and a save) each end with status 0 and an output that is
 #   whole; the long open is held stopped while the other three start and end, so it is surely
 #   mid-run when they end;
 # - a save whose host process is killed (outright, or as by Ctrl-C, which leaves Wine's loader
 #   with status 0) ends non-zero, leaves the file it would have replaced byte-identical and no
-#   temporary file. The save waits in its options dialog (attended, nobody answers) when it
-#   is killed.
+#   temporary file, in a folder named outside the system's code page and in one on drive C:.
+#   The save waits in its options dialog (attended, nobody answers) when it is killed.
 # Every wait is for a state, bounded in time.
 # Usage: OvhostSideBySide.sh <run.sh> <format plug-in> <image.png> <scratch folder>
 set -u
 run=$1 plugin=$2 image=$3 folder=$4
 rm -rf "$folder"
-mkdir -p "$folder"
+mkdir -p "$folder/тмп"
+export TMPDIR="$folder/тмп"
+# The killed saves wait in a dialog, which needs a display: without one the test takes the
+# session's, and is in the session meanwhile.
+if [ -z "${DISPLAY:-}" ]; then
+  # shellcheck source=../../../run.sh
+  source "$run"  # the Wine session's functions; runs nothing
+  set +e +o pipefail
+  trap 'wine_session_leave' EXIT
+  wine_session_join 1 || exit 1
+fi
 failed=0
 fail() {
   echo "FAIL: $*"
@@ -36,7 +48,8 @@ wait_for() {
 png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{ print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4 "x" $5 * 16777216 + $6 * 65536 + $7 * 256 + $8 }'; }
 png_whole() { [ -f "$1" ] && [ "$(tail -c 8 "$1" | head -c 4)" = "IEND" ] && [ "$(png_size "$1")" = "$2" ]; }
 
-"$run" ovhost save "$plugin" "$image" "$folder/camera.vxl" || fail "the save alone"
+cp "$image" "$folder/camera.png"
+(cd "$folder" && "$run" ovhost save "$plugin" camera.png camera.vxl) || fail "the save alone, named from its folder"
 
 # Four runs at once.
 "$run" ovhost open "$plugin" "$folder/camera.vxl" "$folder/long.png" --percent 400 >"$folder/long.log" 2>&1 &
@@ -62,18 +75,26 @@ png_whole "$folder/whole.png" 512x512 || fail "whole.png is not a whole 512 x 51
 cmp -s "$folder/again.vxl" "$folder/camera.vxl" || fail "again.vxl differs from the same save made alone"
 
 # A save killed while its host process runs, into a folder named outside the system's code
-# page (the temporary file's name must reach ./ovhost's clean-up as it is).
-kept="$folder/фото"
-mkdir -p "$kept"
-for signal in KILL INT; do
-  cp "$folder/camera.vxl" "$kept/keep.vxl"
+# page (the temporary file's name must reach ./ovhost's clean-up as it is) and into one named
+# by a drive of the prefix other than the root's.
+# The file's name is this run's own: the drive is the same whichever tree runs the test.
+keep=keep-$$.vxl
+drive_c="$(dirname "$run")/build/win64/wineprefix/drive_c/ov-side-by-side"
+rm -rf "$drive_c"
+# signal | the folder here | the file as the save is given it
+kills=("KILL|$folder/фото|$folder/фото/$keep" "INT|$folder/фото|$folder/фото/$keep"
+  "KILL|$drive_c|C:\\ov-side-by-side\\$keep")
+for k in "${kills[@]}"; do
+  IFS='|' read -r signal kept named <<<"$k"
+  mkdir -p "$kept"
+  cp "$folder/camera.vxl" "$kept/$keep"
   rm -f "$kept"/*.tmp
-  "$run" ovhost --attended --dialogs save "$plugin" "$folder/whole.png" "$kept/keep.vxl" >"$folder/killed.log" 2>&1 &
+  "$run" ovhost --attended --dialogs save "$plugin" "$folder/whole.png" "$named" >"$folder/killed.log" 2>&1 &
   save=$!
   # Started writing: a temporary file beside it, or the file itself touched.
-  writing() { compgen -G "$kept/~*.tmp" >/dev/null || ! cmp -s "$kept/keep.vxl" "$folder/camera.vxl"; }
-  if wait_for writing && [ -n "$(host_process keep.vxl)" ]; then
-    kill -"$signal" "$(host_process keep.vxl)"
+  writing() { compgen -G "$kept/~*.tmp" >/dev/null || ! cmp -s "$kept/$keep" "$folder/camera.vxl"; }
+  if wait_for writing && [ -n "$(host_process "$keep")" ]; then
+    kill -"$signal" "$(host_process "$keep")"
   else
     fail "the save never started writing"
     kill "$save"
@@ -82,7 +103,8 @@ for signal in KILL INT; do
   wait $save || status=$?
   cat "$folder/killed.log"
   [ $status -ne 0 ] || fail "a save killed with SIG$signal ended with status 0"
-  cmp -s "$kept/keep.vxl" "$folder/camera.vxl" || fail "the file a save killed with SIG$signal would have replaced changed"
+  cmp -s "$kept/$keep" "$folder/camera.vxl" || fail "the file a save killed with SIG$signal would have replaced changed"
   ! compgen -G "$kept/~*.tmp" >/dev/null || fail "a save killed with SIG$signal left $(ls "$kept"/~*.tmp)"
 done
+rm -rf "$drive_c"
 exit $failed

@@ -36,21 +36,28 @@ void Put(const fs::path& path, const std::string& text) { std::ofstream(path, st
 TEST(OutputFile, ATemporaryNameAlreadyTakenIsLeftAloneAndAnotherMade) {
   const fs::path folder = Scratch("taken");
   const std::string path = (folder / "out.png").string();
-  std::vector<std::string> noticed;
-  SetTemporaryNotice([&noticed](const std::string& name) {
-    if (noticed.empty()) Put(FilePath(name), "another run's file");
+  std::vector<std::string> tried, noticed;
+  SetTemporaryTrial([&tried](const std::string& name) {
+    if (tried.empty()) Put(FilePath(name), "another run's file");
+    tried.push_back(name);
+  });
+  SetTemporaryNotice([&](const std::string& name, const std::string& output) {
+    EXPECT_EQ(output, path);
     noticed.push_back(name);
   });
   PngFileWriter writer;
   std::string error;
   const std::uint8_t row[1] = {7};
   const bool written = writer.OpenBeside(path, 1, 1, 1, 0, 0, &error) && writer.AddRow(row, &error) && writer.Finish(&error);
+  SetTemporaryTrial(nullptr);
   SetTemporaryNotice(nullptr);
   ASSERT_TRUE(written) << error;
-  ASSERT_EQ(noticed.size(), 2u);
-  EXPECT_EQ(FileContents(FilePath(noticed[0])), "another run's file");
-  EXPECT_EQ(writer.file(), noticed[1]);
-  EXPECT_EQ(FilePath(noticed[1]).parent_path(), folder);
+  ASSERT_EQ(tried.size(), 2u);
+  EXPECT_EQ(FileContents(FilePath(tried[0])), "another run's file");
+  // Only the file made is noted for a killed run's clean-up, never the one found taken.
+  EXPECT_EQ(noticed, std::vector<std::string>{tried[1]});
+  EXPECT_EQ(writer.file(), tried[1]);
+  EXPECT_EQ(FilePath(tried[1]).parent_path(), folder);
   EXPECT_EQ(FileContents(FilePath(writer.file())).substr(1, 3), "PNG");
   EXPECT_FALSE(fs::exists(path));
   fs::remove_all(folder);
