@@ -6,12 +6,10 @@
 # leads to gets the new contents (a save's VXL, an open's PNG); no temporary file is left.
 # Usage: OvhostKeepsFiles.sh <runner...> -- <ovhost.exe> <format plug-in> <export plug-in>
 #        <file.vxl> <image.png> <wide.png> <tall.png> <scratch folder>
-runner=()
-while [ "$1" != "--" ]; do
-  runner+=("$1")
-  shift
-done
-shift
+# shellcheck source=support/RunnerWords.sh
+source "$(dirname "${BASH_SOURCE[0]}")/support/RunnerWords.sh"
+take_runner "$@"
+set -- "${rest[@]}"
 ovhost=$1 plugin=$2 exporter=$3 vxl=$4 png=$5 wide=$6 tall=$7 folder=$8
 rm -rf "$folder"
 mkdir -p "$folder/elsewhere"

@@ -6,12 +6,10 @@
 # is copied into the folder, with the libraries beside it, and used from there.
 # Usage: OvhostSameFile.sh <runner...> -- <ovhost.exe> <format plug-in> <export plug-in>
 #        <file.vxl> <image.png> <scratch folder>
-runner=()
-while [ "$1" != "--" ]; do
-  runner+=("$1")
-  shift
-done
-shift
+# shellcheck source=support/RunnerWords.sh
+source "$(dirname "${BASH_SOURCE[0]}")/support/RunnerWords.sh"
+take_runner "$@"
+set -- "${rest[@]}"
 ovhost=$1 plugin=$2 exporter=$3 vxl=$4 png=$5 folder=$6
 rm -rf "$folder"
 mkdir -p "$folder/sub" "$folder/pristine"
