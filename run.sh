@@ -196,6 +196,16 @@ wine_session_join() {  # display: 1 to use the session's display, 0 to keep DISP
   fi
   process_start $$ >"$SESSION/runs/$$"
   SESSION_JOINED=1
+  local first=0
+  other_runs || first=1
+  # Wine finds the prefix's server through a folder under TMPDIR, so every run of the session
+  # gives Wine the first run's: under a TMPDIR of its own a run would start a second server on
+  # the prefix, which the last run to leave would not end.
+  if [ $first = 1 ] || ! IFS= read -r -d '' WINE_TMPDIR <"$SESSION/tmpdir" 2>/dev/null; then
+    WINE_TMPDIR=$(cd "${TMPDIR:-/tmp}" 2>/dev/null && pwd) || WINE_TMPDIR=/tmp
+    printf '%s\0' "$WINE_TMPDIR" >"$SESSION/tmpdir"
+  fi
+  export TMPDIR=$WINE_TMPDIR
   if [ "$1" = 1 ] && ! session_display; then
     if ! start_display; then
       session_unlock
@@ -210,7 +220,7 @@ wine_session_join() {  # display: 1 to use the session's display, 0 to keep DISP
   # detached streams: each program then starts in a fraction of a second, and none of those
   # processes, which outlive the run, holds a run's output pipe open (a caller reading it would
   # wait for them).
-  if ! other_runs; then
+  if [ $first = 1 ]; then
     wineserver -p </dev/null >/dev/null 2>&1 8>&- || true
     prepare_prefix
   fi
@@ -392,6 +402,13 @@ run_ovhost() {
     echo "ovhost: --attended needs a display to show the dialogs on (DISPLAY is not set)" >&2
     return 2
   fi
+  # The loader's chatter goes from the error stream; what ovhost and the plug-ins say stays,
+  # shown when the run ends (Wine's own processes keep a pipe open after it). ovhost writes
+  # its exit status into the report file when it ends by itself: a host process ended from
+  # outside (killed, or ended with the Wine server) may leave the loader with status 0. Both
+  # files are made in the caller's TMPDIR, before the session gives Wine its own.
+  errors=$(mktemp "${TMPDIR:-/tmp}/ovhost-errors.XXXXXX")
+  OVHOST_RUN_REPORT=$(mktemp "${TMPDIR:-/tmp}/ovhost-report.XXXXXX")
   # The session's private display when none is set.
   wine_session_join "$(display_wanted)" || return 1
   local limit=()
@@ -399,12 +416,6 @@ run_ovhost() {
     set -- --unattended "$@"
     limit=(timeout -k 10 "${OVHOST_TIMEOUT:-3600}")
   fi
-  # The loader's chatter goes from the error stream; what ovhost and the plug-ins say stays,
-  # shown when the run ends (Wine's own processes keep a pipe open after it). ovhost writes
-  # its exit status into the report file when it ends by itself: a host process ended from
-  # outside (killed, or ended with the Wine server) may leave the loader with status 0.
-  errors=$(mktemp "${TMPDIR:-/tmp}/ovhost-errors.XXXXXX")
-  OVHOST_RUN_REPORT=$(mktemp "${TMPDIR:-/tmp}/ovhost-report.XXXXXX")
   OVHOST_REPORT="Z:$OVHOST_RUN_REPORT" step "${limit[@]}" "$WINE" "$exe" "$@" 2>"$errors" || status=$?
   grep -v -E '^(wine: |wineserver: |[0-9a-f]{4}:(fixme|err|warn):|it looks like wine32|multiarch|execute "dpkg)' \
     "$errors" >&2 || true

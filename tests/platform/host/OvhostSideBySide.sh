@@ -5,7 +5,7 @@
 # - a save given names relative to the folder it is run in reads and writes there;
 # - four runs at once (three opens and a save) each end with status 0 and an output that is
 #   whole; the long open is held stopped while the other three start and end, so it is surely
-#   mid-run when they end;
+#   mid-run when they end; the read runs under a TMPDIR of its own and shares the Wine server;
 # - a save whose host process is killed (outright, or as by Ctrl-C, which leaves Wine's loader
 #   with status 0) ends non-zero, leaves the file it would have replaced byte-identical and no
 #   temporary file, in a folder named outside the system's code page and in one on drive C:.
@@ -59,7 +59,9 @@ held=$(host_process long.png)
 [ -z "$held" ] || kill -STOP "$held"
 "$run" ovhost open "$plugin" "$folder/camera.vxl" "$folder/quarter.png" --percent 25 >"$folder/quarter.log" 2>&1 &
 quarter=$!
-"$run" ovhost read "$plugin" "$folder/camera.vxl" "$folder/whole.png" >"$folder/whole.log" 2>&1 &
+mkdir -p "$folder/other-tmp"
+TMPDIR="$folder/other-tmp" "$run" ovhost read "$plugin" "$folder/camera.vxl" "$folder/whole.png" \
+  >"$folder/whole.log" 2>&1 &
 whole=$!
 "$run" ovhost save "$plugin" "$image" "$folder/again.vxl" >"$folder/again.log" 2>&1 &
 again=$!
@@ -73,6 +75,9 @@ png_whole "$folder/long.png" 2048x2048 || fail "long.png is not a whole 2048 x 2
 png_whole "$folder/quarter.png" 128x128 || fail "quarter.png is not a whole 128 x 128 PNG"
 png_whole "$folder/whole.png" 512x512 || fail "whole.png is not a whole 512 x 512 PNG"
 cmp -s "$folder/again.vxl" "$folder/camera.vxl" || fail "again.vxl differs from the same save made alone"
+# Wine keeps its server's folder under TMPDIR: a run under another one shares the session's.
+! compgen -G "$folder/other-tmp/wine-*" >/dev/null ||
+  fail "the read under another TMPDIR started a Wine server of its own ($(ls -d "$folder"/other-tmp/wine-*))"
 
 # A save killed while its host process runs, into a folder named outside the system's code
 # page (the temporary file's name must reach ./ovhost's clean-up as it is) and into one named
