@@ -29,6 +29,26 @@ using testing::FileContents;
 using testing::HostLeftovers;
 
 fs::path Scratch(const std::string& name) { return testing::ScratchFolder("ov_output_test_" + name); }
+
+// A folder of files a test makes read-only, removed when the test ends however it ends, and
+// before it starts (Windows removes no read-only file, so one a failed run left would stay).
+class ReadOnlyScratch {
+ public:
+  explicit ReadOnlyScratch(const std::string& name) : folder_(fs::temp_directory_path() / ("ov_output_test_" + name)) {
+    Remove();
+    folder_ = Scratch(name);
+  }
+  ~ReadOnlyScratch() { Remove(); }
+  const fs::path& folder() const { return folder_; }
+
+ private:
+  void Remove() {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder_, ec)) fs::permissions(entry.path(), fs::perms::owner_all, ec);
+    fs::remove_all(folder_, ec);
+  }
+  fs::path folder_;
+};
 void Put(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 // A name taken by someone else between the choice of a name and the making of the file: the
@@ -145,7 +165,8 @@ TEST(OutputFile, ANameThatCannotBeReplacedRefusesAllAndKeepsEveryOldFile) {
 #endif
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const fs::path folder = Scratch("refused");
+    const ReadOnlyScratch scratch("refused");
+    const fs::path& folder = scratch.folder();
     const std::vector<std::string> paths = {(folder / "out.1.png").string(), (folder / "out.2.png").string(),
                                             (folder / "out.3.png").string()};
     Put(paths[0], "old 1");
@@ -172,8 +193,6 @@ TEST(OutputFile, ANameThatCannotBeReplacedRefusesAllAndKeepsEveryOldFile) {
       }
       EXPECT_EQ(HostLeftovers(folder), std::vector<std::string>());
     }
-    if (!link) fs::permissions(paths[1], fs::perms::owner_all);
-    fs::remove_all(folder);
   }
 }
 
@@ -210,7 +229,8 @@ TEST(OutputFile, AFailedRenameIntoPlaceGivesTheOldFilesBack) {
 // removed (under Windows, a file made read-only after the check, when it was aside already
 // in the system's eyes) is told, naming where it is kept, and is the only thing of ours left.
 TEST(OutputFile, AnOldFileThatCannotBeRemovedIsTold) {
-  const fs::path folder = Scratch("old_kept");
+  const ReadOnlyScratch scratch("old_kept");
+  const fs::path& folder = scratch.folder();
   const std::vector<std::string> paths = {(folder / "out.1.png").string(), (folder / "out.2.png").string()};
   Put(paths[0], "old 1");
   Put(paths[1], "old 2");
@@ -238,8 +258,6 @@ TEST(OutputFile, AnOldFileThatCannotBeRemovedIsTold) {
   EXPECT_EQ(left, std::vector<std::string>());
   EXPECT_EQ(notes, std::vector<std::string>());
 #endif
-  for (const auto& entry : fs::directory_iterator(folder)) fs::permissions(entry.path(), fs::perms::owner_all);
-  fs::remove_all(folder);
 }
 
 // The check of an output tries the folder without making or removing a file under the
