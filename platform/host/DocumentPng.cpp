@@ -1,5 +1,6 @@
 #include "platform/host/DocumentPng.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <new>
@@ -17,14 +18,6 @@ bool OnePlanePerFile(const HostDocument& d) {
   return d.mode == kHostModeCmyk || d.mode == kHostModeLab || d.mode == kHostModeMultichannel;
 }
 
-// The words name the file the user asked for, not the temporary one or where a link under
-// its name leads.
-void TellAs(const std::string& written, const std::string& name, std::string* error) {
-  if (error == nullptr || written == name) return;
-  for (std::size_t at = error->find(written); at != std::string::npos; at = error->find(written, at + name.size()))
-    error->replace(at, written.size(), name);
-}
-
 }  // namespace
 
 std::vector<std::string> DocumentPngNames(const std::string& path, const HostDocument& d) {
@@ -36,7 +29,21 @@ std::vector<std::string> DocumentPngNames(const std::string& path, const HostDoc
   return names;
 }
 
-bool WriteDocumentPng(const std::string& path, const HostDocument& d, std::string* error) {
+std::vector<std::string> OpenPngNames(const std::string& path, const SourceFacts& facts) {
+  HostDocument d;
+  if (facts.kind == SourceFacts::Kind::kVxl && facts.modeKey == format::kModeCmyk) d.mode = kHostModeCmyk;
+  if (facts.kind == SourceFacts::Kind::kVxl && facts.modeKey == format::kModeLab) d.mode = kHostModeLab;
+  if (facts.kind == SourceFacts::Kind::kVxl && facts.modeKey == format::kModeMultichannel) d.mode = kHostModeMultichannel;
+  d.planes = std::int16_t(ColourPlanes(d.mode) + facts.extraChannels);
+  return DocumentPngNames(path, d);
+}
+
+int DocumentPngChannelsLeftOut(const HostDocument& d) {
+  return OnePlanePerFile(d) ? 0 : std::max(0, d.planes - ColourPlanes(d.mode) - 1);
+}
+
+bool WriteDocumentPng(const std::string& path, const HostDocument& d, std::string* error,
+                      std::vector<std::string>* notes) {
   const std::vector<std::string> names = DocumentPngNames(path, d);
   const bool planes = OnePlanePerFile(d);
   const int channels = planes ? 1 : ImageChannels(d);
@@ -79,9 +86,14 @@ bool WriteDocumentPng(const std::string& path, const HostDocument& d, std::strin
     }
     temporaries.push_back(writer.file());
   }
-  if (PutAllInPlace(temporaries, targets, error)) return true;
-  for (std::size_t n = 0; n < names.size(); ++n) TellAs(targets[n], names[n], error);
-  return false;
+  std::vector<std::string> left;
+  const bool placed = PutAllInPlace(temporaries, targets, error, &left);
+  for (std::size_t n = 0; n < names.size(); ++n) {
+    TellAs(targets[n], names[n], error);
+    for (std::string& note : left) TellAs(targets[n], names[n], &note);
+  }
+  if (notes) notes->insert(notes->end(), left.begin(), left.end());
+  return placed;
 }
 
 }  // namespace ov::host

@@ -10,13 +10,20 @@
 #include <vector>
 
 #include "platform/host/HostDocument.h"
+#include "platform/host/SourceProbe.h"
 
 namespace ov::host {
 
 // The files the document becomes at path.
 std::vector<std::string> DocumentPngNames(const std::string& path, const HostDocument& document);
+// The files an open of a file with these facts writes at path, known before it is read: a
+// file of CMYK, Lab or multichannel opens in its own mode only, with all its extra channels.
+std::vector<std::string> OpenPngNames(const std::string& path, const SourceFacts& facts);
+// The extra channels the files leave out: a picture holds the first one as its alpha.
+int DocumentPngChannelsLeftOut(const HostDocument& document);
 // False with why (naming the file) when a file cannot be written; none is left then, and no
-// file already there is touched.
-bool WriteDocumentPng(const std::string& path, const HostDocument& document, std::string* error);
+// file already there is touched. Notes tell what was left beside the files (see PutAllInPlace).
+bool WriteDocumentPng(const std::string& path, const HostDocument& document, std::string* error,
+                      std::vector<std::string>* notes = nullptr);
 
 }  // namespace ov::host

@@ -29,6 +29,8 @@ std::string OpenFailureWords(std::int32_t code, const std::string& name, const S
   const bool vxl = facts.kind == SourceFacts::Kind::kVxl, fif = facts.kind == SourceFacts::Kind::kFif;
   if (code == format::kCannotRead) {
     if (facts.fileBytes == 0) return name + " is empty";
+    if (facts.storedLayout == format::kGray12Layout)
+      return name + " holds a 12-bit gray picture, which the plug-in does not open";
     if (facts.begins == "VXL" || facts.begins == "FIF")
       return name + " begins as a " + facts.begins + " file, but its header is damaged or cut short";
     if (!facts.begins.empty())

@@ -268,9 +268,10 @@ std::int16_t FormatHost::Write(const HostDocument& document, const std::wstring&
   services_.DisposeHandle(record_.iccProfileData);
   record_.imageResources = record_.iccProfileData = nullptr;
   CloseFile(file);
-  if (result == 0 && !MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  placeError_.clear();
+  if (result == 0 && !ov::PutInPlace(Utf8Text(temporary), Utf8Text(target), &placeError_)) {
     services_.log.Add("cannot put the written file in place");
-    result = kHostIoError;
+    return kHostIoError;
   }
   if (result != 0) DeleteFileW(temporary.c_str());
   return result;

@@ -37,9 +37,12 @@ class FormatHost {
   // Selectors 5 to 16 on the document, written into a new file beside path that replaces
   // path only when the plug-in has finished and succeeded: a failed write leaves a file
   // already at path as it was, and removes what it wrote. A link at path stays, and the file
-  // it leads to is replaced. A document larger than the record carries is refused (-50)
-  // before anything is written.
+  // it leads to is replaced (a link to no file is refused, -36). A document larger than the
+  // record carries is refused (-50) before anything is written.
   std::int16_t Write(const HostDocument& document, const std::wstring& path);
+  // Why the file written could not take its name (naming the file it replaces), after a
+  // Write that failed so (-36); else empty.
+  const std::string& placeError() const { return placeError_; }
   std::int16_t About();
   std::int16_t FilterFile(const std::wstring& path);
 
@@ -72,6 +75,7 @@ class FormatHost {
   HostDocument* reading_ = nullptr;
   const HostDocument* writing_ = nullptr;
   std::vector<std::string> transferProblems_;
+  std::string placeError_;
 };
 
 }  // namespace ov::host

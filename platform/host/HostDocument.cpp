@@ -111,8 +111,12 @@ namespace {
 bool GrayImage(const HostDocument& d) {
   return d.mode == kHostModeGrayscale || d.mode == kHostModeDuotone || d.mode == kHostModeMultichannel;
 }
+// Every document shown as one picture of its own colours keeps its first extra channel
+// (an indexed one's too, beside the colours of its table).
 bool AlphaImage(const HostDocument& d) {
-  return (d.mode == kHostModeGrayscale || d.mode == kHostModeRgb) && d.planes > ColourPlanes(d.mode);
+  return (d.mode == kHostModeGrayscale || d.mode == kHostModeDuotone || d.mode == kHostModeIndexed ||
+          d.mode == kHostModeRgb) &&
+         d.planes > ColourPlanes(d.mode);
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ HostDocument DocumentFromImage(const ov::ImageFile& image);
 HostDocument RgbDocument(const HostDocument& document);
 // The document as an image to look at: gray, indexed through its tables, RGB, CMYK and Lab
 // converted to RGB, duotone and multichannel from their first plane; the first extra channel
-// of a gray or RGB document as alpha; its resolution.
+// of a gray, duotone, indexed or RGB document as alpha; its resolution.
 ov::ImageFile ImageFromDocument(const HostDocument& document);
 // The channels of that image, and one row of it (width times channels samples): for writing
 // a picture row by row without a second copy of the document.

@@ -40,6 +40,7 @@
 #include "platform/imagefile/FileChecks.h"
 #include "platform/imagefile/FileNames.h"
 #include "platform/imagefile/ImageFile.h"
+#include "platform/imagefile/OutputFile.h"
 
 namespace {
 
@@ -249,6 +250,21 @@ std::string OutputReadsItself(const std::string& output, const std::vector<std::
   return "";
 }
 
+// Why the outputs must not be written, else empty: each is checked as a single output is,
+// and no two may be one file (one a link to the other), where one would replace the other.
+std::string OutputsRefusal(const std::vector<std::string>& outputs, const std::vector<std::string>& inputs) {
+  std::string error;
+  for (std::size_t n = 0; n < outputs.size(); ++n) {
+    if (std::string same = OutputReadsItself(outputs[n], inputs); !same.empty()) return same;
+    if (!ov::CheckOutputPath(outputs[n], &error)) return error;
+    for (std::size_t m = 0; m < n; ++m)
+      if (SameFile(outputs[n], outputs[m]))
+        return "cannot write " + outputs[n] + ": it is the same file as " + outputs[m] +
+               ", and one channel would replace the other; name another output file";
+  }
+  return "";
+}
+
 // The files an open reads: the plug-in, the file and a custom palette.
 std::vector<std::string> OpenInputs(const std::vector<std::string>& args, const OpenOptions& options) {
   std::vector<std::string> inputs = {args[1], args[0]};
@@ -366,9 +382,14 @@ int Run(int argc, char** argv) {
     if (!ov::CheckOutputPath(args[2], &error)) return Failed(error);
     if (command == "save") services.SetDescriptor(recorded);
     const HostDocument document = DocumentFromImage(image);
-    result = FormatHost(plugin, services).Write(document, FullPath(args[2]));
+    FormatHost host(plugin, services);
+    result = host.Write(document, FullPath(args[2]));
     if (result != 0) {
       failure = FailureText("write", args[2], result, nullptr);
+      if (!host.placeError().empty()) {
+        failure = host.placeError();
+        ov::TellAs(Utf8Text(FullPath(args[2])), args[2], &failure);
+      }
     } else if (command == "save") {
       const bool lossy = args.size() == 4;
       std::string how = lossy ? "visually lossless" : "lossless";
@@ -385,11 +406,12 @@ int Run(int argc, char** argv) {
       return UsageError(error);
     if (!ov::CheckInputFile(args[1], &error)) return Failed(error);
     if (!options.paletteFile.empty() && !CarryPaletteFile(&options, &error)) return Failed(error);
-    if (const std::string same = OutputReadsItself(args[2], OpenInputs(args, options)); !same.empty())
-      return Failed(same);
-    if (!ov::CheckOutputPath(args[2], &error)) return Failed(error);
     SourceFacts facts;
     if (!ProbeSourceFile(args[1], &facts, &error)) return Failed(error);
+    // The files the open writes (one a channel in some modes), all checked before it reads.
+    const std::vector<std::string> outputs = OpenPngNames(args[2], facts);
+    if (const std::string refusal = OutputsRefusal(outputs, OpenInputs(args, options)); !refusal.empty())
+      return Failed(refusal);
     const OpenPlan plan = PlanOpen(args[1], facts, options);
     if (!plan.refusal.empty()) return Failed(plan.refusal);
     for (const std::string& note : plan.notes) std::printf("note: %s\n", note.c_str());
@@ -409,13 +431,19 @@ int Run(int argc, char** argv) {
         failure = "the plug-in could not open " + args[1] + ": " + words;
     } else {
       std::printf("opened %s: %s\n", args[1].c_str(), Describe(document).c_str());
-      // One gray PNG a channel: names known only now.
+      // The files the document became, checked in turn where the file's facts foretold others.
       const std::vector<std::string> written = DocumentPngNames(args[2], document);
-      for (const std::string& name : written)
-        if (const std::string same = OutputReadsItself(name, OpenInputs(args, options)); !same.empty())
-          return Failed(same);
-      if (!WriteDocumentPng(args[2], document, &error)) return Failed(error);
+      if (written != outputs)
+        if (const std::string refusal = OutputsRefusal(written, OpenInputs(args, options)); !refusal.empty())
+          return Failed(refusal);
+      std::vector<std::string> notes;
+      if (!WriteDocumentPng(args[2], document, &error, &notes)) return Failed(error);
       for (const std::string& name : written) std::printf("wrote %s\n", name.c_str());
+      if (const int left = DocumentPngChannelsLeftOut(document); left > 0)
+        std::printf("note: %s holds the first of the %d extra channels as its alpha; a PNG holds no more, so the "
+                    "other %d %s left out\n",
+                    args[2].c_str(), left + 1, left, left == 1 ? "was" : "were");
+      for (const std::string& note : notes) std::printf("note: %s\n", note.c_str());
     }
   } else if (command == "demo") {
     const std::vector<std::string> images = ov::ListImageFiles(std::vector<std::string>(args.begin() + 2, args.end()), "");

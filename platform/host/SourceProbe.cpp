@@ -41,6 +41,8 @@ bool ProbeVxl(const std::uint8_t* data, std::uint32_t size, SourceFacts* facts) 
     const format::HostChunkLookup found = format::LookUpHostImageChunk(handle);
     const bool duotone = format::HostChunkMakesDuotone(found.reading == format::ChunkReading::kRead, found.chunk);
     known = format::StoredLayoutModeKey(image.layout, duotone, &facts->modeKey);
+    facts->storedLayout = image.layout;
+    facts->extraChannels = image.extraCount;
     facts->width = image.width;
     facts->height = image.height;
     facts->incomplete = input.status == 2;
@@ -108,9 +110,13 @@ SourceFacts ProbeSourceBytes(const std::uint8_t* data, std::size_t size) {
   facts.fileBytes = size;
   if (data == nullptr || size == 0 || size > 0x7FFFFFFFu) return facts;
   SourceFacts found = facts;
-  if (ProbeVxl(data, std::uint32_t(size), &found) || (found = facts, ProbeFif(data, std::int32_t(size), &found)))
-    return found;
+  if (ProbeVxl(data, std::uint32_t(size), &found)) return found;
+  // What the VXL probe read of a layout no mode reads says why the plug-in refuses the file.
+  const std::int32_t layout = found.storedLayout;
+  found = facts;
+  if (ProbeFif(data, std::int32_t(size), &found)) return found;
   facts.begins = Begins(data, size);
+  facts.storedLayout = layout;
   return facts;
 }
 

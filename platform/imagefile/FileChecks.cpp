@@ -69,9 +69,7 @@ bool CheckOutputPath(const std::string& path, std::string* error) {
     if (error) *error = CannotWriteText(path, why, false);
     return false;
   }
-  const auto status = std::filesystem::status(FilePath(path), ec);
-  if (std::filesystem::exists(status) &&
-      (status.permissions() & std::filesystem::perms::owner_write) == std::filesystem::perms::none) {
+  if (ReadOnlyFile(path)) {
     if (error) *error = CannotWriteText(path, 0, true);
     return false;
   }

@@ -91,6 +91,38 @@ std::string MoveAside(const std::string& path, std::error_code* ec) {
   return "";
 }
 
+// A second name for the file at existing, made only when nothing has that name: 0, EEXIST
+// when something has, or another error number (a volume without such names).
+int LinkNewName(const std::string& existing, const std::string& name) {
+#ifdef _WIN32
+  if (CreateHardLinkW(FilePath(name).c_str(), FilePath(existing).c_str(), nullptr)) return 0;
+  const DWORD why = GetLastError();
+  return why == ERROR_ALREADY_EXISTS || why == ERROR_FILE_EXISTS ? EEXIST : EIO;
+#else
+  return link(existing.c_str(), name.c_str()) == 0 ? 0 : errno;
+#endif
+}
+
+// The complete file at temporary under the name path; empty, or why not in words naming path.
+// Where no file opens under the name, the file is given it as a second name (then its
+// temporary one is removed), which fails when anything has the name: a rename would put the
+// file in place of a symbolic link to no file, where the link is to stay. A plain file put
+// there meanwhile (another run's) is replaced, as one already there is.
+std::string Place(const std::string& temporary, const std::string& path) {
+  std::error_code ec;
+  if (!std::filesystem::exists(std::filesystem::status(FilePath(path), ec))) {
+    const int why = LinkNewName(temporary, path);
+    if (why == 0) {
+      RemoveFile(temporary);
+      return "";
+    }
+    if (why == EEXIST && (!std::filesystem::exists(std::filesystem::status(FilePath(path), ec)) || OutputTarget(path) != path))
+      return "cannot write " + path + ": it is a symbolic link to no file, which is left as it is";
+  }
+  std::filesystem::rename(FilePath(temporary), FilePath(path), ec);
+  return ec ? CannotReplaceText(path, ec) : "";
+}
+
 #ifdef _WIN32
 // Where the file or folder name opens, as "Z:\..." ("\\server\..." for a share); empty when it
 // opens nothing.
@@ -147,21 +179,28 @@ std::string OutputTarget(const std::string& path) {
 #endif
 }
 
-bool PutInPlace(const std::string& temporary, const std::string& path, std::string* error) {
+void TellAs(const std::string& written, const std::string& name, std::string* words) {
+  if (words == nullptr || written == name) return;
+  for (std::size_t at = words->find(written); at != std::string::npos; at = words->find(written, at + name.size()))
+    words->replace(at, written.size(), name);
+}
+
+bool ReadOnlyFile(const std::string& path) {
   std::error_code ec;
-  std::filesystem::rename(FilePath(temporary), FilePath(path), ec);
-  if (!ec) return true;
-  RemoveFile(temporary);
-  if (error) *error = CannotReplaceText(path, ec);
-  return false;
+  const auto status = std::filesystem::status(FilePath(path), ec);
+  return std::filesystem::exists(status) &&
+         (status.permissions() & std::filesystem::perms::owner_write) == std::filesystem::perms::none;
+}
+
+bool PutInPlace(const std::string& temporary, const std::string& path, std::string* error) {
+  return PutAllInPlace({temporary}, {path}, error);
 }
 
 bool PutAllInPlace(const std::vector<std::string>& temporaries, const std::vector<std::string>& paths,
-                   std::string* error) {
-  if (paths.size() == 1) return PutInPlace(temporaries[0], paths[0], error);
+                   std::string* error, std::vector<std::string>* notes) {
   std::vector<std::string> asides(paths.size());
   // The files placed before the one that failed go, and those that were there come back.
-  auto giveBack = [&](std::size_t placed, const std::string& failed, const std::error_code& why) {
+  auto giveBack = [&](std::size_t placed, const std::string& why) {
     std::string kept;
     for (std::size_t n = 0; n < paths.size(); ++n) {
       std::error_code ec;
@@ -173,22 +212,30 @@ bool PutAllInPlace(const std::vector<std::string>& temporaries, const std::vecto
       }
       if (n >= placed) RemoveFile(temporaries[n]);
     }
-    if (error) *error = CannotReplaceText(failed, why) + (kept.empty() ? "" : "; the files that were there are kept as " + kept);
+    if (error) *error = why + (kept.empty() ? "" : "; the files that were there are kept as " + kept);
     return false;
   };
-  for (std::size_t n = 0; n < paths.size(); ++n) {
+  // Before any is moved aside: a file moved aside is past the refusal its replacement would
+  // get, and gone from its name once the new one is in place.
+  for (const std::string& path : paths)
+    if (ReadOnlyFile(path)) return giveBack(0, CannotReplaceText(path, std::make_error_code(std::errc::permission_denied)));
+  // One file takes its name in one rename; several move the old ones aside first, so that
+  // each can come back.
+  for (std::size_t n = 0; paths.size() > 1 && n < paths.size(); ++n) {
     std::error_code ec;
-    if (!std::filesystem::exists(std::filesystem::symlink_status(FilePath(paths[n]), ec))) continue;
+    if (!std::filesystem::exists(std::filesystem::status(FilePath(paths[n]), ec))) continue;
     asides[n] = MoveAside(paths[n], &ec);
-    if (asides[n].empty()) return giveBack(0, paths[n], ec);
+    if (asides[n].empty()) return giveBack(0, CannotReplaceText(paths[n], ec));
   }
+  for (std::size_t n = 0; n < paths.size(); ++n)
+    if (const std::string why = Place(temporaries[n], paths[n]); !why.empty()) return giveBack(n, why);
   for (std::size_t n = 0; n < paths.size(); ++n) {
-    std::error_code ec;
-    std::filesystem::rename(FilePath(temporaries[n]), FilePath(paths[n]), ec);
-    if (ec) return giveBack(n, paths[n], ec);
+    if (asides[n].empty() || RemoveFile(asides[n]) == 0) continue;
+    const std::error_code why(errno, std::generic_category());
+    if (notes)
+      notes->push_back("the old file under " + paths[n] + " could not be removed (" + why.message() + "): it is kept as " +
+                       asides[n]);
   }
-  for (const std::string& aside : asides)
-    if (!aside.empty()) RemoveFile(aside);
   return true;
 }
 

@@ -2,7 +2,7 @@
 // folder of the final one (so the rename never crosses volumes) and renamed over it once
 // whole. A write that fails removes its temporary file; a file already under the name stays
 // as it was until the rename. An output named through a symbolic link goes to the link's
-// file, and the link stays.
+// file, and the link stays; a link to no file is refused and stays as it is.
 #pragma once
 
 #include <functional>
@@ -38,15 +38,25 @@ bool CanMakeFileBeside(const std::string& path, int* errorNumber);
 // the link would). A link to no file is path itself.
 std::string OutputTarget(const std::string& path);
 
-// The complete file at temporary renamed to path, replacing a file there. On failure the
-// temporary file is removed and false returned with why, naming path.
+// Words that name written (a temporary file, or where a link leads) made to name the file as
+// the user named it.
+void TellAs(const std::string& written, const std::string& name, std::string* words);
+
+// Whether a file that may not be written (read-only) is at path; false when none is there.
+bool ReadOnlyFile(const std::string& path);
+
+// The complete file at temporary renamed to path, replacing a file there. A read-only file
+// there is not replaced, nor a symbolic link to no file (the system cannot say where it
+// leads, and a rename would put a plain file in its place). On failure the temporary file
+// is removed and false returned with why, naming path.
 bool PutInPlace(const std::string& temporary, const std::string& path, std::string* error);
 // The complete files at temporaries renamed to paths, all or none: when one cannot take its
 // name, none has taken its, and the files that were under the names are there as they were.
 // (Those are moved aside first, each under a name "~ov<process>-<n>-<time>.old" beside it,
-// and removed once all are in place; a process killed in between can leave one there.) The
-// temporary files are gone either way. False with why, naming the path that failed.
+// and removed once all are in place; a process killed in between can leave one there, and
+// one that cannot be removed is told in notes.) The temporary files are gone either way.
+// False with why, naming the path that failed.
 bool PutAllInPlace(const std::vector<std::string>& temporaries, const std::vector<std::string>& paths,
-                   std::string* error);
+                   std::string* error, std::vector<std::string>* notes = nullptr);
 
 }  // namespace ov

@@ -35,6 +35,8 @@ bool IsIndexedModeKey(ModeKey key);
 int ChannelsForModeKey(ModeKey key);
 // Whether a file of mode fileKey may be read as outputKey.
 bool IsModeAllowed(ModeKey fileKey, ModeKey outputKey);
+// The stored layout of 12-bit gray, which the plug-in refuses as a file it cannot read.
+constexpr std::int32_t kGray12Layout = 15;
 // The mode key of a native file's stored colour model (the codec's pixel-format layout);
 // gray is duotone when the file's host image chunk says so. False for a layout that no mode
 // reads.

@@ -62,7 +62,7 @@ HostHandle ChunkToHostHandle(VXLGDecoderHandle& decoder, std::uint32_t type, std
 }  // namespace
 
 ModeKey GetFileModeKey(const VXLGProbeResult& probe) {
-  if (probe.imageInfo.layout == 15) Fail(kCannotRead, kUnit, 2089);
+  if (probe.imageInfo.layout == kGray12Layout) Fail(kCannotRead, kUnit, 2089);
   ModeKey key = 0;
   const bool duotone = HostChunkMakesDuotone(probe.chunkPresent != 0, probe.chunk);
   if (!StoredLayoutModeKey(probe.imageInfo.layout, duotone, &key)) Fail(kNoModeForPixelType, kUnit, 2101);

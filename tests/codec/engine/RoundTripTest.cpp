@@ -170,3 +170,50 @@ TEST(RoundTrip, AGrayPictureKeepsTheGrayRoadThroughFreeEntriesThatHoldColours) {
 
 }  // namespace
 }  // namespace ov::testing
+
+namespace ov::testing {
+namespace {
+
+// The renderer's choice for a gray picture read into a table of fixed entries: through one
+// that holds a colour it goes as its copy with R = G = B goes, pixel for pixel, into the
+// coloured entries too (the gray map would give only the table's black and white); through a
+// table of grays only it keeps the gray road, every level at its own gray.
+TEST(RoundTrip, AGrayPictureGoesIntoATableOfColoursAsItsCopyWithEqualColoursDoes) {
+  const TestImage gray = MakeTestImage(ModelGray8, 40, 30, 0, 7);
+  TestImage copy = MakeTestImage(ModelRgb, 40, 30, 0, 7);
+  for (std::size_t k = 0; k < 3; ++k) copy.channels[k] = gray.channels[0];
+  TestFile grayFile, copyFile;
+  grayFile.images.push_back(gray);
+  copyFile.images.push_back(copy);
+  const std::vector<std::uint32_t> colours = {0x000000, 0xFFFFFF, 0x2040C0, 0xC04020, 0x20C040,
+                                              0x808000, 0x008080, 0x800080, 0x6080A0, 0xA08060};
+  std::vector<std::uint32_t> grays;
+  for (std::uint32_t level = 0; level < 256; ++level) grays.push_back(level * 0x010101u);
+  for (std::uint32_t layout : {12u, 13u}) {
+    Request r;
+    r.outputWidth = 40;
+    r.outputHeight = 30;
+    r.layout = layout;
+    r.palette = colours;
+    const DecodeOutcome fromGray = DecodeBytes(WriteBytes(grayFile), r), fromCopy = DecodeBytes(WriteBytes(copyFile), r);
+    ASSERT_EQ(fromGray.stepResult, kCodecOk) << layout;
+    ASSERT_EQ(fromCopy.stepResult, kCodecOk) << layout;
+    EXPECT_EQ(fromGray.picture.channels, fromCopy.picture.channels) << layout;
+    // The copy is drawn in colours as well, so the two agreeing says the gray took its road.
+    std::int32_t coloured = 0;
+    for (std::int32_t index : fromCopy.picture.channels[0]) coloured += index >= 2;
+    EXPECT_GT(coloured, 0) << layout;
+
+    r.palette = grays;
+    const DecodeOutcome own = DecodeBytes(WriteBytes(grayFile), r);
+    ASSERT_EQ(own.stepResult, kCodecOk) << layout;
+    std::int32_t wrong = 0;
+    for (std::int32_t y = 0; y < 30; ++y)
+      for (std::int32_t x = 0; x < 40; ++x)
+        wrong += own.picture.At(0, x, y) != gray.channels[0][static_cast<std::size_t>(y) * 40 + x];
+    EXPECT_EQ(wrong, 0) << layout;
+  }
+}
+
+}  // namespace
+}  // namespace ov::testing

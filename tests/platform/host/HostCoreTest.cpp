@@ -197,6 +197,37 @@ TEST(HostDocument, OtherModesAreShownInRgbOrGray) {
   EXPECT_EQ(gray.samples, (std::vector<std::uint8_t>{90}));
 }
 
+// A document shown as one picture keeps its first extra channel as the picture's alpha, an
+// indexed one beside its table's colours; a PNG has room for no second one, which is counted
+// as left out. Channel files leave none out.
+TEST(HostDocument, TheFirstExtraChannelBecomesAlphaAndTheOthersAreCounted) {
+  const struct {
+    const char* name;
+    std::int16_t mode, planes;
+    std::vector<std::uint8_t> samples;  // one pixel
+    std::vector<std::uint8_t> shown;
+    int leftOut;
+  } cases[] = {
+      {"gray", kHostModeGrayscale, 2, {40, 90}, {40, 90}, 0},
+      {"duotone", kHostModeDuotone, 2, {40, 90}, {40, 90}, 0},
+      {"indexed", kHostModeIndexed, 2, {7, 90}, {10, 20, 30, 90}, 0},
+      {"indexed, two extra", kHostModeIndexed, 3, {7, 90, 60}, {10, 20, 30, 90}, 1},
+      {"RGB, three extra", kHostModeRgb, 6, {1, 2, 3, 90, 60, 30}, {1, 2, 3, 90}, 2},
+      {"indexed, none", kHostModeIndexed, 1, {7}, {10, 20, 30}, 0},
+  };
+  for (const auto& c : cases) {
+    HostDocument d;
+    d.mode = c.mode, d.width = 1, d.height = 1, d.planes = c.planes;
+    d.samples = c.samples;
+    d.red[7] = 10, d.green[7] = 20, d.blue[7] = 30;
+    EXPECT_EQ(ImageFromDocument(d).samples, c.shown) << c.name;
+    EXPECT_EQ(DocumentPngChannelsLeftOut(d), c.leftOut) << c.name;
+  }
+  HostDocument cmyk;
+  cmyk.mode = kHostModeCmyk, cmyk.width = 1, cmyk.height = 1, cmyk.planes = 6;
+  EXPECT_EQ(DocumentPngChannelsLeftOut(cmyk), 0);  // one file a channel
+}
+
 TEST(HostDocument, ColourServicesConvertGrayWithoutSignExtension) {
   const std::int16_t gray[4] = {200, 0, 0, 0};
   std::int16_t rgb[3] = {};
@@ -309,33 +340,41 @@ TEST(DocumentPng, ChannelsBecomeFilesWithTheResolutionAndAFailureLeavesNone) {
 
 
 #ifdef _WIN32
-// Old files under the names of a CMYK document's channels, the second held by a viewer so that
-// it can be neither renamed nor replaced: the write fails naming it, every old file is there
-// byte-identical, and nothing of the write is left; once let go, the write replaces all four.
-TEST(DocumentPng, AChannelThatCannotTakeItsNameLeavesEveryOldFileAsItWas) {
-  const fs::path folder = DocumentFolder("held");
-  const HostDocument cmyk = CmykDocument();
-  const std::string path = (folder / "out.png").string();
-  const std::vector<std::string> names = DocumentPngNames(path, cmyk);
-  for (std::size_t n = 0; n < names.size(); ++n) std::ofstream(names[n], std::ios::binary) << "old " << n + 1;
-  std::string error;
-  {
-    const ov::testing::HeldFile viewer(names[1]);
-    ASSERT_TRUE(viewer.held());
-    EXPECT_FALSE(WriteDocumentPng(path, cmyk, &error));
-    EXPECT_EQ(error.find("cannot write " + names[1]), 0u) << error;
-    EXPECT_EQ(FileContents(names[0]), "old 1");
+// Old files under the names a document becomes (a CMYK document's four channels, a gray
+// document's one picture), the last held by a viewer so that it can be neither renamed nor
+// replaced, though written into: the write fails naming it, every old file is there
+// byte-identical, and nothing of the write is left; once let go, the write replaces all.
+TEST(DocumentPng, AFileThatCannotTakeItsNameLeavesEveryOldFileAsItWas) {
+  HostDocument gray;
+  gray.mode = kHostModeGrayscale;
+  gray.width = gray.height = gray.planes = 1;
+  gray.samples = {99};
+  for (const HostDocument& document : {CmykDocument(), gray}) {
+    SCOPED_TRACE(document.planes);
+    const fs::path folder = DocumentFolder("held");
+    const std::string path = (folder / "out.png").string();
+    const std::vector<std::string> names = DocumentPngNames(path, document);
+    for (std::size_t n = 0; n < names.size(); ++n) std::ofstream(names[n], std::ios::binary) << "old " << n + 1;
+    std::string error;
+    {
+      const ov::testing::HeldFile viewer(names.back());
+      ASSERT_TRUE(viewer.held());
+      EXPECT_FALSE(WriteDocumentPng(path, document, &error));
+      EXPECT_EQ(error.find("cannot write " + names.back()), 0u) << error;
+      EXPECT_EQ(FileContents(names[0]), "old 1");
+    }
+    for (std::size_t n = 0; n < names.size(); ++n) EXPECT_EQ(FileContents(names[n]), "old " + std::to_string(n + 1));
+    EXPECT_EQ(HostLeftovers(folder), std::vector<std::string>());
+    ASSERT_TRUE(WriteDocumentPng(path, document, &error)) << error;
+    for (const std::string& name : names) EXPECT_EQ(FileContents(name).substr(1, 3), "PNG") << name;
+    EXPECT_EQ(HostLeftovers(folder), std::vector<std::string>());
+    fs::remove_all(folder);
   }
-  for (std::size_t n = 0; n < names.size(); ++n) EXPECT_EQ(FileContents(names[n]), "old " + std::to_string(n + 1));
-  EXPECT_EQ(HostLeftovers(folder), std::vector<std::string>());
-  ASSERT_TRUE(WriteDocumentPng(path, cmyk, &error)) << error;
-  for (const std::string& name : names) EXPECT_EQ(FileContents(name).substr(1, 3), "PNG") << name;
-  EXPECT_EQ(HostLeftovers(folder), std::vector<std::string>());
-  fs::remove_all(folder);
 }
 #else
 // An output that is a symbolic link stays one, and the file it leads to (in another folder)
-// becomes the picture, written beside that file; a failed write leaves that file as it was.
+// becomes the picture, written beside that file. A link to no file is refused, not made a
+// plain file, and the picture is written nowhere.
 TEST(DocumentPng, AnOutputThatIsALinkStaysOneAndItsFileIsWritten) {
   const fs::path folder = DocumentFolder("link");
   fs::create_directories(folder / "elsewhere");
@@ -355,6 +394,14 @@ TEST(DocumentPng, AnOutputThatIsALinkStaysOneAndItsFileIsWritten) {
   EXPECT_EQ(written.samples, std::vector<std::uint8_t>{99});
   EXPECT_EQ(HostLeftovers(folder), std::vector<std::string>());
   EXPECT_EQ(HostLeftovers(folder / "elsewhere"), std::vector<std::string>());
+  // A link to no file is refused and stays, and the file it names is not made.
+  const fs::path dangling = folder / "dangling.png";
+  fs::create_symlink("nowhere.png", dangling);
+  EXPECT_FALSE(WriteDocumentPng(dangling.string(), gray, &error));
+  EXPECT_EQ(error, "cannot write " + dangling.string() + ": it is a symbolic link to no file, which is left as it is");
+  EXPECT_TRUE(fs::is_symlink(dangling));
+  EXPECT_FALSE(fs::exists(folder / "nowhere.png"));
+  EXPECT_EQ(HostLeftovers(folder), std::vector<std::string>());
   fs::remove_all(folder);
 }
 #endif

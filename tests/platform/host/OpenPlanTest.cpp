@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "platform/fxdec32/FifStreamHeader.h"
+#include "platform/host/DocumentPng.h"
+#include "platform/host/FailureWords.h"
 #include "platform/host/OpenPlan.h"
 #include "platform/host/SourceProbe.h"
 #include "platform/hostapi/HostApi.h"
@@ -78,6 +80,45 @@ TEST(SourceProbe, LearnsSizeModeAndWhetherTheFileIsWhole) {
   const std::vector<std::uint8_t> text(100, 'x');
   EXPECT_EQ(ProbeSourceBytes(text.data(), text.size()).kind, SourceFacts::Kind::kUnknown);
   EXPECT_EQ(ProbeSourceBytes(nullptr, 0).kind, SourceFacts::Kind::kUnknown);
+}
+
+// The files an open writes are known from the file before it is read: one gray PNG a channel
+// (colour and extra) for a file of CMYK, Lab or multichannel, the name given for any other.
+TEST(SourceProbe, TheFilesAnOpenWritesAreKnownBeforeItReads) {
+  const struct {
+    std::uint8_t model;
+    std::uint16_t extras;
+    std::vector<std::string> names;
+  } cases[] = {
+      {ModelLab, 0, {"d/o.1.png", "d/o.2.png", "d/o.3.png"}},
+      {ModelCmyk, 1, {"d/o.1.png", "d/o.2.png", "d/o.3.png", "d/o.4.png", "d/o.5.png"}},
+      {ModelExtrasOnly, 2, {"d/o.1.png", "d/o.2.png"}},
+      {ModelRgb, 1, {"d/o.png"}},
+      {ModelGray8, 2, {"d/o.png"}},
+      {ModelIndexed, 0, {"d/o.png"}},
+  };
+  for (const auto& c : cases) {
+    testing::WrittenFile written;
+    ASSERT_EQ(testing::WriteTestFile(testing::OneImageFile(c.model, 12, 8, c.extras), &written), 0);
+    const SourceFacts facts = ProbeSourceBytes(written.bytes.data(), written.bytes.size());
+    EXPECT_EQ(facts.extraChannels, c.extras) << int(c.model);
+    EXPECT_EQ(OpenPngNames("d/o.png", facts), c.names) << int(c.model);
+  }
+  const std::vector<std::uint8_t> text(100, 'x');
+  EXPECT_EQ(OpenPngNames("o.png", ProbeSourceBytes(text.data(), text.size())), std::vector<std::string>{"o.png"});
+}
+
+// A 12-bit gray file, which the plug-in refuses as one it cannot read, is a VXL file whose
+// picture no mode reads: it is told as that, not as damaged.
+TEST(SourceProbe, ATwelveBitGrayFileIsToldForWhatItHolds) {
+  const testing::VxlBytes bytes = VxlFile(ModelGrayDeep, 9, 7);
+  const SourceFacts facts = ProbeSourceBytes(bytes.data(), bytes.size());
+  EXPECT_EQ(facts.kind, SourceFacts::Kind::kUnknown);
+  EXPECT_EQ(facts.begins, "VXL");
+  EXPECT_EQ(OpenFailureWords(-30501, "f.vxl", facts), "f.vxl holds a 12-bit gray picture, which the plug-in does not open");
+  // A file cut inside its header is still told as damaged or cut short.
+  const SourceFacts cut = ProbeSourceBytes(bytes.data(), 12);
+  EXPECT_EQ(OpenFailureWords(-30501, "f.vxl", cut), "f.vxl begins as a VXL file, but its header is damaged or cut short");
 }
 
 // A FIF stream holds five levels, coarsest first, each ending where the next begins: a file

@@ -29,6 +29,26 @@ using testing::FileContents;
 using testing::HostLeftovers;
 
 fs::path Scratch(const std::string& name) { return testing::ScratchFolder("ov_output_test_" + name); }
+
+// A folder of files a test makes read-only, removed when the test ends however it ends, and
+// before it starts (Windows removes no read-only file, so one a failed run left would stay).
+class ReadOnlyScratch {
+ public:
+  explicit ReadOnlyScratch(const std::string& name) : folder_(fs::temp_directory_path() / ("ov_output_test_" + name)) {
+    Remove();
+    folder_ = Scratch(name);
+  }
+  ~ReadOnlyScratch() { Remove(); }
+  const fs::path& folder() const { return folder_; }
+
+ private:
+  void Remove() {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder_, ec)) fs::permissions(entry.path(), fs::perms::owner_all, ec);
+    fs::remove_all(folder_, ec);
+  }
+  fs::path folder_;
+};
 void Put(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 // A name taken by someone else between the choice of a name and the making of the file: the
@@ -110,6 +130,134 @@ TEST(OutputFile, FilesPutInPlaceTogetherGoAllOrNone) {
   for (const std::string& path : paths) EXPECT_EQ(FileContents(path), "new") << path;
   EXPECT_EQ(HostLeftovers(folder), std::vector<std::string>());
   fs::remove_all(folder);
+}
+
+// New files for the names: "new 1", "new 2", ... under temporary names beside them.
+std::vector<std::string> NewTemporaries(const std::vector<std::string>& paths) {
+  std::vector<std::string> made;
+  for (std::size_t n = 0; n < paths.size(); ++n) {
+    made.push_back(MakeTemporaryBeside(paths[n], [n](const std::string& name) {
+      std::FILE* file = CreateNewFile(name);
+      if (file == nullptr) return NewFile::kFailed;
+      std::fprintf(file, "new %d", int(n + 1));
+      std::fclose(file);
+      return NewFile::kMade;
+    }));
+    EXPECT_FALSE(made.back().empty());
+  }
+  return made;
+}
+
+// Files put in place together where the second name cannot be replaced: a read-only file
+// (which a rename onto it would not replace under Windows, and moving it aside would pass
+// over), or a symbolic link to no file (which a rename would make a plain file). Refused
+// before any old file is moved aside, as one output alone is: the old files stay as they
+// were, the link stays and leads to no file still, the free name stays free, and no
+// temporary or old file of ours is left.
+TEST(OutputFile, ANameThatCannotBeReplacedRefusesAllAndKeepsEveryOldFile) {
+  struct Case {
+    const char* name;
+    const char* why;
+  };
+  std::vector<Case> cases = {{"read-only", "it cannot be replaced"}};
+#ifndef _WIN32
+  cases.push_back({"link to no file", "it is a symbolic link to no file, which is left as it is"});
+#endif
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ReadOnlyScratch scratch("refused");
+    const fs::path& folder = scratch.folder();
+    const std::vector<std::string> paths = {(folder / "out.1.png").string(), (folder / "out.2.png").string(),
+                                            (folder / "out.3.png").string()};
+    Put(paths[0], "old 1");
+    const bool link = std::string(c.name) != "read-only";
+    if (link) {
+      fs::create_symlink("nowhere.png", paths[1]);
+    } else {
+      Put(paths[1], "old 2");
+      fs::permissions(paths[1], fs::perms::owner_read);
+    }
+    // Together, and the refused name alone.
+    const std::vector<std::vector<std::string>> attempts = {paths, {paths[1]}};
+    for (const std::vector<std::string>& names : attempts) {
+      std::string error;
+      EXPECT_FALSE(PutAllInPlace(NewTemporaries(names), names, &error));
+      EXPECT_EQ(error.find("cannot write " + paths[1] + ": " + c.why), 0u) << error;
+      EXPECT_EQ(FileContents(paths[0]), "old 1");
+      EXPECT_FALSE(fs::exists(fs::symlink_status(paths[2])));
+      if (link) {
+        EXPECT_TRUE(fs::is_symlink(paths[1]));
+        EXPECT_FALSE(fs::exists(folder / "nowhere.png"));
+      } else {
+        EXPECT_EQ(FileContents(paths[1]), "old 2");
+      }
+      EXPECT_EQ(HostLeftovers(folder), std::vector<std::string>());
+    }
+  }
+}
+
+// Every old file moved aside, then a name taken by a folder before the new file gets it (as
+// by another program meanwhile): the files moved aside come back under their names as they
+// were, the new ones placed go, and nothing of ours is left.
+TEST(OutputFile, AFailedRenameIntoPlaceGivesTheOldFilesBack) {
+  const fs::path folder = Scratch("give_back");
+  const std::vector<std::string> paths = {(folder / "out.1.png").string(), (folder / "out.2.png").string(),
+                                          (folder / "out.3.png").string()};
+  Put(paths[1], "old 2");
+  Put(paths[2], "old 3");
+  const std::vector<std::string> temporaries = NewTemporaries(paths);
+  int asides = 0;
+  SetTemporaryTrial([&](const std::string& name) {
+    // The second old name is tried once the first old file is aside, before the second is.
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".old") == 0 && ++asides == 2)
+      fs::create_directories(fs::path(paths[0]) / "inside");
+  });
+  std::string error;
+  const bool placed = PutAllInPlace(temporaries, paths, &error);
+  SetTemporaryTrial(nullptr);
+  EXPECT_FALSE(placed);
+  EXPECT_EQ(asides, 2);
+  EXPECT_EQ(error.find("cannot write " + paths[0] + ": it cannot be replaced"), 0u) << error;
+  EXPECT_TRUE(fs::is_directory(fs::path(paths[0]) / "inside"));
+  EXPECT_EQ(FileContents(paths[1]), "old 2");
+  EXPECT_EQ(FileContents(paths[2]), "old 3");
+  EXPECT_EQ(HostLeftovers(folder), std::vector<std::string>());
+  fs::remove_all(folder);
+}
+
+// Old files moved aside are removed once all the new ones are in place. One that cannot be
+// removed (under Windows, a file made read-only after the check, when it was aside already
+// in the system's eyes) is told, naming where it is kept, and is the only thing of ours left.
+TEST(OutputFile, AnOldFileThatCannotBeRemovedIsTold) {
+  const ReadOnlyScratch scratch("old_kept");
+  const fs::path& folder = scratch.folder();
+  const std::vector<std::string> paths = {(folder / "out.1.png").string(), (folder / "out.2.png").string()};
+  Put(paths[0], "old 1");
+  Put(paths[1], "old 2");
+  const std::vector<std::string> temporaries = NewTemporaries(paths);
+  SetTemporaryTrial([&](const std::string& name) {
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".old") == 0 && !ReadOnlyFile(paths[1]))
+      fs::permissions(paths[1], fs::perms::owner_read);
+  });
+  std::string error;
+  std::vector<std::string> notes;
+  const bool placed = PutAllInPlace(temporaries, paths, &error, &notes);
+  SetTemporaryTrial(nullptr);
+  ASSERT_TRUE(placed) << error;
+  EXPECT_EQ(FileContents(paths[0]), "new 1");
+  EXPECT_EQ(FileContents(paths[1]), "new 2");
+  const std::vector<std::string> left = HostLeftovers(folder);
+#ifdef _WIN32
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(FileContents(left[0]), "old 2");
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0].find("the old file under " + paths[1] + " could not be removed ("), 0u) << notes[0];
+  EXPECT_NE(notes[0].find("): it is kept as " + left[0]), std::string::npos) << notes[0];
+#else
+  // Here a read-only file is removed as any other.
+  EXPECT_EQ(left, std::vector<std::string>());
+  EXPECT_EQ(notes, std::vector<std::string>());
+#endif
 }
 
 // The check of an output tries the folder without making or removing a file under the
