@@ -147,6 +147,20 @@ std::string OutputTarget(const std::string& path) {
 #endif
 }
 
+std::string SystemFullName(const std::string& path) {
+  const std::filesystem::path name = FilePath(path);
+#ifdef _WIN32
+  if (const std::wstring file = FinalPath(name.wstring()); !file.empty()) return FileText(std::filesystem::path(file));
+  const std::wstring folder = FinalPath(name.has_parent_path() ? name.parent_path().wstring() : L".");
+  if (folder.empty()) return path;
+  return FileText(std::filesystem::path(folder + (folder.back() == L'\\' ? L"" : L"\\") + name.filename().wstring()));
+#else
+  std::error_code ec;
+  const std::filesystem::path full = std::filesystem::weakly_canonical(std::filesystem::absolute(name, ec), ec);
+  return ec ? path : FileText(full);
+#endif
+}
+
 bool PutInPlace(const std::string& temporary, const std::string& path, std::string* error) {
   std::error_code ec;
   std::filesystem::rename(FilePath(temporary), FilePath(path), ec);

@@ -38,6 +38,12 @@ bool CanMakeFileBeside(const std::string& path, int* errorNumber);
 // the link would). A link to no file is path itself.
 std::string OutputTarget(const std::string& path);
 
+// The full name of the file path names as the system opened it: where its handle says it is
+// (a link followed, the folders as the system found them), or for a file not there yet where
+// its folder is with path's last part; path itself when the folder cannot be opened. So a
+// command that removes files after this process is killed names the file this process made.
+std::string SystemFullName(const std::string& path);
+
 // The complete file at temporary renamed to path, replacing a file there. On failure the
 // temporary file is removed and false returned with why, naming path.
 bool PutInPlace(const std::string& temporary, const std::string& path, std::string* error);
