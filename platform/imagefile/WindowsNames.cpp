@@ -99,7 +99,8 @@ std::string WindowsNameTrouble(const std::string& name) {
       parts.push_back(slash == std::string::npos ? name : name.substr(slash + 1));
     }
   } else {
-    parts = Parts(name, "/");
+    // A name not from ./ovhost's command line is a Windows name: a backslash separates there.
+    parts = Parts(name, "/\\");
   }
   for (const std::string& part : parts)
     if (std::string why = WindowsPartTrouble(part); !why.empty()) return why;

@@ -11,9 +11,10 @@ namespace ov {
 
 // Why Windows would take name for another name or cannot name it at all, in words naming the
 // part and the character or the rule; empty when it names what it says. Every part of the
-// path is looked at: the real folders a name's folders were resolved to (see ResolveName),
-// else the parts as typed. A name with a drive letter is a Windows name: its backslashes
-// separate folders, and its drive is no part. Under Windows the name's last part is also
+// path is looked at: the real folders the name folders give a name typed on the system
+// underneath (see ResolveName), where a backslash is part of a name, and its last part as
+// typed; else the parts of a Windows name, where a backslash separates folders (a drive is no
+// part). Under Windows the name's last part is also
 // compared with the file of that name there: one that differs in letter case only is another
 // file to the user.
 std::string WindowsNameTrouble(const std::string& name);

@@ -82,10 +82,11 @@ TEST(WindowsNames, APartWindowsReadsAsAnotherOrCannotNameIsToldWithItsRule) {
   }
 }
 
+// Without name folders a name is a Windows name, whose backslashes separate its parts.
 TEST(WindowsNames, EveryPartOfANameIsLookedAtAndADriveLetterIsNoPart) {
   EXPECT_NE(WindowsNameTrouble("b./out.png").find("\"b.\" ends in a dot"), std::string::npos);
   EXPECT_NE(WindowsNameTrouble("a/nul/out.png").find("\"nul\" is a device"), std::string::npos);
-  EXPECT_NE(WindowsNameTrouble("sub\\out.png").find("holds \\"), std::string::npos);
+  EXPECT_NE(WindowsNameTrouble("sub\\con\\out.png").find("\"con\" is a device"), std::string::npos);
   EXPECT_EQ(WindowsNameTrouble("lnk/../b/./out.png"), "");
   EXPECT_EQ(WindowsNameTrouble("C:\\ov\\out.png"), "");
   EXPECT_EQ(WindowsNameTrouble("c:/ov/out.png"), "");
@@ -134,10 +135,12 @@ TEST(NameFolders, ANameTakesTheRealFolderOfItsFolderPartOrOfItself) {
 
 TEST(NameFolders, TheRealFoldersNamesAreLookedAtNotTheTypedOnes) {
   // "b" is a link to "b." and "ok." a link to "ok": the parts Windows is given are the real ones.
+  // A backslash is part of a name typed here.
   const Folders folders(Records({{"", "/r/cwd"}, {"b", "/r/cwd/b."}, {"ok.", "/r/cwd/ok"}, {"dir", "/r/a\\b"}}));
   EXPECT_NE(WindowsNameTrouble("b/out.png").find("\"b.\" ends in a dot"), std::string::npos);
   EXPECT_EQ(WindowsNameTrouble("ok./out.png"), "");
   EXPECT_NE(WindowsNameTrouble("dir/out.png").find("\"a\\b\" holds \\"), std::string::npos);
+  EXPECT_NE(WindowsNameTrouble("sub\\out.png").find("\"sub\\out.png\" holds \\"), std::string::npos);
   EXPECT_NE(WindowsNameTrouble("keep.vxl.").find("\"keep.vxl.\" ends in a dot"), std::string::npos);
   std::string error;
   EXPECT_FALSE(CheckOutputPath("keep.vxl.", &error));
