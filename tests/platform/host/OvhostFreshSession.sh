@@ -46,16 +46,8 @@ fail() {
   echo "FAIL: $*"
   failed=1
 }
-# Waits up to a number of seconds for a condition (a command), checking every 20 ms.
-wait_for() {  # seconds, command...
-  local tries=$(($1 * 50))
-  shift
-  until "$@"; do
-    tries=$((tries - 1))
-    [ $tries -gt 0 ] || return 1
-    sleep 0.02
-  done
-}
+# shellcheck source=support/WaitFor.sh
+source "$(dirname "${BASH_SOURCE[0]}")/support/WaitFor.sh"
 png_whole() { [ -f "$1" ] && [ "$(tail -c 8 "$1" | head -c 4)" = "IEND" ]; }
 # The session's set-up step running under the run of process pid.
 setting_up() { pgrep -P "$1" -f 'cmd /c exit' >/dev/null; }
@@ -74,6 +66,10 @@ prefix_processes() {
   done
 }
 none_of_the_prefix() { [ -z "$(prefix_processes)" ]; }
+# The host process of a run writing to a name (a pattern): Wine's loader, which soon shows the
+# program's own command line (not run.sh's or wine-run.sh's).
+host_process() { pgrep -f "^([^ ]*wine[^ ]* )?[^ ]*ovhost\.exe .*$1" | head -n 1; }
+has_host() { [ -n "$(host_process "$1")" ]; }
 
 # A prefix not yet made, its first run interrupted while Wine makes it (its folders are there,
 # its system's files not yet).
@@ -133,10 +129,8 @@ wait $holder
 mkdir -p "$folder/tA" "$folder/tB" "$folder/tC"
 TMPDIR="$folder/tA" "$tree/run.sh" ovhost open "$plugin" "$vxl" "$folder/tmpdir.png" --percent 400 >"$folder/tA.log" 2>&1 &
 held_run=$!
-tmpdir_host() { pgrep -f "^([^ ]*wine[^ ]* )?[^ ]*ovhost\.exe .*$folder/tmpdir\.png" | head -n 1; }
-has_tmpdir_host() { [ -n "$(tmpdir_host)" ]; }
-wait_for 120 has_tmpdir_host || fail "the run under tA never started its host"
-held=$(tmpdir_host)
+wait_for 120 has_host "$folder/tmpdir\.png" || fail "the run under tA never started its host"
+held=$(host_process "$folder/tmpdir\.png")
 [ -z "$held" ] || kill -STOP "$held"
 TMPDIR="$folder/tB" info_works "a run under tB beside the first under tA"
 [ -z "$held" ] || kill -CONT "$held"
@@ -156,11 +150,8 @@ wait_for 60 none_of_the_prefix || fail "processes of the prefix were left after 
 "$wine_run" "$prefix" "$ovhost" --unattended open "$plugin" "$vxl" "$folder/beside.png" --percent 400 \
   >"$folder/beside.log" 2>&1 &
 beside=$!
-# Wine's loader, which soon shows the program's own command line (not wine-run.sh's).
-host_process() { pgrep -f "^([^ ]*wine[^ ]* )?[^ ]*ovhost\.exe .*$folder/beside\.png" | head -n 1; }
-has_host() { [ -n "$(host_process)" ]; }
-wait_for 120 has_host || fail "the program started through wine-run.sh never came"
-held=$(host_process)
+wait_for 120 has_host "$folder/beside\.png" || fail "the program started through wine-run.sh never came"
+held=$(host_process "$folder/beside\.png")
 [ -z "$held" ] || kill -STOP "$held"
 info_works "the ./ovhost run beside a program started through wine-run.sh"
 [ -z "$held" ] || kill -CONT "$held"

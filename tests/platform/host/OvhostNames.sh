@@ -12,6 +12,8 @@
 # Every wait is for a state, bounded in time.
 # Usage: OvhostNames.sh <run.sh> <format plug-in> <file.vxl> <image.png> <scratch folder>
 set -u
+# shellcheck source=support/WaitFor.sh
+source "$(dirname "${BASH_SOURCE[0]}")/support/WaitFor.sh"
 run=$1 plugin=$2 vxl=$3 png=$4 folder=$5
 rm -rf "$folder"
 mkdir -p "$folder/b" "$folder/b." "$folder/elsewhere/sub" "$folder/elsewhere/b" "$folder/q'\"x"
@@ -74,15 +76,6 @@ done
 # The same open killed while it writes its (large) picture: no temporary is left anywhere.
 host_process() { pgrep -f "^([^ ]*wine[^ ]* )?[^ ]*ovhost\.exe .*lnk/\.\./b/big\.png" | head -n 1; }
 writing() { find b elsewhere/b -name '~ov*.tmp' -size +0 2>/dev/null | grep -q .; }
-wait_for() {  # seconds, command...
-  local tries=$(($1 * 50))
-  shift
-  until "$@"; do
-    tries=$((tries - 1))
-    [ $tries -gt 0 ] || return 1
-    sleep 0.02
-  done
-}
 "$run" ovhost open "$plugin" keep.vxl lnk/../b/big.png --size 8000x8000 --speed turbo >killed.log 2>&1 &
 open=$!
 if wait_for 300 writing && [ -n "$(host_process)" ]; then

@@ -43,15 +43,8 @@ fail() {
 # own command line (not the timeout around it, nor run.sh).
 host_process() { pgrep -f "^([^ ]*wine[^ ]* )?[^ ]*ovhost\.exe .*$1" | head -n 1; }
 has_host() { [ -n "$(host_process "$1")" ]; }
-# Waits up to 120 s for a condition (a command), checking every 20 ms.
-wait_for() {
-  local tries=6000
-  until "$@"; do
-    tries=$((tries - 1))
-    [ $tries -gt 0 ] || return 1
-    sleep 0.02
-  done
-}
+# shellcheck source=support/WaitFor.sh
+source "$(dirname "${BASH_SOURCE[0]}")/support/WaitFor.sh"
 # Width and height of a PNG (its header), and whether it ends with its end chunk.
 png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{ print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4 "x" $5 * 16777216 + $6 * 65536 + $7 * 256 + $8 }'; }
 png_whole() { [ -f "$1" ] && [ "$(tail -c 8 "$1" | head -c 4)" = "IEND" ] && [ "$(png_size "$1")" = "$2" ]; }
@@ -69,7 +62,7 @@ done
 # Four runs at once.
 "$run" ovhost open "$plugin" "$folder/camera.vxl" "$folder/long.png" --percent 400 >"$folder/long.log" 2>&1 &
 long=$!
-wait_for has_host long.png || fail "the long open's host process never came"
+wait_for 120 has_host long.png || fail "the long open's host process never came"
 held=$(host_process long.png)
 [ -z "$held" ] || kill -STOP "$held"
 "$run" ovhost open "$plugin" "$folder/camera.vxl" "$folder/quarter.png" --percent 25 >"$folder/quarter.log" 2>&1 &
@@ -111,7 +104,7 @@ for k in "${kills[@]}"; do
   save=$!
   # Started writing: a temporary file beside it, or the file itself touched.
   writing() { compgen -G "$kept/~*.tmp" >/dev/null || ! cmp -s "$kept/$keep" "$folder/camera.vxl"; }
-  if wait_for writing && [ -n "$(host_process "$keep")" ]; then
+  if wait_for 120 writing && [ -n "$(host_process "$keep")" ]; then
     kill -"$signal" "$(host_process "$keep")"
   else
     fail "the save never started writing"
@@ -137,7 +130,7 @@ for target in group timeout; do
   "$run" ovhost open "$plugin" "$folder/camera.vxl" "$folder/kept-$target.png" --percent 400 >"$folder/killed.log" 2>&1 &
   job=$!
   set +m
-  if wait_for has_host "kept-$target.png"; then
+  if wait_for 120 has_host "kept-$target.png"; then
     if [ $target = group ]; then
       # The session's lock held meanwhile: no other run (of other tests too) joins and clears
       # the killed run's files before they are looked at below.
@@ -156,9 +149,7 @@ for target in group timeout; do
   cat "$folder/killed.log"
   [ $status -ne 0 ] || fail "the open killed through its $target ended with status 0"
   # The host goes with its run (a moment for the system to take it down).
-  tries=250
-  until gone "kept-$target.png" || [ $tries -eq 0 ]; do sleep 0.02; tries=$((tries - 1)); done
-  gone "kept-$target.png" || fail "the host of the open killed through its $target runs on after it"
+  wait_for 5 gone "kept-$target.png" || fail "the host of the open killed through its $target runs on after it"
   cmp -s "$folder/kept-$target.png" "$folder/camera.vxl" || fail "the file the open killed through its $target would have replaced changed"
   if [ $target = group ]; then
     # Its files stay in the session (the test's instrument for the check below).
