@@ -101,12 +101,41 @@ run_native_tests() {
     ctest --test-dir "$ROOT/build/native" --output-on-failure -j "$JOBS"
 }
 
+# The Wine session: runs side by side (./ovhost's, the test programs', the test and demo
+# commands) share the prefix's one Wine server and, when they need one, one private display:
+# Wine's own processes (the desktop among them) stay bound to the display they started under,
+# and ending the server or that display under another run would kill it mid-run. Its state
+# lies in a folder of its own beside the prefix (SESSION, build/win64/wine-session), which no
+# caller's setting moves:
+#   lock        held while a run joins or leaves (and while the first run sets the prefix up)
+#   runs/<pid>/ one folder a run in the session: start, the start time of the run's process
+#               (which tells it from a later process of the same number), and the files of
+#               ./ovhost's host process (its report, error stream and names); the next run that
+#               looks removes the folder of a run whose process is gone (a run killed outright)
+#   display     the private display's number, process and start time
+#   tmp/        the TMPDIR Wine is given, where its server keeps its folder: every run reaches
+#               the one server there, whatever TMPDIR its caller had (a caller's may go away)
+# The last run to leave ends the server and the display. A prefix counts as set up only once
+# its set-up has finished: the stamp SETUP_STAMP in it is written last.
+SETUP_STAMP=ov-prefix-set-up
+
+# The win64 build tree's own Wine prefix (or the one given: that of the build tree a test
+# program runs in) and the 64-bit loader, without Wine's debug output; WINE names the loader,
+# SESSION the session's folder, RUN_DIR this run's folder in it.
+wine_environment() {  # [prefix]
+  export WINEPREFIX="${1:-$ROOT/build/win64/wineprefix}" WINEDEBUG=-all
+  SESSION="${WINEPREFIX%/*}/wine-session"
+  RUN_DIR="$SESSION/runs/$$"
+  [ -x /usr/lib/wine/wine64 ] && export WINELOADER=/usr/lib/wine/wine64
+  WINE="${WINELOADER:-wine}"
+}
+
 # One 24-bit X display for the Windows tests that open windows; exports DISPLAY and XVFB_PID.
 # It runs in a session of its own, so that an interrupt meant for the run that started it does
 # not end it under the other runs that share it (see wine_session_join).
 start_display() {
   local fifo number=""
-  fifo=$(mktemp -u "${TMPDIR:-/tmp}/ov-xvfb.XXXXXX")
+  fifo=$(mktemp -u "$SESSION/xvfb.XXXXXX")
   mkfifo "$fifo"
   setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" </dev/null >/dev/null 2>&1 8>&- &
   XVFB_PID=$!
@@ -120,59 +149,45 @@ start_display() {
   export DISPLAY=":$number"
 }
 
-# The win64 build tree's own Wine prefix (or the one given: that of the build tree a test
-# program runs in) and the 64-bit loader, without Wine's debug output; WINE names the loader,
-# SESSION the folder of the prefix's Wine session, beside the prefix.
-wine_environment() {  # [prefix]
-  export WINEPREFIX="${1:-$ROOT/build/win64/wineprefix}" WINEDEBUG=-all
-  SESSION="${WINEPREFIX%/*}/wine-session"
-  [ -x /usr/lib/wine/wine64 ] && export WINELOADER=/usr/lib/wine/wine64
-  WINE="${WINELOADER:-wine}"
-}
-# Wine's own processes started (the prefix set up on first use) and its settings made once.
-prepare_prefix() {
-  step timeout 300 "$WINE" cmd /c exit </dev/null >/dev/null 2>&1 || true
-  # Windows not managed by a window manager (there is none): Wine otherwise waits two seconds
-  # for one each time a window is hidden (measured).
-  grep -q '"Managed"="N"' "$WINEPREFIX/user.reg" 2>/dev/null ||
-    step timeout 120 "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f \
-      </dev/null >/dev/null 2>&1 || true
-}
-
-# Runs side by side share the prefix's one Wine server and, when they need one, one private
-# display: Wine's own processes (the desktop among them) stay bound to the display they started
-# under, and ending the server or that display under another run would kill it mid-run. So
-# each run that joins marks itself in wine-session/runs (its process number, holding its start
-# time, which tells it from a later process of the same number), and the last one to leave
-# ends the server and the display; joining and leaving hold the session's lock. A mark whose
-# process is gone (a run killed outright) is cleared by the next run that looks.
-SESSION_JOINED=0
-session_lock() {
-  mkdir -p "$SESSION/runs"
-  exec 8>>"$SESSION/lock"
-  flock -w 900 8
-}
-session_unlock() { exec 8>&-; }
-# The start time of a process (the 22nd field of its stat), empty when there is none.
-process_start() {
-  local stat
-  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 0
+# The start time of a process (the 22nd field of its stat) in the variable named, empty when
+# there is none. No subshell: a run ended while one prints would leave it writing to nobody.
+process_start() {  # pid, variable
+  local stat=""
+  read -r stat 2>/dev/null <"/proc/$1/stat" || true
   stat=${stat##*) }
   # shellcheck disable=SC2086  # the fields, split
-  set -- $stat
-  echo "${20}"
+  [ -n "$stat" ] && set -- "$1" "$2" $stat && printf -v "$2" '%s' "${22}" || printf -v "$2" ''
 }
-# Whether a run other than this one is in the session.
+# Whether the process pid is the one that started at start.
+process_is() {  # pid, start
+  local now
+  process_start "$1" now
+  [ -n "$2" ] && [ "$now" = "$2" ]
+}
+
+# The session's lock, waited for in the background up to a number of seconds, so that an
+# interrupt ends the wait at once (a shell runs a trap only once a command in the foreground
+# has ended); the lock belongs to the open file, which this shell shares with flock.
+session_lock() {  # seconds
+  mkdir -p "$SESSION/runs" "$SESSION/tmp"
+  exec 8>>"$SESSION/lock"
+  step_keeping_lock flock -w "$1" 8
+}
+session_unlock() { exec 8>&-; }
+
+# Whether a run other than this one is in the session; the folders of runs that are gone go.
 other_runs() {
-  local mark pid others=1
+  local mark pid start others=1
   for mark in "$SESSION"/runs/*; do
     [ -e "$mark" ] || continue
     pid=${mark##*/}
     [ "$pid" != "$$" ] || continue
-    if [ -n "$(process_start "$pid")" ] && [ "$(process_start "$pid")" = "$(cat "$mark" 2>/dev/null)" ]; then
+    start=""
+    if [ -d "$mark" ]; then read -r start 2>/dev/null <"$mark/start" || true; else read -r start 2>/dev/null <"$mark" || true; fi
+    if process_is "$pid" "$start"; then
       others=0
     else
-      rm -f "$mark"
+      rm -rf "$mark"
     fi
   done
   return $others
@@ -181,63 +196,110 @@ other_runs() {
 session_display() {
   local number pid start
   read -r number pid start 2>/dev/null <"$SESSION/display" || return 1
-  [ -n "$start" ] && [ "$(process_start "$pid")" = "$start" ] || return 1
+  process_is "$pid" "$start" || return 1
   export DISPLAY=":$number"
 }
+
+# The processes of this user that Wine runs in the prefix (its server, its own services and
+# the programs): Wine's, with WINEPREFIX in their environment.
+prefix_processes() {
+  local file pid exe
+  for file in $(grep -lzxF -- "WINEPREFIX=$WINEPREFIX" /proc/[0-9]*/environ 2>/dev/null); do
+    pid=${file#/proc/}
+    pid=${pid%/environ}
+    exe=$(readlink "/proc/$pid/exe" 2>/dev/null) || continue
+    case ${exe##*/} in wine*) echo "$pid" ;; esac
+  done
+}
+
+# Sets the prefix up, when its stamp is missing, and starts Wine's own processes. A prefix
+# whose set-up was started and never finished (the stamp missing, its registry there: a
+# first run interrupted) is made anew; nothing else of the session runs then. Wine's own
+# background processes are started with detached streams: each program then starts in a
+# fraction of a second, and none of those processes, which outlive the run, holds a run's
+# output pipe open (a caller reading it would wait for them).
+prepare_prefix() {  # first: 1 when no other run is in the session
+  local pid
+  if [ ! -f "$WINEPREFIX/$SETUP_STAMP" ]; then
+    if [ "$1" = 1 ] && [ -e "$WINEPREFIX/system.reg" ]; then
+      echo "Wine's prefix in $WINEPREFIX was not set up to the end (its set-up was stopped): making it anew" >&2
+      timeout 60 wineserver -k </dev/null >/dev/null 2>&1 8>&- || true
+      for pid in $(prefix_processes); do kill -KILL "$pid" 2>/dev/null || true; done
+      rm -rf "$WINEPREFIX"
+      mkdir -p "$WINEPREFIX"
+    fi
+    echo "setting up Wine's prefix in $WINEPREFIX (once, about half a minute)" >&2
+  fi
+  wineserver -p </dev/null >/dev/null 2>&1 8>&- || true
+  if ! bounded 300 "$WINE" cmd /c exit </dev/null >/dev/null 2>&1 && [ ! -f "$WINEPREFIX/$SETUP_STAMP" ]; then
+    echo "Wine's prefix in $WINEPREFIX could not be set up" >&2
+    return 1
+  fi
+  [ ! -f "$WINEPREFIX/$SETUP_STAMP" ] || return 0
+  # Windows not managed by a window manager (there is none): Wine otherwise waits two seconds
+  # for one each time a window is hidden (measured).
+  if ! bounded 120 "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f \
+    </dev/null >/dev/null 2>&1; then
+    echo "Wine's prefix in $WINEPREFIX could not be set up" >&2
+    return 1
+  fi
+  : >"$WINEPREFIX/$SETUP_STAMP"
+}
+
 # Joins the session: marks this run, takes the session's display when display is 1 (starting
-# it when there is none), starts the persistent Wine server (under that display: measured,
-# otherwise no window opens) and sets the prefix up on first use.
+# it when there is none), and when this is the session's first run starts the persistent Wine
+# server (under that display: measured, otherwise no window opens) and sets the prefix up
+# where it needs it. Wine is given the session's TMPDIR.
+SESSION_JOINED=0
 wine_session_join() {  # display: 1 to use the session's display, 0 to keep DISPLAY as it is; [prefix]
   wine_environment "${2:-}"
   mkdir -p "$WINEPREFIX"
-  if ! session_lock; then
+  if ! session_lock 900; then
     echo "the Wine session stayed locked for 15 minutes ($SESSION/lock)" >&2
     return 1
   fi
-  process_start $$ >"$SESSION/runs/$$"
+  rm -rf "$RUN_DIR"
+  mkdir -p "$RUN_DIR"
+  local start
+  process_start $$ start
+  echo "$start" >"$RUN_DIR/start"
   SESSION_JOINED=1
   local first=0
   other_runs || first=1
-  # Wine finds the prefix's server through a folder under TMPDIR, so every run of the session
-  # gives Wine the first run's: under a TMPDIR of its own a run would start a second server on
-  # the prefix, which the last run to leave would not end.
-  if [ $first = 1 ] || ! IFS= read -r -d '' WINE_TMPDIR <"$SESSION/tmpdir" 2>/dev/null; then
-    WINE_TMPDIR=$(cd "${TMPDIR:-/tmp}" 2>/dev/null && pwd) || WINE_TMPDIR=/tmp
-    printf '%s\0' "$WINE_TMPDIR" >"$SESSION/tmpdir"
-  fi
-  export TMPDIR=$WINE_TMPDIR
+  export TMPDIR="$SESSION/tmp"
   if [ "$1" = 1 ] && ! session_display; then
     if ! start_display; then
       session_unlock
       return 1
     fi
-    echo "${DISPLAY#:} $XVFB_PID $(process_start "$XVFB_PID")" >"$SESSION/display"
+    process_start "$XVFB_PID" start
+    echo "${DISPLAY#:} $XVFB_PID $start" >"$SESSION/display"
   fi
-  if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    echo "setting up Wine's prefix in $WINEPREFIX (once, about half a minute)" >&2
-  fi
-  # The first run in the session starts the server and Wine's own background processes, with
-  # detached streams: each program then starts in a fraction of a second, and none of those
-  # processes, which outlive the run, holds a run's output pipe open (a caller reading it would
-  # wait for them).
-  if [ $first = 1 ]; then
-    wineserver -p </dev/null >/dev/null 2>&1 8>&- || true
-    prepare_prefix
+  if [ $first = 1 ] || [ ! -f "$WINEPREFIX/$SETUP_STAMP" ]; then
+    if ! prepare_prefix $first; then
+      session_unlock
+      return 1
+    fi
   fi
   session_unlock
 }
 # Leaves the session; the last run to leave ends the Wine server and the session's display.
+# The lock is waited for a minute at most: a run that holds it longer is in the session and
+# ends it when it leaves.
 wine_session_leave() {
   [ "$SESSION_JOINED" = 1 ] || return 0
   SESSION_JOINED=0
-  session_lock || true
-  rm -f "$SESSION/runs/$$"
+  if ! session_lock 60; then
+    rm -rf "$RUN_DIR"
+    return 0
+  fi
+  rm -rf "$RUN_DIR"
   if ! other_runs; then
     timeout 60 wineserver -k </dev/null >/dev/null 2>&1 8>&- || true
     timeout 60 wineserver -w </dev/null >/dev/null 2>&1 8>&- || true
     local number pid start
     if read -r number pid start 2>/dev/null <"$SESSION/display"; then
-      [ -z "$start" ] || [ "$(process_start "$pid")" != "$start" ] || kill "$pid" 2>/dev/null || true
+      ! process_is "$pid" "$start" || kill "$pid" 2>/dev/null || true
       rm -f "$SESSION/display"
     fi
   fi
@@ -266,20 +328,37 @@ step() {
   STEP_PID=""
   return $status
 }
-# The processes below pid, deepest first.
+# The same for a command that takes the session's lock (descriptor 8) for this shell.
+step_keeping_lock() {
+  local status=0
+  "$@" &
+  STEP_PID=$!
+  wait "$STEP_PID" 2>/dev/null || status=$?
+  STEP_PID=""
+  return $status
+}
+# A step that ends with this run however it is ended, and after a number of seconds: it stays
+# in this run's process group (timeout --foreground), so that a signal to the group reaches
+# it, and it and timeout are killed when their parent goes (a KILL to this shell or to
+# timeout alone), so that no command of a run outlives it.
+bounded() {  # seconds, command...
+  local seconds=$1
+  shift
+  step setpriv --pdeathsig KILL timeout --foreground -k 10 "$seconds" setpriv --pdeathsig KILL "$@"
+}
+# The processes below pid, deepest first, added to the array DESCENDANTS.
 descendants() {
   local child
   for child in $(pgrep -P "$1" 2>/dev/null); do
     descendants "$child"
-    echo "$child"
+    DESCENDANTS+=("$child")
   done
 }
 end_step() {
   [ -n "$STEP_PID" ] || return 0
-  local pids
-  pids=$(descendants "$STEP_PID")
-  # shellcheck disable=SC2086  # the process numbers, one word each
-  kill -TERM "$STEP_PID" $pids 2>/dev/null || true
+  DESCENDANTS=()
+  descendants "$STEP_PID"
+  kill -TERM "$STEP_PID" "${DESCENDANTS[@]}" 2>/dev/null || true
   wait "$STEP_PID" 2>/dev/null || true
   STEP_PID=""
 }
@@ -301,18 +380,18 @@ run_wine_benchmarks() {
   log "export: the whole export against a bare compression (Wine)"
   local status=0
   start_wine || return 1
-  step timeout 3600 "$WINE" "$ROOT/build/win64/bench/export_bench.exe" </dev/null || status=$?
+  bounded 3600 "$WINE" "$ROOT/build/win64/bench/export_bench.exe" </dev/null || status=$?
   log "FIF: each sample written by the compressor and reopened whole and at 2x through the plug-in, against fxdec32 alone (PNGs in build/bench-pictures/)"
   mkdir -p "$ROOT/build/bench-pictures"
-  step timeout 3600 "$WINE" "$ROOT/build/win64/bench/fif_read_bench.exe" "Z:$ROOT/build/win64/plugins/Orvanta2FIF" \
+  bounded 3600 "$WINE" "$ROOT/build/win64/bench/fif_read_bench.exe" "Z:$ROOT/build/win64/plugins/Orvanta2FIF" \
     "Z:$ROOT/build/bench-pictures" 5 </dev/null || status=$?
   log "VXL: each sample saved through the plug-in and reopened whole, at 4x HQ and at 1/4, against the codec engine alone"
-  step timeout 3600 "$WINE" "$ROOT/build/win64/bench/vxl_read_bench.exe" "Z:$ROOT/build/win64/plugins/Orvanta2" \
+  bounded 3600 "$WINE" "$ROOT/build/win64/bench/vxl_read_bench.exe" "Z:$ROOT/build/win64/plugins/Orvanta2" \
     "Z:$ROOT/build/bench-pictures/vxl-read" 5 </dev/null || status=$?
   log "VXL: the open dialog's crop preview on large files, against the codec engine alone on the same bytes"
-  step timeout 1800 "$WINE" "$ROOT/build/win64/bench/preview_bench.exe" 9 </dev/null || status=$?
+  bounded 1800 "$WINE" "$ROOT/build/win64/bench/preview_bench.exe" 9 </dev/null || status=$?
   log "VXL: the plug-in's header probe against reading the same bytes"
-  step timeout 1800 "$WINE" "$ROOT/build/win64/bench/probe_bench.exe" 5 </dev/null || status=$?
+  bounded 1800 "$WINE" "$ROOT/build/win64/bench/probe_bench.exe" 5 </dev/null || status=$?
   stop_wine
   return $status
 }
@@ -322,7 +401,7 @@ run_vxl_demo() {
   local status=0
   rm -rf "$ROOT/build/demo"
   start_wine || return 1
-  step timeout 1800 "$WINE" "$ROOT/build/win64/plugins/ovhost.exe" demo \
+  bounded 1800 "$WINE" "$ROOT/build/win64/plugins/ovhost.exe" demo \
     "$ROOT/build/win64/plugins/Orvanta2/Orvanta 2.8bi" build/demo tests/images </dev/null || status=$?
   stop_wine
   return $status
@@ -350,11 +429,12 @@ folder_part() { echo "${1%"${1##*/}"}"; }
 # ~ov<process>-<n>-<time>.tmp, beside the output it was noted for.
 remove_temporaries() {  # report
   local record output="" path
+  [ -f "$1" ] || return 0
   while IFS= read -r -d '' record; do
     case $record in
-      "output "*) output=$(unix_path "${record#output }") || output="" ;;
+      "output "*) output=$(unix_path "${record#output }" 2>/dev/null) || output="" ;;
       "temporary "*)
-        path=$(unix_path "${record#temporary }") || path=""
+        path=$(unix_path "${record#temporary }" 2>/dev/null) || path=""
         if [ -n "$output" ] && [[ ${path##*/} =~ ^~ov[0-9a-f]+-[0-9]+-[0-9a-f]{4}\.tmp$ ]] &&
           [ "$(folder_part "$path")" = "$(folder_part "$output")" ]; then
           rm -f -- "$path"
@@ -362,22 +442,95 @@ remove_temporaries() {  # report
         output=""
         ;;
     esac
-  done <"$1" 2>/dev/null
+  done 2>/dev/null <"$1"
 }
 # Whether the host process of a report finished: the report holds its status.
 host_finished() { grep -qz '^status ' "$1" 2>/dev/null; }
+# The outputs the host process of a report put in place, as it named them, one a line.
+host_placed() { { grep -z '^placed ' "$1" | tr '\0' '\n' | sed 's/^placed //'; } 2>/dev/null || true; }
+# ./ovhost's last words on a host process that did not finish, ended with status: which of
+# its outputs it had put in place, or that none was written.
+host_cut_short_words() {  # report, status
+  local placed
+  placed=$(host_placed "$1" | paste -sd, - 2>/dev/null | sed 's/,/, /g' 2>/dev/null)
+  if [ -n "$placed" ]; then
+    echo "ovhost: the host process was ended before it finished (status $2), after it had written $placed"
+  else
+    echo "ovhost: the host process was ended before it finished (status $2); its output was not written"
+  fi
+}
 
-# The report of the host process of ./ovhost's run (see platform/host/ExitReport.h) and the
-# file of its error stream, when one ran; without its status (the process was ended before it
-# finished, or the run was interrupted) the temporary files it noted are removed.
-OVHOST_RUN_REPORT="" errors=""
+# The processes of ./ovhost's host process of a report: Wine's loader for it, with the
+# report's name in its environment.
+host_processes() {  # report
+  grep -lzxF -- "OVHOST_REPORT=Z:$1" /proc/[0-9]*/environ 2>/dev/null | sed 's|^/proc/\([0-9]*\)/environ$|\1|' 2>/dev/null || true
+}
+# Waits until the host process of a report is gone, ending it when it is still there after
+# its step has ended (its parent, timeout, was killed alone): what it would still write must
+# not come after the run's last words.
+host_gone() {  # report
+  local pids tries
+  for signal in TERM KILL; do
+    tries=500
+    pids=$(host_processes "$1")
+    [ -n "$pids" ] || return 0
+    # shellcheck disable=SC2086  # the process numbers, one word each
+    kill -"$signal" $pids 2>/dev/null || true
+    while [ -n "$(host_processes "$1")" ] && [ $tries -gt 0 ]; do
+      sleep 0.02
+      tries=$((tries - 1))
+    done
+  done
+}
+
+# The folders of ./ovhost's names as this system finds them, for the host process, which
+# otherwise resolves them by Windows rules (".." taken as text, trailing dots dropped, letter
+# case ignored): for each argument that may be a name, its folder part as typed and that
+# folder's real path (its links followed), empty when there is no such folder; the argument
+# itself the same way, as a folder files may be named in; and the current folder. NUL-ended records "folder <typed>" and "real <path>" (see
+# platform/imagefile/FileNames.h). Names with a drive letter are Windows names already.
+name_folder() {  # typed
+  local typed=$1 real="" parent
+  while [ "${#typed}" -gt 1 ] && [ "${typed%/}" != "$typed" ]; do typed=${typed%/}; done
+  if [ -z "$typed" ]; then
+    real=$(pwd -P 2>/dev/null) || real=""
+  elif [ -d "$typed" ]; then
+    real=$(realpath -e -- "$typed" 2>/dev/null) || real=""
+  else
+    parent=$(folder_part "$typed")
+    [ -n "$parent" ] || parent=.
+    [ ! -d "$parent" ] || real=$(realpath -e -- "$parent" 2>/dev/null) || real=""
+    [ -z "$real" ] || real="${real%/}/${typed##*/}"
+  fi
+  printf 'folder %s\0real %s\0' "$typed" "$real"
+}
+write_name_folders() {  # file, ovhost arguments...
+  local file=$1 name
+  shift
+  {
+    name_folder ""
+    for name in "$@"; do
+      case $name in -*) continue ;; custom=*) name=${name#custom=} ;; esac
+      [[ ! $name =~ ^[A-Za-z]:([/\\]|$) ]] || continue
+      [[ $name != */* ]] || name_folder "$(folder_part "$name" 2>/dev/null)"
+      name_folder "$name"
+    done
+  } >"$file"
+}
+
+# The report of the host process of ./ovhost's run (see platform/host/ExitReport.h), in this
+# run's folder of the session; without its status (the process was ended before it finished,
+# or the run was interrupted) the temporary files it noted are removed once it is gone. Once
+# only, however often the run's end calls it.
+OVHOST_RUN_REPORT=""
 ovhost_leftovers() {
-  [ -z "$errors" ] || rm -f "$errors"
-  errors=""
-  [ -n "$OVHOST_RUN_REPORT" ] || return 0
-  host_finished "$OVHOST_RUN_REPORT" || remove_temporaries "$OVHOST_RUN_REPORT"
-  rm -f "$OVHOST_RUN_REPORT"
+  local report=$OVHOST_RUN_REPORT
   OVHOST_RUN_REPORT=""
+  [ -n "$report" ] || return 0
+  if ! host_finished "$report"; then
+    host_gone "$report"
+    remove_temporaries "$report"
+  fi
 }
 
 # ovhost as a user runs it: the win64 build's own Wine prefix, a private display when there is
@@ -402,21 +555,28 @@ run_ovhost() {
     echo "ovhost: --attended needs a display to show the dialogs on (DISPLAY is not set)" >&2
     return 2
   fi
-  # The loader's chatter goes from the error stream; what ovhost and the plug-ins say stays,
-  # shown when the run ends (Wine's own processes keep a pipe open after it). ovhost writes
-  # its exit status into the report file when it ends by itself: a host process ended from
-  # outside (killed, or ended with the Wine server) may leave the loader with status 0. Both
-  # files are made in the caller's TMPDIR, before the session gives Wine its own.
-  errors=$(mktemp "${TMPDIR:-/tmp}/ovhost-errors.XXXXXX")
-  OVHOST_RUN_REPORT=$(mktemp "${TMPDIR:-/tmp}/ovhost-report.XXXXXX")
   # The session's private display when none is set.
   wine_session_join "$(display_wanted)" || return 1
-  local limit=()
+  # The host's files lie in this run's folder of the session, under names in ASCII that
+  # every locale keeps. The loader's chatter goes from the error stream; what ovhost and the
+  # plug-ins say stays, shown when the run ends (Wine's own processes keep a pipe open after
+  # it). ovhost writes its exit status into the report when it ends by itself: a host process
+  # ended from outside (killed, or ended with the Wine server) may leave the loader with
+  # status 0.
+  local errors="$RUN_DIR/errors" names="$RUN_DIR/names"
+  : >"$RUN_DIR/report"
+  OVHOST_RUN_REPORT="$RUN_DIR/report"
+  write_name_folders "$names" "$@"
+  local limit=3600
   if [ $attended -eq 0 ]; then
     set -- --unattended "$@"
-    limit=(timeout -k 10 "${OVHOST_TIMEOUT:-3600}")
+    limit=${OVHOST_TIMEOUT:-3600}
   fi
-  OVHOST_REPORT="Z:$OVHOST_RUN_REPORT" step "${limit[@]}" "$WINE" "$exe" "$@" 2>"$errors" || status=$?
+  # Attended, somebody sees the dialogs: no time limit (a year).
+  [ $attended -eq 0 ] || limit=31536000
+  OVHOST_REPORT="Z:$OVHOST_RUN_REPORT" OVHOST_NAMES="Z:$names" bounded "$limit" "$WINE" "$exe" "$@" \
+    2>"$errors" || status=$?
+  host_gone "$OVHOST_RUN_REPORT"
   grep -v -E '^(wine: |wineserver: |[0-9a-f]{4}:(fixme|err|warn):|it looks like wine32|multiarch|execute "dpkg)' \
     "$errors" >&2 || true
   if [ $status -eq 124 ]; then
@@ -425,7 +585,7 @@ run_ovhost() {
     # Wine's own words, left out above, may say why (the loader ends with status 1 on its own
     # fatal errors).
     grep -E '^(wine: |wineserver: )' "$errors" >&2 || true
-    echo "ovhost: the host process was ended before it finished (status $status); its output was not written" >&2
+    host_cut_short_words "$OVHOST_RUN_REPORT" $status >&2
     [ $status -ne 0 ] || status=1
   fi
   ovhost_leftovers
@@ -454,12 +614,19 @@ run_benchmarks() {
 }
 
 # However a command ends, interrupted included, its step ends and it leaves the Wine session
-# (the last run to leave ends Wine and the display).
+# (the last run to leave ends Wine and the display). A signal while it leaves ends only the
+# step under way (a wait for the lock among them): the leaving goes on, and says nothing of
+# the shell's own.
 session_traps() {
-  trap 'ovhost_leftovers; wine_session_leave' EXIT
+  trap 'session_end 2>/dev/null' EXIT
   trap 'end_step; exit 130' INT
   trap 'end_step; exit 143' TERM
   trap 'end_step; exit 129' HUP
+}
+session_end() {
+  trap 'end_step' INT TERM HUP
+  ovhost_leftovers
+  wine_session_leave
 }
 
 # Sourced by a tool of .ci/ and by cmake/wine-run.sh, which want the functions above and

@@ -21,7 +21,7 @@ wine_session_join "$(display_wanted)" "$prefix" || exit 1
 unfinished=$(mktemp -u "$WINEPREFIX/drive_c/windows/temp/ov-run.XXXXXX")
 status=0
 TEST_PREMATURE_EXIT_FILE="C:\\windows\\temp\\${unfinished##*/}" \
-  step timeout -k 10 "${OV_WINE_TIMEOUT:-600}" "$WINE" "$@" || status=$?
+  bounded "${OV_WINE_TIMEOUT:-600}" "$WINE" "$@" || status=$?
 if [ -e "$unfinished" ]; then
   rm -f "$unfinished"
   printf 'wine-run: %s ended before it finished\n' "$1" >&2

@@ -41,6 +41,7 @@
 #include "platform/imagefile/FileNames.h"
 #include "platform/imagefile/ImageFile.h"
 #include "platform/imagefile/OutputFile.h"
+#include "platform/imagefile/WindowsNames.h"
 
 namespace {
 
@@ -89,9 +90,10 @@ constexpr const char* kUsage =
     "  --dialogs            scripted requests show their dialogs\n"
     "  --help               this text\n";
 
-// A full path, so the plug-in is loaded from where the user named it and nowhere else.
+// A full path, so the plug-in is loaded from where the user named it and nowhere else; the
+// name's folders as ./ovhost found them.
 std::wstring FullPath(const std::string& path) {
-  const std::wstring w = WideText(path);
+  const std::wstring w = ov::FilePath(path).wstring();
   wchar_t full[MAX_PATH * 4];
   const DWORD n = GetFullPathNameW(w.c_str(), DWORD(sizeof full / sizeof full[0]), full, nullptr);
   return n > 0 && n < sizeof full / sizeof full[0] ? std::wstring(full) : w;
@@ -189,7 +191,7 @@ bool ReadInputImage(const std::string& path, ov::ImageFile* image, std::string* 
 
 long long FileBytes(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA a{};
-  if (!GetFileAttributesExW(WideText(path).c_str(), GetFileExInfoStandard, &a)) return -1;
+  if (!GetFileAttributesExW(ov::FilePath(path).c_str(), GetFileExInfoStandard, &a)) return -1;
   return (static_cast<long long>(a.nFileSizeHigh) << 32) | a.nFileSizeLow;
 }
 
@@ -233,7 +235,7 @@ bool CarryPaletteFile(OpenOptions* options, std::string* error) {
     return false;
   }
   std::string carried;
-  if (!CodePageText(WideText(options->paletteFile), &carried)) {
+  if (!CodePageText(FullPath(options->paletteFile), &carried)) {
     *error = CannotCarryText(options->paletteFile);
     return false;
   }
@@ -329,6 +331,13 @@ int Run(int argc, char** argv) {
 
   std::string error;
   if (!ov::CheckInputFile(args[0], &error)) return Failed(error + " (the plug-in)");
+  // Names the file checks below do not see: the folders of pictures kept and of the demo,
+  // and the demo's images.
+  std::vector<std::string> named;
+  if (!screenshots.empty()) named.push_back(screenshots);
+  if (command == "demo") named.insert(named.end(), args.begin() + 1, args.end());
+  for (const std::string& name : named)
+    if (const std::string why = ov::WindowsNameTrouble(name); !why.empty()) return Failed(name + ": " + why);
   // What the plug-in's property list does not offer, the editor never asks of it.
   if (const std::string refusal = PluginOfferRefusal(command, args[0]); !refusal.empty()) return Failed(refusal);
 
@@ -375,6 +384,7 @@ int Run(int argc, char** argv) {
     std::vector<DescriptorItem> recorded;
     if (command == "save" && !ParseSaveOptions(std::vector<std::string>(args.begin() + 3, args.end()), &recorded, &error))
       return UsageError(error);
+    if (!ov::CheckInputFile(args[1], &error)) return Failed(error);
     if (const std::string same = OutputReadsItself(args[2], {args[1], args[0]}); !same.empty()) return Failed(same);
     ov::ImageFile image;
     if (!ReadInputImage(args[1], &image, &error)) return Failed(error);
@@ -384,6 +394,7 @@ int Run(int argc, char** argv) {
     const HostDocument document = DocumentFromImage(image);
     FormatHost host(plugin, services);
     result = host.Write(document, FullPath(args[2]));
+    if (result == 0) ReportPlaced(args[2]);
     if (result != 0) {
       failure = FailureText("write", args[2], result, nullptr);
       if (!host.placeError().empty()) {
@@ -438,6 +449,7 @@ int Run(int argc, char** argv) {
           return Failed(refusal);
       std::vector<std::string> notes;
       if (!WriteDocumentPng(args[2], document, &error, &notes)) return Failed(error);
+      for (const std::string& name : written) ReportPlaced(name);
       for (const std::string& name : written) std::printf("wrote %s\n", name.c_str());
       if (const int left = DocumentPngChannelsLeftOut(document); left > 0)
         std::printf("note: %s holds the first of the %d extra channels as its alpha; a PNG holds no more, so the "
@@ -459,6 +471,7 @@ int Run(int argc, char** argv) {
     const std::string imageFolder = ov::FolderOfName(args[1]);
     const std::string fifFolder = args.size() >= 3 ? args[2] : imageFolder.empty() ? "." : imageFolder;
     const std::string fif = fifFolder + "/" + ov::ImageName(args[1]) + ".fif";
+    if (!ov::CheckInputFile(args[1], &error)) return Failed(error);
     if (const std::string same = OutputReadsItself(fif, {args[1], args[0]}); !same.empty()) return Failed(same);
     ov::ImageFile image;
     if (!ReadInputImage(args[1], &image, &error)) return Failed(error);
@@ -477,15 +490,17 @@ int Run(int argc, char** argv) {
       if (quality != 100) recorded.push_back(DescriptorItem::Integer(HostCode("ovPA"), 100 - quality));
       services.SetDescriptor(recorded);
     }
-    std::vector<NamedFolder> named;
-    if (args.size() >= 3) named.push_back(FolderNamed(args[2]));
-    named.push_back(FolderNamed(imageFolder));
+    std::vector<NamedFolder> folders;
+    if (args.size() >= 3) folders.push_back(FolderNamed(args[2]));
+    folders.push_back(FolderNamed(imageFolder));
     result = ExportHost(plugin, services).Export(RgbDocument(DocumentFromImage(image)), settings);
-    if (result != 0)
+    if (result != 0) {
       failure = FailureText("export", args[1], result, nullptr);
-    else
-      std::printf("exported %s%s\n", args[1].c_str(),
-                  ExportedFileText(services, args[1], named).c_str());
+    } else {
+      const std::string as = ExportedFileText(services, args[1], folders);
+      ReportPlaced(as.empty() ? "the FIF file of " + args[1] : as.substr(4));
+      std::printf("exported %s%s\n", args[1].c_str(), as.c_str());
+    }
   }
   if (log) {
     std::printf("result %d\n", result);
@@ -508,8 +523,9 @@ int main() {
   // its writer.
   int status = 1;
   ReportTemporaries();
+  std::string error;
   try {
-    status = Run(int(argv.size() - 1), argv.data());
+    status = TakeNameFolders(&error) ? Run(int(argv.size() - 1), argv.data()) : Failed(error);
   } catch (const std::bad_alloc&) {
     std::fflush(stdout);
     std::fprintf(stderr, "ovhost: not enough memory to finish; nothing was written\n");

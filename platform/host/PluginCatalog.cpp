@@ -38,7 +38,7 @@ std::string Join(const std::string& folder, const std::string& name) {
 std::vector<std::string> FolderEntries(const std::string& folder, bool folders) {
   std::vector<std::string> names;
   WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileW(WideText(Join(folder.empty() ? "." : folder, "*")).c_str(), &found);
+  HANDLE search = FindFirstFileW(FilePath(Join(folder.empty() ? "." : folder, "*")).c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return names;
   do {
     const std::wstring name = found.cFileName;
@@ -72,7 +72,7 @@ bool ReadPluginProperties(const std::wstring& path, std::vector<PiplProperty>* p
 
 std::string PluginOfferRefusal(const std::string& command, const std::string& path) {
   std::vector<PiplProperty> properties;
-  ReadPluginProperties(WideText(path), &properties);
+  ReadPluginProperties(FilePath(path).wstring(), &properties);
   const PluginOffer offer = OfferOf(properties);
   if (OfferRefusal(command, "", offer, {}).empty()) return "";
   // The plug-ins beside it: in its own folder and in its parent's other folders.
@@ -83,12 +83,12 @@ std::string PluginOfferRefusal(const std::string& command, const std::string& pa
     const std::vector<std::string> more = PluginFiles(sub);
     files.insert(files.end(), more.begin(), more.end());
   }
-  const std::wstring self = FullName(WideText(path));
+  const std::wstring self = FullName(FilePath(path).wstring());
   std::vector<OtherPlugin> others;
   for (const std::string& file : files) {
-    if (FullName(WideText(file)) == self) continue;
+    if (FullName(FilePath(file).wstring()) == self) continue;
     std::vector<PiplProperty> theirs;
-    if (ReadPluginProperties(WideText(file), &theirs)) others.push_back({ImageName(file), file, OfferOf(theirs)});
+    if (ReadPluginProperties(FilePath(file).wstring(), &theirs)) others.push_back({ImageName(file), file, OfferOf(theirs)});
   }
   return OfferRefusal(command, ImageName(path), offer, others);
 }

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "platform/host/CommandLine.h"
+#include "platform/imagefile/FileNames.h"
 
 namespace ov::host {
 
@@ -11,7 +11,7 @@ namespace {
 bool Identity(const std::string& path, BY_HANDLE_FILE_INFORMATION* info) {
   // Attributes only, shared every way: a file another program holds open is still looked at;
   // backup semantics lets a folder be opened too.
-  HANDLE file = CreateFileW(WideText(path).c_str(), FILE_READ_ATTRIBUTES,
+  HANDLE file = CreateFileW(ov::FilePath(path).c_str(), FILE_READ_ATTRIBUTES,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                             FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;

@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <functional>
 
-#include "platform/host/CommandLine.h"
 #include "platform/host/DocumentPng.h"
 #include "platform/host/FormatHost.h"
 #include "platform/host/HostDocument.h"
+#include "platform/imagefile/FileNames.h"
 #include "platform/imagefile/ImageFile.h"
 #include "platform/imagefile/PictureCompare.h"
 
@@ -84,7 +84,7 @@ DescriptorItem Speed(const char (&value)[5]) {
 
 int RunVxlDemo(PluginModule& plugin, HostServices& services, const std::vector<std::string>& images,
                const std::string& outFolder) {
-  CreateDirectoryW(WideText(outFolder).c_str(), nullptr);
+  CreateDirectoryW(ov::FilePath(outFolder).c_str(), nullptr);
   int failures = 0, opens = 0, failedOpens = 0, exact = 0, differing = 0;
   FormatHost host(plugin, services);
   std::printf("%-12s %-24s %10s %8s %9s %8s %s\n", "image", "step", "bytes", "bpp", "seconds", "PSNR dB",
@@ -104,12 +104,12 @@ int RunVxlDemo(PluginModule& plugin, HostServices& services, const std::vector<s
     const HostDocument source = DocumentFromImage(image);
     auto fileSize = [](const std::string& file) {
       WIN32_FILE_ATTRIBUTE_DATA a{};
-      return GetFileAttributesExW(WideText(file).c_str(), GetFileExInfoStandard, &a) ? double(a.nFileSizeLow) : 0.0;
+      return GetFileAttributesExW(ov::FilePath(file).c_str(), GetFileExInfoStandard, &a) ? double(a.nFileSizeLow) : 0.0;
     };
     auto save = [&](const std::string& file, const HostDocument& d, bool lossy, const char* step) {
       services.SetDescriptor({DescriptorItem::Enumerated(HostCode("ov2E"), HostCode("ov2e"), HostCode(lossy ? "ov2w" : "ov2p"))});
       std::int16_t result = 0;
-      const double t = Seconds([&] { result = host.Write(d, WideText(file)); });
+      const double t = Seconds([&] { result = host.Write(d, ov::FilePath(file).wstring()); });
       const double bytes = fileSize(file);
       std::printf("%-12s %-24s %10.0f %8.3f %9.3f %8s\n", name.c_str(), step, bytes,
                   bytes * 8 / (double(d.width) * d.height), t, "");
@@ -126,7 +126,7 @@ int RunVxlDemo(PluginModule& plugin, HostServices& services, const std::vector<s
       services.SetDescriptor(items);
       std::int16_t result = 0;
       ++opens;
-      const double t = Seconds([&] { result = host.Read(WideText(file), out); });
+      const double t = Seconds([&] { result = host.Read(ov::FilePath(file).wstring(), out); });
       if (result != 0) {
         std::printf("%-12s %-24s open failed: %d\n", name.c_str(), step, result);
         ++failures;

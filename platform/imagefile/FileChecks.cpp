@@ -6,14 +6,23 @@
 
 #include "platform/imagefile/FileNames.h"
 #include "platform/imagefile/OutputFile.h"
+#include "platform/imagefile/WindowsNames.h"
 
 namespace ov {
 
 namespace {
 
+// The folder of path as the user named it.
 std::string FolderOf(const std::string& path) {
-  const std::filesystem::path folder = FilePath(path).parent_path();
-  return folder.empty() ? std::string(".") : FileText(folder);
+  const std::string folder = FolderOfName(path);
+  return folder.empty() ? std::string(".") : folder;
+}
+
+// Whether path lies in a folder that ./ovhost found missing (see ResolveName): the system
+// here, which resolves names otherwise, might find another folder under its name.
+bool FolderMissing(const std::string& path) {
+  const ResolvedName r = ResolveName(path);
+  return r.covered && r.system.empty();
 }
 
 // Why path cannot be written, in words; the file is named when it is there and was what
@@ -35,8 +44,10 @@ std::string CannotWriteText(const std::string& path, int errorNumber, bool fileR
 bool CheckInputFile(const std::string& path, std::string* error) {
   std::error_code ec;
   const auto status = std::filesystem::status(FilePath(path), ec);
-  std::string why;
-  if (!std::filesystem::exists(status)) {
+  std::string why = WindowsNameTrouble(path);
+  if (!why.empty()) {
+    why = path + ": " + why;
+  } else if (FolderMissing(path) || !std::filesystem::exists(status)) {
     why = path + ": no such file";
   } else if (std::filesystem::is_directory(status)) {
     why = path + " is a folder, not a file";
@@ -59,6 +70,14 @@ std::string CannotCreateText(const std::string& path, int errorNumber) {
 bool CheckOutputPath(const std::string& path, std::string* error) {
   std::error_code ec;
   const std::string folder = FolderOf(path);
+  if (const std::string why = WindowsNameTrouble(path); !why.empty()) {
+    if (error) *error = "cannot write " + path + ": " + why;
+    return false;
+  }
+  if (FolderMissing(path)) {
+    if (error) *error = "cannot write " + path + ": the folder " + folder + " does not exist";
+    return false;
+  }
   if (!std::filesystem::is_directory(FilePath(folder), ec) || std::filesystem::is_directory(FilePath(path), ec)) {
     if (error) *error = CannotCreateText(path, 0);
     return false;

@@ -1,6 +1,6 @@
 // The checks a command makes of the files it is given before any work, each answering in
-// words that name the file: an input that is missing or a folder, an output whose folder is
-// missing or cannot be written.
+// words that name the file: a name Windows would take for another (see WindowsNames.h), an
+// input that is missing or a folder, an output whose folder is missing or cannot be written.
 #pragma once
 
 #include <string>

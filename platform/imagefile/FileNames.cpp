@@ -13,7 +13,87 @@
 
 namespace ov {
 
-std::filesystem::path FilePath(const std::string& utf8) { return std::filesystem::u8path(utf8); }
+namespace {
+
+NameFolders& Folders() {
+  static NameFolders folders;
+  return folders;
+}
+
+// A folder as typed, as the name folders are keyed: without trailing slashes ("/" stays),
+// "." the current folder "".
+std::string FolderKey(std::string typed) {
+  while (typed.size() > 1 && typed.back() == '/') typed.pop_back();
+  return typed == "." ? std::string() : typed;
+}
+
+// A real folder as this system names it: under Windows a path of the system underneath
+// ("/...") lies on the drive that holds its root.
+std::string SystemFolder(const std::string& real) {
+#ifdef _WIN32
+  if (!real.empty() && real[0] == '/') return "Z:" + real;
+#endif
+  return real;
+}
+
+}  // namespace
+
+bool HasDriveLetter(const std::string& name) {
+  return name.size() >= 2 && name[1] == ':' && ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')) &&
+         (name.size() == 2 || name[2] == '/' || name[2] == '\\');
+}
+
+bool ParseNameFolders(const std::string& bytes, NameFolders* folders) {
+  folders->real.clear();
+  std::size_t at = 0;
+  auto record = [&](const char* kind, std::string* text) {
+    const std::size_t end = bytes.find('\0', at);
+    const std::size_t n = std::strlen(kind);
+    if (end == std::string::npos || bytes.compare(at, n, kind) != 0) return false;
+    text->assign(bytes, at + n, end - at - n);
+    at = end + 1;
+    return true;
+  };
+  while (at < bytes.size()) {
+    std::string typed, real;
+    if (!record("folder ", &typed) || !record("real ", &real)) {
+      folders->real.clear();
+      return false;
+    }
+    folders->real[FolderKey(typed)] = real;
+  }
+  return true;
+}
+
+void SetNameFolders(NameFolders folders) { Folders() = std::move(folders); }
+
+ResolvedName ResolveName(const std::string& name) {
+  ResolvedName r;
+  const std::map<std::string, std::string>& real = Folders().real;
+  if (real.empty() || name.empty() || HasDriveLetter(name)) return r;
+  // The name given itself (a folder files are named in), else its folder part.
+  if (const auto whole = real.find(FolderKey(name)); whole != real.end()) {
+    r.covered = r.whole = true;
+    r.resolved = whole->second;
+    r.system = SystemFolder(whole->second);
+    return r;
+  }
+  const std::size_t slash = name.rfind('/');
+  const std::string folder = slash == std::string::npos ? "" : name.substr(0, slash == 0 ? 1 : slash);
+  const auto part = real.find(FolderKey(folder));
+  if (part == real.end()) return r;
+  r.covered = true;
+  r.resolved = part->second;
+  if (!part->second.empty())
+    r.system = SystemFolder(part->second) + (part->second.back() == '/' ? "" : "/") +
+               name.substr(slash == std::string::npos ? 0 : slash + 1);
+  return r;
+}
+
+std::filesystem::path FilePath(const std::string& utf8) {
+  const ResolvedName r = ResolveName(utf8);
+  return std::filesystem::u8path(r.covered && !r.system.empty() ? r.system : utf8);
+}
 
 std::string FileText(const std::filesystem::path& path) { return path.u8string(); }
 

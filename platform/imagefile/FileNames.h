@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 
 namespace ov {
@@ -21,5 +22,37 @@ int RemoveFile(const std::string& utf8);
 // The folder part of a name as the user typed it: "a/b" for "a/b/c.png", "/" for "/c.png",
 // "" for "c.png".
 std::string FolderOfName(const std::string& path);
+
+// Names as the system underneath resolves them. Under Wine a Windows program resolves a name
+// by Windows rules (".." taken away as text, trailing dots and spaces dropped, letter case
+// ignored), which may name another file than the one the user meant on the system the name
+// was typed on. ./ovhost resolves each name's folders there first and hands them over as
+// "name folders": for a name as typed (a folder, or the folder part of a file's name; "" the
+// current folder) the real folder it names there, as a full path of that system ("/...",
+// which Wine's drive Z: holds) or a full Windows name, or nothing when there is no such
+// folder. From then on FilePath gives each name under one of those folders its real folder,
+// so that both sides name one file; the words keep the names as typed. Without name folders,
+// and for a name with a drive letter (a Windows name already), a name goes to the system as
+// it is.
+struct NameFolders {
+  std::map<std::string, std::string> real;  // typed folder -> real folder, "" when none
+};
+// The name folders in a file of NUL-ended records "folder <typed>" and "real <full name>",
+// each folder followed by its real one; false when the bytes are not such records.
+bool ParseNameFolders(const std::string& bytes, NameFolders* folders);
+void SetNameFolders(NameFolders folders);
+// How a name as typed stands with the name folders: whether one of them covers it, and
+// then the name the system is given (empty when its folder does not exist) and the real
+// folder as recorded (of the name's folder part, or of the name itself as a folder).
+struct ResolvedName {
+  bool covered = false;
+  bool whole = false;  // the name itself was given as a folder
+  std::string system;
+  std::string resolved;
+};
+ResolvedName ResolveName(const std::string& name);
+// Whether a name is a Windows name with a drive letter ("C:\...", "c:/...", "C:"); "c:x" is
+// a name here, which Windows cannot take.
+bool HasDriveLetter(const std::string& name);
 
 }  // namespace ov

@@ -179,6 +179,20 @@ std::string OutputTarget(const std::string& path) {
 #endif
 }
 
+std::string SystemFullName(const std::string& path) {
+  const std::filesystem::path name = FilePath(path);
+#ifdef _WIN32
+  if (const std::wstring file = FinalPath(name.wstring()); !file.empty()) return FileText(std::filesystem::path(file));
+  const std::wstring folder = FinalPath(name.has_parent_path() ? name.parent_path().wstring() : L".");
+  if (folder.empty()) return path;
+  return FileText(std::filesystem::path(folder + (folder.back() == L'\\' ? L"" : L"\\") + name.filename().wstring()));
+#else
+  std::error_code ec;
+  const std::filesystem::path full = std::filesystem::weakly_canonical(std::filesystem::absolute(name, ec), ec);
+  return ec ? path : FileText(full);
+#endif
+}
+
 void TellAs(const std::string& written, const std::string& name, std::string* words) {
   if (words == nullptr || written == name) return;
   for (std::size_t at = words->find(written); at != std::string::npos; at = words->find(written, at + name.size()))

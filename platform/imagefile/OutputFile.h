@@ -38,6 +38,12 @@ bool CanMakeFileBeside(const std::string& path, int* errorNumber);
 // the link would). A link to no file is path itself.
 std::string OutputTarget(const std::string& path);
 
+// The full name of the file path names as the system opened it: where its handle says it is
+// (a link followed, the folders as the system found them), or for a file not there yet where
+// its folder is with path's last part; path itself when the folder cannot be opened. So a
+// command that removes files after this process is killed names the file this process made.
+std::string SystemFullName(const std::string& path);
+
 // Words that name written (a temporary file, or where a link leads) made to name the file as
 // the user named it.
 void TellAs(const std::string& written, const std::string& name, std::string* words);

@@ -1,7 +1,8 @@
 // Fuzzes the stand-in host's readers of bytes that come from plug-ins and files: property
 // lists and what ovhost reads of them (the offer, the values info prints), scripting
-// terminology, stored descriptors, and the probe of a file to open (VXL, FIF, or another
-// kind by its signature). What reads back must encode to the same bytes.
+// terminology, stored descriptors, the probe of a file to open (VXL, FIF, or another kind by
+// its signature), and the name folders ./ovhost hands over. What reads back must encode to
+// the same bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include "platform/host/SourceProbe.h"
 #include "platform/hostapi/Pipl.h"
 #include "platform/hostapi/Terminology.h"
+#include "platform/imagefile/FileNames.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::vector<PiplProperty> properties;
@@ -32,6 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::abort();
   Terminology terminology;
   if (ReadTerminology(data, size, &terminology) && terminology.suites.empty() && size != 8) std::abort();
+  ov::NameFolders folders;
+  if (ov::ParseNameFolders(std::string(reinterpret_cast<const char*>(data), size), &folders)) {
+    std::string again;
+    for (const auto& [typed, real] : folders.real) again += "folder " + typed + '\0' + "real " + real + '\0';
+    if (again.size() > size) std::abort();
+  }
   std::vector<ov::host::DescriptorItem> items;
   if (ov::host::DecodeDescriptor(data, size, &items)) {
     const std::vector<std::uint8_t> again = ov::host::EncodeDescriptor(items);

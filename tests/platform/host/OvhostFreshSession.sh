@@ -2,8 +2,14 @@
 # A Wine session of its own: a scratch tree beside the build (its run.sh and plug-ins linked,
 # its prefix a copy of the build's), so that its first run is the first of a session, apart
 # from the session of the test run:
+# - an interrupt (INT) to the process group of the first run of a prefix not yet made, while
+#   Wine makes it, ends that run, and the next run works (the prefix half made is made anew);
 # - an interrupt (INT, TERM, HUP) to the process group of the session's first run while it sets
 #   the session up, as Ctrl-C does, ends that run within seconds, and the next run works;
+# - a run waiting for the session's lock ends within 10 s of a TERM;
+# - the session's first run under one TMPDIR, a second run under another beside it, the first
+#   run's TMPDIR removed once it has ended, and a third run under a third works; Wine keeps
+#   nothing in any of them, and once the last run has left no process of the prefix is left;
 # - a Windows program started through cmake/wine-run.sh outlives an ./ovhost run beside it
 #   that is the last of the session's runs to leave: the program is held stopped while the
 #   run starts and ends, and must then finish its output;
@@ -16,12 +22,13 @@ set -um  # each run in a process group of its own, which an interrupt is sent to
 run=$1 wine_run=$2 build_prefix=$3 ovhost=$4 plugin=$5 vxl=$6 gtest=$7 folder=$8
 tree="$folder/tree"
 prefix="$tree/build/win64/wineprefix"
+session="$tree/build/win64/wine-session"  # where Wine's server keeps its folder (its tmp)
 # Whatever happens, nothing of the scratch session is left running: its server, and its
 # display when it has one (without DISPLAY).
 leave_nothing() {
   local number pid
-  WINEPREFIX="$prefix" timeout 60 wineserver -k 2>/dev/null
-  read -r number pid _ 2>/dev/null <"$tree/build/win64/wine-session/display" && kill "$pid" 2>/dev/null
+  WINEPREFIX="$prefix" TMPDIR="$session/tmp" timeout 60 wineserver -k 2>/dev/null
+  read -r number pid _ 2>/dev/null <"$session/display" && kill "$pid" 2>/dev/null
   rm -rf "$prefix"
 }
 trap leave_nothing EXIT
@@ -39,16 +46,8 @@ fail() {
   echo "FAIL: $*"
   failed=1
 }
-# Waits up to a number of seconds for a condition (a command), checking every 20 ms.
-wait_for() {  # seconds, command...
-  local tries=$(($1 * 50))
-  shift
-  until "$@"; do
-    tries=$((tries - 1))
-    [ $tries -gt 0 ] || return 1
-    sleep 0.02
-  done
-}
+# shellcheck source=support/WaitFor.sh
+source "$(dirname "${BASH_SOURCE[0]}")/support/WaitFor.sh"
 png_whole() { [ -f "$1" ] && [ "$(tail -c 8 "$1" | head -c 4)" = "IEND" ]; }
 # The session's set-up step running under the run of process pid.
 setting_up() { pgrep -P "$1" -f 'cmd /c exit' >/dev/null; }
@@ -57,6 +56,40 @@ info_works() {  # what it is
   timeout -k 10 120 "$tree/run.sh" ovhost info "$plugin" >"$folder/info.log" 2>&1 && grep -q "kind '8BIF'" "$folder/info.log" ||
     { cat "$folder/info.log"; fail "$1 did not work"; }
 }
+# The processes Wine runs in the scratch prefix.
+prefix_processes() {
+  local file pid
+  for file in $(grep -lzxF -- "WINEPREFIX=$prefix" /proc/[0-9]*/environ 2>/dev/null); do
+    pid=${file#/proc/}
+    pid=${pid%/environ}
+    case $(readlink "/proc/$pid/exe" 2>/dev/null) in */wine*) echo "$pid" ;; esac
+  done
+}
+none_of_the_prefix() { [ -z "$(prefix_processes)" ]; }
+# The host process of a run writing to a name (a pattern): Wine's loader, which soon shows the
+# program's own command line (not run.sh's or wine-run.sh's).
+host_process() { pgrep -f "^([^ ]*wine[^ ]* )?[^ ]*ovhost\.exe .*$1" | head -n 1; }
+has_host() { [ -n "$(host_process "$1")" ]; }
+
+# A prefix not yet made, its first run interrupted while Wine makes it (its folders are there,
+# its system's files not yet).
+rm -rf "$prefix"
+"$tree/run.sh" ovhost info "$plugin" >"$folder/first.log" 2>&1 &
+first=$!
+making() { [ -d "$prefix/drive_c/windows/system32" ]; }
+if wait_for 120 making; then
+  kill -INT -- -$first
+  wait_for 30 ended $first || fail "the first run of a prefix being made still runs 30 s after SIGINT"
+else
+  fail "the first run never made the prefix"
+fi
+ended $first || kill -KILL -- -$first
+wait $first
+cat "$folder/first.log"
+info_works "the run after the first run of a prefix was interrupted while Wine made it"
+rm -rf "$prefix"
+cp -al "$build_prefix" "$prefix"
+rm -f "$prefix"/drive_c/windows/temp/ov-run.*
 
 for signal in INT TERM HUP; do
   "$tree/run.sh" ovhost info "$plugin" >"$folder/first.log" 2>&1 &
@@ -75,16 +108,50 @@ for signal in INT TERM HUP; do
 done
 info_works "the run after the interrupted ones"
 
+# A run waiting for the lock, which another holds, ends at once on a TERM.
+flock "$session/lock" sleep 600 &
+holder=$!
+"$tree/run.sh" ovhost info "$plugin" >"$folder/waiting.log" 2>&1 &
+waiting=$!
+waits_for_lock() { pgrep -P $waiting -x flock >/dev/null; }
+if wait_for 60 waits_for_lock; then
+  kill -TERM $waiting
+  wait_for 10 ended $waiting || fail "a run waiting for the session's lock still runs 10 s after SIGTERM"
+else
+  fail "the run never waited for the session's lock"
+fi
+ended $waiting || kill -KILL -- -$waiting
+wait $waiting
+kill -- -$holder 2>/dev/null
+wait $holder
+
+# The first run's TMPDIR goes while the session goes on.
+mkdir -p "$folder/tA" "$folder/tB" "$folder/tC"
+TMPDIR="$folder/tA" "$tree/run.sh" ovhost open "$plugin" "$vxl" "$folder/tmpdir.png" --percent 400 >"$folder/tA.log" 2>&1 &
+held_run=$!
+wait_for 120 has_host "$folder/tmpdir\.png" || fail "the run under tA never started its host"
+held=$(host_process "$folder/tmpdir\.png")
+[ -z "$held" ] || kill -STOP "$held"
+TMPDIR="$folder/tB" info_works "a run under tB beside the first under tA"
+[ -z "$held" ] || kill -CONT "$held"
+status=0
+wait $held_run || status=$?
+cat "$folder/tA.log"
+[ $status -eq 0 ] || fail "the run under tA ended with status $status"
+[ -z "$(find "$folder/tA" "$folder/tB" -mindepth 1)" ] ||
+  fail "a run kept files in its TMPDIR: $(find "$folder/tA" "$folder/tB" -mindepth 1)"
+rm -rf "$folder/tA"
+TMPDIR="$folder/tC" info_works "a run under tC once tA was gone"
+[ -z "$(find "$folder/tC" -mindepth 1)" ] || fail "a run kept files in its TMPDIR: $(find "$folder/tC" -mindepth 1)"
+wait_for 60 none_of_the_prefix || fail "processes of the prefix were left after the last run: $(prefix_processes)"
+
 # A program of the prefix started through wine-run.sh, stopped while an ./ovhost run comes
 # and goes.
 "$wine_run" "$prefix" "$ovhost" --unattended open "$plugin" "$vxl" "$folder/beside.png" --percent 400 \
   >"$folder/beside.log" 2>&1 &
 beside=$!
-# Wine's loader, which soon shows the program's own command line (not wine-run.sh's).
-host_process() { pgrep -f "^([^ ]*wine[^ ]* )?[^ ]*ovhost\.exe .*$folder/beside\.png" | head -n 1; }
-has_host() { [ -n "$(host_process)" ]; }
-wait_for 120 has_host || fail "the program started through wine-run.sh never came"
-held=$(host_process)
+wait_for 120 has_host "$folder/beside\.png" || fail "the program started through wine-run.sh never came"
+held=$(host_process "$folder/beside\.png")
 [ -z "$held" ] || kill -STOP "$held"
 info_works "the ./ovhost run beside a program started through wine-run.sh"
 [ -z "$held" ] || kill -CONT "$held"
@@ -100,7 +167,7 @@ png_whole "$folder/beside.png" || fail "the program started through wine-run.sh 
 cut=$!
 started() { compgen -G "$prefix/drive_c/windows/temp/ov-run.*" >/dev/null; }
 wait_for 120 started || fail "the test program never started its tests"
-WINEPREFIX="$prefix" timeout 60 wineserver -k
+WINEPREFIX="$prefix" TMPDIR="$session/tmp" timeout 60 wineserver -k
 wait_for 60 ended $cut || kill -KILL -- -$cut
 status=0
 wait $cut || status=$?

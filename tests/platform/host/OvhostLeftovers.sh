@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# What ./ovhost removes after a host process that was ended before it finished: the temporary
-# files its report names (see platform/host/ExitReport.h), each only under a name of the host's
-# form beside the output it was noted for, a Windows name through the prefix's drives. A report
-# as the host writes it, NUL-ended records, in a folder of its own with a stand-in prefix whose
-# C: is its drive_c and Z: the root; each case is a file made before and checked after.
+# What ./ovhost does after a host process that was ended before it finished: it removes the
+# temporary files its report names (see platform/host/ExitReport.h), each only under a name of
+# the host's form beside the output it was noted for, a Windows name through the prefix's
+# drives; its last words name the outputs the report says were put in place; and its clean-up
+# runs once however often it is called. A report as the host writes it, NUL-ended records, in
+# a folder of its own with a stand-in prefix whose C: is its drive_c and Z: the root; each
+# case is a file made before and checked after.
 # Usage: OvhostLeftovers.sh <run.sh> <scratch folder>
 set -u
 run=$1 folder=$2
@@ -66,4 +68,36 @@ for c in "${cases[@]}"; do
   fi
 done
 [ $failed -eq 1 ] || echo "each temporary was removed or kept as expected (${#cases[@]} cases)"
+
+# The last words on a host process that did not finish name the outputs it had put in place,
+# or say none was written.
+words() {  # records..., then the words expected
+  local expected=${*: -1} got
+  : >"$report"
+  while [ $# -gt 1 ]; do
+    printf '%s\0' "$1" >>"$report"
+    shift
+  done
+  got=$(host_cut_short_words "$report" 0)
+  [ "$got" = "$expected" ] || { echo "FAIL: the last words were: $got"; failed=1; }
+}
+words "ovhost: the host process was ended before it finished (status 0); its output was not written"
+words "output $d/out.png" "temporary $d/~ov1f-1-00ab.tmp" \
+  "ovhost: the host process was ended before it finished (status 0); its output was not written"
+words "placed exp/camera.fif" "ovhost: the host process was ended before it finished (status 0), after it had written exp/camera.fif"
+words "placed out.1.png" "placed out.2.png" \
+  "ovhost: the host process was ended before it finished (status 0), after it had written out.1.png, out.2.png"
+
+# The end of a run cleans up once, and says nothing of the shell's own, however often it is
+# called (an interrupt may come while the run ends by itself).
+: >"$report"
+OVHOST_RUN_REPORT=$report
+said=$( (ovhost_leftovers; rm -f "$report"; OVHOST_RUN_REPORT=$report; ovhost_leftovers; ovhost_leftovers) 2>&1)
+[ -z "$said" ] || { echo "FAIL: the clean-up said: $said"; failed=1; }
+# A process's start time is read without a subshell that could be left writing to nobody.
+process_start $$ start
+[ -n "$start" ] && [ "$start" = "$(awk '{ sub(/.*\) /, ""); print $20 }' /proc/$$/stat)" ] ||
+  { echo "FAIL: the start time of this process was read as '$start'"; failed=1; }
+process_start 999999999 start
+[ -z "$start" ] || { echo "FAIL: a process that is not there has a start time: $start"; failed=1; }
 exit $failed

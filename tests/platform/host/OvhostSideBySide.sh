@@ -1,19 +1,26 @@
 #!/usr/bin/env bash
 # ./ovhost runs side by side, as from two terminals or a script, through run.sh as a user runs
 # them, under the Wine server and display of the test run, with TMPDIR in a folder named
-# outside the system's code page (run.sh keeps the host's report there):
+# outside the system's code page:
 # - a save given names relative to the folder it is run in reads and writes there;
+# - a save under the C locale, and saves under TMPDIRs whose names Windows cannot take, end
+#   with status 0;
 # - four runs at once (three opens and a save) each end with status 0 and an output that is
 #   whole; the long open is held stopped while the other three start and end, so it is surely
 #   mid-run when they end; the read runs under a TMPDIR of its own and shares the Wine server;
 # - a save whose host process is killed (outright, or as by Ctrl-C, which leaves Wine's loader
 #   with status 0) ends non-zero, leaves the file it would have replaced byte-identical and no
 #   temporary file, in a folder named outside the system's code page and in one on drive C:.
-#   The save waits in its options dialog (attended, nobody answers) when it is killed.
+#   The save waits in its options dialog (attended, nobody answers) when it is killed;
+# - a KILL to a run's whole process group, and one to its timeout alone, leave no host process
+#   of the run and the file it would have replaced as it was; the run's files in the session
+#   do not outlast the next run;
+# - no run keeps a file in its TMPDIR, and none says anything of the shell's own.
 # Every wait is for a state, bounded in time.
 # Usage: OvhostSideBySide.sh <run.sh> <format plug-in> <image.png> <scratch folder>
 set -u
 run=$1 plugin=$2 image=$3 folder=$4
+outright=""
 rm -rf "$folder"
 mkdir -p "$folder/тмп"
 export TMPDIR="$folder/тмп"
@@ -35,26 +42,27 @@ fail() {
 # The host process of the run writing to name: Wine's loader, which soon shows the program's
 # own command line (not the timeout around it, nor run.sh).
 host_process() { pgrep -f "^([^ ]*wine[^ ]* )?[^ ]*ovhost\.exe .*$1" | head -n 1; }
-# Waits up to 120 s for a condition (a command), checking every 20 ms.
-wait_for() {
-  local tries=6000
-  until "$@"; do
-    tries=$((tries - 1))
-    [ $tries -gt 0 ] || return 1
-    sleep 0.02
-  done
-}
+has_host() { [ -n "$(host_process "$1")" ]; }
+# shellcheck source=support/WaitFor.sh
+source "$(dirname "${BASH_SOURCE[0]}")/support/WaitFor.sh"
 # Width and height of a PNG (its header), and whether it ends with its end chunk.
 png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{ print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4 "x" $5 * 16777216 + $6 * 65536 + $7 * 256 + $8 }'; }
 png_whole() { [ -f "$1" ] && [ "$(tail -c 8 "$1" | head -c 4)" = "IEND" ] && [ "$(png_size "$1")" = "$2" ]; }
 
 cp "$image" "$folder/camera.png"
 (cd "$folder" && "$run" ovhost save "$plugin" camera.png camera.vxl) || fail "the save alone, named from its folder"
+# The host's files are named in ASCII whatever the locale and TMPDIR.
+for tmp in "$folder/тмп" "$folder/q\"*." "$folder/line"$'\n'"break"; do
+  mkdir -p "$tmp"
+  TMPDIR=$tmp LC_ALL=C "$run" ovhost save "$plugin" "$image" "$folder/c-locale.vxl" ||
+    fail "a save under the C locale with TMPDIR $tmp ended with status $?"
+  cmp -s "$folder/c-locale.vxl" "$folder/camera.vxl" || fail "the save with TMPDIR $tmp differs from the one alone"
+done
 
 # Four runs at once.
 "$run" ovhost open "$plugin" "$folder/camera.vxl" "$folder/long.png" --percent 400 >"$folder/long.log" 2>&1 &
 long=$!
-wait_for host_process long.png || fail "the long open's host process never came"
+wait_for 120 has_host long.png || fail "the long open's host process never came"
 held=$(host_process long.png)
 [ -z "$held" ] || kill -STOP "$held"
 "$run" ovhost open "$plugin" "$folder/camera.vxl" "$folder/quarter.png" --percent 25 >"$folder/quarter.log" 2>&1 &
@@ -75,20 +83,18 @@ png_whole "$folder/long.png" 2048x2048 || fail "long.png is not a whole 2048 x 2
 png_whole "$folder/quarter.png" 128x128 || fail "quarter.png is not a whole 128 x 128 PNG"
 png_whole "$folder/whole.png" 512x512 || fail "whole.png is not a whole 512 x 512 PNG"
 cmp -s "$folder/again.vxl" "$folder/camera.vxl" || fail "again.vxl differs from the same save made alone"
-# Wine keeps its server's folder under TMPDIR: a run under another one shares the session's.
-! compgen -G "$folder/other-tmp/wine-*" >/dev/null ||
-  fail "the read under another TMPDIR started a Wine server of its own ($(ls -d "$folder"/other-tmp/wine-*))"
 
 # A save killed while its host process runs, into a folder named outside the system's code
 # page (the temporary file's name must reach ./ovhost's clean-up as it is) and into one named
-# by a drive of the prefix other than the root's.
+# by a drive of the prefix other than the root's, once in a letter case of its own (which
+# Windows finds: the clean-up must be told the folder's own).
 # The file's name is this run's own: the drive is the same whichever tree runs the test.
 keep=keep-$$.vxl
 drive_c="$(dirname "$run")/build/win64/wineprefix/drive_c/ov-side-by-side"
 rm -rf "$drive_c"
 # signal | the folder here | the file as the save is given it
 kills=("KILL|$folder/фото|$folder/фото/$keep" "INT|$folder/фото|$folder/фото/$keep"
-  "KILL|$drive_c|C:\\ov-side-by-side\\$keep")
+  "KILL|$drive_c|C:\\ov-side-by-side\\$keep" "KILL|$drive_c|c:\\OV-Side-By-Side\\$keep")
 for k in "${kills[@]}"; do
   IFS='|' read -r signal kept named <<<"$k"
   mkdir -p "$kept"
@@ -98,7 +104,7 @@ for k in "${kills[@]}"; do
   save=$!
   # Started writing: a temporary file beside it, or the file itself touched.
   writing() { compgen -G "$kept/~*.tmp" >/dev/null || ! cmp -s "$kept/$keep" "$folder/camera.vxl"; }
-  if wait_for writing && [ -n "$(host_process "$keep")" ]; then
+  if wait_for 120 writing && [ -n "$(host_process "$keep")" ]; then
     kill -"$signal" "$(host_process "$keep")"
   else
     fail "the save never started writing"
@@ -112,4 +118,54 @@ for k in "${kills[@]}"; do
   ! compgen -G "$kept/~*.tmp" >/dev/null || fail "a save killed with SIG$signal left $(ls "$kept"/~*.tmp)"
 done
 rm -rf "$drive_c"
+
+# A KILL to a run's whole process group (as kill -9 %1 or a supervisor sends), and one to its
+# timeout alone, while its host process runs: no host of the run is left, and the file it
+# would have replaced stays as it was.
+session="$(dirname "$run")/build/win64/wine-session"
+gone() { ! has_host "$1"; }
+for target in group timeout; do
+  cp "$folder/camera.vxl" "$folder/kept-$target.png"
+  set -m
+  "$run" ovhost open "$plugin" "$folder/camera.vxl" "$folder/kept-$target.png" --percent 400 >"$folder/killed.log" 2>&1 &
+  job=$!
+  set +m
+  if wait_for 120 has_host "kept-$target.png"; then
+    if [ $target = group ]; then
+      # The session's lock held meanwhile: no other run (of other tests too) joins and clears
+      # the killed run's files before they are looked at below.
+      exec 7>>"$session/lock"
+      flock 7
+      kill -KILL -- -$job
+      outright=$job
+    else
+      kill -KILL "$(pgrep -f "^timeout .*kept-$target\.png")"
+    fi
+  else
+    fail "the open killed through its $target never started its host"
+  fi
+  status=0
+  wait $job || status=$?
+  cat "$folder/killed.log"
+  [ $status -ne 0 ] || fail "the open killed through its $target ended with status 0"
+  # The host goes with its run (a moment for the system to take it down).
+  wait_for 5 gone "kept-$target.png" || fail "the host of the open killed through its $target runs on after it"
+  cmp -s "$folder/kept-$target.png" "$folder/camera.vxl" || fail "the file the open killed through its $target would have replaced changed"
+  if [ $target = group ]; then
+    # Its files stay in the session (the test's instrument for the check below).
+    [ -e "$session/runs/$outright/report" ] || fail "the run killed outright left no report in $session/runs/$outright"
+    exec 7>&-
+  else
+    grep -q "its output was not written" "$folder/killed.log" ||
+      fail "the open whose timeout was killed did not say its output was not written"
+  fi
+done
+# The files of the run killed outright do not outlast the next run (here, the one after it).
+"$run" ovhost info "$plugin" >/dev/null || fail "the run after the killed ones ended with status $?"
+[ ! -e "$session/runs/$outright" ] || fail "the files of a killed run outlasted the next run: $(ls -A "$session/runs/$outright")"
+
+# Nothing in any caller's TMPDIR, and nothing of the shell's own said.
+leftovers=$(find "$folder/тмп" "$folder/other-tmp" "$folder/q\"*." "$folder/line"$'\n'"break" -mindepth 1)
+[ -z "$leftovers" ] || fail "runs kept files in their TMPDIR: $leftovers"
+! grep -E "run\.sh: line|write error|No such file" "$folder"/*.log || fail "a run said something of the shell's own"
 exit $failed

@@ -1,0 +1,12 @@
+# Sourced by the ovhost scripts, whose every wait is for a state, bounded in time:
+# wait_for <seconds> <command...> waits up to that many seconds for the command to succeed,
+# trying it every 20 ms; false when it never did.
+wait_for() {
+  local tries=$(($1 * 50))
+  shift
+  until "$@"; do
+    tries=$((tries - 1))
+    [ $tries -gt 0 ] || return 1
+    sleep 0.02
+  done
+}
