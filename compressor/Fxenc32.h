@@ -54,10 +54,14 @@ enum CompressorError {
   FXENC_NO_IMAGE = -190            /* no image buffer, or a null image, output or size pointer */
 };
 
-/* The picture sizes the coder takes: both sides 1 to 65,504, and the area, each side rounded
- * up to a multiple of 32, small enough that 18 bits a padded pixel stay below 2^32 (the
- * 32-bit output bound of GetMaxFIFSize). A caller checks a size here before it opens a
- * compressor for it. */
+/* The picture sizes the coder takes with the default search box (256 x 256): both sides 1 to
+ * 65,504, and the area, each side rounded up to a multiple of 32, small enough that 18 bits a
+ * padded pixel stay below 2^32 (the 32-bit output bound of GetMaxFIFSize). The decoder opens
+ * every stream of such a size. A caller checks a size here before it opens a compressor for
+ * it. With another search box, GetMaxFIFSize (after SetSearchBoxDimensions and
+ * SetImageResolution) answers: a box that leaves a last region of a few pixels may carry the
+ * padded picture past the stream's 16-bit sides, and regions of many millions of pixels are
+ * more than the decoder can rebuild. */
 static inline int FxencPictureSizeSupported(uint32_t width, uint32_t height) {
   uint64_t w, h;
   if (width == 0 || height == 0 || width > 65504u || height > 65504u) return 0;

@@ -2,36 +2,10 @@
 
 #include <type_traits>
 
+#include "scaling/AreaCoverage.h"
 #include "scaling/ResampleSamples.h"
 
 namespace ov {
-namespace {
-
-// The source lines (rows or columns) that the box of target line j covers, when both
-// grids are scaled to a common length: target line j spans [j*from, (j+1)*from) and
-// source line y spans [y*to, (y+1)*to). The weights of the covered lines add up to from.
-struct Coverage {
-  std::uint64_t first, last;
-  std::uint64_t firstWeight, innerWeight, lastWeight;
-
-  Coverage(std::uint64_t j, std::uint64_t from, std::uint64_t to) {
-    const std::uint64_t begin = j * from;
-    first = begin / to;
-    last = (begin + from - 1) / to;
-    innerWeight = to;
-    if (first == last) {
-      firstWeight = lastWeight = from;
-    } else {
-      firstWeight = (first + 1) * to - begin;
-      lastWeight = begin + from - last * to;
-    }
-  }
-  std::uint64_t WeightOf(std::uint64_t y) const {
-    return y == first ? firstWeight : y == last ? lastWeight : innerWeight;
-  }
-};
-
-}  // namespace
 
 template <class Sample>
 int AreaAverageResampler<Sample>::Run(const PixelRegion& source, const PixelRegion& target) {
@@ -53,9 +27,9 @@ int AreaAverageResampler<Sample>::Run(const PixelRegion& source, const PixelRegi
     const StrideWalker walk = target.MakeWalker();
     out += walk.start;
     for (std::int32_t j = 0; j < h; ++j) {
-      const Coverage ys(static_cast<std::uint64_t>(j), H, static_cast<std::uint64_t>(h));
+      const AreaCoverage ys(static_cast<std::uint64_t>(j), H, static_cast<std::uint64_t>(h));
       for (std::int32_t k = 0; k < w; ++k) {
-        const Coverage xs(static_cast<std::uint64_t>(k), W, static_cast<std::uint64_t>(w));
+        const AreaCoverage xs(static_cast<std::uint64_t>(k), W, static_cast<std::uint64_t>(w));
         Sum sum = 0;
         for (std::uint64_t y = ys.first; y <= ys.last; ++y) {
           const std::uint64_t rowWeight = ys.WeightOf(y);

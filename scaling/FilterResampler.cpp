@@ -129,12 +129,16 @@ bool FilterResampler<Sample, Kernel>::BeginRun(const PixelRegion& source, const 
     FillFromEmptySource<Sample>(source, target, static_cast<std::int32_t>(value));
     return false;
   }
+  SetRatios();
+  return true;
+}
 
+template <class Sample, class Kernel>
+void FilterResampler<Sample, Kernel>::SetRatios() {
   ratioX = static_cast<R>(sourceWidth) / static_cast<R>(targetWidth);
   ratioY = static_cast<R>(sourceHeight) / static_cast<R>(targetHeight);
   scaleX = FilterScale(ratioX);
   scaleY = FilterScale(ratioY);
-  return true;
 }
 
 template <class Sample, class Kernel>
@@ -148,15 +152,24 @@ std::uint64_t FilterResampler<Sample, Kernel>::PartWorkingBytes(std::int32_t sou
   const R ratioY = static_cast<R>(sourceHeight) / static_cast<R>(fullHeight);
   const double reachX = std::ceil(static_cast<double>(SupportWidth(ratioX)));
   const double reachY = std::ceil(static_cast<double>(SupportWidth(ratioY)));
-  // Rows: the span of the part's positions, each ratio summed in R with a rounding error
-  // below 2^-23 of the source height, and the taps on both sides.
-  const double drift = double(partHeight) * sourceHeight / double(1 << 23);
-  const double rows =
-      std::min(double(sourceHeight), std::ceil(double(partHeight) * ratioY + drift) + 2 * reachY + 2);
+  const double rows = static_cast<double>(PartRowsBound(sourceHeight, fullHeight, partHeight));
   const double plans = double(partWidth) * (2 * reachX + 1) + double(partHeight) * (2 * reachY + 1);
   const double bytes = rows * partWidth * sizeof(R) + plans * sizeof(R) +
                        (double(partWidth) + partHeight) * (sizeof(TapSpan) + sizeof(R));
   return bytes >= 1.8e19 ? UINT64_MAX : static_cast<std::uint64_t>(bytes);
+}
+
+template <class Sample, class Kernel>
+std::int32_t FilterResampler<Sample, Kernel>::PartRowsBound(std::int32_t sourceHeight, std::int32_t fullHeight,
+                                                           std::int32_t partHeight) {
+  if (sourceHeight <= 0 || fullHeight <= 0 || partHeight <= 0) return 0;
+  const R ratioY = static_cast<R>(sourceHeight) / static_cast<R>(fullHeight);
+  const double reachY = std::ceil(static_cast<double>(SupportWidth(ratioY)));
+  // The span of the part's positions, each ratio summed in R with a rounding error below
+  // 2^-23 of the source height, and the taps on both sides.
+  const double drift = double(partHeight) * sourceHeight / double(1 << 23);
+  return static_cast<std::int32_t>(
+      std::min(double(sourceHeight), std::ceil(double(partHeight) * ratioY + drift) + 2 * reachY + 2));
 }
 
 template class FilterResampler<std::uint8_t, CubicKernel>;

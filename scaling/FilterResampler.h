@@ -36,6 +36,9 @@ class FilterResampler final : public TwoPassResampler<ResampleReal<Sample>, Resa
   // partWidth x partHeight part of a fullWidth x fullHeight target, in bytes.
   static std::uint64_t PartWorkingBytes(std::int32_t sourceWidth, std::int32_t sourceHeight, std::int32_t fullWidth,
                                         std::int32_t fullHeight, std::int32_t partWidth, std::int32_t partHeight);
+  // At least the source rows that a part partHeight high of a fullHeight target reads from
+  // a source sourceHeight high (what PartSourceRows counts), wherever the part lies.
+  static std::int32_t PartRowsBound(std::int32_t sourceHeight, std::int32_t fullHeight, std::int32_t partHeight);
   void Teardown() override;
 
   static R FilterScale(R ratio) { return FilterScaleFor(ratio); }
@@ -52,6 +55,7 @@ class FilterResampler final : public TwoPassResampler<ResampleReal<Sample>, Resa
   // in norm, and the range trimmed of zero weights at both ends (tap 0 always stays).
   void ComputeWeights(std::int32_t& lo, std::int32_t& hi, R frac, R scale);
   bool BeginRun(const PixelRegion& source, const PixelRegion& target) override;
+  void SetRatios() override;
   int PreparePlans() override;
 
   // The plan of outputs first .. first + count - 1 of a line.

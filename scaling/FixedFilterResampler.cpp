@@ -104,12 +104,16 @@ bool FixedFilterResampler<Sample, Kernel>::BeginRun(const PixelRegion& source, c
     FillFromEmptySource<Sample>(source, target, Clamp(0));
     return false;
   }
+  SetRatios();
+  return true;
+}
 
+template <class Sample, class Kernel>
+void FixedFilterResampler<Sample, Kernel>::SetRatios() {
   ratioX = static_cast<float>(sourceWidth) / static_cast<float>(targetWidth);
   ratioY = static_cast<float>(sourceHeight) / static_cast<float>(targetHeight);
   scaleX = FilterScale(ratioX);
   scaleY = FilterScale(ratioY);
-  return true;
 }
 
 template <class Sample, class Kernel>

@@ -57,6 +57,7 @@ class FixedFilterResampler final : public TwoPassResampler<FixedIntermediate<Sam
   using Base::part, Base::firstRow, Base::rowCount;
 
   bool BeginRun(const PixelRegion& source, const PixelRegion& target) override;
+  void SetRatios() override;
   int PreparePlans() override;
 
   void PlanLine(const typename Plan::Line& line, float ratio, float scale, std::int32_t inputs, std::int32_t outputs,

@@ -47,11 +47,13 @@ inline SampleRange RangeOfRegion(const PixelRegion& r) {
 
 // Row y of one channel, counted from the image's top whatever the buffer's row order.
 struct ChannelRows {
-  std::uint8_t* first = nullptr;  // sample (0, 0); null when the channel has no data
+  std::uint8_t* first = nullptr;  // sample (top, 0); null when the channel has no data
   std::ptrdiff_t rowStep = 0;     // bytes from row y to row y + 1 (negative bottom-up)
   std::ptrdiff_t sampleStep = 0;  // bytes from column x to column x + 1
+  // The row of the image that first shows: a part run may be given only the rows it reads.
+  std::int32_t top = 0;
 
-  std::uint8_t* Row(std::int32_t y) const { return first + y * rowStep; }
+  std::uint8_t* Row(std::int32_t y) const { return first + (y - top) * rowStep; }
 };
 
 inline ChannelRows RowsOfChannel(const PixelRegion& r, std::uint16_t channel) {

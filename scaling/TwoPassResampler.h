@@ -48,12 +48,36 @@ class TwoPassResampler : public PixelOperation, public TargetPartRunner {
   // written into the target cut to the part's size and the common channels.
   int RunPart(const PixelRegion& source, std::int32_t fullWidth, std::int32_t fullHeight, const Rect& wanted,
               const PixelRegion& target) final {
+    return RunPartOfRows(source, 0, source.Height(), fullWidth, fullHeight, wanted, target);
+  }
+
+  // For a source too large to hold whole: the source rows that `wanted` of a fullWidth x
+  // fullHeight target reads from a sourceWidth x sourceHeight source, *first and *count (no
+  // rows for an empty part or source). 0; 1 when working memory runs out; kPartNotInside
+  // as RunPart.
+  int PartSourceRows(std::int32_t sourceWidth, std::int32_t sourceHeight, std::int32_t fullWidth,
+                     std::int32_t fullHeight, const Rect& wanted, std::int32_t* first, std::int32_t* count) {
+    *first = *count = 0;
     if (wanted.IsEmpty()) return 0;
-    if (wanted.left < 0 || wanted.top < 0 || wanted.right > fullWidth || wanted.bottom > fullHeight)
-      return kPartNotInside;
-    return RunComputing(source, fullWidth, fullHeight, wanted, true,
+    if (!Inside(wanted, fullWidth, fullHeight)) return kPartNotInside;
+    if (sourceWidth <= 0 || sourceHeight <= 0) return 0;
+    Keep(sourceWidth, sourceHeight, fullWidth, fullHeight, wanted, true);
+    SetRatios();
+    if (int status = PreparePlans()) return status;
+    *first = firstRow;
+    *count = rowCount;
+    return 0;
+  }
+  // RunPart from a source sourceHeight rows high of which `rows` holds only the rows top ..
+  // top + rows.Height() - 1, all of its columns: the same samples, or kPartNotInside with
+  // nothing written when the part reads a row that is not there.
+  int RunPartOfRows(const PixelRegion& rows, std::int32_t top, std::int32_t sourceHeight, std::int32_t fullWidth,
+                    std::int32_t fullHeight, const Rect& wanted, const PixelRegion& target) {
+    if (wanted.IsEmpty()) return 0;
+    if (!Inside(wanted, fullWidth, fullHeight)) return kPartNotInside;
+    return RunComputing(rows, top, sourceHeight, fullWidth, fullHeight, wanted, true,
                         PixelRegion::Resized(target, wanted.Width(), wanted.Height(),
-                                             CommonChannelCount(source, target)));
+                                             CommonChannelCount(rows, target)));
   }
 
   // The intermediate image for rect: rect height source rows of rect width samples.
@@ -69,12 +93,15 @@ class TwoPassResampler : public PixelOperation, public TargetPartRunner {
   // All of target from every source row. An empty target writes nothing.
   int RunWhole(const PixelRegion& source, const PixelRegion& target) {
     if (target.IsEmpty()) return 0;
-    return RunComputing(source, target.Width(), target.Height(), Rect(0, 0, target.Height(), target.Width()), false,
-                        target);
+    return RunComputing(source, 0, source.Height(), target.Width(), target.Height(),
+                        Rect(0, 0, target.Height(), target.Width()), false, target);
   }
-  // The sample range and the ratios of a run whose sizes and part are kept: true, or false
-  // when nothing is left to do (an empty source, whose target it fills with the clamped 0).
+  // The sample range and the ratios (SetRatios) of a run whose sizes and part are kept: true,
+  // or false when nothing is left to do (an empty source, whose target it fills with the
+  // clamped 0).
   virtual bool BeginRun(const PixelRegion& source, const PixelRegion& target) = 0;
+  // The ratios and filter scales of both directions for the kept sizes.
+  virtual void SetRatios() = 0;
   // The tap plans of both directions for the current sizes and ratios, and the source rows
   // they read (ChooseSourceRows): 0, or 1.
   virtual int PreparePlans() = 0;
@@ -115,24 +142,36 @@ class TwoPassResampler : public PixelOperation, public TargetPartRunner {
   std::int32_t firstRow = 0, rowCount = 0;
 
  private:
-  // Keeps the sizes and the part, then the range and ratios, the plans and the intermediate
-  // image they need, and every common channel through both passes. 0, or 1 when working
-  // memory runs out (nothing written then).
-  int RunComputing(const PixelRegion& source, std::int32_t fullWidth, std::int32_t fullHeight, const Rect& computed,
-                   bool onlyPart, const PixelRegion& target) {
-    sourceWidth = source.Width();
-    sourceHeight = source.Height();
+  static bool Inside(const Rect& wanted, std::int32_t fullWidth, std::int32_t fullHeight) {
+    return wanted.left >= 0 && wanted.top >= 0 && wanted.right <= fullWidth && wanted.bottom <= fullHeight;
+  }
+  void Keep(std::int32_t width, std::int32_t height, std::int32_t fullWidth, std::int32_t fullHeight,
+            const Rect& computed, bool onlyPart) {
+    sourceWidth = width;
+    sourceHeight = height;
     targetWidth = fullWidth;
     targetHeight = fullHeight;
     part = computed;
     partOnly = onlyPart;
+  }
+
+  // Keeps the sizes and the part, then the range and ratios, the plans and the intermediate
+  // image they need, and every common channel through both passes. source holds the rows
+  // top .. of a source height rows high. 0, 1 when working memory runs out, or
+  // kPartNotInside when the plans read a row source does not hold (nothing written then).
+  int RunComputing(const PixelRegion& source, std::int32_t top, std::int32_t height, std::int32_t fullWidth,
+                   std::int32_t fullHeight, const Rect& computed, bool onlyPart, const PixelRegion& target) {
+    Keep(source.Width(), height, fullWidth, fullHeight, computed, onlyPart);
     if (!BeginRun(source, target)) return 0;
     if (int status = PreparePlans()) return status;
+    if (firstRow < top || std::int64_t{firstRow} + rowCount > std::int64_t{top} + source.Height())
+      return kPartNotInside;
     if (int status = PrepareIntermediate(Rect(0, 0, rowCount, part.Width()))) return status;
     const std::uint16_t n = CommonChannelCount(source, target);
     for (std::uint16_t c = 0; c < n; ++c) {
-      const ChannelRows rows = RowsOfChannel(source, c);
+      ChannelRows rows = RowsOfChannel(source, c);
       if (!rows.first) continue;
+      rows.top = top;
       HorizontalPass(rows);
       VerticalPass(SingleChannel(target, c));
     }

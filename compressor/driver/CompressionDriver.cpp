@@ -156,7 +156,7 @@ std::int32_t PrepareCompression(CompressorContext& context) {
   const PartitionLayout layout = ComputePartition(record.width, record.height, record.searchBoxWidth, record.searchBoxHeight);
   if (FifHeaderLength(layout.Count(), context.hasColourTable != 0, context.colourCount) > kLargestHeader)
     return FXENC_BAD_SEARCH_BOX;
-  if (!PartitionFitsStream(layout)) return FXENC_BAD_IMAGE_SIZE;
+  if (!PartitionSupported(layout, StreamChannels(context))) return FXENC_BAD_IMAGE_SIZE;
   if (const std::int32_t status = SetupRegions(context, record)) return status;
   if (const std::int32_t status = BitSectionIndex::Create(context.tracker, record, true, &run.pictureIndex))
     return status;

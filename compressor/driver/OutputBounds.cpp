@@ -28,7 +28,7 @@ std::int32_t PictureOutputBound(const CompressorContext& context, std::uint32_t*
   if (!PictureSizeSupported(context.width, context.height)) return FXENC_BAD_IMAGE_SIZE;
   const PartitionLayout layout =
       ComputePartition(context.width, context.height, context.searchBoxWidth, context.searchBoxHeight);
-  if (!PartitionFitsStream(layout)) return FXENC_BAD_IMAGE_SIZE;
+  if (!PartitionSupported(layout, StreamChannels(context))) return FXENC_BAD_IMAGE_SIZE;
   const std::uint64_t padded = std::uint64_t{layout.paddedWidth} * layout.paddedHeight;
   return Report(Larger(WholePictureBound(context.width, context.height), PartitionBound(padded, layout.Count(), context)),
                 bytes);

@@ -14,7 +14,8 @@ struct CompressorContext;
 
 // The bound of a whole picture's stream (CompressToBuffer outside incremental mode, and
 // GetMaxFIFSize until every region of an incremental run is coded): 0, or -121 when it
-// does not fit 32 bits.
+// does not fit 32 bits or the coder does not write the picture's stream with these settings
+// (its search box and stream format: PartitionSupported).
 std::int32_t PictureOutputBound(const CompressorContext& context, std::uint32_t* bytes);
 
 // The bound of one region's code in an incremental run (maxRegionBytes; it covers every

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "compressor/interface/CompressorContext.h"
+#include "platform/fxdec32/FifWorkingSet.h"
 
 namespace ov::fxenc {
 namespace {
@@ -75,6 +76,16 @@ void DescribeRegion(const PartitionLayout& layout, std::uint32_t i, std::uint32_
 
 bool PartitionFitsStream(const PartitionLayout& layout) {
   return layout.paddedWidth <= kLargestPaddedSide && layout.paddedHeight <= kLargestPaddedSide;
+}
+
+std::uint32_t StreamChannels(const CompressorContext& context) { return context.fifFormat == 1 ? 1 : 3; }
+
+bool PartitionSupported(const PartitionLayout& layout, std::uint32_t channels) {
+  if (!PartitionFitsStream(layout)) return false;
+  const std::uint32_t regionWidth = layout.columns > 1 ? layout.columnWidth : layout.lastPaddedWidth;
+  const std::uint32_t regionHeight = layout.rows > 1 ? layout.rowHeight : layout.lastPaddedHeight;
+  return fxdec::LeastDecodeBytes(layout.paddedWidth, layout.paddedHeight, channels, regionWidth, regionHeight) <=
+         fxdec::kDecodeMemoryLimit;
 }
 
 std::uint64_t RegionBufferOffset(const ImageCodingRecord& record, const Region& region, std::uint32_t x,

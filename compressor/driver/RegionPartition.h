@@ -30,6 +30,14 @@ inline constexpr std::uint32_t kLargestPaddedSide = 65535;
 // Whether the stream can state the layout's padded picture: a last region padded up to 64
 // can carry it past 65,535 with search boxes that leave that region a few pixels.
 bool PartitionFitsStream(const PartitionLayout& layout);
+// The channels a run of these settings codes: one for the one-channel stream format, else
+// three (one-channel input is refused before anything is coded).
+std::uint32_t StreamChannels(const CompressorContext& context);
+// Whether the coder writes the stream of this layout in `channels` channels: its 16-bit
+// fields state the layout, and fxdec32 can decode it at all (the least any decode of it holds,
+// its planes and the rebuild of its first region, the largest, stays within the decoder's
+// memory limit). A stream that could never be opened is not written.
+bool PartitionSupported(const PartitionLayout& layout, std::uint32_t channels);
 
 // Fills region i of the layout (row-major): index, progress position, position, actual and
 // padded sizes of every channel (channels 1 and 2 divided by the subsampling divisor),

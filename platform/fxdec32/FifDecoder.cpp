@@ -93,8 +93,6 @@ void FifDecoder::EndWork() {
   size_ = 0;
   decoded_ = false;
   picture_ = DecodedPicture();
-  natural_.clear();
-  natural_.shrink_to_fit();
   paletteChosen_ = false;
 }
 
@@ -200,26 +198,6 @@ FxdStatus FifDecoder::Decode() {
   return kFxdOk;
 }
 
-FxdStatus FifDecoder::NaturalImage() {
-  if (!natural_.empty()) return kFxdOk;
-  if (const FxdStatus status = Decode()) return status;
-  const std::int32_t w = static_cast<std::int32_t>(header_.NaturalWidth()), h = static_cast<std::int32_t>(header_.NaturalHeight());
-  std::vector<std::uint8_t> natural(std::size_t(w) * h * 3);
-  const std::size_t stride = picture_.width;
-  for (std::int32_t y = 0; y < h; ++y) {
-    std::uint8_t* out = natural.data() + std::size_t(y) * w * 3;
-    for (std::int32_t x = 0; x < w; ++x, out += 3) {
-      const std::size_t at = std::size_t(y) * stride + x;
-      if (picture_.channels == 3)
-        EuvToRgb(picture_.planes[0][at], picture_.planes[1][at], picture_.planes[2][at], &out[0], &out[1], &out[2]);
-      else
-        out[0] = out[1] = out[2] = picture_.planes[0][at];
-    }
-  }
-  natural_.swap(natural);
-  return kFxdOk;
-}
-
 bool FifDecoder::ChoosesPalette() const {
   if (layout_ != Layout::kIndexed) return false;
   if (!paletteSet_) return true;
@@ -292,9 +270,9 @@ FxdStatus FifDecoder::DecodeRect(void* buffer, std::int32_t x, std::int32_t y, s
       rowBytes < width * bytesPerPixel)
     return kFxdBadArgument;
   if (const FxdStatus status = CheckMemory(width, height)) return status;
-  if (const FxdStatus status = NaturalImage()) return status;
-  // An enlargement's working memory goes with the decode that needed it.
-  FifOutputScaler scaler(natural_.data(), static_cast<std::int32_t>(header_.NaturalWidth()),
+  if (const FxdStatus status = Decode()) return status;
+  // The output's working memory goes with the decode that needed it.
+  FifOutputScaler scaler(picture_, static_cast<std::int32_t>(header_.NaturalWidth()),
                          static_cast<std::int32_t>(header_.NaturalHeight()), outputWidth, outputHeight);
   if (Cancelled(90)) return kFxdCancelled;
   if (const FxdStatus status = WriteRect(scaler, static_cast<std::uint8_t*>(buffer), x, y, width, height, rowBytes))

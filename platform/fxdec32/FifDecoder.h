@@ -6,17 +6,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/fxdec32/FifDecodedPicture.h"
 #include "platform/fxdec32/FifOutputScaler.h"
 #include "platform/fxdec32/FifStreamHeader.h"
 
 namespace ov::fxdec {
-
-// The coded picture at the levels the attached bytes hold: each channel at the padded
-// picture's size.
-struct DecodedPicture {
-  std::uint32_t width = 0, height = 0, channels = 0, levels = 0;
-  std::vector<std::uint8_t> planes[3];
-};
 
 // Asked after each region with the percentage done; true cancels.
 struct DecodeProgress {
@@ -69,8 +63,7 @@ class FifDecoder {
   // Refuses, before anything is allocated, a decode of a rectangle whose working memory
   // would pass the limit (kFxdNoMemory); a stream without its coarsest level first.
   FxdStatus CheckMemory(std::int32_t rectWidth, std::int32_t rectHeight) const;
-  FxdStatus Decode();        // the coded picture, once
-  FxdStatus NaturalImage();  // its R, G, B at the natural size, once
+  FxdStatus Decode();  // the coded picture, once
   // The entries to choose, from the whole output image the scaler renders.
   FxdStatus ChoosePalette(FifOutputScaler& scaler);
   // Rows of the rectangle band by band into out, rowBytes apart, in the pixel layout.
@@ -94,7 +87,6 @@ class FifDecoder {
   FxdProgressProc progress_ = nullptr;
   bool decoded_ = false;
   DecodedPicture picture_;
-  std::vector<std::uint8_t> natural_;  // R, G, B of the picture at its natural size
 };
 
 }  // namespace ov::fxdec

@@ -149,7 +149,8 @@ FxdStatus ParseFifHeader(const std::uint8_t* data, std::size_t size, FifStreamHe
         s.Skip(4);
         h.width = s.U32();
         h.height = s.U32();
-        if (h.width == 0 || h.height == 0) h.width = h.height = 0;
+        // 0 x 0 states no size; one side 0 contradicts itself.
+        if ((h.width == 0) != (h.height == 0)) return kFxdDamaged;
         break;
       }
       case kSegmentOffsets: {

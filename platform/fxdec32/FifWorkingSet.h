@@ -23,14 +23,26 @@ struct OutputRequest {
   bool choosesPalette = false;  // entries chosen from the colours of the whole output image
 };
 
-// The coded picture's planes at the levels present; *regionBytes: the most that reading and
-// rebuilding one region adds to them.
+// The coded picture's planes at the levels given, for a padded picture of paddedWidth x
+// paddedHeight in `channels` channels whose largest region is `largest`; *regionBytes: the
+// most that reading and rebuilding one region adds to them.
+std::uint64_t PictureBytes(std::uint32_t paddedWidth, std::uint32_t paddedHeight, std::uint32_t channels,
+                           const RegionRect& largest, std::uint32_t levels, std::uint64_t* regionBytes);
+// The same for a stream's header.
 std::uint64_t PictureBytes(const FifStreamHeader& header, std::uint32_t levels, std::uint64_t* regionBytes);
 
 // A decode of a rectangle from the first size bytes: the picture's planes, and the larger of
-// a region's rebuild and what the output takes (the natural picture's R, G, B, the output
-// method's working memory for the rectangle, band by band, and for the whole output image
-// when the palette is chosen from it).
+// a region's rebuild and what the output takes (the output method's working memory for the
+// rectangle band by band, with the picture's colours it reads, and for the whole output
+// image when the palette is chosen from it). No more colour than a band reads is held, so a
+// reduced or windowed output costs memory of its own size, not the picture's.
 std::uint64_t DecodeBytes(const FifStreamHeader& header, std::size_t size, const OutputRequest& request);
+
+// The least that any decode of a whole stream holds (its planes, a region's rebuild, one
+// pixel of output), for a padded picture of paddedWidth x paddedHeight in `channels`
+// channels whose first region, the largest, is regionWidth x regionHeight: a stream above
+// the limit can never be decoded, and the coder writes none.
+std::uint64_t LeastDecodeBytes(std::uint32_t paddedWidth, std::uint32_t paddedHeight, std::uint32_t channels,
+                               std::uint32_t regionWidth, std::uint32_t regionHeight);
 
 }  // namespace ov::fxdec

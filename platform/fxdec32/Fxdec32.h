@@ -30,9 +30,10 @@ constexpr FxdStatus kFxdNotFif = -53;         // the bytes do not begin a FIF st
 constexpr FxdStatus kFxdDamaged = -54;        // the stream contradicts itself or its sizes
 constexpr FxdStatus kFxdIncomplete = -55;     // too few bytes: the header, or the coarsest level
 // Memory ran out, or a decode would hold more than 1 GiB of working memory (the picture's
-// planes, a region's rebuild, its R, G, B at the natural size, the output's scaling band by
-// band; the caller's buffer aside), refused before anything is allocated. A small rectangle
-// of a large output size costs memory in proportion to the rectangle, not the output.
+// planes, and the larger of a region's rebuild and the output's scaling band by band with
+// the colours each band reads; the caller's buffer aside), refused before anything is
+// allocated. A reduced output or a small rectangle of a large output size costs, beyond the
+// planes, memory in proportion to the rectangle, not the picture or the output.
 constexpr FxdStatus kFxdNoMemory = -56;
 constexpr FxdStatus kFxdUnsupported = -57;    // a pixel layout, palette or request not served
 constexpr FxdStatus kFxdNoStream = -58;       // nothing attached yet

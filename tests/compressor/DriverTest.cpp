@@ -14,6 +14,7 @@
 #include "compressor/driver/RegionPartition.h"
 #include "compressor/interface/CompressorContext.h"
 #include "platform/fxdec32/FifStreamHeader.h"
+#include "platform/fxdec32/FifWorkingSet.h"
 #include "tests/compressor/FifFixtures.h"
 #include "tests/compressor/SearchFixtures.h"
 #include "tests/support/AllocationFailure.h"
@@ -92,6 +93,115 @@ TEST(Partition, TheDecoderCountsTheRegionsTheCoderWritesOrTheSizeIsRefused) {
       EXPECT_EQ(CompressWhole(picture, width, height, s).status, FXENC_BAD_IMAGE_SIZE);
       EXPECT_EQ(CompressIncremental(picture, width, height, s).status, FXENC_BAD_IMAGE_SIZE);
     }
+}
+
+// What a coder's stream tells the decoder about the memory a decode takes: the padded
+// picture, its first region (the largest) and the picture's size, every level there.
+fxdec::FifStreamHeader HeaderOf(const PartitionLayout& p, std::uint32_t width, std::uint32_t height) {
+  fxdec::FifStreamHeader h;
+  h.channels = 3;
+  h.paddedWidth = p.paddedWidth;
+  h.paddedHeight = p.paddedHeight;
+  h.width = width;
+  h.height = height;
+  Region first;
+  DescribeRegion(p, 0, 24, 1, first);
+  h.regions.push_back(fxdec::RegionRect{0, 0, first.channel[0].paddedWidth, first.channel[0].paddedHeight});
+  return h;
+}
+
+// The decoder's reckoning of a rect x rect window (or less) of the output at 1 / divisor.
+std::uint64_t WindowBytes(const fxdec::FifStreamHeader& h, std::uint32_t divisor, std::int32_t rect) {
+  fxdec::OutputRequest r;
+  r.width = static_cast<std::int32_t>((h.width + divisor - 1) / divisor);
+  r.height = static_cast<std::int32_t>((h.height + divisor - 1) / divisor);
+  r.rectWidth = std::min(rect, r.width);
+  r.rectHeight = std::min(rect, r.height);
+  return fxdec::DecodeBytes(h, SIZE_MAX, r);
+}
+
+// GetMaxFIFSize's answer for a size with a search box: 0, or the refusal.
+std::int32_t CoderAnswer(std::uint32_t width, std::uint32_t height, std::uint32_t box) {
+  std::int32_t handle = 0;
+  EXPECT_EQ(OpenCompressor(&handle, 0, 0, nullptr), 0);
+  EXPECT_EQ(SetSearchBoxDimensions(handle, box, box), 0);
+  std::uint32_t bound = 0;
+  std::int32_t status = SetImageResolution(handle, width, height, 0, 0, 117, 0);
+  if (status == 0) status = GetMaxFIFSize(handle, &bound);
+  EXPECT_EQ(CloseCompressor(handle), 0);
+  return status;
+}
+
+// Every size the coder takes, at the edges of its range and with boxes of every kind, opens
+// in the decoder's memory: a 64 x 64 window of its quarter within the limit, and with the
+// default box no more than the picture's planes (padded width x height x 3, the format's)
+// and 8 MiB. A size the coder refuses though the area rule takes it is one whose stream the
+// 16-bit sides cannot state, or one of which not even a single pixel could be decoded. With
+// the default box the coder takes exactly what FxencPictureSizeSupported takes.
+TEST(Partition, TheCoderTakesEverySizeTheDecoderCanOpenAndNoOther) {
+  constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+  // The largest height whose padded area keeps 18 bits a pixel below 2^32, for a width.
+  const auto tallest = [](std::uint32_t width) {
+    const std::uint64_t w = (std::uint64_t{width} + 31) / 32 * 32;
+    const std::uint64_t h = ((std::uint64_t{1} << 32) - 1) / 18 / w / 32 * 32;
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(h, 65504));
+  };
+  std::uint32_t refusedForMemory = 0, refusedForSides = 0;
+  for (const std::uint32_t width : {1u, 33u, 4096u, 13312u, 16384u, 65472u, 65473u, 65504u})
+    for (const std::uint32_t height : {1u, 16u, tallest(width), tallest(width) + 1})
+      for (const std::uint32_t box : {64u, 96u, 192u, 256u, 352u, 704u, 992u, 1056u, 4096u, 65504u}) {
+        SCOPED_TRACE(::testing::Message() << width << " x " << height << " box " << box);
+        const bool areaTaken = FxencPictureSizeSupported(width, height) != 0;
+        const std::int32_t answer = CoderAnswer(width, height, box);
+        if (box == 256) EXPECT_EQ(answer == 0, areaTaken);
+        if (!areaTaken) {
+          EXPECT_EQ(answer, FXENC_BAD_IMAGE_SIZE);
+          continue;
+        }
+        const PartitionLayout p = ComputePartition(width, height, box, box);
+        if (!PartitionFitsStream(p)) {
+          EXPECT_EQ(answer, FXENC_BAD_IMAGE_SIZE);
+          ++refusedForSides;
+          continue;
+        }
+        const fxdec::FifStreamHeader h = HeaderOf(p, width, height);
+        if (answer == 0) {
+          EXPECT_LE(WindowBytes(h, 4, 64), fxdec::kDecodeMemoryLimit);
+          if (box == 256)
+            EXPECT_LE(WindowBytes(h, 4, 64), std::uint64_t{h.paddedWidth} * h.paddedHeight * 3 + 8 * kMiB);
+        } else {
+          EXPECT_EQ(answer, FXENC_BAD_IMAGE_SIZE);
+          EXPECT_GT(WindowBytes(h, 1, 1), fxdec::kDecodeMemoryLimit);
+          ++refusedForMemory;
+        }
+      }
+  // Both kinds of refusal were met.
+  EXPECT_GT(refusedForMemory, 0u);
+  EXPECT_GT(refusedForSides, 0u);
+}
+
+// The sizes that were written and never opened: 16384 x 11264 opens as a 64 x 64 window of
+// its quarter, and whole at its own size; 13312 x 13312 at half. A box that makes a region
+// of many millions of pixels is refused up front, one of a few millions taken.
+TEST(Partition, LargePicturesOpenReducedAndHugeRegionsAreRefused) {
+  struct Row {
+    std::uint32_t width, height, box;
+    std::uint32_t divisor;  // the output opened: 1 / divisor of the picture, whole
+    bool taken;
+  };
+  const Row rows[] = {{16384, 11264, 256, 4, true}, {16384, 11264, 256, 1, true}, {13312, 13312, 256, 2, true},
+                      {2048, 2048, 2048, 1, true},  {5000, 5000, 8192, 1, false}, {4096, 4096, 4096, 1, false}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.width << " x " << r.height << " box " << r.box);
+    EXPECT_EQ(CoderAnswer(r.width, r.height, r.box), r.taken ? 0 : FXENC_BAD_IMAGE_SIZE);
+    const fxdec::FifStreamHeader h = HeaderOf(ComputePartition(r.width, r.height, r.box, r.box), r.width, r.height);
+    if (r.taken) {
+      EXPECT_LE(WindowBytes(h, r.divisor, 65535), fxdec::kDecodeMemoryLimit);
+      EXPECT_LE(WindowBytes(h, 4, 64), fxdec::kDecodeMemoryLimit);
+    } else {
+      EXPECT_GT(WindowBytes(h, 1, 1), fxdec::kDecodeMemoryLimit);
+    }
+  }
 }
 
 TEST(Partition, RegionsKnowTheirPlaceSizesAndProgress) {

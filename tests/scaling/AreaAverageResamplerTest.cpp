@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "scaling/AreaAverageRows.h"
 #include "scaling/ResamplerFactory.h"
 #include "tests/scaling/ResampleTestPlanes.h"
 
@@ -126,6 +127,70 @@ TEST(AreaAverageResampler, RunFittedWritesTheChannelsBothRegionsShow) {
   EXPECT_EQ(target.Get(0, 0, 0), 1);   // (0+1+1+2)/4
   EXPECT_EQ(target.Get(1, 1, 1), 45);  // 40 + (4+5+5+6)/4
   EXPECT_EQ(testing::GetSample(third, 0, 0, 0), 7);
+}
+
+// Row by row from one source row at a time, a part of the target is the exact mean of each
+// box, as the whole run's: it reads the rows each target row covers, in order, each once, and
+// of them only the columns the part's boxes cover, whatever the part, the ratios and the
+// number of interleaved channels.
+TEST(AreaAverageRows, EachRowOfAPartIsTheExactMeanOfItsBoxesFromOneSourceRowAtATime) {
+  struct Case { std::int32_t W, H, w, h, left, width, channels; };
+  const Case cases[] = {{17, 9, 5, 4, 0, 5, 1}, {17, 9, 5, 4, 2, 2, 3}, {10, 10, 3, 7, 1, 1, 3}, {7, 5, 7, 5, 3, 4, 3},
+                        {31, 29, 1, 1, 0, 1, 3}, {12, 1, 5, 1, 4, 1, 1}, {1, 8, 1, 3, 0, 1, 3}, {64, 48, 13, 11, 6, 5, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.W << "x" << c.H << " to " << c.w << "x" << c.h << ", columns " << c.left
+                                      << " + " << c.width << ", " << c.channels << " channels");
+    std::vector<TestImage*> planes;
+    for (std::int32_t ch = 0; ch < c.channels; ++ch) {
+      planes.push_back(new TestImage(8, c.W, c.H));
+      planes.back()->FillRandom(static_cast<std::uint32_t>(7 + ch + c.W), 0, 255);
+    }
+    AreaAverageRows area(c.W, c.H, c.w, c.h, c.left, c.width, c.channels);
+    std::vector<std::uint8_t> held(std::size_t(area.ColumnCount()) * c.channels), row(std::size_t(c.width) * c.channels);
+    for (std::int32_t j = 0; j < c.h; ++j) {
+      std::vector<std::int32_t> asked;
+      const auto source = [&](std::int32_t y) {
+        asked.push_back(y);
+        for (std::int32_t x = 0; x < area.ColumnCount(); ++x)
+          for (std::int32_t ch = 0; ch < c.channels; ++ch)
+            held[std::size_t(x) * c.channels + ch] = static_cast<std::uint8_t>(planes[ch]->Get(area.FirstColumn() + x, y));
+        return held.data();
+      };
+      ASSERT_EQ(area.Row(j, source, row.data()), 0);
+      std::vector<std::int32_t> covered;
+      for (std::int32_t y = 0; y < c.H; ++y)
+        if (Overlap(j, c.H, y, c.h) > 0) covered.push_back(y);
+      EXPECT_EQ(asked, covered) << "row " << j;
+      for (std::int32_t k = 0; k < c.width; ++k)
+        for (std::int32_t ch = 0; ch < c.channels; ++ch)
+          ASSERT_EQ(row[std::size_t(k) * c.channels + ch], ReferenceMean(*planes[ch], c.left + k, j, c.w, c.h))
+              << "at " << c.left + k << "," << j << " channel " << ch;
+    }
+    // The columns held are those the part's boxes cover, no more.
+    std::int32_t firstCovered = c.W, lastCovered = -1;
+    for (std::int32_t x = 0; x < c.W; ++x)
+      for (std::int32_t k = c.left; k < c.left + c.width; ++k)
+        if (Overlap(k, c.W, x, c.w) > 0) firstCovered = std::min(firstCovered, x), lastCovered = std::max(lastCovered, x);
+    EXPECT_EQ(area.FirstColumn(), firstCovered);
+    EXPECT_EQ(area.ColumnCount(), lastCovered - firstCovered + 1);
+    for (TestImage* plane : planes) delete plane;
+  }
+}
+
+// The largest sums, of a picture of the largest sides all at 255, stay exact (every box's
+// weights come to the source's width times its height, however small the box); a source row
+// that cannot be had fails the row.
+TEST(AreaAverageRows, TheLargestSumsStayExactAndAMissingRowFailsTheRow) {
+  const std::vector<std::uint8_t> bright(std::size_t{65535} * 3, 255);
+  AreaAverageRows area(65535, 65535, 16383, 16383, 16380, 3, 3);
+  std::uint8_t row[9] = {};
+  std::int32_t rows = 0;
+  ASSERT_EQ(area.Row(16382, [&](std::int32_t) { return ++rows, bright.data(); }, row), 0);
+  EXPECT_EQ(rows, 5);
+  for (std::uint8_t v : row) EXPECT_EQ(v, 255);
+  std::uint8_t untouched[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+  EXPECT_EQ(area.Row(0, [&](std::int32_t y) { return y < 2 ? bright.data() : nullptr; }, untouched), 1);
+  EXPECT_EQ(untouched[8], 9);
 }
 
 }  // namespace

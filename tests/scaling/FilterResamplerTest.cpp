@@ -223,6 +223,10 @@ void ExpectPartsOfTheWholeRun(std::int32_t sw, std::int32_t sh, std::int32_t tw,
       for (std::int32_t x = 0; x < p.w; ++x)
         ASSERT_EQ(part.Get(x, y), whole.Get(p.x + x, p.y + y)) << "part " << p.x << "," << p.y << " " << p.w << "x"
                                                                << p.h << " at " << x << "," << y;
+    SCOPED_TRACE(::testing::Message() << "part " << p.x << "," << p.y << " " << p.w << "x" << p.h << " from its rows");
+    std::int32_t rows = 0;
+    testing::ExpectThePartFromItsRowsAlone(parts, source, tw, th, wanted, part, &rows);
+    EXPECT_LE(rows, (FilterResampler<Sample, Kernel>::PartRowsBound(sh, th, p.h)));
   }
 }
 

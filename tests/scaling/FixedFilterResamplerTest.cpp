@@ -314,6 +314,11 @@ TEST(FixedFilterResampler, APartRunIsThatPartOfTheWholeRun) {
             for (std::int32_t y = 0; y < part.Height(); ++y)
               for (std::int32_t x = 0; x < part.Width(); ++x)
                 ASSERT_EQ(target.Get(x, y), whole.Get(part.left + x, part.top + y)) << x << "," << y;
+            std::int32_t rows = 0;
+            if (method == ResampleCubicFixed && depth == 8) {
+              FixedCubicResampler<std::uint8_t> alone;
+              testing::ExpectThePartFromItsRowsAlone(alone, source, w, h, part, target, &rows);
+            }
           }
         }
   // A part that leaves the full target is refused, as the floating-point resampler refuses

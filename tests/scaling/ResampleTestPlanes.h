@@ -104,6 +104,37 @@ inline void ExpectEveryLayoutGivesTheSameSamples(const std::function<int(const T
   }
 }
 
+// A part run again from the source rows it reads and no others (PartSourceRows, then
+// RunPartOfRows with a copy of just those rows), as a source too large to hold is run: it
+// gives the part run's samples, expected (the part's size); with one row fewer at either end
+// it is refused and writes nothing. *rows: the rows it read.
+template <class PartRunner>
+void ExpectThePartFromItsRowsAlone(PartRunner& op, const TestImage& source, std::int32_t tw, std::int32_t th,
+                                   const Rect& part, const TestImage& expected, std::int32_t* rows) {
+  const std::int16_t depth = source.region.store->depthBits;
+  std::int32_t first = -1, count = -1;
+  ASSERT_EQ(op.PartSourceRows(source.Width(), source.Height(), tw, th, part, &first, &count), 0);
+  ASSERT_GE(first, 0);
+  ASSERT_GE(count, 1);
+  ASSERT_LE(first + count, source.Height());
+  *rows = count;
+  const auto run = [&](std::int32_t from, std::int32_t n, TestImage& out) {
+    TestImage held(depth, source.Width(), n);
+    held.Fill([&](std::int32_t x, std::int32_t y) { return source.Get(x, from + y); });
+    return op.RunPartOfRows(held.region, from, source.Height(), tw, th, part, out.region);
+  };
+  TestImage out(depth, part.Width(), part.Height(), Layout::BottomUp);
+  ASSERT_EQ(run(first, count, out), 0);
+  EXPECT_EQ(out.Samples(), expected.Samples());
+  if (count < 2) return;
+  for (const std::int32_t from : {first + 1, first}) {
+    TestImage untouched(depth, part.Width(), part.Height());
+    untouched.region.Fill(42);
+    EXPECT_EQ(run(from, count - 1, untouched), 26) << "rows from " << from;
+    for (std::int32_t v : untouched.Samples()) ASSERT_EQ(v, 42);
+  }
+}
+
 // Selects the fixed-point resamplers' passes for a scope.
 class ForcedPasses {
  public:

@@ -465,6 +465,9 @@ TEST(Fxdec32Streams, AStatedSizeTheRegionsDoNotCoverIsRefused) {
       {stream, 2147483647, 24, Stated::kRefused}, {stream, 40, 16711704, Stated::kRefused},
       {stream, 100, static_cast<std::uint32_t>(-16777146), Stated::kRefused}, {stream, 32767, 300, Stated::kRefused},
       {stream, 451, 0x80000000u, Stated::kRefused},
+      // 0 x 0 states no size; one side 0 contradicts itself.
+      {stream, 0, 0, Stated::kTaken}, {stream, 0, 300, Stated::kRefused}, {stream, 451, 0, Stated::kRefused},
+      {stream, 0, 0x80000000u, Stated::kRefused},
       {small, 1, 1, Stated::kTaken}, {small, 64, 64, Stated::kTaken}, {small, 1, 64, Stated::kTaken},
       {small, 65, 1, Stated::kRefused}, {small, 1, 65, Stated::kRefused},
       // A region's own stream, as the closed loop decodes it and edited up: never a picture's

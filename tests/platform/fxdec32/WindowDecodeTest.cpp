@@ -1,9 +1,11 @@
-// fxdec32 at other output sizes and in rectangles: every rectangle is the same rectangle of
-// the whole decode (enlarged, reduced, each one way, at the natural size, band by band, in
-// every pixel layout), and a palette the decoder chooses comes from the whole output image;
-// a small rectangle of a huge enlargement works in memory of its own size; a picture whose
-// decode would pass the memory limit is refused before anything is allocated; and what the
-// decoder reckons a decode holds covers what it takes.
+// fxdec32 at other output sizes and in rectangles: every output is the natural picture
+// resampled as one piece, every rectangle is the same rectangle of the whole decode
+// (enlarged, reduced, each one way, at the natural size, band by band, in every pixel
+// layout), and a palette the decoder chooses comes from the whole output image; a reduced or
+// windowed decode holds colour only for what it makes, and a small rectangle of a huge
+// enlargement works in memory of its own size; a picture whose decode would pass the memory
+// limit is refused before anything is allocated; and what the decoder reckons a decode holds
+// covers what it takes.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -17,13 +19,18 @@
 #include "pixels/Palette.h"
 #include "pixels/PaletteBuilder.h"
 #include "pixels/PixelFormat.h"
+#include "platform/fxdec32/FifDecoder.h"
 #include "platform/fxdec32/FifOutputScaler.h"
 #include "platform/fxdec32/FifReconstruction.h"
 #include "platform/fxdec32/FifSectionReader.h"
 #include "platform/fxdec32/FifStreamHeader.h"
 #include "platform/fxdec32/FifWorkingSet.h"
 #include "platform/fxdec32/Fxdec32.h"
+#include "scaling/AreaAverageResampler.h"
+#include "scaling/FilterResampler.h"
 #include "tests/platform/fxdec32/AllocationMeter.h"
+#include "tests/compressor/FifFixtures.h"
+#include "tests/compressor/SearchFixtures.h"
 #include "tests/platform/fxdec32/DecoderTestStreams.h"
 #include "tests/support/AllocationFailure.h"
 
@@ -123,6 +130,50 @@ TEST(Fxdec32Windows, EveryRectangleIsTheSameRectangleOfTheWholeDecode) {
     }
 }
 
+// The picture's colours at its natural size, worked out here from the coded planes.
+std::vector<std::uint8_t> NaturalColours(const std::vector<std::uint8_t>& bytes) {
+  FifStreamHeader h;
+  EXPECT_EQ(ParseFifHeader(bytes.data(), bytes.size(), &h), 0);
+  DecodedPicture picture;
+  EXPECT_EQ(DecodePicture(h, bytes.data(), bytes.size(), DecodeProgress(), &picture), 0);
+  const std::uint32_t w = h.NaturalWidth(), hh = h.NaturalHeight();
+  std::vector<std::uint8_t> rgb(std::size_t(w) * hh * 3);
+  for (std::uint32_t y = 0; y < hh; ++y)
+    for (std::uint32_t x = 0; x < w; ++x) {
+      const std::size_t at = std::size_t(y) * h.paddedWidth + x;
+      std::uint8_t* out = &rgb[(std::size_t(y) * w + x) * 3];
+      EuvToRgb(picture.planes[0][at], picture.planes[1][at], picture.planes[2][at], &out[0], &out[1], &out[2]);
+    }
+  return rgb;
+}
+
+// Whatever the bands and the colours each band works out, an output is the picture's colours
+// at its natural size resampled as one piece: by area averaging where it shrinks both ways,
+// by cubic interpolation otherwise.
+TEST(Fxdec32Windows, EveryOutputIsTheNaturalPictureResampledAsOnePiece) {
+  std::vector<std::uint8_t> natural = NaturalColours(Stream());
+  InterleavedStore from(3, 8, kW * kH, natural.data());
+  const PixelRegion source = InterleavedRegion(from, kW, kH, kW * 3, 3);
+  const Size sizes[] = {{kW, kH}, {35, 25}, {69, 49}, {1, 1}, {70, 3}, {2, 50},
+                        {300, 200}, {140, 20}, {20, 120}, {1700, 1300}};
+  for (const Size size : sizes) {
+    SCOPED_TRACE(::testing::Message() << size.width << "x" << size.height);
+    std::vector<std::uint8_t> expected(std::size_t(size.width) * size.height * 3), decoded;
+    InterleavedStore to(3, 8, size.width * size.height, expected.data());
+    const PixelRegion target = InterleavedRegion(to, size.width, size.height, size.width * 3, 3);
+    if (size.width == kW && size.height == kH)
+      expected = natural;
+    else if (size.width <= kW && size.height <= kH)
+      ASSERT_EQ(AreaAverageResampler<std::uint8_t>::Instance()->Run(source, target), 0);
+    else
+      ASSERT_EQ(CubicResampler<std::uint8_t>().Run(source, target), 0);
+    Decoder d(size.width, size.height, kRgb);
+    ASSERT_EQ(d.Whole(&decoded, 3), 0);
+    ASSERT_EQ(decoded.size(), expected.size());
+    EXPECT_EQ(std::memcmp(decoded.data(), expected.data(), expected.size()), 0);
+  }
+}
+
 // The entries the decoder chooses are those of a palette tree fed the whole RGB output
 // image at once, in its order, whatever bands the decoder works in.
 TEST(Fxdec32Windows, AChosenPaletteComesFromTheWholeOutputImage) {
@@ -180,6 +231,50 @@ TEST(Fxdec32Windows, TheMeterSeesEveryBlockTakenAndGivenBack) {
   }
 }
 
+// Once the coded picture is there (fxenc32's ordinal decodes it, and holds no colour), a
+// decode of a 128 x 128 picture at its own size holds its output band, here the whole output
+// and no second copy of the picture's colours; a reduced or windowed output, or a window of
+// an enlargement, holds less than that, however its rows are made.
+TEST(Fxdec32Windows, AReducedOrWindowedDecodeHoldsColourOnlyForWhatItMakes) {
+  constexpr std::int32_t kSide = 128;
+  fxenc::testing::RunSettings settings;
+  settings.speed = 100;
+  const std::vector<std::uint8_t> bytes =
+      fxenc::testing::CompressWhole(fxenc::testing::TestPicture(kSide, kSide, 3 * kSide, 4), kSide, kSide, settings)
+          .stream;
+  ASSERT_FALSE(bytes.empty());
+  constexpr std::size_t kColours = std::size_t{kSide} * kSide * 3;
+  struct Case {
+    const char* name;
+    Size size;
+    std::int32_t x, y, w, h;
+  };
+  const Case cases[] = {{"whole at its own size", {kSide, kSide}, 0, 0, kSide, kSide},
+                        {"a window at its own size", {kSide, kSide}, 50, 7, 40, 30},
+                        {"reduced to a half", {64, 64}, 0, 0, 64, 64},
+                        {"a window of a third", {43, 43}, 3, 20, 20, 20},
+                        {"reduced to a pixel", {1, 1}, 0, 0, 1, 1},
+                        {"a window of twice", {256, 256}, 100, 70, 64, 64},
+                        {"a window of four times", {512, 512}, 300, 300, 64, 64},
+                        {"a window wider, shorter", {256, 40}, 10, 30, 32, 8}};
+  std::vector<std::uint8_t> planes(kColours);
+  std::uint8_t* to[3] = {planes.data(), planes.data() + kSide * kSide, planes.data() + 2 * kSide * kSide};
+  const std::int32_t strides[3] = {kSide, kSide / 2, kSide / 2};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Decoder d(c.size.width, c.size.height, kRgb, bytes);
+    ASSERT_EQ(FxdGetPlanes(d.h, to, strides), 0);
+    std::vector<std::uint8_t> out(std::size_t(c.w) * c.h * 3);
+    meter::Mark();
+    ASSERT_EQ(FxdDecodeRect(d.h, out.data(), c.x, c.y, c.w, c.h, c.w * 3), 0);
+    const std::size_t peak = meter::PeakAboveMark();
+    if (c.w == kSide && c.h == kSide)
+      EXPECT_LE(peak, kColours);
+    else
+      EXPECT_LT(peak, kColours);
+  }
+}
+
 // A rectangle of a few hundred pixels of an enlargement to 30000 and 65535 a side (a
 // 70 x 50 picture, 2.7 and 12.9 GB whole): fxdec32 takes memory of the rectangle's order, and
 // no single block of more than a few MiB; a request of more would be refused here.
@@ -204,9 +299,10 @@ TEST(Fxdec32Windows, ASmallRectangleOfAHugeEnlargementTakesMemoryOfItsOwnSize) {
   }
 }
 
-// The coded picture of a stream made to claim 16384 x 16384 pixels (its coarsest level all
-// there, 1.2 MB of it): its planes alone pass the limit, so decoding it is refused as lack
-// of memory before anything of its size is asked for.
+// The coded picture of a stream made to claim 16384 x 16384 pixels in one region (its
+// coarsest level all there, 1.2 MB of it): its planes and the rebuild of its region pass the
+// limit, so decoding it is refused as lack of memory before anything of its size is asked
+// for.
 std::vector<std::uint8_t> ClaimingStream(std::uint16_t side) {
   std::vector<std::uint8_t> bytes = Stream();
   FifStreamHeader h;
@@ -279,7 +375,12 @@ TEST(Fxdec32Windows, TheReckonedWorkingSetCoversWhatADecodeTakes) {
                         {{1700, 1300}, 0, 0, 1700, 1300, kChosen}, {{300, 200}, 1, 1, 50, 50, kFixed},
                         // Enlarged one way only: a band's intermediate rows, every source row
                         // across 4000 samples, outweigh the rebuild of a region.
-                        {{30000, kH}, 1000, 0, 4000, kH, kRgb}};
+                        {{30000, kH}, 1000, 0, 4000, kH, kRgb},
+                        // Reduced, whole and in a window, with a palette chosen from the whole;
+                        // enlarged one way and reduced the other.
+                        {{60, 40}, 0, 0, 60, 40, kRgb},            {{69, 49}, 10, 10, 30, 30, kRgb},
+                        {{60, 40}, 5, 5, 10, 10, kChosen},         {{140, 20}, 0, 0, 140, 20, kRgb},
+                        {{20000, 3}, 100, 0, 19000, 3, kPadRgb}};
   const std::vector<std::uint8_t>& bytes = Stream();
   FifStreamHeader header;
   ASSERT_EQ(ParseFifHeader(bytes.data(), bytes.size(), &header), 0);

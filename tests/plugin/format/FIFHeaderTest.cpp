@@ -102,6 +102,12 @@ TEST_F(FIFHeaderTest, LearnsTheStoredSizeAndFailsOnceWhereItCannot) {
        {kOpening + "of a problem with the program. (-8054)"}, true, false, 0, 0},
       {"a stated size short of its regions", WithStatedSize(whole, 160, 16), 0, 0, -8054, "VX6Glue", 359,
        {kOpening + "of a problem with the program. (-8054)"}, true, false, 0, 0},
+      // 0 x 0 states no size (the natural size is asked); one side 0 contradicts itself.
+      {"no stated size", WithStatedSize(whole, 0, 0), 0, 0, 0, "", 0, {}, true, true, 160, 128},
+      {"a stated width of 0", WithStatedSize(whole, 0, 128), 0, 0, -8054, "VX6Glue", 359,
+       {kOpening + "of a problem with the program. (-8054)"}, true, false, 0, 0},
+      {"a stated height of 0", WithStatedSize(whole, 160, 0), 0, 0, -8054, "VX6Glue", 359,
+       {kOpening + "of a problem with the program. (-8054)"}, true, false, 0, 0},
       // One region's stream, whose stated size is the picture's, not its own.
       {"a region's stream", region, 0, 0, -8054, "VX6Glue", 359, {kOpening + "of a problem with the program. (-8054)"},
        true, false, 0, 0},
