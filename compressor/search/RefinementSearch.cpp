@@ -93,9 +93,7 @@ bool KeepCode(WorkEntry& entry, std::uint8_t kind, const RangeCode* code, const 
   return false;
 }
 
-// A prediction keeps to the sample range; black stays reachable, or a copied black area
-// would come back one level above it.
-std::uint8_t ClipPrediction(std::int32_t v) { return static_cast<std::uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
+std::uint8_t ClipPrediction(std::int32_t v) { return static_cast<std::uint8_t>(v < 1 ? 1 : (v > 255 ? 255 : v)); }
 
 void WritePrediction(std::uint8_t* reference, std::int32_t stride, std::int32_t x, std::int32_t y, std::int32_t cx,
                      std::int32_t cy, std::int32_t side, std::int32_t shift) {

@@ -243,7 +243,7 @@ class ChannelRebuild {
       const std::uint8_t* from = plane.data() + std::size_t(b.fromY + i) * width_ + b.fromX;
       for (std::uint32_t j = 0; j < n; ++j) {
         const std::int32_t v = FloorDiv(kFine * from[j] + shift + kFine / 2, kFine);
-        to[j] = static_cast<std::uint8_t>(Clamp255(v));
+        to[j] = static_cast<std::uint8_t>(v < 1 ? 1 : (v > 255 ? 255 : v));
       }
     }
   }

@@ -4,7 +4,7 @@
 // 2x2 and scaled by its contrast scale like the coder's domain images, mapped by its
 // isometry and offset by its own mean minus the domain's; then the refinement codes, in
 // raster order of their 8x8 positions, copy an already rebuilt block from above or to the
-// left, corrected by the difference of means and kept within 0..255.
+// left, corrected by the difference of means and kept within 1..255.
 //
 // A stream cut after some level rebuilds what those levels hold: blocks split below the
 // last level read take the mean known at their corner.

@@ -126,7 +126,7 @@ std::vector<Emitted> ReferenceRefinement(const RangeTree& tree, const CodingSche
         for (int j = 0; j < side; ++j)
           for (int i = 0; i < side; ++i) {
             const std::int64_t v = ref(cx + i, cy + j) + shift;
-            reference[(py + j) * width + px + i] = static_cast<std::uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+            reference[(py + j) * width + px + i] = static_cast<std::uint8_t>(v < 1 ? 1 : (v > 255 ? 255 : v));
           }
       };
       auto emit = [&](const Entry& e, const ClassDescriptor* entry, std::int32_t px, std::int32_t py) {
@@ -243,9 +243,9 @@ TEST(RefinementSearch, EqualsTheReference) {
 
 // With free rates (quality 100) and a rebuild equal to the source but for one block, only
 // that block is refined: by the copy planted 12 rows above it (candidate 8, (0, -6) at step
-// 2), 100 grey levels darker, at no cost. The pixel that the copy brings down to black is
-// written back black, as the reader rebuilds it, not a level above.
-TEST(RefinementSearch, PlantedPredictionIsChosenAndKeepsBlack) {
+// 2), 100 grey levels darker, at no cost. Where the copy minus 100 goes below 1 the
+// prediction written back is 1.
+TEST(RefinementSearch, PlantedPredictionIsChosenAndClipped) {
   RefinementFixture f(1, 100, 64, 64, 9);
   const std::int32_t w = 64;
   std::uint8_t* source = f.region.planes[0][0];
@@ -271,8 +271,8 @@ TEST(RefinementSearch, PlantedPredictionIsChosenAndKeepsBlack) {
     EXPECT_EQ(plane, expectedPlane);
     for (std::int32_t j = 0; j < 8; ++j)
       for (std::int32_t i = 0; i < 8; ++i)
-        ASSERT_EQ(plane[(40 + j) * w + 32 + i], source[(40 + j) * w + 32 + i]);
-    EXPECT_EQ(plane[42 * w + 37], 0);
+        ASSERT_EQ(plane[(40 + j) * w + 32 + i], std::max<std::uint8_t>(1, source[(40 + j) * w + 32 + i]));
+    EXPECT_EQ(plane[42 * w + 37], 1);
   }
 }
 

@@ -34,7 +34,7 @@ using Plane = std::vector<std::int32_t>;
 //   of what the block's mean can be, m .. m + 1, less a 64th (so that a flat block's middle
 //   goes down to m);
 // - then the refinements in raster order copy their source moved the same way, row by row
-//   over what is already rewritten;
+//   over what is already rewritten, kept within 1 .. 255;
 // - each pixel the nearest level to its prediction, within 0 .. 255.
 Plane ReferenceRebuild(const std::vector<Block>& blocks, std::uint32_t contrastScale, std::uint32_t step) {
   Plane plane(kSide * kSide);
@@ -93,7 +93,7 @@ Plane ReferenceRebuild(const std::vector<Block>& blocks, std::uint32_t contrastS
     const double shift = shiftTo(b->mean, sum, kBlock * kBlock);
     for (std::uint32_t y = 0; y < kBlock; ++y)
       for (std::uint32_t x = 0; x < kBlock; ++x)
-        at(plane, b->x + x, b->y + y) = std::clamp(nearest(at(plane, fx + x, fy + y) + shift), 0, 255);
+        at(plane, b->x + x, b->y + y) = std::clamp(nearest(at(plane, fx + x, fy + y) + shift), 1, 255);
   }
   return plane;
 }
@@ -217,12 +217,14 @@ double MeanError(const std::vector<std::uint8_t>& rgb, const std::uint8_t colour
 
 TEST(Fxdec32Reconstruction, FlatGreysComeBackAtTheirLevelAtEverySpeed) {
   // A region's first block is predicted from 128 and in the quantiser's coarse steps comes
-  // back off its level: 20 two below, 140 and 254 one below, 135 one above; 0 and 255 are
-  // the ends of the range. However a speed's blocks take that miss, or any other, to the
-  // rest of the picture, texture has no mean: the mean error is the level lost.
+  // back off its level: 20 two below, 140 and 254 one below, 135 one above; 1 and 255 are
+  // the ends of the range a refinement keeps to. However a speed's blocks take that miss, or
+  // any other, to the rest of the picture, texture has no mean: the mean error is the level
+  // lost. (Black is no such level: a refinement's prediction is kept within 1..255, so a
+  // black area copied by refinements comes back one above.)
   const std::uint8_t ten[3] = {10, 10, 10};
   ASSERT_EQ(MeanError(std::vector<std::uint8_t>(30, 11), ten), 1.0);  // the measure sees a level
-  const std::uint8_t greys[] = {0, 20, 135, 140, 254, 255};
+  const std::uint8_t greys[] = {1, 20, 135, 140, 254, 255};
   for (const std::int32_t speed : {1, 20, 60, 100})
     for (const std::uint8_t grey : greys) {
       const std::uint8_t rgb[3] = {grey, grey, grey};
