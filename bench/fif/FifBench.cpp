@@ -14,8 +14,9 @@
 //    block that codes them.
 // 3. Level and colour: flat 96 x 80 pictures at quality 100 and the gray pictures as colour
 //    streams at qualities 10, 50 and 100, decoded: the median pixel and the worst error of
-//    the flat ones; for the gray ones the mean G - R and G - B (0 when nothing tints them)
-//    and how far the mean level moved.
+//    the flat ones; the mean error of flat grays at every speed class; the colour pictures'
+//    mean R - G and B - G at speed 100; for the gray ones the mean G - R and G - B (0 when
+//    nothing tints them) and how far the mean level moved.
 // 4. Compression speed per speed class, in megapixels a second of the compressing thread's
 //    processor time (the machine may be shared), at quality 50, and as a ratio against
 //    cjpeg's at quality 50 (the child's processor time, so reading its input counts).
@@ -298,8 +299,8 @@ void ShowWhereItGoes(const Picture& p, const std::vector<std::uint8_t>& stream) 
 }
 
 // The decoded R, G, B of a colour stream of the picture (empty on failure).
-std::vector<std::uint8_t> DecodeColour(const Picture& p, std::int32_t quality) {
-  const std::vector<std::uint8_t> stream = ov::bench::CompressFif(p.name, p.bgr, p.width, p.height, false, 1, quality);
+std::vector<std::uint8_t> DecodeColour(const Picture& p, std::int32_t quality, std::int32_t speed = 1) {
+  const std::vector<std::uint8_t> stream = ov::bench::CompressFif(p.name, p.bgr, p.width, p.height, false, speed, quality);
   std::vector<std::uint8_t> rgb(std::size_t{p.width} * p.height * 3);
   FxdHandle h = 0;
   FxdCreate(&h);
@@ -333,6 +334,44 @@ void ShowLevelAndColour(const std::vector<Picture>& pictures) {
     }
     std::printf("  (%3u, %3u, %3u)  (%3u, %3u, %3u)  %d\n", rgb[0], rgb[1], rgb[2], median[0], median[1], median[2],
                 worst);
+  }
+  std::printf("flat grays 0..255 in steps of 5, 96 x 80 at quality 100: mean error (back - source), over the\n"
+              "picture and outside its first 16 x 16 block, and the grays more than half a level off\n");
+  for (std::int32_t speed : {1, 20, 40, 60, 80, 100}) {
+    double all = 0, outside = 0;
+    std::uint32_t grays = 0, off = 0;
+    for (std::uint32_t level = 0; level <= 255; level += 5, ++grays) {
+      Picture p;
+      p.name = "flat";
+      p.width = 96, p.height = 80;
+      p.bgr.assign(std::size_t{p.width} * p.height * 3, static_cast<std::uint8_t>(level));
+      const std::vector<std::uint8_t> back = DecodeColour(p, 100, speed);
+      if (back.empty()) return;
+      double sum = 0, away = 0;
+      std::size_t awayCount = 0;
+      for (std::size_t i = 0; i < back.size(); ++i) {
+        const double e = double(back[i]) - level;
+        sum += e;
+        if ((i / 3) % p.width >= 16 || (i / 3) / p.width >= 16) away += e, ++awayCount;
+      }
+      all += sum / double(back.size()), outside += away / double(awayCount);
+      off += std::fabs(sum / double(back.size())) > 0.5;
+    }
+    std::printf("  speed %3d  %+6.3f  %+6.3f  %2u of %u\n", speed, all / grays, outside / grays, off, grays);
+  }
+  std::printf("colour pictures at speed 100, quality 90: mean (R - G) and (B - G), back - source\n");
+  for (const Picture& p : pictures) {
+    if (p.gray) continue;
+    const std::vector<std::uint8_t> back = DecodeColour(p, 90, 100);
+    if (back.empty()) continue;
+    double redGreen = 0, blueGreen = 0;
+    const double count = double(p.width) * p.height;
+    for (std::size_t i = 0; i < std::size_t{p.width} * p.height; ++i) {
+      const double r = back[3 * i], g = back[3 * i + 1], b = back[3 * i + 2];
+      const double sr = p.bgr[3 * i + 2], sg = p.bgr[3 * i + 1], sb = p.bgr[3 * i];
+      redGreen += (r - g) - (sr - sg), blueGreen += (b - g) - (sb - sg);
+    }
+    std::printf("  %-10s R - G %+6.3f  B - G %+6.3f\n", p.name.c_str(), redGreen / count, blueGreen / count);
   }
   std::printf("gray pictures as colour streams (speed 1): mean G - R, G - B, level shift (back - source)\n");
   for (const Picture& p : pictures) {

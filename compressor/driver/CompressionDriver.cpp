@@ -10,6 +10,7 @@
 #include "compressor/model/CodingSchedule.h"
 #include "compressor/model/RangeTree.h"
 #include "compressor/planes/ChannelPlanes.h"
+#include "compressor/planes/FirstDomainBlock.h"
 #include "compressor/planes/PlaneEnlargement.h"
 #include "compressor/search/ChannelPass.h"
 #include "compressor/stream/BitSectionIndex.h"
@@ -107,6 +108,12 @@ std::int32_t CodePass(CompressorContext& context, Region& region, RangeTree* tre
     job.writeEntryTables = region.index == 0;
     run.pictureIndex->SetStreamBase(context.output);
   } else {
+    const std::int32_t* top = Tables().LevelQuantiser(record.largestBlockLog2);
+    for (std::uint32_t c = 0; c < record.channelCount; ++c) {
+      std::int32_t level = 0;
+      job.firstBlocks[c] = trees[c].FirstBlock(top, record.largestBlockLog2, &level);
+      job.firstBlockLevels[c] = static_cast<std::uint8_t>(level);
+    }
     const ChannelGeometry& g = region.channel[0];
     firstPassBytes = static_cast<std::uint32_t>(
         static_cast<std::uint64_t>(double(g.paddedWidth) * g.paddedHeight * BitsPerPixelFactor() * 3.0) >> 3);
@@ -178,6 +185,7 @@ std::int32_t EncodeRegion(CompressorContext& context, Region& region, std::uint3
   record.bufferBytes = std::uint64_t{alone ? region.height : record.height} * context.stride;
   region.bufferOffset = RegionBufferOffset(record, region, alone ? 0 : region.x, alone ? 0 : region.y);
   if (const std::int32_t status = ExtractColourPlanes(context, record, region)) return status;
+  MoveFirstDomainBlockToItsLevel(record, region);
 
   RangeTree trees[kMaxChannels];
   for (std::uint32_t c = 0; c < record.channelCount; ++c)

@@ -254,14 +254,17 @@ std::int32_t MeanOf(const RangeNode* n) {
 std::int32_t Clamp255(std::int32_t v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 }  // namespace
 
+std::int32_t QuantisedLevel(const std::int32_t* quantiser, std::int32_t prediction, std::int32_t mean) {
+  return Clamp255(prediction - quantiser[prediction - mean]);
+}
+
 void RangeTree::QuantiseChildMeans(std::uint32_t x, std::uint32_t y, std::uint32_t level, std::int32_t prediction,
                                    const std::int32_t* const quantisers[5]) {
   RangeNode* n = FindCodedNode(x, y, level);
   if (!n) return;
   if (n->quantisedDifference == kUnquantised) {
-    const std::int32_t q = quantisers[level][prediction - MeanOf(n)];
-    n->quantisedDifference = static_cast<std::int16_t>(q);
-    prediction = Clamp255(prediction - q);
+    n->quantisedDifference = static_cast<std::int16_t>(quantisers[level][prediction - MeanOf(n)]);
+    prediction = QuantisedLevel(quantisers[level], prediction, MeanOf(n));
   }
   if (level >= 1) {
     const std::uint32_t h = blockUnit_ << (level - 1);
@@ -272,13 +275,20 @@ void RangeTree::QuantiseChildMeans(std::uint32_t x, std::uint32_t y, std::uint32
   }
 }
 
+const RangeNode* RangeTree::FirstBlock(const std::int32_t* topQuantiser, std::uint32_t topLevel,
+                                       std::int32_t* level) const {
+  const RangeNode* n = FindCodedNode(0, 0, topLevel);
+  if (n) *level = QuantisedLevel(topQuantiser, kFirstPrediction, MeanOf(n));
+  return n;
+}
+
 std::int32_t RangeTree::QuantiseMeans(const std::int32_t* const quantisers[5], std::uint32_t topLevel) {
   if (!roots_ || topLevel > 4) return FXENC_UNSUPPORTED_LAYOUT;
   const std::uint32_t side = blockUnit_ << topLevel;
   const std::uint32_t columns = (planeWidth_ + side - 1) / side, rows = (planeHeight_ + side - 1) / side;
   std::int32_t* predictions = AllocateArray<std::int32_t>(std::size_t{columns} + 1);
   if (!predictions) return FXENC_NO_MEMORY;
-  predictions[0] = 128;
+  predictions[0] = kFirstPrediction;
   std::int32_t status = FXENC_OK;
   for (std::uint32_t row = 0; row < rows && status == FXENC_OK; ++row) {
     const std::uint32_t y = row * side;
@@ -290,9 +300,8 @@ std::int32_t RangeTree::QuantiseMeans(const std::int32_t* const quantisers[5], s
         status = FXENC_UNSUPPORTED_LAYOUT;
         break;
       }
-      const std::int32_t q = quantisers[topLevel][predictions[i] - MeanOf(n)];
-      n->quantisedDifference = static_cast<std::int16_t>(q);
-      const std::int32_t r = Clamp255(predictions[i] - q);
+      n->quantisedDifference = static_cast<std::int16_t>(quantisers[topLevel][predictions[i] - MeanOf(n)]);
+      const std::int32_t r = QuantisedLevel(quantisers[topLevel], predictions[i], MeanOf(n));
       if (row == 0) predictions[i + 1] = r;  // the first row predicts from the left neighbour
       predictions[i] = r;                    // the row below predicts from this block
       if (topLevel > 0) {

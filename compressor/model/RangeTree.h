@@ -18,6 +18,12 @@ struct SearchJob;
 
 inline constexpr std::int16_t kUnquantised = -1000;
 inline constexpr std::uint32_t kMaxTreeDepth = 7;  // 128x128 roots
+// Every tree's first top block is predicted from this; the others from their neighbours.
+inline constexpr std::int32_t kFirstPrediction = 128;
+
+// The level a block of the given whole mean comes back at when its difference from the
+// prediction goes through the quantiser (indexable by -255..255).
+std::int32_t QuantisedLevel(const std::int32_t* quantiser, std::int32_t prediction, std::int32_t mean);
 
 struct RangeNode : LibraryAllocated {
   std::uint8_t level = 0;  // 0 = 1x1
@@ -114,6 +120,10 @@ class RangeTree {
   // side 2^topLevel. quantisers[l] is level l's quantiser, indexable by -255..255. 0, -16
   // when a top block's corner has no coded node, -20 when memory runs out.
   std::int32_t QuantiseMeans(const std::int32_t* const quantisers[5], std::uint32_t topLevel);
+  // The coded block at the corner of the first top block, the one QuantiseMeans predicts
+  // from 128, and the level its mean comes back at through the top level's quantiser;
+  // null when the corner has no coded block.
+  const RangeNode* FirstBlock(const std::int32_t* topQuantiser, std::uint32_t topLevel, std::int32_t* level) const;
 
  private:
   RangeNode* NewNode(std::uint32_t level, RangeNode* parent);

@@ -76,7 +76,8 @@ class ChannelWriter {
           if (node->quantisedDifference == kUnquantised) return Fail(FXENC_UNSUPPORTED_LAYOUT);
           value = node->quantisedDifference;
         } else {
-          const std::uint32_t mean = node->meanTimes8 >> 3;
+          const bool first = channel_ < kMaxChannels && node == job_.firstBlocks[channel_];
+          const std::uint32_t mean = first ? job_.firstBlockLevels[channel_] : node->meanTimes8 >> 3;
           value = static_cast<std::int32_t>(mean > 255 ? 255 : mean);
         }
         std::uint32_t word = 0, length = 0;

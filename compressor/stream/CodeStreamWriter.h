@@ -15,6 +15,7 @@ struct CompressorContext;
 struct CodingSchedule;
 class BitSectionIndex;
 class RangeTree;
+struct RangeNode;
 
 struct PackJob {
   const CodingSchedule* schedule = nullptr;
@@ -28,6 +29,11 @@ struct PackJob {
   // The level entry tables are written by channel 0, except in the final pass of a region
   // other than the first: the final stream holds one table per level, in region 0.
   bool writeEntryTables = true;
+  // In a first pass, each channel's first block (RangeTree::FirstBlock), whose mean is
+  // written as the level the final stream brings it back at: the closed loop rebuilds the
+  // picture a reader of the final stream will.
+  const RangeNode* firstBlocks[kMaxChannels] = {};
+  std::uint8_t firstBlockLevels[kMaxChannels] = {};
 };
 
 // Writes every channel of the job in the record's coding mode (1 raw fields, 16 prefix

@@ -328,6 +328,50 @@ TEST(Driver, TheClosedLoopsDecoderStatusesReachTheCallerAndEveryContextIsDestroy
   InstallReferenceDecoder(nullptr);
 }
 
+// The library's decoder of the closed loop, keeping a copy of the first channel's plane it
+// hands back: the reference the final pass codes against.
+struct ReferenceKeeper {
+  static inline std::vector<std::uint8_t> plane;
+  static inline std::int32_t stride;
+  static FxdStatus OV_CDECL Planes(FxdHandle h, std::uint8_t* const* p, const std::int32_t* strides) {
+    const FxdStatus status = LibraryReferenceDecoder()->getPlanes(h, p, strides);
+    stride = strides[0];
+    plane.assign(p[0], p[0] + std::size_t(stride) * stride);  // square regions only
+    return status;
+  }
+};
+
+TEST(Driver, TheClosedLoopRebuildsTheFirstBlockAtTheLevelTheFinalStreamGivesIt) {
+  // A flat 100 in a region of 64 x 64: the final stream predicts its first block from 128
+  // and brings it back at 98 (128 - 100 = 28 goes to 30 in the fine steps), its neighbours
+  // at 100 from it. The first pass carries the whole means, but the final pass must code
+  // against what a reader will rebuild: the first block at 98 and its texture around it,
+  // the far side of the region flat at 100.
+  const ReferenceDecoder* library = LibraryReferenceDecoder();
+  ASSERT_NE(library, nullptr);
+  const ReferenceDecoder keeper{library->create, library->decode, ReferenceKeeper::Planes, library->destroy};
+  InstallReferenceDecoder(&keeper);
+  const std::vector<std::uint8_t> picture(64 * 64 * 3, 100);
+  for (const std::int32_t speed : {1, 60, 100}) {
+    SCOPED_TRACE(::testing::Message() << "speed " << speed);
+    ReferenceKeeper::plane.clear();
+    RunSettings s;
+    s.speed = speed;
+    s.quality = 100;
+    ASSERT_EQ(CompressWhole(picture, 64, 64, s).status, 0);
+    ASSERT_EQ(ReferenceKeeper::stride, 64);
+    const std::vector<std::uint8_t>& plane = ReferenceKeeper::plane;
+    std::int32_t corner = 0;
+    for (std::int32_t y = 0; y < 4; ++y)
+      for (std::int32_t x = 0; x < 4; ++x) corner += plane[y * 64 + x];
+    EXPECT_GE(corner, 16 * 98) << "first block's mean, in 16ths";
+    EXPECT_LT(corner, 16 * 99) << "first block's mean, in 16ths";
+    for (std::int32_t y = 32; y < 64; ++y)
+      for (std::int32_t x = 32; x < 64; ++x) ASSERT_EQ(plane[y * 64 + x], 100) << "(" << x << ", " << y << ")";
+  }
+  InstallReferenceDecoder(nullptr);
+}
+
 std::int32_t g_calls = 0, g_cancelAt = 0;
 std::int16_t FXENC_CALL CancelLater(std::int32_t, std::int32_t) { return ++g_calls >= g_cancelAt ? 1 : 0; }
 
@@ -618,7 +662,7 @@ TEST(Driver, InputFormatsTheCoderDoesNotTakeAreRefused) {
 TEST(Driver, StreamsArePinnedWhateverKernelsTheSearchesRun) {
   // The same bytes natively and under Wine, with the vector kernels and with the plain ones
   // (this program also runs with OV_PLAIN_PASSES set).
-  const std::uint32_t expected[6] = {3225468060u, 3653906713u, 299350927u, 1207959256u, 1273907081u, 3108623614u};
+  const std::uint32_t expected[6] = {427795771u, 4256319735u, 585724988u, 1996126434u, 1188196070u, 1427263495u};
   const std::int32_t speeds[6] = {1, 20, 40, 60, 80, 100};
   const std::vector<std::uint8_t> picture = testing::TestPicture(96, 80, 288, 11);
   for (int i = 0; i < 6; ++i) {

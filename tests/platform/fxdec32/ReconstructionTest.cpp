@@ -1,14 +1,18 @@
 // The levels fxdec32 rebuilds: a stream of chosen codes, written by the coder's section and
 // header writers, decoded against a reference worked out here from the rules of the model;
-// and flat pictures through fxenc32 and fxdec32, which must come back at their own level.
+// and flat pictures and a photograph through fxenc32 and fxdec32, which must come back at
+// their own level at every speed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "compressor/search/SearchConstants.h"
+#include "platform/fxdec32/FifReconstruction.h"
+#include "platform/fxdec32/FifSectionReader.h"
 #include "platform/fxdec32/Fxdec32.h"
 #include "tests/compressor/FifFixtures.h"
 #include "tests/platform/fxdec32/WrittenStreams.h"
@@ -197,14 +201,106 @@ TEST(Fxdec32Reconstruction, FlatPicturesComeBackAtTheirLevel) {
     for (std::size_t i = 0; i < back.size(); i += 3) tinted += back[i] != back[i + 1] || back[i + 2] != back[i + 1];
     EXPECT_EQ(tinted, 0u) << "gray pixels with R, G, B not equal";
   };
-  // Colours at the slower speeds only: at 40 and above, with the smaller blocks those
-  // schedules start from, a flat colour's E, U or V can settle into a texture a level off in
-  // places.
   for (std::int32_t speed : {1, 20, 40, 60, 80, 100}) {
     for (const auto& gray : grays)
       for (std::int32_t format : {0, 1}) check(gray, speed, format, true, false);
-    if (speed < 40)
-      for (const Colour& colour : colours) check(colour.rgb, speed, 0, false, colour.everyPixel);
+    for (const Colour& colour : colours) check(colour.rgb, speed, 0, false, colour.everyPixel);
+  }
+}
+
+// The mean of (sample - colour) over R, G, B pixels of a flat colour.
+double MeanError(const std::vector<std::uint8_t>& rgb, const std::uint8_t colour[3]) {
+  double sum = 0;
+  for (std::size_t i = 0; i < rgb.size(); ++i) sum += double(rgb[i]) - colour[i % 3];
+  return rgb.empty() ? 0 : sum / double(rgb.size());
+}
+
+TEST(Fxdec32Reconstruction, FlatGreysComeBackAtTheirLevelAtEverySpeed) {
+  // A region's first block is predicted from 128 and in the quantiser's coarse steps comes
+  // back off its level: 20 two below, 140 and 254 one below, 135 one above; 1 and 255 are
+  // the ends of the range a refinement keeps to. However a speed's blocks take that miss, or
+  // any other, to the rest of the picture, texture has no mean: the mean error is the level
+  // lost. (Black is no such level: a refinement's prediction is kept within 1..255, so a
+  // black area copied by refinements comes back one above.)
+  const std::uint8_t ten[3] = {10, 10, 10};
+  ASSERT_EQ(MeanError(std::vector<std::uint8_t>(30, 11), ten), 1.0);  // the measure sees a level
+  const std::uint8_t greys[] = {1, 20, 135, 140, 254, 255};
+  for (const std::int32_t speed : {1, 20, 60, 100})
+    for (const std::uint8_t grey : greys) {
+      const std::uint8_t rgb[3] = {grey, grey, grey};
+      const std::vector<std::uint8_t> back = FlatRoundTrip(rgb, speed, 0);
+      ASSERT_EQ(back.size(), std::size_t{kFlatWidth} * kFlatHeight * 3);
+      EXPECT_LE(std::fabs(MeanError(back, rgb)), 0.1) << "grey " << int(grey) << " at speed " << speed;
+    }
+}
+
+// The E, U and V planes a reader rebuilds from a stream, region by region, cut to the
+// picture; empty when the stream cannot be read.
+std::vector<std::uint8_t> RebuiltPlanes(const std::vector<std::uint8_t>& stream, std::uint32_t width,
+                                        std::uint32_t height) {
+  FifStreamHeader header;
+  LevelEntries entries;
+  if (ParseFifHeader(stream.data(), stream.size(), &header) != 0 || header.channels != 3 ||
+      ReadLevelEntries(header, stream.data(), kLevels, &entries) != 0)
+    return {};
+  std::vector<std::uint8_t> cut(3 * std::size_t{width} * height);
+  for (std::uint32_t i = 0; i < header.RegionCount(); ++i) {
+    RegionCodes codes;
+    std::vector<std::uint8_t> planes[3];
+    if (ReadRegionCodes(header, stream.data(), entries, i, kLevels, &codes) != 0 ||
+        ReconstructRegion(header, entries, codes, planes) != 0)
+      return {};
+    const RegionRect& r = codes.rect;
+    for (std::uint32_t c = 0; c < 3; ++c)
+      for (std::uint32_t y = r.y; y < std::min(r.y + r.height, height); ++y)
+        for (std::uint32_t x = r.x; x < std::min(r.x + r.width, width); ++x)
+          cut[(c * std::size_t{height} + y) * width + x] = planes[c][std::size_t{y - r.y} * r.width + x - r.x];
+  }
+  return cut;
+}
+
+TEST(Fxdec32Reconstruction, APhotographsPlanesComeBackAtTheirLevel) {
+  // A colour photograph, whole, at speeds that start from blocks of 16, 8 and 4: the mean
+  // error of each plane the reader rebuilds against the coder's planes of the source,
+  // E = (B + G + R + 1) / 3, U = (G - R + 257) / 2 and V = (G - B + 257) / 2 (halves down,
+  // at most 255). A photograph's blocks take every fraction of a level, so a rebuild that
+  // puts them off their level by a share of one moves these means by a tenth.
+  constexpr std::uint32_t kWidth = 451, kHeight = 300;
+  const std::vector<std::uint8_t> bgr = fxenc::testing::SampleCrop("chelsea.png", kWidth, kHeight);
+  ASSERT_EQ(bgr.size(), std::size_t{kWidth} * kHeight * 3);
+  constexpr std::size_t kPixels = std::size_t{kWidth} * kHeight;
+  std::vector<std::uint8_t> source(3 * kPixels);
+  for (std::size_t i = 0; i < kPixels; ++i) {
+    const int b = bgr[3 * i], g = bgr[3 * i + 1], r = bgr[3 * i + 2];
+    source[i] = static_cast<std::uint8_t>((b + g + r + 1) / 3);
+    source[kPixels + i] = static_cast<std::uint8_t>(std::min(255, (g - r + 257) / 2));
+    source[2 * kPixels + i] = static_cast<std::uint8_t>(std::min(255, (g - b + 257) / 2));
+  }
+  const std::pair<std::int32_t, std::int32_t> runs[] = {{1, 100}, {20, 90}, {60, 90}};  // speed, quality
+  for (const auto& [speed, quality] : runs) {
+    const bool first = speed == runs[0].first;
+    fxenc::testing::RunSettings s;
+    s.speed = speed;
+    s.quality = quality;
+    const auto run = fxenc::testing::CompressWhole(bgr, kWidth, kHeight, s);
+    ASSERT_EQ(run.status, 0);
+    const std::vector<std::uint8_t> planes = RebuiltPlanes(run.stream, kWidth, kHeight);
+    ASSERT_EQ(planes.size(), source.size());
+    if (first) {
+      // The planes are the ones the reader turns into the picture it hands out.
+      const auto decoded = fxenc::testing::DecodeStream(run.stream.data(), run.stream.size());
+      ASSERT_EQ(decoded.rgb.size(), 3 * kPixels);
+      for (std::size_t i = 0; i < kPixels; ++i) {
+        std::uint8_t rgb[3];
+        EuvToRgb(planes[i], planes[kPixels + i], planes[2 * kPixels + i], &rgb[0], &rgb[1], &rgb[2]);
+        ASSERT_TRUE(std::equal(rgb, rgb + 3, decoded.rgb.begin() + 3 * i)) << "pixel " << i;
+      }
+    }
+    for (std::uint32_t c = 0; c < 3; ++c) {
+      double sum = 0;
+      for (std::size_t i = c * kPixels; i < (c + 1) * kPixels; ++i) sum += double(planes[i]) - source[i];
+      EXPECT_LE(std::fabs(sum / kPixels), 0.05) << "plane " << "EUV"[c] << " at speed " << speed << ", quality " << quality;
+    }
   }
 }
 
