@@ -19,12 +19,14 @@
 # Usage: OvhostFreshSession.sh <run.sh> <wine-run.sh> <build's prefix> <ovhost.exe> <format plug-in>
 #        <file.vxl> <Google Test program> <scratch folder>
 set -um  # each run in a process group of its own, which an interrupt is sent to
+# The session has a display of its own: a prefix being made, and a run held stopped, never
+# stand in the way of the windows other tests show.
+unset DISPLAY
 run=$1 wine_run=$2 build_prefix=$3 ovhost=$4 plugin=$5 vxl=$6 gtest=$7 folder=$8
 tree="$folder/tree"
 prefix="$tree/build/win64/wineprefix"
 session="$tree/build/win64/wine-session"  # where Wine's server keeps its folder (its tmp)
-# Whatever happens, nothing of the scratch session is left running: its server, and its
-# display when it has one (without DISPLAY).
+# Whatever happens, nothing of the scratch session is left running: its server and its display.
 leave_nothing() {
   local number pid
   WINEPREFIX="$prefix" TMPDIR="$session/tmp" timeout 60 wineserver -k 2>/dev/null
