@@ -132,13 +132,15 @@ wine_environment() {  # [prefix]
 
 # One 24-bit X display for the Windows tests that open windows; exports DISPLAY and XVFB_PID.
 # It runs in a session of its own, so that an interrupt meant for the run that started it does
-# not end it under the other runs that share it (see wine_session_join).
+# not end it under the other runs that share it (see wine_session_join), and it is no child of
+# this shell, which it outlives: a shell waiting for a step's end would otherwise wait for it.
 start_display() {
   local fifo number=""
   fifo=$(mktemp -u "$SESSION/xvfb.XXXXXX")
   mkfifo "$fifo"
-  setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" </dev/null >/dev/null 2>&1 8>&- &
-  XVFB_PID=$!
+  # (the output's pipe let go before the FIFO, whose opening waits for its reader below)
+  XVFB_PID=$( (setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp </dev/null >/dev/null 2>&1 8>&- 3>"$fifo" &
+    echo $!) 2>/dev/null)
   read -r -t 30 number <"$fifo" || true
   rm -f "$fifo"
   if [ -z "$number" ]; then
@@ -359,7 +361,8 @@ end_step() {
   DESCENDANTS=()
   descendants "$STEP_PID"
   kill -TERM "$STEP_PID" "${DESCENDANTS[@]}" 2>/dev/null || true
-  wait "$STEP_PID" 2>/dev/null || true
+  # (only while it is there: a wait this trap interrupted may have taken its end already)
+  ! kill -0 "$STEP_PID" 2>/dev/null || wait "$STEP_PID" 2>/dev/null || true
   STEP_PID=""
 }
 

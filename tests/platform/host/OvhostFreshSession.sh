@@ -71,7 +71,6 @@ none_of_the_prefix() { [ -z "$(prefix_processes)" ]; }
 # The host process of a run writing to a name (a pattern): Wine's loader, which soon shows the
 # program's own command line (not run.sh's or wine-run.sh's).
 host_process() { pgrep -f "^([^ ]*wine[^ ]* )?[^ ]*ovhost\.exe .*$1" | head -n 1; }
-has_host() { [ -n "$(host_process "$1")" ]; }
 
 # A prefix not yet made, its first run interrupted while Wine makes it (its folders are there,
 # its system's files not yet).
@@ -129,11 +128,11 @@ wait $holder
 
 # The first run's TMPDIR goes while the session goes on.
 mkdir -p "$folder/tA" "$folder/tB" "$folder/tC"
-TMPDIR="$folder/tA" "$tree/run.sh" ovhost open "$plugin" "$vxl" "$folder/tmpdir.png" --percent 400 >"$folder/tA.log" 2>&1 &
+TMPDIR="$folder/tA" "$tree/run.sh" ovhost open "$plugin" "$vxl" "$folder/tmpdir.png" --percent 800 --speed turbo >"$folder/tA.log" 2>&1 &
 held_run=$!
-wait_for 120 has_host "$folder/tmpdir\.png" || fail "the run under tA never started its host"
+wait_for 120 host_writing "$folder" || fail "the run under tA never started writing"
 held=$(host_process "$folder/tmpdir\.png")
-[ -z "$held" ] || kill -STOP "$held"
+[ -n "$held" ] && kill -STOP "$held" || fail "no host process to hold stopped"
 TMPDIR="$folder/tB" info_works "a run under tB beside the first under tA"
 [ -z "$held" ] || kill -CONT "$held"
 status=0
@@ -149,12 +148,12 @@ wait_for 60 none_of_the_prefix || fail "processes of the prefix were left after 
 
 # A program of the prefix started through wine-run.sh, stopped while an ./ovhost run comes
 # and goes.
-"$wine_run" "$prefix" "$ovhost" --unattended open "$plugin" "$vxl" "$folder/beside.png" --percent 400 \
+"$wine_run" "$prefix" "$ovhost" --unattended open "$plugin" "$vxl" "$folder/beside.png" --percent 800 --speed turbo \
   >"$folder/beside.log" 2>&1 &
 beside=$!
-wait_for 120 has_host "$folder/beside\.png" || fail "the program started through wine-run.sh never came"
+wait_for 120 host_writing "$folder" || fail "the program started through wine-run.sh never started writing"
 held=$(host_process "$folder/beside\.png")
-[ -z "$held" ] || kill -STOP "$held"
+[ -n "$held" ] && kill -STOP "$held" || fail "no host process to hold stopped"
 info_works "the ./ovhost run beside a program started through wine-run.sh"
 [ -z "$held" ] || kill -CONT "$held"
 status=0

@@ -6,8 +6,9 @@
 # - a save under the C locale, and saves under TMPDIRs whose names Windows cannot take, end
 #   with status 0;
 # - four runs at once (three opens and a save) each end with status 0 and an output that is
-#   whole; the long open is held stopped while the other three start and end, so it is surely
-#   mid-run when they end; the read runs under a TMPDIR of its own and shares the Wine server;
+#   whole; the long open is held stopped (while it writes its picture) while the other three
+#   start and end, so it is surely mid-run when they end; the read runs under a TMPDIR of its
+#   own and shares the Wine server;
 # - a save whose host process is killed (outright, or as by Ctrl-C, which leaves Wine's loader
 #   with status 0) ends non-zero, leaves the file it would have replaced byte-identical and no
 #   temporary file, in a folder named outside the system's code page and in one on drive C:.
@@ -60,11 +61,11 @@ for tmp in "$folder/тмп" "$folder/q\"*." "$folder/line"$'\n'"break"; do
 done
 
 # Four runs at once.
-"$run" ovhost open "$plugin" "$folder/camera.vxl" "$folder/long.png" --percent 400 >"$folder/long.log" 2>&1 &
+"$run" ovhost open "$plugin" "$folder/camera.vxl" "$folder/long.png" --percent 800 --speed turbo >"$folder/long.log" 2>&1 &
 long=$!
-wait_for 120 has_host long.png || fail "the long open's host process never came"
+wait_for 120 host_writing "$folder" || fail "the long open never started writing"
 held=$(host_process long.png)
-[ -z "$held" ] || kill -STOP "$held"
+[ -n "$held" ] && kill -STOP "$held" || fail "no host process to hold stopped"
 "$run" ovhost open "$plugin" "$folder/camera.vxl" "$folder/quarter.png" --percent 25 >"$folder/quarter.log" 2>&1 &
 quarter=$!
 mkdir -p "$folder/other-tmp"
@@ -79,7 +80,7 @@ done
 [ -z "$held" ] || kill -CONT "$held"
 wait $long || fail "the long open, mid-run when the others ended, ended with status $?"
 cat "$folder"/long.log "$folder"/quarter.log "$folder"/whole.log "$folder"/again.log
-png_whole "$folder/long.png" 2048x2048 || fail "long.png is not a whole 2048 x 2048 PNG"
+png_whole "$folder/long.png" 4096x4096 || fail "long.png is not a whole 4096 x 4096 PNG"
 png_whole "$folder/quarter.png" 128x128 || fail "quarter.png is not a whole 128 x 128 PNG"
 png_whole "$folder/whole.png" 512x512 || fail "whole.png is not a whole 512 x 512 PNG"
 cmp -s "$folder/again.vxl" "$folder/camera.vxl" || fail "again.vxl differs from the same save made alone"

@@ -10,3 +10,7 @@ wait_for() {
     sleep 0.02
   done
 }
+# Whether a host process is writing an output in folder: one of its temporary files there has
+# bytes in it. A Wine process held stopped only then holds nothing other programs on its
+# display wait for (stopped while it starts or shows a window, it may).
+host_writing() { find "$1" -maxdepth 1 -name '~ov*.tmp' -size +0 2>/dev/null | grep -q .; }
