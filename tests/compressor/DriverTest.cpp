@@ -153,7 +153,9 @@ TEST(Partition, TheCoderTakesEverySizeTheDecoderCanOpenAndNoOther) {
         SCOPED_TRACE(::testing::Message() << width << " x " << height << " box " << box);
         const bool areaTaken = FxencPictureSizeSupported(width, height) != 0;
         const std::int32_t answer = CoderAnswer(width, height, box);
-        if (box == 256) EXPECT_EQ(answer == 0, areaTaken);
+        if (box == 256) {
+          EXPECT_EQ(answer == 0, areaTaken);
+        }
         if (!areaTaken) {
           EXPECT_EQ(answer, FXENC_BAD_IMAGE_SIZE);
           continue;
@@ -167,8 +169,9 @@ TEST(Partition, TheCoderTakesEverySizeTheDecoderCanOpenAndNoOther) {
         const fxdec::FifStreamHeader h = HeaderOf(p, width, height);
         if (answer == 0) {
           EXPECT_LE(WindowBytes(h, 4, 64), fxdec::kDecodeMemoryLimit);
-          if (box == 256)
+          if (box == 256) {
             EXPECT_LE(WindowBytes(h, 4, 64), std::uint64_t{h.paddedWidth} * h.paddedHeight * 3 + 8 * kMiB);
+          }
         } else {
           EXPECT_EQ(answer, FXENC_BAD_IMAGE_SIZE);
           EXPECT_GT(WindowBytes(h, 1, 1), fxdec::kDecodeMemoryLimit);
