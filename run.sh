@@ -472,7 +472,7 @@ host_processes() {  # report
 # its step has ended (its parent, timeout, was killed alone): what it would still write must
 # not come after the run's last words.
 host_gone() {  # report
-  local pids tries
+  local pids tries signal
   for signal in TERM KILL; do
     tries=500
     pids=$(host_processes "$1")
@@ -490,8 +490,9 @@ host_gone() {  # report
 # otherwise resolves them by Windows rules (".." taken as text, trailing dots dropped, letter
 # case ignored): for each argument that may be a name, its folder part as typed and that
 # folder's real path (its links followed), empty when there is no such folder; the argument
-# itself the same way, as a folder files may be named in; and the current folder. NUL-ended records "folder <typed>" and "real <path>" (see
-# platform/imagefile/FileNames.h). Names with a drive letter are Windows names already.
+# itself the same way, as a folder files may be named in; and the current folder.
+# NUL-ended records "folder <typed>" and "real <path>" (see platform/imagefile/FileNames.h).
+# Names with a drive letter are Windows names already.
 name_folder() {  # typed
   local typed=$1 real="" parent
   while [ "${#typed}" -gt 1 ] && [ "${typed%/}" != "$typed" ]; do typed=${typed%/}; done
@@ -570,13 +571,12 @@ run_ovhost() {
   : >"$RUN_DIR/report"
   OVHOST_RUN_REPORT="$RUN_DIR/report"
   write_name_folders "$names" "$@"
-  local limit=3600
+  # Attended, somebody sees the dialogs: no time limit (a year).
+  local limit=31536000
   if [ $attended -eq 0 ]; then
     set -- --unattended "$@"
     limit=${OVHOST_TIMEOUT:-3600}
   fi
-  # Attended, somebody sees the dialogs: no time limit (a year).
-  [ $attended -eq 0 ] || limit=31536000
   OVHOST_REPORT="Z:$OVHOST_RUN_REPORT" OVHOST_NAMES="Z:$names" bounded "$limit" "$WINE" "$exe" "$@" \
     2>"$errors" || status=$?
   host_gone "$OVHOST_RUN_REPORT"

@@ -203,11 +203,11 @@ struct NamedFolder {
 };
 NamedFolder FolderNamed(const std::string& shown) { return {shown, FullPath(shown.empty() ? "." : shown)}; }
 
-// " as <file>" for the FIF file an export wrote: the plug-in records the folder it wrote into
-// ('ovPS'), and a file there named after the image is the one it proposed; else nothing, as
-// for a name typed into its dialog. The file is named as the user named its folder (the
-// folder given, or the image's own, where its dialog proposes to write), else as recorded.
-std::string ExportedFileText(const HostServices& services, const std::string& image,
+// The FIF file an export wrote: the plug-in records the folder it wrote into ('ovPS'), and a
+// file there named after the image is the one it proposed; else empty, as for a name typed
+// into its dialog. The file is named as the user named its folder (the folder given, or the
+// image's own, where its dialog proposes to write), else as recorded.
+std::string ExportedFileName(const HostServices& services, const std::string& image,
                              const std::vector<NamedFolder>& named) {
   std::vector<DescriptorItem> items;
   if (!services.StoredDescriptor(&items)) return "";
@@ -220,9 +220,9 @@ std::string ExportedFileText(const HostServices& services, const std::string& im
     if (FileBytes(Utf8Text(folder) + "\\" + name) < 0) return "";
     for (const NamedFolder& f : named) {
       if (_wcsicmp(f.full.c_str(), folder.c_str()) != 0) continue;
-      return " as " + (f.shown.empty() ? name : f.shown + (f.shown.back() == '/' ? "" : "/") + name);
+      return f.shown.empty() ? name : f.shown + (f.shown.back() == '/' ? "" : "/") + name;
     }
-    return " as " + Utf8Text(folder) + "\\" + name;
+    return Utf8Text(folder) + "\\" + name;
   }
   return "";
 }
@@ -449,6 +449,7 @@ int Run(int argc, char** argv) {
           return Failed(refusal);
       std::vector<std::string> notes;
       if (!WriteDocumentPng(args[2], document, &error, &notes)) return Failed(error);
+      // Every one is noted before any is told: a run cut short meanwhile names them all.
       for (const std::string& name : written) ReportPlaced(name);
       for (const std::string& name : written) std::printf("wrote %s\n", name.c_str());
       if (const int left = DocumentPngChannelsLeftOut(document); left > 0)
@@ -497,9 +498,9 @@ int Run(int argc, char** argv) {
     if (result != 0) {
       failure = FailureText("export", args[1], result, nullptr);
     } else {
-      const std::string as = ExportedFileText(services, args[1], folders);
-      ReportPlaced(as.empty() ? "the FIF file of " + args[1] : as.substr(4));
-      std::printf("exported %s%s\n", args[1].c_str(), as.c_str());
+      const std::string exported = ExportedFileName(services, args[1], folders);
+      ReportPlaced(exported.empty() ? "the FIF file of " + args[1] : exported);
+      std::printf("exported %s%s\n", args[1].c_str(), exported.empty() ? "" : (" as " + exported).c_str());
     }
   }
   if (log) {

@@ -99,7 +99,7 @@ int LinkNewName(const std::string& existing, const std::string& name) {
   const DWORD why = GetLastError();
   return why == ERROR_ALREADY_EXISTS || why == ERROR_FILE_EXISTS ? EEXIST : EIO;
 #else
-  return link(existing.c_str(), name.c_str()) == 0 ? 0 : errno;
+  return link(FilePath(existing).c_str(), FilePath(name).c_str()) == 0 ? 0 : errno;
 #endif
 }
 
