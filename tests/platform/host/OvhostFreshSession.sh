@@ -68,9 +68,6 @@ prefix_processes() {
   done
 }
 none_of_the_prefix() { [ -z "$(prefix_processes)" ]; }
-# The host process of a run writing to a name (a pattern): Wine's loader, which soon shows the
-# program's own command line (not run.sh's or wine-run.sh's).
-host_process() { pgrep -f "^([^ ]*wine[^ ]* )?[^ ]*ovhost\.exe .*$1" | head -n 1; }
 
 # A prefix not yet made, its first run interrupted while Wine makes it (its folders are there,
 # its system's files not yet).

@@ -74,12 +74,12 @@ done
 [ ! -e b/out.png ] || fail "the open to lnk/../b/out.png wrote b/out.png"
 
 # The same open killed while it writes its (large) picture: no temporary is left anywhere.
-host_process() { pgrep -f "^([^ ]*wine[^ ]* )?[^ ]*ovhost\.exe .*lnk/\.\./b/big\.png" | head -n 1; }
 writing() { find b elsewhere/b -name '~ov*.tmp' -size +0 2>/dev/null | grep -q .; }
 "$run" ovhost open "$plugin" keep.vxl lnk/../b/big.png --size 8000x8000 --speed turbo >killed.log 2>&1 &
 open=$!
-if wait_for 300 writing && [ -n "$(host_process)" ]; then
-  kill -KILL "$(host_process)"
+big='lnk/\.\./b/big\.png'
+if wait_for 300 writing && [ -n "$(host_process "$big")" ]; then
+  kill -KILL "$(host_process "$big")"
 else
   fail "the open never started writing its picture"
 fi

@@ -40,12 +40,9 @@ fail() {
   failed=1
 }
 
-# The host process of the run writing to name: Wine's loader, which soon shows the program's
-# own command line (not the timeout around it, nor run.sh).
-host_process() { pgrep -f "^([^ ]*wine[^ ]* )?[^ ]*ovhost\.exe .*$1" | head -n 1; }
-has_host() { [ -n "$(host_process "$1")" ]; }
 # shellcheck source=support/WaitFor.sh
 source "$(dirname "${BASH_SOURCE[0]}")/support/WaitFor.sh"
+has_host() { [ -n "$(host_process "$1")" ]; }
 # Width and height of a PNG (its header), and whether it ends with its end chunk.
 png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{ print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4 "x" $5 * 16777216 + $6 * 65536 + $7 * 256 + $8 }'; }
 png_whole() { [ -f "$1" ] && [ "$(tail -c 8 "$1" | head -c 4)" = "IEND" ] && [ "$(png_size "$1")" = "$2" ]; }
