@@ -84,6 +84,13 @@ build_win64() {
   log "win64 build (MinGW-w64 x86_64)"
   configure_and_build win64 "${WIN64_SETTINGS[@]}"
 }
+# The native tools the Windows builds are run with (ovlaunch, the launcher of ./ovhost and of
+# the programs run under Wine), in a tree of their own without sanitizers.
+LAUNCHER="$ROOT/build/tools/bin/ovlaunch"
+build_tools() {
+  configure tools -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOV_SANITIZE=OFF -DOV_TESTS=OFF -DOV_BENCH=OFF -DOV_DEBUG_INFO=none
+  quiet_build tools ovlaunch
+}
 build_win32() {
   log "win32 build (MinGW-w64 i686: the libraries, DLLs, plug-ins and programs, compiled and linked only)"
   configure_and_build win32 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOV_DEBUG_INFO=none -DOV_TESTS=OFF -DOV_RUN_TESTS=OFF \
@@ -486,42 +493,6 @@ host_gone() {  # report
   done
 }
 
-# The folders of ./ovhost's names as this system finds them, for the host process, which
-# otherwise resolves them by Windows rules (".." taken as text, trailing dots dropped, letter
-# case ignored): for each argument that may be a name, its folder part as typed and that
-# folder's real path (its links followed), empty when there is no such folder; the argument
-# itself the same way, as a folder files may be named in; and the current folder.
-# NUL-ended records "folder <typed>" and "real <path>" (see platform/imagefile/FileNames.h).
-# Names with a drive letter are Windows names already.
-name_folder() {  # typed
-  local typed=$1 real="" parent
-  while [ "${#typed}" -gt 1 ] && [ "${typed%/}" != "$typed" ]; do typed=${typed%/}; done
-  if [ -z "$typed" ]; then
-    real=$(pwd -P 2>/dev/null) || real=""
-  elif [ -d "$typed" ]; then
-    real=$(realpath -e -- "$typed" 2>/dev/null) || real=""
-  else
-    parent=$(folder_part "$typed")
-    [ -n "$parent" ] || parent=.
-    [ ! -d "$parent" ] || real=$(realpath -e -- "$parent" 2>/dev/null) || real=""
-    [ -z "$real" ] || real="${real%/}/${typed##*/}"
-  fi
-  printf 'folder %s\0real %s\0' "$typed" "$real"
-}
-write_name_folders() {  # file, ovhost arguments...
-  local file=$1 name
-  shift
-  {
-    name_folder ""
-    for name in "$@"; do
-      case $name in -*) continue ;; custom=*) name=${name#custom=} ;; esac
-      [[ ! $name =~ ^[A-Za-z]:([/\\]|$) ]] || continue
-      [[ $name != */* ]] || name_folder "$(folder_part "$name" 2>/dev/null)"
-      name_folder "$name"
-    done
-  } >"$file"
-}
-
 # The report of the host process of ./ovhost's run (see platform/host/ExitReport.h), in this
 # run's folder of the session; without its status (the process was ended before it finished,
 # or the run was interrupted) the temporary files it noted are removed once it is gone. Once
@@ -550,9 +521,10 @@ run_ovhost() {
   local exe="$ROOT/build/win64/plugins/ovhost.exe"
   local plugins="$ROOT/build/win64/plugins"
   if [ ! -x "$exe" ] || [ ! -f "$plugins/Orvanta2/Orvanta 2.8bi" ] || [ ! -f "$plugins/Orvanta2FIF/Orvanta 2 FIF.8bi" ] ||
-    [ ! -f "$plugins/Fractal/fractal.8be" ]; then
+    [ ! -f "$plugins/Fractal/fractal.8be" ] || [ ! -x "$LAUNCHER" ]; then
     echo "ovhost: building the stand-in host and the plug-ins first (a few minutes, once)" >&2
     setup >&2
+    build_tools >&2 || return 1
     build_win64_targets ovhost orvanta2_folder orvanta2fif_folder fractal_folder || return 1
   fi
   if [ -z "${DISPLAY:-}" ] && [ $attended -eq 1 ]; then
@@ -570,7 +542,9 @@ run_ovhost() {
   local errors="$RUN_DIR/errors" names="$RUN_DIR/names"
   : >"$RUN_DIR/report"
   OVHOST_RUN_REPORT="$RUN_DIR/report"
-  write_name_folders "$names" "$@"
+  # The folders of the names it is given as this system finds them (ovlaunch reads the
+  # command line as the host does), for the host, which would resolve them by Windows rules.
+  "$LAUNCHER" names "$names" "$@" || return 1
   # Attended, somebody sees the dialogs: no time limit (a year).
   local limit=31536000
   if [ $attended -eq 0 ]; then
@@ -644,6 +618,8 @@ case "${1:-}" in
   test)
     setup
     build_native
+    log "native tools (the launcher of ./ovhost and of the Windows programs)"
+    build_tools
     build_win64
     build_win32
     build_fuzz

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/host/HostArguments.h"
 #include "platform/imagefile/FileNames.h"
 
 namespace ov::host {
@@ -53,7 +54,7 @@ bool ParseOpenOptions(const std::vector<std::string>& args, OpenOptions* options
   bool sized = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--dialog") {
+    if (!OpenOptionTakesValue(a)) {  // --dialog
       options->dialog = true;
       continue;
     }
@@ -134,10 +135,9 @@ bool ParseOpenOptions(const std::vector<std::string>& args, OpenOptions* options
       HostFourCC key = 0;
       for (const ModeNaming& m : kModeNames)
         if (v == m.name && m.key != format::kModeIndexedCustom) key = m.key;
-      if (v.compare(0, 7, "custom=") == 0 && v.size() > 7) {
+      if (const std::string palette = PaletteFileOfMode(v); !palette.empty()) {
         // A palette file without one whole colour would give a black picture: refused before
         // the plug-in is called. One that cannot be looked at is left to the plug-in to tell.
-        const std::string palette = v.substr(7);
         std::error_code ec;
         const std::uintmax_t bytes = std::filesystem::file_size(FilePath(palette), ec);
         if (!ec && bytes < 3) {

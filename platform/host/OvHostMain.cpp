@@ -28,6 +28,7 @@
 #include "platform/host/ExportHost.h"
 #include "platform/host/FailureWords.h"
 #include "platform/host/FormatHost.h"
+#include "platform/host/HostArguments.h"
 #include "platform/host/HostServices.h"
 #include "platform/host/OpenOptions.h"
 #include "platform/host/OpenPlan.h"
@@ -287,49 +288,19 @@ bool Quality(const std::string& text, int* quality) {
   return *quality >= 1 && *quality <= 100;
 }
 
-int Run(int argc, char** argv) {
-  bool log = false, unattended = false, dialogs = false;
-  std::string screenshots;
-  int i = 1;
-  for (; i < argc && std::strncmp(argv[i], "-", 1) == 0; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      std::printf("%s", kUsage);
-      return 0;
-    } else if (std::strcmp(argv[i], "--log") == 0) {
-      log = true;
-    } else if (std::strcmp(argv[i], "--unattended") == 0) {
-      unattended = true;
-    } else if (std::strcmp(argv[i], "--dialogs") == 0) {
-      dialogs = true;
-    } else if (std::strcmp(argv[i], "--screenshots") == 0 && i + 1 < argc) {
-      screenshots = argv[++i];
-    } else {
-      return UsageError(std::string("unknown option ") + argv[i]);
-    }
-  }
-  if (i < argc && std::strcmp(argv[i], "help") == 0) {
+int Run(const std::vector<std::string>& argv) {
+  HostArguments parsed;
+  std::string error;
+  if (!ParseHostArguments(argv, &parsed, &error)) return UsageError(error);
+  if (parsed.help) {
     std::printf("%s", kUsage);
     return 0;
   }
-  if (argc - i < 1) return UsageError("");
-  const std::string command = argv[i];
-  const std::vector<std::string> args(argv + i + 1, argv + argc);
-  static const struct {
-    const char* name;
-    std::size_t least, most;
-  } kCommands[] = {{"info", 1, 1},  {"about", 1, 1}, {"read", 3, 3},    {"write", 3, 3},
-                   {"save", 3, 4},  {"open", 3, 99}, {"export", 2, 4},  {"demo", 3, 999}};
-  bool known = false;
-  for (const auto& c : kCommands) {
-    if (command != c.name) continue;
-    known = true;
-    if (args.empty()) return UsageError("the command " + command + " wants a plug-in");
-    if (args.size() < c.least || args.size() > c.most)
-      return UsageError("wrong number of arguments for " + command);
-  }
-  if (!known) return UsageError("unknown command " + command);
+  const bool log = parsed.log, unattended = parsed.unattended, dialogs = parsed.dialogs;
+  const std::string& screenshots = parsed.screenshots;
+  const std::string& command = parsed.command;
+  const std::vector<std::string>& args = parsed.args;
 
-  std::string error;
   if (!ov::CheckInputFile(args[0], &error)) return Failed(error + " (the plug-in)");
   // Names the file checks below do not see: the folders of pictures kept and of the demo,
   // and the demo's images.
@@ -516,17 +487,14 @@ int Run(int argc, char** argv) {
 int main() {
   // The arguments as the user typed them, in UTF-8, and printed so.
   PrintInUtf8();
-  std::vector<std::string> arguments = Utf8Arguments();
-  std::vector<char*> argv{const_cast<char*>("ovhost")};
-  for (std::string& a : arguments) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  const std::vector<std::string> arguments = Utf8Arguments();
   // Whatever runs out of memory ends here, with the picture being written already removed by
   // its writer.
   int status = 1;
   ReportTemporaries();
   std::string error;
   try {
-    status = TakeNameFolders(&error) ? Run(int(argv.size() - 1), argv.data()) : Failed(error);
+    status = TakeNameFolders(&error) ? Run(arguments) : Failed(error);
   } catch (const std::bad_alloc&) {
     std::fflush(stdout);
     std::fprintf(stderr, "ovhost: not enough memory to finish; nothing was written\n");
