@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Runs a Windows test program under the 64-bit Wine loader in the build tree's own prefix,
 # never longer than OV_WINE_TIMEOUT seconds (default 600): a dialog left open must not hang.
-# The program joins the prefix's Wine session as ./ovhost's runs do (run.sh), so that the last
-# run to leave, which ends Wine, never ends it mid-run; without DISPLAY it takes the session's
-# display.
+# The program joins the prefix's Wine session as ./ovhost's runs do (ovlaunch, see
+# platform/launcher/WineSession.h), so that the last run to leave, which ends Wine, never ends
+# it mid-run; without DISPLAY it takes the session's display.
 # A program that ends with a failure status is named with its status: one that dies before
 # it prints anything would otherwise leave its test's log empty. A Google Test program that
 # did not finish fails even when Wine's loader ends with status 0, as a program ended from
@@ -11,17 +11,13 @@
 # Usage: wine-run.sh <wineprefix> <program> [args...]
 prefix=$1
 shift
-# shellcheck source=../run.sh
-source "$(dirname "${BASH_SOURCE[0]}")/../run.sh"  # the Wine session's functions; runs nothing
-set +eu
-session_traps
-wine_session_join "$(display_wanted)" "$prefix" || exit 1
+launcher="$(dirname "${BASH_SOURCE[0]}")/../build/tools/bin/ovlaunch"
 # Google Test makes this file when it starts and removes it when it has finished. It lies in
 # the prefix's own drive: the program opens it through the system code page.
-unfinished=$(mktemp -u "$WINEPREFIX/drive_c/windows/temp/ov-run.XXXXXX")
+unfinished=$(mktemp -u "$prefix/drive_c/windows/temp/ov-run.XXXXXX")
 status=0
 TEST_PREMATURE_EXIT_FILE="C:\\windows\\temp\\${unfinished##*/}" \
-  bounded "${OV_WINE_TIMEOUT:-600}" "$WINE" "$@" || status=$?
+  "$launcher" run "$prefix" --timeout "${OV_WINE_TIMEOUT:-600}" --wine -- "$@" || status=$?
 if [ -e "$unfinished" ]; then
   rm -f "$unfinished"
   printf 'wine-run: %s ended before it finished\n' "$1" >&2

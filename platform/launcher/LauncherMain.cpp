@@ -1,23 +1,42 @@
-// ovlaunch: the native side of ./ovhost and of the Windows programs run under Wine. It reads
-// ovhost's command line by the host's own rules and resolves its names here, where the user
-// typed them.
+// ovlaunch: the native side of ./ovhost and of every Windows program run under Wine here. It
+// reads ovhost's command line by the host's own rules and resolves its names where the user
+// typed them, and it runs programs in the prefix's Wine session (see WineSession.h).
+//   ovlaunch ovhost <prefix> <ovhost.exe> [--attended] <ovhost arguments...>
+//       ./ovhost's run (see HostRun.h)
+//   ovlaunch run <prefix> [--timeout S] [--wine] -- <command...>
+//       a command in the session, under Wine's loader with --wine, stopped after S seconds
 //   ovlaunch names <file> <ovhost arguments...>
 //       writes the name folders of the arguments into file (see NameRecords.h)
-// Exit status 0 on success, 1 when the file cannot be written, 2 for a wrong command line.
+//   ovlaunch keep-display <prefix>
+//       the session's display (started by a run that needs it)
+// Exit status: the command's, 124 when it was stopped at its time limit, 128 + the signal when
+// the run was told to stop, 1 when it could not run, 2 for a wrong command line.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/launcher/ChildProcess.h"
+#include "platform/launcher/HostRun.h"
 #include "platform/launcher/NameRecords.h"
+#include "platform/launcher/SessionDisplay.h"
 
 namespace {
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: ovlaunch ovhost <prefix> <ovhost.exe> [--attended] <ovhost arguments...>\n"
+               "       ovlaunch run <prefix> [--timeout S] [--wine] -- <command...>\n"
+               "       ovlaunch names <file> <ovhost arguments...>\n");
+  return 2;
+}
 
 int WriteNames(const char* path, const std::vector<std::string>& arguments) {
   const std::string records = ov::launcher::NameFolderRecords(arguments);
   std::FILE* file = std::fopen(path, "wb");
-  const bool written = file != nullptr && std::fwrite(records.data(), 1, records.size(), file) == records.size();
-  if (file != nullptr && std::fclose(file) != 0) return 1;
+  bool written = file != nullptr && std::fwrite(records.data(), 1, records.size(), file) == records.size();
+  if (file != nullptr && std::fclose(file) != 0) written = false;
   if (!written) {
     std::fprintf(stderr, "ovlaunch: cannot write the names file %s\n", path);
     return 1;
@@ -25,11 +44,38 @@ int WriteNames(const char* path, const std::vector<std::string>& arguments) {
   return 0;
 }
 
+int Run(const std::vector<std::string>& a) {
+  double seconds = 0;
+  bool wine = false;
+  std::size_t i = 1;
+  for (; i < a.size() && a[i] != "--"; ++i) {
+    if (a[i] == "--wine") {
+      wine = true;
+    } else if (a[i] == "--timeout" && i + 1 < a.size()) {
+      char* end = nullptr;
+      seconds = std::strtod(a[++i].c_str(), &end);
+      if (*end != '\0' || seconds < 0) return Usage();
+    } else {
+      return Usage();
+    }
+  }
+  if (i + 1 >= a.size()) return Usage();
+  ov::launcher::TakeSignals();
+  return ov::launcher::RunInSession(a[0], seconds, wine, std::vector<std::string>(a.begin() + i + 1, a.end()));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc >= 3 && std::strcmp(argv[1], "names") == 0)
-    return WriteNames(argv[2], std::vector<std::string>(argv + 3, argv + argc));
-  std::fprintf(stderr, "usage: ovlaunch names <file> <ovhost arguments...>\n");
-  return 2;
+  if (argc < 3) return Usage();
+  const std::string mode = argv[1];
+  const std::vector<std::string> rest(argv + 2, argv + argc);
+  if (mode == "names") return WriteNames(argv[2], std::vector<std::string>(rest.begin() + 1, rest.end()));
+  if (mode == "keep-display") return ov::launcher::KeepDisplay(rest[0]);
+  if (mode == "run") return Run(rest);
+  if (mode == "ovhost" && rest.size() >= 2) {
+    ov::launcher::TakeSignals();
+    return ov::launcher::RunOvhost(rest[0], rest[1], std::vector<std::string>(rest.begin() + 2, rest.end()));
+  }
+  return Usage();
 }

@@ -5,7 +5,16 @@
 # - an interrupt (INT) to the process group of the first run of a prefix not yet made, while
 #   Wine makes it, ends that run, and the next run works (the prefix half made is made anew);
 # - an interrupt (INT, TERM, HUP) to the process group of the session's first run while it sets
-#   the session up, as Ctrl-C does, ends that run within seconds, and the next run works;
+#   the session up, as Ctrl-C does, ends that run within 5 s, and the next run works;
+# - a KILL to the process group of the session's first run at several moments of Wine's boot
+#   (its server up, its services starting, its desktop up), and the next run works in its
+#   normal time: nothing the killed run left hangs it;
+# - an INT or TERM to the process group of the session's first run while the session's display
+#   starts (slow to start, as on a loaded machine) ends the run within 5 s, and leaves no
+#   display of the session once it is over;
+# - a KILL to the process group of the session's only run while its host works, and no run
+#   after it: within 30 s no process of the prefix runs (Wine's server, its services, the
+#   display);
 # - a run waiting for the session's lock ends within 10 s of a TERM;
 # - the session's first run under one TMPDIR, a second run under another beside it, the first
 #   run's TMPDIR removed once it has ended, and a third run under a third works; Wine keeps
@@ -31,6 +40,7 @@ leave_nothing() {
   local number pid
   WINEPREFIX="$prefix" TMPDIR="$session/tmp" timeout 60 wineserver -k 2>/dev/null
   read -r number pid _ 2>/dev/null <"$session/display" && kill "$pid" 2>/dev/null
+  for pid in $(grep -lzxF -- "WINEPREFIX=$prefix" /proc/[0-9]*/environ 2>/dev/null | cut -d/ -f3); do kill -KILL "$pid"; done
   rm -rf "$prefix"
 }
 trap leave_nothing EXIT
@@ -38,6 +48,7 @@ rm -rf "$folder"
 mkdir -p "$tree/build/win64"
 ln -s "$run" "$tree/run.sh"
 ln -s "$(dirname "$ovhost")" "$tree/build/win64/plugins"
+ln -s "$(dirname "$run")/build/tools" "$tree/build/tools"
 # Linked, not copied (hundreds of megabytes): Wine replaces a registry file by renaming a new
 # one over it and leaves the rest of an up-to-date prefix as it is.
 cp -al "$build_prefix" "$prefix"
@@ -53,21 +64,23 @@ source "$(dirname "${BASH_SOURCE[0]}")/support/WaitFor.sh"
 png_whole() { [ -f "$1" ] && [ "$(tail -c 8 "$1" | head -c 4)" = "IEND" ]; }
 # The session's set-up step running under the run of process pid.
 setting_up() { pgrep -P "$1" -f 'cmd /c exit' >/dev/null; }
-ended() { ! kill -0 "$1" 2>/dev/null; }
-info_works() {  # what it is
-  timeout -k 10 120 "$tree/run.sh" ovhost info "$plugin" >"$folder/info.log" 2>&1 && grep -q "kind '8BIF'" "$folder/info.log" ||
-    { cat "$folder/info.log"; fail "$1 did not work"; }
+info_works() {  # what it is, [seconds it may take]
+  timeout -k 10 "${2:-120}" "$tree/run.sh" ovhost info "$plugin" >"$folder/info.log" 2>&1 &&
+    grep -q "kind '8BIF'" "$folder/info.log" || { cat "$folder/info.log"; fail "$1 did not work${2:+ within $2 s}"; }
 }
-# The processes Wine runs in the scratch prefix.
+# The processes of the scratch prefix: those with it in their environment (Wine's, and the
+# session's display with its keeper), each with its command line.
 prefix_processes() {
   local file pid
   for file in $(grep -lzxF -- "WINEPREFIX=$prefix" /proc/[0-9]*/environ 2>/dev/null); do
     pid=${file#/proc/}
     pid=${pid%/environ}
-    case $(readlink "/proc/$pid/exe" 2>/dev/null) in */wine*) echo "$pid" ;; esac
+    echo "$pid $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)"
   done
 }
 none_of_the_prefix() { [ -z "$(prefix_processes)" ]; }
+# Whether a process of the prefix runs whose command line holds a text.
+prefix_runs() { prefix_processes | grep -qF -- "$1"; }
 
 # A prefix not yet made, its first run interrupted while Wine makes it (its folders are there,
 # its system's files not yet).
@@ -94,7 +107,7 @@ for signal in INT TERM HUP; do
   first=$!
   if wait_for 120 setting_up $first; then
     kill -"$signal" -- -$first
-    wait_for 30 ended $first || fail "the session's first run still runs 30 s after SIG$signal"
+    wait_for 5 ended $first || fail "the session's first run still runs 5 s after SIG$signal while it sets the session up"
   else
     fail "the session's first run never set the session up"
   fi
@@ -106,12 +119,69 @@ for signal in INT TERM HUP; do
 done
 info_works "the run after the interrupted ones"
 
+# A KILL to the first run's process group at moments of Wine's boot: the next run, the
+# session's first, ends what the killed one left and works in its normal time (seconds; a
+# server left mid-boot would hang it for minutes).
+for moment in wineserver services.exe "explorer.exe /desktop"; do
+  wait_for 60 none_of_the_prefix || fail "processes of the prefix were left before the KILL at $moment: $(prefix_processes)"
+  "$tree/run.sh" ovhost info "$plugin" >"$folder/first.log" 2>&1 &
+  first=$!
+  booting() { prefix_runs "$moment"; }
+  wait_for 120 booting || fail "Wine's boot never reached $moment"
+  kill -KILL -- -$first
+  wait $first
+  info_works "the run after a KILL while Wine's boot was at $moment" 25
+  ! grep -q "trying once more" "$folder/info.log" ||
+    fail "the run after a KILL while Wine's boot was at $moment had to start Wine twice: $(cat "$folder/info.log")"
+done
+
+# An interrupt while the session's display starts: a display slow to start (a stand-in that
+# waits before it starts Xvfb) is ended with the run, and none is left once the session is over.
+mkdir -p "$folder/slow-display"
+mkfifo "$folder/slow-display/hold"
+cat >"$folder/slow-display/Xvfb" <<SLOW
+#!/bin/sh
+: >"$folder/slow-display/starting"
+read -r _ <"$folder/slow-display/hold"
+exec "$(command -v Xvfb)" "\$@"
+SLOW
+chmod +x "$folder/slow-display/Xvfb"
+starting() { [ -e "$folder/slow-display/starting" ]; }
+for signal in INT TERM; do
+  wait_for 60 none_of_the_prefix || fail "processes of the prefix were left before SIG$signal: $(prefix_processes)"
+  rm -f "$folder/slow-display/starting"
+  PATH="$folder/slow-display:$PATH" "$tree/run.sh" ovhost info "$plugin" >"$folder/first.log" 2>&1 &
+  first=$!
+  if wait_for 60 starting; then
+    kill -"$signal" -- -$first
+    wait_for 5 ended $first || fail "the session's first run still runs 5 s after SIG$signal while its display starts"
+  else
+    fail "the session's display never started"
+  fi
+  ended $first || kill -KILL -- -$first
+  wait $first
+  cat "$folder/first.log"
+  wait_for 10 none_of_the_prefix ||
+    fail "a display was left after SIG$signal while it started: $(prefix_processes)"
+done
+for pid in $(prefix_processes | cut -d' ' -f1); do kill -KILL "$pid"; done
+
+# A KILL to the group of the session's only run while its host works, and no run after it:
+# Wine's server, its services and the display end by themselves.
+"$tree/run.sh" ovhost open "$plugin" "$vxl" "$folder/unended.png" --percent 800 --speed turbo >"$folder/first.log" 2>&1 &
+first=$!
+has_host() { [ -n "$(run_hosts "$session" "$first")" ]; }
+wait_for 120 has_host || fail "the run to be killed never started its host"
+kill -KILL -- -$first
+wait $first
+wait_for 30 none_of_the_prefix || fail "processes of the prefix ran 30 s after its only run was killed: $(prefix_processes)"
+
 # A run waiting for the lock, which another holds, ends at once on a TERM.
 flock "$session/lock" sleep 600 &
 holder=$!
 "$tree/run.sh" ovhost info "$plugin" >"$folder/waiting.log" 2>&1 &
 waiting=$!
-waits_for_lock() { pgrep -P $waiting -x flock >/dev/null; }
+waits_for_lock() { grep -q "waiting for the Wine session" "$folder/waiting.log"; }
 if wait_for 60 waits_for_lock; then
   kill -TERM $waiting
   wait_for 10 ended $waiting || fail "a run waiting for the session's lock still runs 10 s after SIGTERM"

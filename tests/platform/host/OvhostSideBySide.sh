@@ -13,27 +13,31 @@
 #   with status 0) ends non-zero, leaves the file it would have replaced byte-identical and no
 #   temporary file, in a folder named outside the system's code page and in one on drive C:.
 #   The save waits in its options dialog (attended, nobody answers) when it is killed;
-# - a KILL to a run's whole process group, and one to its timeout alone, leave no host process
-#   of the run and the file it would have replaced as it was; the run's files in the session
-#   do not outlast the next run;
+# - a KILL to a run's whole process group, and one to the run's own process alone, leave no
+#   host process of the run and the file it would have replaced as it was; the run's files in
+#   the session do not outlast the next run;
+# - a TERM to a run's process group, while its host works and while it writes its picture,
+#   ends the run within 5 s, leaves no host process of the run, the file it would have
+#   replaced as it was and no temporary file;
+# - a short run that ends beside a long one leaves the session's desktop, which the short
+#   run's host started, and the long one's window working: the long run finishes;
 # - no run keeps a file in its TMPDIR, and none says anything of the shell's own.
 # Every wait is for a state, bounded in time.
-# Usage: OvhostSideBySide.sh <run.sh> <format plug-in> <image.png> <scratch folder>
+# Usage: OvhostSideBySide.sh <run.sh> <format plug-in> <image.png> <scratch folder> <press_dialog.exe>
 set -u
-run=$1 plugin=$2 image=$3 folder=$4
+run=$1 plugin=$2 image=$3 folder=$4 press_dialog=$5
+tree=$(dirname "$run")
+prefix="$tree/build/win64/wineprefix"
+session="$tree/build/win64/wine-session"
+# The killed saves wait in a dialog, which needs a display: without one the test runs in the
+# session, on its display.
+if [ -z "${DISPLAY:-}" ]; then
+  exec "$tree/build/tools/bin/ovlaunch" run "$prefix" -- bash "${BASH_SOURCE[0]}" "$@"
+fi
 outright=""
 rm -rf "$folder"
 mkdir -p "$folder/тмп"
 export TMPDIR="$folder/тмп"
-# The killed saves wait in a dialog, which needs a display: without one the test takes the
-# session's, and is in the session meanwhile.
-if [ -z "${DISPLAY:-}" ]; then
-  # shellcheck source=../../../run.sh
-  source "$run"  # the Wine session's functions; runs nothing
-  set +e +o pipefail
-  trap 'wine_session_leave' EXIT
-  wine_session_join 1 || exit 1
-fi
 failed=0
 fail() {
   echo "FAIL: $*"
@@ -42,7 +46,6 @@ fail() {
 
 # shellcheck source=support/WaitFor.sh
 source "$(dirname "${BASH_SOURCE[0]}")/support/WaitFor.sh"
-has_host() { [ -n "$(host_process "$1")" ]; }
 # Width and height of a PNG (its header), and whether it ends with its end chunk.
 png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{ print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4 "x" $5 * 16777216 + $6 * 65536 + $7 * 256 + $8 }'; }
 png_whole() { [ -f "$1" ] && [ "$(tail -c 8 "$1" | head -c 4)" = "IEND" ] && [ "$(png_size "$1")" = "$2" ]; }
@@ -117,18 +120,17 @@ for k in "${kills[@]}"; do
 done
 rm -rf "$drive_c"
 
-# A KILL to a run's whole process group (as kill -9 %1 or a supervisor sends), and one to its
-# timeout alone, while its host process runs: no host of the run is left, and the file it
-# would have replaced stays as it was.
-session="$(dirname "$run")/build/win64/wine-session"
-gone() { ! has_host "$1"; }
-for target in group timeout; do
+# A KILL to a run's whole process group (as kill -9 %1 or a supervisor sends), and one to the
+# run's own process alone, while its host process runs: no host of the run is left, and the
+# file it would have replaced stays as it was.
+for target in group run; do
   cp "$folder/camera.vxl" "$folder/kept-$target.png"
   set -m
   "$run" ovhost open "$plugin" "$folder/camera.vxl" "$folder/kept-$target.png" --percent 400 >"$folder/killed.log" 2>&1 &
   job=$!
   set +m
-  if wait_for 120 has_host "kept-$target.png"; then
+  has_run_host() { [ -n "$(run_hosts "$session" "$job")" ]; }
+  if wait_for 120 has_run_host; then
     if [ $target = group ]; then
       # The session's lock held meanwhile: no other run (of other tests too) joins and clears
       # the killed run's files before they are looked at below.
@@ -137,7 +139,7 @@ for target in group timeout; do
       kill -KILL -- -$job
       outright=$job
     else
-      kill -KILL "$(pgrep -f "^timeout .*kept-$target\.png")"
+      kill -KILL "$job"
     fi
   else
     fail "the open killed through its $target never started its host"
@@ -147,17 +149,85 @@ for target in group timeout; do
   cat "$folder/killed.log"
   [ $status -ne 0 ] || fail "the open killed through its $target ended with status 0"
   # The host goes with its run (a moment for the system to take it down).
-  wait_for 5 gone "kept-$target.png" || fail "the host of the open killed through its $target runs on after it"
+  no_run_host() { [ -z "$(run_hosts "$session" "$job")" ]; }
+  wait_for 5 no_run_host || fail "the host of the open killed through its $target runs on after it"
   cmp -s "$folder/kept-$target.png" "$folder/camera.vxl" || fail "the file the open killed through its $target would have replaced changed"
   if [ $target = group ]; then
     # Its files stay in the session (the test's instrument for the check below).
     [ -e "$session/runs/$outright/report" ] || fail "the run killed outright left no report in $session/runs/$outright"
     exec 7>&-
-  else
-    grep -q "its output was not written" "$folder/killed.log" ||
-      fail "the open whose timeout was killed did not say its output was not written"
   fi
 done
+
+# A TERM to a run's process group (as a supervisor sends) while its host works, and while it
+# writes its picture, ends the run within 5 s; no host of the run is left, the file it would
+# have replaced stays as it was, and no temporary file is left.
+mkdir -p "$folder/term"
+for moment in works writes; do
+  cp "$folder/camera.vxl" "$folder/term/kept-$moment.png"
+  set -m
+  "$run" ovhost open "$plugin" "$folder/camera.vxl" "$folder/term/kept-$moment.png" --percent 1600 --speed turbo \
+    >"$folder/term.log" 2>&1 &
+  job=$!
+  set +m
+  has_run_host() { [ -n "$(run_hosts "$session" "$job")" ]; }
+  if [ $moment = works ]; then
+    wait_for 120 has_run_host || fail "the open to be stopped while its host works never started its host"
+  else
+    wait_for 120 host_writing "$folder/term" || fail "the open to be stopped while it writes never started writing"
+  fi
+  kill -TERM -- -$job
+  wait_for 5 ended $job || fail "a run whose process group was sent TERM while its host $moment still runs 5 s on"
+  ended $job || kill -KILL -- -$job
+  status=0
+  wait $job || status=$?
+  cat "$folder/term.log"
+  [ $status -eq 143 ] || fail "a run stopped with TERM while its host $moment ended with status $status, not 143"
+  no_run_host() { [ -z "$(run_hosts "$session" "$job")" ]; }
+  wait_for 5 no_run_host || fail "the host of a run stopped with TERM while it $moment runs on after it"
+  cmp -s "$folder/term/kept-$moment.png" "$folder/camera.vxl" ||
+    fail "the file a run stopped with TERM while its host $moment would have replaced changed"
+  ! compgen -G "$folder/term/~*" >/dev/null || fail "a run stopped with TERM while its host $moment left $(ls "$folder/term"/~*)"
+done
+
+# A short run beside a long one: the session's desktop, gone, is started again by the short
+# run's host (it inherits that run's environment). Each waits in its dialog (attended: nobody
+# answers but this test); the long one's is up when the short one is answered and ends. Then
+# the desktop is still there, and the long run's dialog, answered, lets it finish.
+desktop() {
+  local file pid
+  for file in $(grep -lzxF -- "WINEPREFIX=$prefix" /proc/[0-9]*/environ 2>/dev/null); do
+    pid=${file#/proc/}
+    pid=${pid%/environ}
+    tr '\0' ' ' 2>/dev/null <"/proc/$pid/cmdline" | grep -q 'explorer\.exe /desktop' && echo "$pid"
+  done
+}
+dialog() { "$tree/build/tools/bin/ovlaunch" run "$prefix" --timeout 120 --wine -- "$press_dialog" "$@"; }
+for pid in $(desktop); do kill -KILL "$pid"; done
+no_desktop() { [ -z "$(desktop)" ]; }
+wait_for 10 no_desktop || fail "the session's desktop could not be ended for the test"
+"$run" ovhost --attended --dialogs save "$plugin" "$image" "$folder/short.vxl" >"$folder/short.log" 2>&1 &
+short=$!
+dialog find "Orvanta 2 Save Options" || fail "the short run never showed its dialog"
+shown=$(desktop)
+[ -n "$shown" ] && grep -qzxF "OVHOST_REPORT=Z:$session/runs/$short/report" "/proc/$shown/environ" 2>/dev/null ||
+  fail "the desktop was not started by the short run's host (the test sees nothing then)"
+"$run" ovhost --attended --dialogs open "$plugin" "$folder/camera.vxl" "$folder/long-window.png" --dialog \
+  >"$folder/long-window.log" 2>&1 &
+long=$!
+dialog find "Orvanta 2 Open Options" || fail "the long run never showed its dialog"
+dialog press "Orvanta 2 Save Options" || fail "the short run's dialog could not be answered"
+wait_for 60 ended $short || kill $short
+wait $short || fail "the short run ended with status $?"
+[ -n "$shown" ] && ! ended "$shown" || fail "the short run's end ended the session's desktop"
+! ended $long || fail "the short run's end ended the long run"
+dialog press "Orvanta 2 Open Options" || fail "the long run's dialog could not be answered after the short run ended"
+wait_for 60 ended $long || kill $long
+wait $long || fail "the long run, beside the short one when it ended, ended with status $?"
+cat "$folder/short.log" "$folder/long-window.log"
+cmp -s "$folder/short.vxl" "$folder/camera.vxl" || fail "the short run's file differs from the same save made alone"
+png_whole "$folder/long-window.png" 512x512 || fail "long-window.png is not a whole 512 x 512 PNG"
+
 # The files of the run killed outright do not outlast the next run (here, the one after it).
 "$run" ovhost info "$plugin" >/dev/null || fail "the run after the killed ones ended with status $?"
 [ ! -e "$session/runs/$outright" ] || fail "the files of a killed run outlasted the next run: $(ls -A "$session/runs/$outright")"

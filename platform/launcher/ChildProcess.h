@@ -1,0 +1,56 @@
+// Programs the launcher starts, and the signals that stop it. INT, TERM, HUP and CHLD are
+// blocked and read from a descriptor, so that every wait ends at once when the launcher is
+// told to stop or a child ends; no wait is without a bound. A child dies with the launcher
+// (a KILL to the launcher alone leaves no program of its run behind) unless it is to outlive
+// the run (the session's display).
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace ov::launcher {
+
+// Blocks the signals above for the whole process; once, before anything is started.
+void TakeSignals();
+// The first of INT, TERM or HUP the launcher was sent; 0 when none.
+int StopSignal();
+// The exit status of a run stopped by StopSignal: 128 + the signal.
+int StoppedStatus();
+// Waits up to ms milliseconds for a signal (a child's end among them).
+void WaitForSignal(int ms);
+// Seconds on a steady clock, for deadlines.
+double Now();
+
+struct SpawnOptions {
+  std::vector<std::string> environment;  // NAME=value entries set for the child alone
+  // The child's standard input, output and error: a descriptor, kInherit or kNull.
+  static constexpr int kInherit = -1, kNull = -2;
+  int input = kInherit, output = kInherit, error = kInherit;
+  bool ownSession = false;    // a session of its own: no signal to the caller's group reaches it
+  bool dieWithParent = true;  // killed when the launcher ends
+  int passFd = -1;            // a descriptor given to the child under its own number
+};
+// Starts argv[0] (looked up in PATH) with argv; 0 with why when it cannot be started.
+pid_t Spawn(const std::vector<std::string>& argv, const SpawnOptions& options, std::string* error);
+
+// How a wait for a child ended. status is its exit status, or 128 + the signal that ended it.
+enum class Ended { kExited, kTimedOut, kStopped };
+struct ChildEnd {
+  Ended how = Ended::kExited;
+  int status = 0;
+};
+// Waits for the child to end, up to seconds (none when 0 or less), or, when stoppable, until
+// the launcher is told to stop (the child then still runs). A step of the launcher's own end
+// is not stoppable: a signal then must not cut it short.
+ChildEnd WaitChild(pid_t pid, double seconds, bool stoppable = true);
+// Ends a child: TERM, then KILL after grace seconds; its exit status once it is gone.
+int EndChild(pid_t pid, double graceSeconds);
+// Runs a program to its end within seconds: ended (TERM, then KILL 5 s on) when the time
+// runs out or, when stoppable, the launcher is told to stop. Its exit status; how it ended in
+// *how.
+int RunBounded(const std::vector<std::string>& argv, const SpawnOptions& options, double seconds, Ended* how,
+               std::string* error, bool stoppable = true);
+
+}  // namespace ov::launcher

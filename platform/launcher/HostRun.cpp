@@ -1,0 +1,160 @@
+#include "platform/launcher/HostRun.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "platform/launcher/ChildProcess.h"
+#include "platform/launcher/NameRecords.h"
+#include "platform/launcher/RunReport.h"
+#include "platform/launcher/WineSession.h"
+
+namespace ov::launcher {
+
+namespace {
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), std::streamsize(bytes.size()));
+  return bool(out.flush());
+}
+
+bool DisplaySet() {
+  const char* display = std::getenv("DISPLAY");
+  return display != nullptr && *display != '\0';
+}
+
+// The lines of the host's error stream that are the host's and the plug-ins' own, or
+// (wineOnly) Wine's own words of a fatal error; the loader's chatter is left out.
+std::string ErrorLines(const std::string& errors, bool wineOnly) {
+  auto starts = [](const std::string& line, const char* start) { return line.rfind(start, 0) == 0; };
+  auto wine = [&](const std::string& line) { return starts(line, "wine: ") || starts(line, "wineserver: "); };
+  // "0024:fixme:..." and the like
+  auto channel = [&](const std::string& line) {
+    return line.size() > 5 && line.find_first_not_of("0123456789abcdef") == 4 && line[4] == ':' &&
+           (starts(line.substr(5), "fixme:") || starts(line.substr(5), "err:") || starts(line.substr(5), "warn:"));
+  };
+  auto chatter = [&](const std::string& line) {
+    return wine(line) || channel(line) || starts(line, "it looks like wine32") || starts(line, "multiarch") ||
+           starts(line, "execute \"dpkg");
+  };
+  std::string kept;
+  std::istringstream lines(errors);
+  for (std::string line; std::getline(lines, line);)
+    if (wineOnly ? wine(line) : !chatter(line)) kept += line + "\n";
+  return kept;
+}
+
+}  // namespace
+
+int RunOvhost(const std::string& prefix, const std::string& host, std::vector<std::string> arguments) {
+  const bool attended = !arguments.empty() && arguments[0] == "--attended";
+  if (attended) arguments.erase(arguments.begin());
+  if (attended && !DisplaySet()) {
+    std::fprintf(stderr, "ovhost: --attended needs a display to show the dialogs on (DISPLAY is not set)\n");
+    return 2;
+  }
+  // Attended, somebody sees the dialogs: no time limit (a year).
+  double limit = 31536000;
+  if (!attended) {
+    limit = 3600;
+    if (const char* set = std::getenv("OVHOST_TIMEOUT"); set != nullptr && *set != '\0') {
+      char* end = nullptr;
+      limit = std::strtod(set, &end);
+      if (*end != '\0' || !(limit > 0)) {
+        std::fprintf(stderr, "ovhost: OVHOST_TIMEOUT wants a number of seconds above 0, not %s\n", set);
+        return 2;
+      }
+    }
+    arguments.insert(arguments.begin(), "--unattended");
+  }
+  WineSession session(prefix);
+  std::string error;
+  if (!session.Join(!DisplaySet(), &error)) {
+    if (!error.empty()) std::fprintf(stderr, "ovhost: %s\n", error.c_str());
+    return StopSignal() != 0 ? StoppedStatus() : 1;
+  }
+  // The host's files lie in this run's folder of the session, under names in ASCII that
+  // every locale keeps.
+  const std::string& folder = session.paths().run;
+  const std::string report = folder + "/report", errors = folder + "/errors", names = folder + "/names";
+  if (!WriteBytes(report, "") || !WriteBytes(names, NameFolderRecords(arguments))) {
+    std::fprintf(stderr, "ovhost: cannot write the run's files in %s\n", folder.c_str());
+    return 1;
+  }
+  const int errorFd = open(errors.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0666);
+  SpawnOptions options;
+  options.error = errorFd >= 0 ? errorFd : SpawnOptions::kNull;
+  // ovhost writes its exit status into the report when it ends by itself: a host ended from
+  // outside may leave the loader with status 0.
+  options.environment = {"OVHOST_REPORT=Z:" + report, "OVHOST_NAMES=Z:" + names};
+  std::vector<std::string> argv = {session.wine(), host};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  const pid_t pid = Spawn(argv, options, &error);
+  if (errorFd >= 0) close(errorFd);
+  if (pid == 0) {
+    std::fprintf(stderr, "ovhost: %s\n", error.c_str());
+    return 1;
+  }
+  const ChildEnd end = WaitChild(pid, limit);
+  int status = end.status;
+  if (end.how != Ended::kExited) status = EndChild(pid, end.how == Ended::kTimedOut ? 10 : 2);
+  // The host is gone: nothing it writes comes after these words.
+  const std::string said = FileBytes(errors);
+  std::fputs(ErrorLines(said, false).c_str(), stderr);
+  const RunReport done = ReadRunReport(FileBytes(report));
+  if (end.how == Ended::kTimedOut) {
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%g", limit);
+    std::fprintf(stderr, "ovhost: stopped after %s s (set OVHOST_TIMEOUT for longer)\n", seconds);
+    status = 124;
+  } else if (!done.finished) {
+    // Wine's own words, left out above, may say why (the loader ends with status 1 on its own
+    // fatal errors).
+    std::fputs(ErrorLines(said, true).c_str(), stderr);
+    std::fprintf(stderr, "%s\n", CutShortWords(done, status).c_str());
+    if (status == 0) status = 1;
+  }
+  if (!done.finished) RemoveTemporaries(done, session.paths().prefix);
+  if (end.how == Ended::kStopped) status = StoppedStatus();
+  session.Leave();
+  return status;
+}
+
+int RunInSession(const std::string& prefix, double seconds, bool wine, const std::vector<std::string>& command) {
+  WineSession session(prefix);
+  std::string error;
+  if (!session.Join(!DisplaySet(), &error)) {
+    if (!error.empty()) std::fprintf(stderr, "ovlaunch: %s\n", error.c_str());
+    return StopSignal() != 0 ? StoppedStatus() : 1;
+  }
+  std::vector<std::string> argv = command;
+  if (wine) argv.insert(argv.begin(), session.wine());
+  const pid_t pid = Spawn(argv, SpawnOptions{}, &error);
+  if (pid == 0) {
+    std::fprintf(stderr, "ovlaunch: %s\n", error.c_str());
+    return 127;
+  }
+  const ChildEnd end = WaitChild(pid, seconds);
+  int status = end.status;
+  if (end.how != Ended::kExited) status = EndChild(pid, end.how == Ended::kTimedOut ? 10 : 2);
+  if (end.how == Ended::kTimedOut) {
+    std::fprintf(stderr, "ovlaunch: %s was stopped after %g s\n", command[0].c_str(), seconds);
+    status = 124;
+  }
+  if (end.how == Ended::kStopped) status = StoppedStatus();
+  session.Leave();
+  return status;
+}
+
+}  // namespace ov::launcher

@@ -1,0 +1,104 @@
+#include "platform/launcher/RunReport.h"
+
+#include <climits>
+#include <cstdlib>
+
+#include <unistd.h>
+
+namespace ov::launcher {
+
+namespace {
+
+// The folder part of a path with its last slash ("" for a bare name).
+std::string FolderPart(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+// Whether a file's name is of the form the host gives its temporary files:
+// ~ov<hex>-<digits>-<4 hex>.tmp.
+bool HostTemporaryName(const std::string& name) {
+  auto run = [&](std::size_t at, const char* set, std::size_t* end) {
+    *end = name.find_first_not_of(set, at);
+    if (*end == std::string::npos) *end = name.size();
+    return *end - at;
+  };
+  static const char* kHex = "0123456789abcdef";
+  std::size_t at = 3, end = 0;
+  if (name.compare(0, 3, "~ov") != 0 || run(at, kHex, &end) == 0 || end >= name.size() || name[end] != '-') return false;
+  if (run(end + 1, "0123456789", &at) == 0 || at >= name.size() || name[at] != '-') return false;
+  return run(at + 1, kHex, &end) == 4 && name.compare(end, std::string::npos, ".tmp") == 0;
+}
+
+bool StartsWith(const std::string& text, const char* start, std::string* rest) {
+  const std::string s(start);
+  if (text.compare(0, s.size(), s) != 0) return false;
+  *rest = text.substr(s.size());
+  return true;
+}
+
+}  // namespace
+
+RunReport ReadRunReport(const std::string& bytes) {
+  RunReport report;
+  std::string output;
+  bool haveOutput = false;
+  for (std::size_t at = 0; at < bytes.size();) {
+    std::size_t end = bytes.find('\0', at);
+    if (end == std::string::npos) end = bytes.size();  // a record cut off by the host's end
+    const std::string record = bytes.substr(at, end - at);
+    at = end + 1;
+    std::string rest;
+    if (StartsWith(record, "status ", &rest)) {
+      report.finished = true;
+    } else if (StartsWith(record, "placed ", &rest)) {
+      report.placed.push_back(rest);
+    } else if (StartsWith(record, "output ", &rest)) {
+      output = rest;
+      haveOutput = true;
+    } else if (StartsWith(record, "temporary ", &rest)) {
+      // A temporary counts only with the output noted just before it.
+      report.temporaries.emplace_back(haveOutput ? output : "", rest);
+      haveOutput = false;
+    }
+  }
+  return report;
+}
+
+std::string UnixPath(const std::string& name, const std::string& prefix) {
+  std::string path = name;
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  const bool drive = path.size() >= 2 && path[1] == ':' &&
+                     ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+  if (!drive) return path;
+  const char letter = char(path[0] | 0x20);
+  char* root = realpath((prefix + "/dosdevices/" + letter + ":").c_str(), nullptr);
+  if (root == nullptr) return "";
+  std::string folder(root);
+  std::free(root);
+  while (!folder.empty() && folder.back() == '/') folder.pop_back();
+  std::string rest = path.substr(2);
+  while (!rest.empty() && rest.front() == '/') rest.erase(0, 1);
+  return folder + "/" + rest;
+}
+
+void RemoveTemporaries(const RunReport& report, const std::string& prefix) {
+  for (const auto& [output, temporary] : report.temporaries) {
+    if (output.empty()) continue;
+    const std::string out = UnixPath(output, prefix), path = UnixPath(temporary, prefix);
+    if (out.empty() || path.empty()) continue;
+    if (HostTemporaryName(path.substr(path.rfind('/') + 1)) && FolderPart(path) == FolderPart(out))
+      unlink(path.c_str());
+  }
+}
+
+std::string CutShortWords(const RunReport& report, int status) {
+  std::string words = "ovhost: the host process was ended before it finished (status " + std::to_string(status) + ")";
+  if (report.placed.empty()) return words + "; its output was not written";
+  words += ", after it had written ";
+  for (std::size_t i = 0; i < report.placed.size(); ++i) words += (i == 0 ? "" : ", ") + report.placed[i];
+  return words;
+}
+
+}  // namespace ov::launcher

@@ -1,0 +1,35 @@
+// The report of ./ovhost's host process (see platform/host/ExitReport.h), read after the host
+// has ended: NUL-ended records "output <name>" and "temporary <name>" for each temporary file
+// made, "placed <name>" for each output put in place, and "status <n>" when it ended by itself.
+// A host ended from outside has no status: its temporary files are removed (only names of the
+// host's form beside the output they were noted for) and the words say which outputs it had
+// put in place.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ov::launcher {
+
+struct RunReport {
+  bool finished = false;  // a status record is there
+  std::vector<std::string> placed;
+  std::vector<std::pair<std::string, std::string>> temporaries;  // (output, temporary), as named
+};
+RunReport ReadRunReport(const std::string& bytes);
+
+// A name as a Windows program of the prefix was given it, as a path here: a drive letter goes
+// through the prefix's drives (dosdevices), a backslash separates folders, and a name without
+// a drive is from the current folder, where the program ran. Empty for a drive the prefix
+// lacks.
+std::string UnixPath(const std::string& name, const std::string& prefix);
+
+// Removes the temporary files of a host that did not finish; the others are left alone.
+void RemoveTemporaries(const RunReport& report, const std::string& prefix);
+
+// ./ovhost's last words on a host that did not finish, ended with status: which of its
+// outputs it had put in place, or that none was written.
+std::string CutShortWords(const RunReport& report, int status);
+
+}  // namespace ov::launcher

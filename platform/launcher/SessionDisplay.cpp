@@ -1,0 +1,137 @@
+#include "platform/launcher/SessionDisplay.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/launcher/ChildProcess.h"
+#include "platform/launcher/ProcessTable.h"
+#include "platform/launcher/WineSession.h"
+
+namespace ov::launcher {
+
+namespace {
+
+constexpr double kDisplayStartSeconds = 30;
+
+// A line read from fd within seconds (stoppable); empty when none came.
+std::string ReadLine(int fd, double seconds) {
+  std::string line;
+  const double deadline = Now() + seconds;
+  while (line.find('\n') == std::string::npos) {
+    const double left = deadline - Now();
+    if (left <= 0 || StopSignal() != 0) return "";
+    pollfd p[1] = {{fd, POLLIN, 0}};
+    if (poll(p, 1, left < 0.05 ? 1 : 50) <= 0) continue;
+    char buffer[64];
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0) return "";  // the writer has gone
+    line.append(buffer, std::size_t(n));
+  }
+  line.resize(line.find('\n'));
+  return line.find_first_not_of("0123456789") == std::string::npos ? line : "";
+}
+
+std::string SelfProgram() {
+  char path[4096];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  return n > 0 ? std::string(path, std::size_t(n)) : "ovlaunch";
+}
+
+}  // namespace
+
+bool StartSessionDisplay(const SessionPaths& paths, std::string* number, pid_t* keeper, std::string* error) {
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) {
+    *error = "the session's display could not be started";
+    return false;
+  }
+  SpawnOptions options;
+  options.input = options.error = SpawnOptions::kNull;
+  options.output = report[1];
+  options.ownSession = true;
+  options.dieWithParent = false;  // it outlives this run, for the others
+  options.environment = {DisplayMark(paths)};
+  *keeper = Spawn({SelfProgram(), "keep-display", paths.prefix}, options, error);
+  close(report[1]);
+  if (*keeper == 0) {
+    close(report[0]);
+    return false;
+  }
+  *number = ReadLine(report[0], kDisplayStartSeconds);
+  close(report[0]);
+  if (!number->empty()) return true;
+  // Never left without a record that names it: ended with what it started.
+  kill(*keeper, SIGKILL);
+  WaitChild(*keeper, 5, false);
+  *error = "the session's display (Xvfb) did not start within " + std::to_string(int(kDisplayStartSeconds)) + " s";
+  return false;
+}
+
+int KeepDisplay(const std::string& prefix) {
+  TakeSignals();
+  const SessionPaths paths(prefix);
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return 1;
+  SpawnOptions options;
+  options.input = options.output = options.error = SpawnOptions::kNull;
+  options.passFd = report[1];
+  std::string error;
+  const pid_t xvfb = Spawn({"Xvfb", "-displayfd", std::to_string(report[1]), "-screen", "0", "1280x1024x24",
+                            "-nolisten", "tcp"},
+                           options, &error);
+  close(report[1]);
+  if (xvfb == 0) return 1;
+  const std::string number = ReadLine(report[0], kDisplayStartSeconds);
+  close(report[0]);
+  if (number.empty()) {
+    EndChild(xvfb, 2);
+    return 1;
+  }
+  const std::string said = number + "\n";
+  const bool told = write(1, said.data(), said.size()) == ssize_t(said.size());
+  const int null = open("/dev/null", O_WRONLY);
+  dup2(null, 1);
+  close(null);
+  if (!told) {  // the run that started it has gone: nobody uses the display
+    EndChild(xvfb, 2);
+    return 1;
+  }
+  int lock = -1;
+  for (int quiet = 0;;) {
+    const ChildEnd end = WaitChild(xvfb, 1);
+    if (end.how == Ended::kExited) return 0;
+    if (end.how == Ended::kStopped) break;
+    quiet = OtherRuns(paths, 0, false) ? 0 : quiet + 1;
+    if (quiet < 2) continue;
+    // No run joins or leaves meanwhile: one joining now would take this display.
+    if (lock < 0) lock = open(paths.lock.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
+    if (lock < 0 || flock(lock, LOCK_EX | LOCK_NB) != 0) continue;
+    if (!OtherRuns(paths, 0)) {
+      std::istringstream recorded([&] {
+        std::ifstream in(paths.display);
+        std::string line;
+        std::getline(in, line);
+        return line;
+      }());
+      std::string n;
+      pid_t pid = 0;
+      std::error_code ec;
+      if (recorded >> n >> pid && pid == getpid()) std::filesystem::remove(paths.display, ec);
+      break;
+    }
+    flock(lock, LOCK_UN);
+  }
+  EndChild(xvfb, 2);
+  if (lock >= 0) close(lock);
+  return 0;
+}
+
+}  // namespace ov::launcher

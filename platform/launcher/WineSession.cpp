@@ -1,0 +1,290 @@
+#include "platform/launcher/WineSession.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/launcher/ChildProcess.h"
+#include "platform/launcher/ProcessTable.h"
+#include "platform/launcher/SessionDisplay.h"
+
+namespace ov::launcher {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Seconds Wine's server stays after its last program: long enough for the gaps between the
+// programs of a session, short enough that a session whose runs were killed ends soon.
+constexpr int kServerLinger = 5;
+// Bounds of the session's set-up: a new prefix is made in about 15 s on an idle machine.
+constexpr double kMakePrefixSeconds = 120, kStartWineSeconds = 30, kSettingSeconds = 30;
+// A run waits this long for another run's join, set-up or leave.
+constexpr double kLockSeconds = 300;
+
+std::string Absolute(const std::string& path) {
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(path, ec);
+  return ec ? path : absolute.lexically_normal().string();
+}
+
+std::string Parent(const std::string& path) {
+  std::string p = path;
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  const std::size_t slash = p.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : p.substr(0, slash);
+}
+
+std::string FirstLine(const std::string& path) {
+  std::ifstream in(path);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
+bool WriteText(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::trunc);
+  out << text;
+  return bool(out.flush());
+}
+
+bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+void Say(const std::string& words) { std::fprintf(stderr, "%s\n", words.c_str()); }
+
+std::vector<std::string> NullStreams(const std::vector<std::string>& argv, SpawnOptions* options) {
+  options->input = options->output = options->error = SpawnOptions::kNull;
+  return argv;
+}
+
+}  // namespace
+
+SessionPaths::SessionPaths(const std::string& prefixPath)
+    : prefix(Absolute(prefixPath)),
+      session(Parent(prefix) + "/wine-session"),
+      runs(session + "/runs"),
+      tmp(session + "/tmp"),
+      lock(session + "/lock"),
+      display(session + "/display"),
+      run(runs + "/" + std::to_string(getpid())),
+      stamp(prefix + "/ov-prefix-set-up"),
+      settingUp(session + "/prefix-being-set-up") {}
+
+std::string DisplayMark(const SessionPaths& paths) { return "OVLAUNCH_DISPLAY_OF=" + paths.session; }
+
+std::vector<pid_t> PrefixProcesses(const SessionPaths& paths) {
+  std::vector<pid_t> found = ProcessesWithEnvironment(DisplayMark(paths));
+  for (pid_t pid : ProcessesWithEnvironment("WINEPREFIX=" + paths.prefix)) {
+    const std::string program = ProcessProgram(pid);
+    if (program.compare(0, 4, "wine") == 0 || program == "Xvfb") found.push_back(pid);
+  }
+  return found;
+}
+
+bool OtherRuns(const SessionPaths& paths, pid_t self, bool removeGone) {
+  bool others = false;
+  std::error_code ec;
+  for (const fs::directory_entry& entry : fs::directory_iterator(paths.runs, ec)) {
+    const std::string name = entry.path().filename().string();
+    char* end = nullptr;
+    const long pid = std::strtol(name.c_str(), &end, 10);
+    if (end == name.c_str() || *end != '\0' || pid == self) continue;
+    const std::string start = FirstLine(entry.is_directory(ec) ? entry.path().string() + "/start" : entry.path().string());
+    if (ProcessIs(pid_t(pid), start))
+      others = true;
+    else if (removeGone)
+      fs::remove_all(entry.path(), ec);
+  }
+  return others;
+}
+
+bool WineSession::Lock(double seconds, bool stoppable) {
+  if (lock_ < 0) lock_ = open(paths_.lock.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
+  if (lock_ < 0) return false;
+  const double start = Now();
+  bool told = false;
+  while (flock(lock_, LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EWOULDBLOCK && errno != EINTR) return false;
+    if ((stoppable && StopSignal() != 0) || Now() - start >= seconds) return false;
+    if (!told && Now() - start >= 2) {
+      Say("waiting for the Wine session, which another run is setting up or leaving (" + paths_.lock + ")");
+      told = true;
+    }
+    WaitForSignal(50);
+  }
+  return true;
+}
+
+void WineSession::Unlock() {
+  if (lock_ >= 0) close(lock_);
+  lock_ = -1;
+}
+
+void WineSession::EndPrefixProcesses() {
+  for (int round = 0; round < 250; ++round) {  // 5 s at most
+    const std::vector<pid_t> left = PrefixProcesses(paths_);
+    if (left.empty()) return;
+    for (pid_t pid : left) kill(pid, SIGKILL);
+    WaitForSignal(20);
+  }
+}
+
+bool WineSession::Join(bool useDisplay, std::string* error) {
+  error->clear();
+  if (joined_) return true;
+  std::error_code ec;
+  for (const std::string& folder : {paths_.prefix, paths_.runs, paths_.tmp}) fs::create_directories(folder, ec);
+  if (!Lock(kLockSeconds, true)) {
+    if (StopSignal() == 0)
+      *error = "the Wine session stayed locked for " + std::to_string(int(kLockSeconds / 60)) + " minutes (" +
+               paths_.lock + ")";
+    return false;
+  }
+  fs::remove_all(paths_.run, ec);
+  fs::create_directories(paths_.run, ec);
+  WriteText(paths_.run + "/start", ProcessStart(getpid()) + "\n");
+  joined_ = true;
+  const bool first = !OtherRuns(paths_, getpid());
+  setenv("WINEPREFIX", paths_.prefix.c_str(), 1);
+  setenv("WINEDEBUG", "-all", 1);
+  setenv("TMPDIR", paths_.tmp.c_str(), 1);
+  // The 64-bit loader, without the wrapper's search for a 32-bit one.
+  if (access("/usr/lib/wine/wine64", X_OK) == 0) {
+    setenv("WINELOADER", "/usr/lib/wine/wine64", 1);
+    wine_ = "/usr/lib/wine/wine64";
+  }
+  if (first) {
+    // What a session whose runs were killed left: a server mid-boot would hang this one.
+    EndPrefixProcesses();
+    fs::remove(paths_.display, ec);
+  }
+  const bool ready = (!useDisplay || TakeDisplay(error)) && ((!first && Exists(paths_.stamp)) || PreparePrefix(first, error));
+  Unlock();
+  return ready;
+}
+
+bool WineSession::TakeDisplay(std::string* error) {
+  std::istringstream recorded(FirstLine(paths_.display));
+  std::string number, start;
+  pid_t keeper = 0;
+  if (recorded >> number >> keeper >> start && ProcessIs(keeper, start)) {
+    setenv("DISPLAY", (":" + number).c_str(), 1);
+    return true;
+  }
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (StartSessionDisplay(paths_, &number, &keeper, error)) {
+      WriteText(paths_.display, number + " " + std::to_string(keeper) + " " + ProcessStart(keeper) + "\n");
+      setenv("DISPLAY", (":" + number).c_str(), 1);
+      return true;
+    }
+    if (StopSignal() != 0) {
+      error->clear();
+      return false;
+    }
+  }
+  return false;
+}
+
+bool WineSession::StartWine(double seconds, std::string* error) {
+  SpawnOptions quiet;
+  Ended how = Ended::kExited;
+  // The server, persistent for a few seconds: it outlives the gaps between a session's
+  // programs, and goes by itself after a session whose runs were killed.
+  RunBounded(NullStreams({"wineserver", "-p" + std::to_string(kServerLinger)}, &quiet), quiet, 10, &how, error);
+  if (how == Ended::kStopped) return false;
+  // Wine's own background processes start with detached streams: none of them, which outlive
+  // the run, holds a run's output pipe open.
+  const int status = RunBounded(NullStreams({wine_, "cmd", "/c", "exit"}, &quiet), quiet, seconds, &how, error);
+  if (how == Ended::kExited && status == 0) return true;
+  if (how == Ended::kTimedOut)
+    *error = "Wine did not start within " + std::to_string(int(seconds)) + " s";
+  else if (how == Ended::kExited && error->empty())
+    *error = "Wine's start ended with status " + std::to_string(status);
+  return false;
+}
+
+bool WineSession::PreparePrefix(bool first, std::string* error) {
+  const bool fresh = !Exists(paths_.stamp);
+  std::error_code ec;
+  if (fresh) {
+    if (first && Exists(paths_.prefix + "/system.reg")) {
+      Say("Wine's prefix in " + paths_.prefix +
+          (Exists(paths_.settingUp) ? " was not set up to the end (its set-up was stopped): making it anew"
+                                    : " was made without the mark of a finished set-up (by an earlier version of this "
+                                      "tree): making it anew"));
+      EndPrefixProcesses();
+      fs::remove_all(paths_.prefix, ec);
+      fs::create_directories(paths_.prefix, ec);
+    }
+    if (!Exists(paths_.prefix + "/system.reg"))
+      Say("setting up Wine's prefix in " + paths_.prefix + " (once, about half a minute)");
+    WriteText(paths_.settingUp, "");
+  }
+  const double bound = fresh ? kMakePrefixSeconds : kStartWineSeconds;
+  if (!StartWine(bound, error)) {
+    if (StopSignal() != 0) return false;
+    // What it waited on is ended, and tried once more: a server left mid-boot, or a prefix
+    // half made, is made anew.
+    Say(*error + ": ending what it started and trying once more");
+    EndPrefixProcesses();
+    if (fresh) {
+      fs::remove_all(paths_.prefix, ec);
+      fs::create_directories(paths_.prefix, ec);
+    }
+    error->clear();
+    if (!StartWine(bound, error)) {
+      if (StopSignal() == 0) *error = "Wine's prefix in " + paths_.prefix + " could not be set up: " + *error;
+      return false;
+    }
+  }
+  if (!fresh) return true;
+  // Windows not managed by a window manager (there is none): Wine otherwise waits two seconds
+  // for one each time a window is hidden (measured).
+  SpawnOptions quiet;
+  Ended how = Ended::kExited;
+  const int status = RunBounded(NullStreams({wine_, "reg", "add", "HKCU\\Software\\Wine\\X11 Driver", "/v", "Managed",
+                                             "/t", "REG_SZ", "/d", "N", "/f"},
+                                            &quiet),
+                                quiet, kSettingSeconds, &how, error);
+  if (how != Ended::kExited || status != 0) {
+    if (StopSignal() == 0) *error = "Wine's prefix in " + paths_.prefix + " could not be set up (its registry)";
+    return false;
+  }
+  WriteText(paths_.stamp, "");
+  fs::remove(paths_.settingUp, ec);
+  return true;
+}
+
+void WineSession::Leave() {
+  if (!joined_) return;
+  joined_ = false;
+  std::error_code ec;
+  // Stopped, the run does not wait long: a run that holds the lock is in the session and
+  // ends it when it leaves.
+  const bool stopped = StopSignal() != 0;
+  if (!Lock(stopped ? 2 : 60, false)) {
+    fs::remove_all(paths_.run, ec);
+    Unlock();
+    return;
+  }
+  fs::remove_all(paths_.run, ec);
+  if (!OtherRuns(paths_, getpid())) {
+    SpawnOptions quiet;
+    Ended how = Ended::kExited;
+    std::string error;
+    RunBounded(NullStreams({"wineserver", "-k"}, &quiet), quiet, 10, &how, &error, false);
+    EndPrefixProcesses();
+    fs::remove(paths_.display, ec);
+  }
+  Unlock();
+}
+
+}  // namespace ov::launcher
