@@ -303,7 +303,7 @@ struct StubDecoder {
 
 TEST(Driver, TheClosedLoopsDecoderStatusesReachTheCallerAndEveryContextIsDestroyed) {
   const ReferenceDecoder stub{StubDecoder::Create, StubDecoder::Decode, StubDecoder::Planes, StubDecoder::Destroy};
-  InstallReferenceDecoder(&stub);
+  const testing::InstalledReferenceDecoder installed(&stub);
   struct Row {
     const char* what;
     FxdStatus create, decode, planes;
@@ -328,7 +328,6 @@ TEST(Driver, TheClosedLoopsDecoderStatusesReachTheCallerAndEveryContextIsDestroy
     EXPECT_EQ(StubDecoder::creates, 1);
     EXPECT_EQ(StubDecoder::destroys, row.destroys);
   }
-  InstallReferenceDecoder(nullptr);
 }
 
 // The library's decoder of the closed loop, keeping a copy of the first channel's plane it
@@ -353,7 +352,7 @@ TEST(Driver, TheClosedLoopRebuildsTheFirstBlockAtTheLevelTheFinalStreamGivesIt) 
   const ReferenceDecoder* library = LibraryReferenceDecoder();
   ASSERT_NE(library, nullptr);
   const ReferenceDecoder keeper{library->create, library->decode, ReferenceKeeper::Planes, library->destroy};
-  InstallReferenceDecoder(&keeper);
+  const testing::InstalledReferenceDecoder installed(&keeper);
   const std::vector<std::uint8_t> picture(64 * 64 * 3, 100);
   for (const std::int32_t speed : {1, 60, 100}) {
     SCOPED_TRACE(::testing::Message() << "speed " << speed);
@@ -372,7 +371,6 @@ TEST(Driver, TheClosedLoopRebuildsTheFirstBlockAtTheLevelTheFinalStreamGivesIt) 
     for (std::int32_t y = 32; y < 64; ++y)
       for (std::int32_t x = 32; x < 64; ++x) ASSERT_EQ(plane[y * 64 + x], 100) << "(" << x << ", " << y << ")";
   }
-  InstallReferenceDecoder(nullptr);
 }
 
 std::int32_t g_calls = 0, g_cancelAt = 0;
@@ -560,9 +558,10 @@ TEST(Driver, TheIncrementalOrderRefusesWhatItCannotServe) {
   ASSERT_EQ(SetImageBuffer(h, picture.data(), 450), 0);
   const ReferenceDecoder failing{StubDecoder::Create, StubDecoder::Decode, StubDecoder::Planes, StubDecoder::Destroy};
   StubDecoder::Reset(0, -54, 0);
-  InstallReferenceDecoder(&failing);
-  EXPECT_EQ(CompressToBuffer(h, 50, codes[0].data(), &size), -54);
-  InstallReferenceDecoder(nullptr);
+  {
+    const testing::InstalledReferenceDecoder installed(&failing);
+    EXPECT_EQ(CompressToBuffer(h, 50, codes[0].data(), &size), -54);
+  }
   EXPECT_EQ(context->tracker.Count(), 0);
   EXPECT_EQ(GetNextImageRect(h, &x, &y, &w, &hh), -151);
   EXPECT_EQ(CompressToBuffer(h, 50, codes[0].data(), &size), -151);
