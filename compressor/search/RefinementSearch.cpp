@@ -177,7 +177,7 @@ std::int32_t LocalSearchFullScale(CompressorContext& context, SearchJob& job) {
     const std::int32_t m = mean8(x, y);
     for (std::uint32_t k = 3; used.refine8 >= 0 && k < used.refine8Count && k < kRefinementCount; ++k) {
       const std::int32_t cx = x + kRefinementDisplacements[k].dx * s, cy = y + kRefinementDisplacements[k].dy * s;
-      if (cx < 0 || cy < 0) continue;
+      if (cx < 0 || cy < 0 || CrossesFirstBlock(cx, cy, 8, job.firstBlockSide)) continue;
       const std::int64_t cost =
           std::int64_t{used.refine8Rates[k]} +
           kernels.error8(src, reference + std::size_t(cy) * stride + cx, stride, mean8(cx, cy) - m);
@@ -190,7 +190,7 @@ std::int32_t LocalSearchFullScale(CompressorContext& context, SearchJob& job) {
       WorkEntry& entry = at.quarters[q];
       for (std::uint32_t k = 0; used.refine4 >= 0 && k < used.refine4Count && k < kRefinementCount; ++k) {
         const std::int32_t cx = qx + kRefinementDisplacements[k].dx * s, cy = qy + kRefinementDisplacements[k].dy * s;
-        if (cx < 0 || cy < 0) continue;
+        if (cx < 0 || cy < 0 || CrossesFirstBlock(cx, cy, 4, job.firstBlockSide)) continue;
         const std::int64_t cost = std::int64_t{used.refine4Rates[k]} +
                                   kernels.error4(source + std::size_t(qy) * stride + qx,
                                                  reference + std::size_t(cy) * stride + cx, stride, mean4(cx, cy) - m4);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <tuple>
 #include <vector>
 
 #include "compressor/model/BlockSums.h"
@@ -26,10 +27,12 @@ std::ostream& operator<<(std::ostream& o, const Emitted& e) {
 }
 
 // The refinement of one channel from its rules, reading the first pass's codes from the tree
-// itself; updates the reference plane it is given.
+// itself; updates the reference plane it is given. first: the side of the first top block
+// where it is off its level (0: none); no copy covers part of it without lying inside it.
 std::vector<Emitted> ReferenceRefinement(const RangeTree& tree, const CodingSchedule& schedule,
                                          const std::uint8_t* source, std::vector<std::uint8_t>& reference,
-                                         std::int32_t width, std::int32_t height, std::int32_t s) {
+                                         std::int32_t width, std::int32_t height, std::int32_t s,
+                                         std::int32_t first = 0) {
   auto find = [&](std::uint32_t size, std::uint32_t kind, std::uint32_t divisor) -> const ClassDescriptor* {
     for (std::uint32_t e = 0; e < schedule.count; ++e)
       if (schedule.entries[e].blockSize == size && (schedule.entries[e].searchKind & 3) == kind &&
@@ -60,6 +63,9 @@ std::vector<Emitted> ReferenceRefinement(const RangeTree& tree, const CodingSche
         sum += 64 * e * e;
       }
     return sum;
+  };
+  auto crosses = [&](std::int32_t cx, std::int32_t cy, std::int32_t side) {
+    return cx < first && cy < first && !(cx + side <= first && cy + side <= first);
   };
   // A first-pass code kept: its entry's rate plus the reference's error against the source.
   auto kept = [&](const RangeNode* node, int side, std::int32_t x, std::int32_t y) -> std::int64_t {
@@ -106,7 +112,7 @@ std::vector<Emitted> ReferenceRefinement(const RangeTree& tree, const CodingSche
       const std::int64_t m = m8(x, y);
       for (std::uint32_t k = 3; k < refine8->candidateCount; ++k) {
         const std::int32_t cx = x + kRefinementDisplacements[k].dx * s, cy = y + kRefinementDisplacements[k].dy * s;
-        if (cx < 0 || cy < 0) continue;
+        if (cx < 0 || cy < 0 || crosses(cx, cy, 8)) continue;
         const std::int64_t cost = refine8->rateCostTable[k] + error(x, y, cx, cy, 8, m8(cx, cy) - m);
         if (cost < block.cost) block = {true, k, cost};
       }
@@ -115,7 +121,7 @@ std::vector<Emitted> ReferenceRefinement(const RangeTree& tree, const CodingSche
         const std::int32_t qx = x + 4 * (q & 1), qy = y + 4 * (q >> 1);
         for (std::uint32_t k = 0; k < refine4->candidateCount; ++k) {
           const std::int32_t cx = qx + kRefinementDisplacements[k].dx * s, cy = qy + kRefinementDisplacements[k].dy * s;
-          if (cx < 0 || cy < 0) continue;
+          if (cx < 0 || cy < 0 || crosses(cx, cy, 4)) continue;
           const std::int64_t cost = refine4->rateCostTable[k] + error(qx, qy, cx, cy, 4, m4(cx, cy) - m4(qx, qy));
           if (cost < quarters[q].cost) quarters[q] = {true, k, cost};
         }
@@ -181,7 +187,7 @@ struct RefinementFixture {
 
   // Runs the search for a channel on a copy of the reference; returns its codes.
   std::vector<Emitted> Refine(std::uint32_t channel, std::vector<std::uint8_t>& reference, SearchKernelLevel level,
-                              std::uint32_t* marked = nullptr) {
+                              std::uint32_t* marked = nullptr, std::int32_t first = 0) {
     const ChannelGeometry& g = region.channel[channel];
     SearchJob job;
     job.kernels = level;
@@ -193,6 +199,7 @@ struct RefinementFixture {
     job.domainStep = channel == 0 ? 2 : 4;
     job.schedule = schedule;
     job.blockSize = 8;
+    job.firstBlockSide = first;
     BlockList* list = BuildBlockList(*context, job, coded.trees[channel], g.paddedWidth, g.paddedHeight, 3, 0, 0);
     EXPECT_NE(list, nullptr);
     if (!list) return {};
@@ -215,7 +222,10 @@ struct RefinementFixture {
 };
 
 TEST(RefinementSearch, EqualsTheReference) {
-  for (auto [speed, quality] : {std::pair{1, 50}, std::pair{1, 95}, std::pair{40, 30}, std::pair{60, 75}}) {
+  // Runs with a first top block off its level take no copy across its edge.
+  for (auto [speed, quality, first] :
+       {std::tuple{1, 50, 0}, std::tuple{1, 95, 0}, std::tuple{40, 30, 0}, std::tuple{60, 75, 0}, std::tuple{1, 50, 16},
+        std::tuple{60, 75, 8}}) {
     RefinementFixture f(speed, quality, 96, 70, speed + quality);
     for (std::uint32_t c = 0; c < 3; ++c) {
       const ChannelGeometry& g = f.region.channel[c];
@@ -227,12 +237,12 @@ TEST(RefinementSearch, EqualsTheReference) {
       std::vector<std::uint8_t> expectedPlane = rebuilt;
       const std::vector<Emitted> expected =
           ReferenceRefinement(f.coded.trees[c], *f.schedule, f.region.planes[c][0], expectedPlane, g.paddedWidth,
-                              g.paddedHeight, c == 0 ? 2 : 4);
+                              g.paddedHeight, c == 0 ? 2 : 4, first);
       EXPECT_FALSE(expected.empty());
       for (SearchKernelLevel level : testing::AvailableLevels()) {
         std::vector<std::uint8_t> reference = rebuilt;
         std::uint32_t marked = 0;
-        const std::vector<Emitted> found = f.Refine(c, reference, level, &marked);
+        const std::vector<Emitted> found = f.Refine(c, reference, level, &marked, first);
         EXPECT_EQ(found, expected) << "speed " << speed << ", channel " << c << ", " << SearchKernelLevelName(level);
         EXPECT_EQ(reference, expectedPlane) << "speed " << speed << ", channel " << c;
         EXPECT_LE(found.size(), marked);
