@@ -180,9 +180,10 @@ std::size_t OffOutsideTheFirstBlock(const std::vector<std::uint8_t>& rgb, const 
 
 TEST(Fxdec32Reconstruction, FlatPicturesComeBackAtTheirLevel) {
   const std::uint8_t grays[][3] = {{128, 128, 128}, {200, 200, 200}, {37, 37, 37}, {0, 0, 0}, {255, 255, 255}};
-  // Grays (black aside: a refinement's copy keeps to 1..255) and mid-range colours come back
-  // at their colour in every pixel; the saturated ones lose a level in the colour
-  // differences' range (U and V keep to 1..255).
+  // Grays and mid-range colours come back at their colour in every pixel; the saturated ones
+  // lose a level in the colour differences' range (U and V keep to 1..255). Black does below
+  // quality 100 only where a refinement's copy, which a reader keeps within 1..255, saves
+  // more than the level costs.
   struct Colour {
     std::uint8_t rgb[3];
     bool everyPixel;
@@ -209,7 +210,7 @@ TEST(Fxdec32Reconstruction, FlatPicturesComeBackAtTheirLevel) {
   for (std::int32_t speed : {1, 20, 40, 60, 80, 100})
     for (std::int32_t quality : {100, 50}) {
       for (const auto& gray : grays)
-        for (std::int32_t format : {0, 1}) check(gray, speed, quality, format, true, gray[0] != 0);
+        for (std::int32_t format : {0, 1}) check(gray, speed, quality, format, true, gray[0] != 0 || quality == 100);
       for (const Colour& colour : colours) check(colour.rgb, speed, quality, 0, false, colour.everyPixel);
     }
 }
@@ -227,13 +228,15 @@ TEST(Fxdec32Reconstruction, FlatGreysComeBackAtTheirLevelAtEverySpeed) {
   // the range a refinement keeps to. However a speed's blocks take that miss, or any other,
   // to the rest of the picture, and whatever rates a quality puts on the codes, texture has
   // no mean: the mean error is the level lost, and outside the first top block every sample
-  // is at its level.
+  // is at its level. Black, below that range, only at quality 100: below it the coder may
+  // take a refinement's bits over black's last level.
   const std::uint8_t ten[3] = {10, 10, 10};
   ASSERT_EQ(MeanError(std::vector<std::uint8_t>(30, 11), ten), 1.0);  // the measure sees a level
-  const std::uint8_t greys[] = {1, 20, 135, 140, 254, 255};
+  const std::uint8_t greys[] = {0, 1, 20, 135, 140, 254, 255};
   for (const std::int32_t speed : {1, 20, 40, 60, 100})
     for (const std::int32_t quality : {100, 90, 50, 10})
       for (const std::uint8_t grey : greys) {
+        if (grey == 0 && quality < 100) continue;
         SCOPED_TRACE(::testing::Message() << "grey " << int(grey) << " at speed " << speed << ", quality " << quality);
         const std::uint8_t rgb[3] = {grey, grey, grey};
         const std::vector<std::uint8_t> back = FlatRoundTrip(rgb, speed, quality, 0);
