@@ -219,8 +219,9 @@ std::int32_t LocalSearchFullScale(CompressorContext& context, SearchJob& job) {
         const std::int32_t cx = qx + kRefinementDisplacements[k].dx * s, cy = qy + kRefinementDisplacements[k].dy * s;
         if (cx < 0 || cy < 0 || CrossesFirstBlock(cx, cy, 4, job.firstBlockSide)) continue;
         const std::uint8_t* from = reference + std::size_t(cy) * stride + cx;
-        const std::int64_t error = quarterBlack ? ClippedError(quarter, from, stride, 4, m4 - mean4(cx, cy))
-                                                : std::int64_t{kernels.error4(quarter, from, stride, mean4(cx, cy) - m4)};
+        const std::int64_t error =
+            quarterBlack ? ClippedError(quarter, from, stride, 4, m4 - mean4(cx, cy))
+                         : std::int64_t{kernels.error4(quarter, from, stride, mean4(cx, cy) - m4)};
         const std::int64_t cost = std::int64_t{used.refine4Rates[k]} + error;
         if (cost < entry.cost) entry = {WorkState::kNew, false, static_cast<std::uint8_t>(k), cost};
       }
