@@ -201,8 +201,9 @@ TEST(Fxdec32Reconstruction, FlatPicturesComeBackAtTheirLevel) {
       std::nth_element(samples.begin(), samples.begin() + samples.size() / 2, samples.end());
       EXPECT_LE(std::abs(samples[samples.size() / 2] - rgb[c]), 1) << "median of channel " << c;
     }
-    if (everyPixel)
+    if (everyPixel) {
       EXPECT_EQ(OffOutsideTheFirstBlock(back, rgb), 0u) << "samples off their colour outside the first block";
+    }
     if (!gray) return;
     std::size_t tinted = 0;
     for (std::size_t i = 0; i < back.size(); i += 3) tinted += back[i] != back[i + 1] || back[i + 2] != back[i + 1];
