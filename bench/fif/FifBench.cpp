@@ -14,9 +14,10 @@
 //    block that codes them.
 // 3. Level and colour: flat 96 x 80 pictures at quality 100 and the gray pictures as colour
 //    streams at qualities 10, 50 and 100, decoded: the median pixel and the worst error of
-//    the flat ones; the mean error of flat grays at every speed class; the colour pictures'
-//    mean R - G and B - G at speed 100; for the gray ones the mean G - R and G - B (0 when
-//    nothing tints them) and how far the mean level moved.
+//    the flat ones; the mean error of flat grays at every speed class and qualities 100, 90,
+//    50 and 10, with the grays 0.1 or more off and those with any sample off outside the
+//    first block; the colour pictures' mean R - G and B - G at speed 100; for the gray ones
+//    the mean G - R and G - B (0 when nothing tints them) and how far the mean level moved.
 // 4. Compression speed per speed class, in megapixels a second of the compressing thread's
 //    processor time (the machine may be shared), at quality 50, and as a ratio against
 //    cjpeg's at quality 50 (the child's processor time, so reading its input counts).
@@ -335,29 +336,37 @@ void ShowLevelAndColour(const std::vector<Picture>& pictures) {
     std::printf("  (%3u, %3u, %3u)  (%3u, %3u, %3u)  %d\n", rgb[0], rgb[1], rgb[2], median[0], median[1], median[2],
                 worst);
   }
-  std::printf("flat grays 0..255 in steps of 5, 96 x 80 at quality 100: mean error (back - source), over the\n"
-              "picture and outside its first 16 x 16 block, and the grays more than half a level off\n");
-  for (std::int32_t speed : {1, 20, 40, 60, 80, 100}) {
-    double all = 0, outside = 0;
-    std::uint32_t grays = 0, off = 0;
-    for (std::uint32_t level = 0; level <= 255; level += 5, ++grays) {
-      Picture p;
-      p.name = "flat";
-      p.width = 96, p.height = 80;
-      p.bgr.assign(std::size_t{p.width} * p.height * 3, static_cast<std::uint8_t>(level));
-      const std::vector<std::uint8_t> back = DecodeColour(p, 100, speed);
-      if (back.empty()) return;
-      double sum = 0, away = 0;
-      std::size_t awayCount = 0;
-      for (std::size_t i = 0; i < back.size(); ++i) {
-        const double e = double(back[i]) - level;
-        sum += e;
-        if ((i / 3) % p.width >= 16 || (i / 3) / p.width >= 16) away += e, ++awayCount;
+  const std::int32_t speeds[] = {1, 20, 40, 60, 80, 100};
+  std::printf("flat grays 0..255 in steps of 5, 96 x 80: mean error over the grays (back - source), grays\n"
+              "0.1 or more off, grays with a sample off outside the first 16 x 16 block (a texture or a\n"
+              "level lost, where the first block alone is predicted from 128)\n  quality");
+  for (std::int32_t speed : speeds) std::printf("  speed %-6d", speed);
+  std::printf("\n");
+  for (std::int32_t quality : {100, 90, 50, 10}) {
+    std::printf("  %7d", quality);
+    for (std::int32_t speed : speeds) {
+      double all = 0;
+      std::uint32_t grays = 0, off = 0, textured = 0;
+      for (std::uint32_t level = 0; level <= 255; level += 5, ++grays) {
+        Picture p;
+        p.name = "flat";
+        p.width = 96, p.height = 80;
+        p.bgr.assign(std::size_t{p.width} * p.height * 3, static_cast<std::uint8_t>(level));
+        const std::vector<std::uint8_t> back = DecodeColour(p, quality, speed);
+        if (back.empty()) return;
+        double sum = 0;
+        bool away = false;
+        for (std::size_t i = 0; i < back.size(); ++i) {
+          sum += double(back[i]) - level;
+          away = away || (back[i] != level && ((i / 3) % p.width >= 16 || (i / 3) / p.width >= 16));
+        }
+        all += sum / double(back.size());
+        off += std::fabs(sum / double(back.size())) >= 0.1;
+        textured += away;
       }
-      all += sum / double(back.size()), outside += away / double(awayCount);
-      off += std::fabs(sum / double(back.size())) > 0.5;
+      std::printf("  %+6.3f %2u %2u", all / grays, off, textured);
     }
-    std::printf("  speed %3d  %+6.3f  %+6.3f  %2u of %u\n", speed, all / grays, outside / grays, off, grays);
+    std::printf("\n");
   }
   std::printf("colour pictures at speed 100, quality 90: mean (R - G) and (B - G), back - source\n");
   for (const Picture& p : pictures) {

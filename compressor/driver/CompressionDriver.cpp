@@ -10,7 +10,7 @@
 #include "compressor/model/CodingSchedule.h"
 #include "compressor/model/RangeTree.h"
 #include "compressor/planes/ChannelPlanes.h"
-#include "compressor/planes/FirstDomainBlock.h"
+#include "compressor/planes/FirstBlockLevel.h"
 #include "compressor/planes/PlaneEnlargement.h"
 #include "compressor/search/ChannelPass.h"
 #include "compressor/stream/BitSectionIndex.h"
@@ -185,7 +185,7 @@ std::int32_t EncodeRegion(CompressorContext& context, Region& region, std::uint3
   record.bufferBytes = std::uint64_t{alone ? region.height : record.height} * context.stride;
   region.bufferOffset = RegionBufferOffset(record, region, alone ? 0 : region.x, alone ? 0 : region.y);
   if (const std::int32_t status = ExtractColourPlanes(context, record, region)) return status;
-  MoveFirstDomainBlockToItsLevel(record, region);
+  MoveFirstBlockToItsLevel(record, region);
 
   RangeTree trees[kMaxChannels];
   for (std::uint32_t c = 0; c < record.channelCount; ++c)

@@ -36,6 +36,9 @@ struct Region {
   ChannelGeometry channel[kMaxChannels];
   std::uint8_t* planes[kMaxChannels][3] = {};       // range plane, final-pass and first-pass domain sources
   std::uint8_t* referencePlane[kMaxChannels] = {};  // the decoded first pass
+  // Side of each channel's first top block where a reader brings it back off its mean (the
+  // planes hold it at that level), else 0.
+  std::uint32_t firstBlockSide[kMaxChannels] = {};
   // Block sums of each channel: slot 0 the current entry's block size, slot 1 the 4x4
   // sums of the full-scale search.
   std::uint32_t* blockSums[kMaxChannels][2] = {};

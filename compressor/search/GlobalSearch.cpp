@@ -128,6 +128,7 @@ std::uint32_t CollectDomainSignatures(const SearchJob& job, std::int32_t width, 
       ComputeBlockSignature(job.domainPlane + std::size_t(y) * job.domainStride + x, job.domainStride, side, 1,
                             signature);
       if (mode == 2 && IsFlat(signature)) continue;
+      if (CrossesFirstBlock(x, y, side, job.firstBlockSide)) continue;
       positions[count] = static_cast<std::uint32_t>(y) << 16 | static_cast<std::uint32_t>(x);
       indices[count] = count;
       ++count;

@@ -14,8 +14,9 @@ struct SearchJob;
 struct DomainClassTree;
 
 // The domains of the job's domain plane over width x height pixels, stepping by the job's
-// domain step: their positions ((y << 16) | x), signatures and numbers. In mode 2 flat
-// blocks (signature bytes 1..15 all within 126..129) are left out. Returns the count.
+// domain step: their positions ((y << 16) | x), signatures and numbers. Domains that cross
+// the first top block are left out, and in mode 2 flat blocks (signature bytes 1..15 all
+// within 126..129). Returns the count.
 std::uint32_t CollectDomainSignatures(const SearchJob& job, std::int32_t width, std::int32_t height, std::uint32_t mode,
                                       std::uint32_t* positions, std::uint32_t* indices, std::uint8_t* signatures);
 

@@ -33,8 +33,9 @@ void ForEachMarkedBlock(SearchJob& job, std::uint32_t side, Visit visit) {
 }
 
 // The ring candidates 0..candidate limit, in ring order, whose side x side domain block
-// around the base (tx, ty) lies inside width x height domain pixels: their positions
-// relative to the base (rows domainStride apart) and their codes. Returns the count.
+// around the base (tx, ty) lies inside width x height domain pixels and does not cross the
+// first top block: their positions relative to the base (rows domainStride apart) and their
+// codes. Returns the count.
 inline std::uint32_t FittingCandidates(const SearchJob& job, std::int32_t side, std::int32_t tx, std::int32_t ty,
                                        std::int32_t width, std::int32_t height, std::int32_t* offsets,
                                        std::uint8_t* codes) {
@@ -46,6 +47,7 @@ inline std::uint32_t FittingCandidates(const SearchJob& job, std::int32_t side, 
     const Displacement d = kCandidateRing[k];
     const std::int32_t x = tx + d.dx * s, y = ty + d.dy * s;
     if (x < 0 || y < 0 || x + side > width || y + side > height) continue;
+    if (CrossesFirstBlock(x, y, side, job.firstBlockSide)) continue;
     offsets[count] = d.dy * s * job.domainStride + d.dx * s;
     codes[count++] = static_cast<std::uint8_t>(k);
   }

@@ -95,6 +95,29 @@ bool KeepCode(WorkEntry& entry, std::uint8_t kind, const RangeCode* code, const 
 
 std::uint8_t ClipPrediction(std::int32_t v) { return static_cast<std::uint8_t>(v < 1 ? 1 : (v > 255 ? 255 : v)); }
 
+// Whether a side x side block of the source holds black, which no copy can give back.
+bool HoldsBlack(const std::uint8_t* source, std::int32_t stride, std::int32_t side) {
+  for (std::int32_t i = 0; i < side; ++i)
+    for (std::int32_t j = 0; j < side; ++j)
+      if (source[std::size_t(i) * stride + j] == 0) return true;
+  return false;
+}
+
+// A copy's error against the source with the prediction kept within 1..255, as the reader
+// and WritePrediction keep it. The kernels leave it unclipped, which can only overstate the
+// error except over black, where a copy that comes back a level above would count as exact.
+std::int64_t ClippedError(const std::uint8_t* source, const std::uint8_t* from, std::int32_t stride, std::int32_t side,
+                          std::int32_t shift) {
+  std::int64_t sum = 0;
+  for (std::int32_t i = 0; i < side; ++i)
+    for (std::int32_t j = 0; j < side; ++j) {
+      const std::int64_t e = std::int64_t{source[std::size_t(i) * stride + j]} -
+                             ClipPrediction(from[std::size_t(i) * stride + j] + shift);
+      sum += 64 * e * e;
+    }
+  return sum;
+}
+
 void WritePrediction(std::uint8_t* reference, std::int32_t stride, std::int32_t x, std::int32_t y, std::int32_t cx,
                      std::int32_t cy, std::int32_t side, std::int32_t shift) {
   for (std::int32_t i = 0; i < side; ++i) {
@@ -173,27 +196,33 @@ std::int32_t LocalSearchFullScale(CompressorContext& context, SearchJob& job) {
     if (!at.present) continue;
     const std::int32_t x = static_cast<std::int32_t>(p % across) * 8, y = static_cast<std::int32_t>(p / across) * 8;
     const std::uint8_t* src = source + std::size_t(y) * stride + x;
+    const bool black = HoldsBlack(src, stride, 8);
     // Whole blocks start at candidate 3: nearer ones would overlap the block itself.
     const std::int32_t m = mean8(x, y);
     for (std::uint32_t k = 3; used.refine8 >= 0 && k < used.refine8Count && k < kRefinementCount; ++k) {
       const std::int32_t cx = x + kRefinementDisplacements[k].dx * s, cy = y + kRefinementDisplacements[k].dy * s;
-      if (cx < 0 || cy < 0) continue;
-      const std::int64_t cost =
-          std::int64_t{used.refine8Rates[k]} +
-          kernels.error8(src, reference + std::size_t(cy) * stride + cx, stride, mean8(cx, cy) - m);
+      if (cx < 0 || cy < 0 || CrossesFirstBlock(cx, cy, 8, job.firstBlockSide)) continue;
+      const std::uint8_t* from = reference + std::size_t(cy) * stride + cx;
+      const std::int64_t error = black ? ClippedError(src, from, stride, 8, m - mean8(cx, cy))
+                                       : std::int64_t{kernels.error8(src, from, stride, mean8(cx, cy) - m)};
+      const std::int64_t cost = std::int64_t{used.refine8Rates[k]} + error;
       if (cost < at.block.cost) at.block = {WorkState::kNew, false, static_cast<std::uint8_t>(k), cost};
     }
     std::int64_t quarters = 0;
     for (std::uint32_t q = 0; q < 4; ++q) {
       const std::int32_t qx = x + 4 * static_cast<std::int32_t>(q & 1), qy = y + 4 * static_cast<std::int32_t>(q >> 1);
       const std::int32_t m4 = mean4(qx, qy);
+      const std::uint8_t* quarter = source + std::size_t(qy) * stride + qx;
+      const bool quarterBlack = black && HoldsBlack(quarter, stride, 4);
       WorkEntry& entry = at.quarters[q];
       for (std::uint32_t k = 0; used.refine4 >= 0 && k < used.refine4Count && k < kRefinementCount; ++k) {
         const std::int32_t cx = qx + kRefinementDisplacements[k].dx * s, cy = qy + kRefinementDisplacements[k].dy * s;
-        if (cx < 0 || cy < 0) continue;
-        const std::int64_t cost = std::int64_t{used.refine4Rates[k]} +
-                                  kernels.error4(source + std::size_t(qy) * stride + qx,
-                                                 reference + std::size_t(cy) * stride + cx, stride, mean4(cx, cy) - m4);
+        if (cx < 0 || cy < 0 || CrossesFirstBlock(cx, cy, 4, job.firstBlockSide)) continue;
+        const std::uint8_t* from = reference + std::size_t(cy) * stride + cx;
+        const std::int64_t error =
+            quarterBlack ? ClippedError(quarter, from, stride, 4, m4 - mean4(cx, cy))
+                         : std::int64_t{kernels.error4(quarter, from, stride, mean4(cx, cy) - m4)};
+        const std::int64_t cost = std::int64_t{used.refine4Rates[k]} + error;
         if (cost < entry.cost) entry = {WorkState::kNew, false, static_cast<std::uint8_t>(k), cost};
       }
       quarters += entry.cost;

@@ -3,7 +3,8 @@
 // or each of its 4x4 quarters, is cheaper predicted by copying an already rebuilt block a
 // short way above or to the left, corrected by the difference of block means. Chosen
 // predictions are written back into the reference plane at once, so later blocks match
-// against the refined rebuild.
+// against the refined rebuild. A copy's error is of the prediction a reader makes, kept
+// within 1..255: black is the one level no copy gives back.
 #pragma once
 
 #include <cstdint>

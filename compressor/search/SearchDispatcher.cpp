@@ -65,6 +65,7 @@ void FillJob(const RangeClassRequest& request, std::uint32_t side, SearchJob& jo
   job.schedule = request.schedule;
   job.entryIndex = request.entryIndex;
   job.channel = request.channel;
+  job.firstBlockSide = static_cast<std::int32_t>(region.firstBlockSide[request.channel]) / n;
 }
 
 std::int32_t RunLocalSearch(CompressorContext& context, SearchJob& job, std::uint32_t side, std::uint32_t scale) {

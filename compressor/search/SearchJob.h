@@ -35,6 +35,13 @@ struct TreeCodeSnapshot {
   void* block = nullptr;  // the one tracked block holding the six arrays
 };
 
+// Whether the side x side window at (x, y) covers part of the first top block (of side first
+// at the plane's origin) without lying inside it: the step at the block's edge would come
+// back with every block predicted from such a window.
+inline bool CrossesFirstBlock(std::int32_t x, std::int32_t y, std::int32_t side, std::int32_t first) {
+  return x < first && y < first && (x + side > first || y + side > first);
+}
+
 struct SearchJob {
   const std::uint8_t* domainPlane = nullptr;
   const std::uint8_t* finalPassDomainPlane = nullptr;
@@ -64,6 +71,9 @@ struct SearchJob {
   const CodingSchedule* schedule = nullptr;
   std::uint32_t entryIndex = 0;
   std::uint32_t channel = 0;
+  // The region's first top block where it comes back off its mean (Region::firstBlockSide),
+  // in this job's plane pixels (domain pixels for decimated domains); 0 otherwise.
+  std::int32_t firstBlockSide = 0;
   SearchKernelLevel kernels = DefaultSearchKernelLevel();
 
   // Tables of the run's searches; they belong to the run, so none outlives it.

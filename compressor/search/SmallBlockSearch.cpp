@@ -162,7 +162,11 @@ std::int32_t BuildLocalCandidateTables(CompressorContext& context, SearchJob& jo
     for (std::uint32_t bx = 0; bx < across; ++bx) {
       const std::uint32_t column = columnClasses[bx] & ~kCheckedBlock;
       const std::uint32_t cls = row * kBorderClassSide + column;
-      const bool blockChecked = checked || (columnClasses[bx] & kCheckedBlock) || constants.classes[cls].count == 0;
+      // A block whose candidates reach the first top block has them checked one by one.
+      const bool nearFirst = job.firstBlockSide > 0 && t.domainBase[bx * side] - reach.left * s < job.firstBlockSide &&
+                             t.domainBase[by * side] - reach.up * s < job.firstBlockSide;
+      const bool blockChecked =
+          checked || nearFirst || (columnClasses[bx] & kCheckedBlock) || constants.classes[cls].count == 0;
       t.blockClasses[std::size_t{by} * across + bx] =
           static_cast<std::uint16_t>(cls | (blockChecked ? kCheckedBlock : 0));
     }

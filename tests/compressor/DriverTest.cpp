@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "compressor/Fxenc32.h"
@@ -303,7 +304,7 @@ struct StubDecoder {
 
 TEST(Driver, TheClosedLoopsDecoderStatusesReachTheCallerAndEveryContextIsDestroyed) {
   const ReferenceDecoder stub{StubDecoder::Create, StubDecoder::Decode, StubDecoder::Planes, StubDecoder::Destroy};
-  InstallReferenceDecoder(&stub);
+  const testing::InstalledReferenceDecoder installed(&stub);
   struct Row {
     const char* what;
     FxdStatus create, decode, planes;
@@ -328,7 +329,6 @@ TEST(Driver, TheClosedLoopsDecoderStatusesReachTheCallerAndEveryContextIsDestroy
     EXPECT_EQ(StubDecoder::creates, 1);
     EXPECT_EQ(StubDecoder::destroys, row.destroys);
   }
-  InstallReferenceDecoder(nullptr);
 }
 
 // The library's decoder of the closed loop, keeping a copy of the first channel's plane it
@@ -346,33 +346,32 @@ struct ReferenceKeeper {
 
 TEST(Driver, TheClosedLoopRebuildsTheFirstBlockAtTheLevelTheFinalStreamGivesIt) {
   // A flat 100 in a region of 64 x 64: the final stream predicts its first block from 128
-  // and brings it back at 98 (128 - 100 = 28 goes to 30 in the fine steps), its neighbours
-  // at 100 from it. The first pass carries the whole means, but the final pass must code
-  // against what a reader will rebuild: the first block at 98 and its texture around it,
-  // the far side of the region flat at 100.
+  // and brings it back at 98 (128 - 100 = 28 goes to 30 in the fine steps), and every other
+  // block of the first top block (the schedule's largest) from it. The first pass carries
+  // whole means, but the final pass must code against what a reader will rebuild: that top
+  // block flat at 98 and the rest of the region flat at 100, with no step copied across its
+  // edge, whatever the rates the quality puts on the first pass's codes.
   const ReferenceDecoder* library = LibraryReferenceDecoder();
   ASSERT_NE(library, nullptr);
   const ReferenceDecoder keeper{library->create, library->decode, ReferenceKeeper::Planes, library->destroy};
-  InstallReferenceDecoder(&keeper);
+  const testing::InstalledReferenceDecoder installed(&keeper);
   const std::vector<std::uint8_t> picture(64 * 64 * 3, 100);
-  for (const std::int32_t speed : {1, 60, 100}) {
-    SCOPED_TRACE(::testing::Message() << "speed " << speed);
-    ReferenceKeeper::plane.clear();
-    RunSettings s;
-    s.speed = speed;
-    s.quality = 100;
-    ASSERT_EQ(CompressWhole(picture, 64, 64, s).status, 0);
-    ASSERT_EQ(ReferenceKeeper::stride, 64);
-    const std::vector<std::uint8_t>& plane = ReferenceKeeper::plane;
-    std::int32_t corner = 0;
-    for (std::int32_t y = 0; y < 4; ++y)
-      for (std::int32_t x = 0; x < 4; ++x) corner += plane[y * 64 + x];
-    EXPECT_GE(corner, 16 * 98) << "first block's mean, in 16ths";
-    EXPECT_LT(corner, 16 * 99) << "first block's mean, in 16ths";
-    for (std::int32_t y = 32; y < 64; ++y)
-      for (std::int32_t x = 32; x < 64; ++x) ASSERT_EQ(plane[y * 64 + x], 100) << "(" << x << ", " << y << ")";
+  const std::pair<std::int32_t, std::int32_t> speeds[] = {{1, 16}, {40, 8}, {60, 8}, {100, 4}};  // top block side
+  for (const auto& [speed, side] : speeds) {
+    for (const std::int32_t quality : {100, 10}) {
+      SCOPED_TRACE(::testing::Message() << "speed " << speed << ", quality " << quality);
+      ReferenceKeeper::plane.clear();
+      RunSettings s;
+      s.speed = speed;
+      s.quality = quality;
+      ASSERT_EQ(CompressWhole(picture, 64, 64, s).status, 0);
+      ASSERT_EQ(ReferenceKeeper::stride, 64);
+      const std::vector<std::uint8_t>& plane = ReferenceKeeper::plane;
+      for (std::int32_t y = 0; y < 64; ++y)
+        for (std::int32_t x = 0; x < 64; ++x)
+          ASSERT_EQ(plane[y * 64 + x], x < side && y < side ? 98 : 100) << "(" << x << ", " << y << ")";
+    }
   }
-  InstallReferenceDecoder(nullptr);
 }
 
 std::int32_t g_calls = 0, g_cancelAt = 0;
@@ -560,9 +559,10 @@ TEST(Driver, TheIncrementalOrderRefusesWhatItCannotServe) {
   ASSERT_EQ(SetImageBuffer(h, picture.data(), 450), 0);
   const ReferenceDecoder failing{StubDecoder::Create, StubDecoder::Decode, StubDecoder::Planes, StubDecoder::Destroy};
   StubDecoder::Reset(0, -54, 0);
-  InstallReferenceDecoder(&failing);
-  EXPECT_EQ(CompressToBuffer(h, 50, codes[0].data(), &size), -54);
-  InstallReferenceDecoder(nullptr);
+  {
+    const testing::InstalledReferenceDecoder installed(&failing);
+    EXPECT_EQ(CompressToBuffer(h, 50, codes[0].data(), &size), -54);
+  }
   EXPECT_EQ(context->tracker.Count(), 0);
   EXPECT_EQ(GetNextImageRect(h, &x, &y, &w, &hh), -151);
   EXPECT_EQ(CompressToBuffer(h, 50, codes[0].data(), &size), -151);
@@ -665,7 +665,7 @@ TEST(Driver, InputFormatsTheCoderDoesNotTakeAreRefused) {
 TEST(Driver, StreamsArePinnedWhateverKernelsTheSearchesRun) {
   // The same bytes natively and under Wine, with the vector kernels and with the plain ones
   // (this program also runs with OV_PLAIN_PASSES set).
-  const std::uint32_t expected[6] = {427795771u, 4256319735u, 585724988u, 1996126434u, 1188196070u, 1427263495u};
+  const std::uint32_t expected[6] = {160711677u, 2430548125u, 2382244298u, 3502904913u, 2970012055u, 1427263495u};
   const std::int32_t speeds[6] = {1, 20, 40, 60, 80, 100};
   const std::vector<std::uint8_t> picture = testing::TestPicture(96, 80, 288, 11);
   for (int i = 0; i < 6; ++i) {

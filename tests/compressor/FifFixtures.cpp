@@ -79,6 +79,12 @@ FxdStatus OV_CDECL KeepAndDecode(FxdHandle h, const void* data, std::int32_t siz
 
 }  // namespace
 
+InstalledReferenceDecoder::InstalledReferenceDecoder(const ReferenceDecoder* decoder) {
+  InstallReferenceDecoder(decoder);
+}
+
+InstalledReferenceDecoder::~InstalledReferenceDecoder() { InstallReferenceDecoder(nullptr); }
+
 RunResult CompressWholeKeepingRegionStreams(const std::vector<std::uint8_t>& bgr, std::uint32_t width,
                                             std::uint32_t height, const RunSettings& settings,
                                             std::vector<std::vector<std::uint8_t>>* regionStreams) {
@@ -87,15 +93,10 @@ RunResult CompressWholeKeepingRegionStreams(const std::vector<std::uint8_t>& bgr
   if (!library) return RunResult{FXENC_NO_DECODER, {}, 0};
   const ReferenceDecoder keeping{library->create, KeepAndDecode, library->getPlanes, library->destroy};
   g_kept = regionStreams;
-  InstallReferenceDecoder(&keeping);
-  // The library's own decoder is put back however the run ends.
-  struct Restore {
-    ~Restore() {
-      InstallReferenceDecoder(nullptr);
-      g_kept = nullptr;
-    }
-  } restore;
-  return CompressWhole(bgr, width, height, settings);
+  const InstalledReferenceDecoder installed(&keeping);
+  RunResult result = CompressWhole(bgr, width, height, settings);
+  g_kept = nullptr;
+  return result;
 }
 
 RunResult CompressIncremental(const std::vector<std::uint8_t>& bgr, std::uint32_t width, std::uint32_t height,

@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+namespace ov::fxenc {
+struct ReferenceDecoder;
+}
+
 namespace ov::fxenc::testing {
 
 struct RunSettings {
@@ -27,6 +31,17 @@ struct RunResult {
   std::int32_t status = 0;
   std::vector<std::uint8_t> stream;
   std::uint32_t bound = 0;  // what GetMaxFIFSize reported for the output
+};
+
+// Installs a decoder for the closed loop and puts the library's own back however the scope
+// ends: a test that stops early at a failed ASSERT must not leave a decoder from its stack
+// for the next run to call.
+class InstalledReferenceDecoder {
+ public:
+  explicit InstalledReferenceDecoder(const ReferenceDecoder* decoder);
+  ~InstalledReferenceDecoder();
+  InstalledReferenceDecoder(const InstalledReferenceDecoder&) = delete;
+  InstalledReferenceDecoder& operator=(const InstalledReferenceDecoder&) = delete;
 };
 
 // Compresses B, G, R pixels (rows 3 x width bytes apart, top row first) in one

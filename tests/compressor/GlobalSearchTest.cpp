@@ -80,16 +80,18 @@ TEST(BlockSignature, ConstantBlocksAndEveryIsometry) {
   EXPECT_EQ(ComputeBlockSignature(block, 3, 3, 1, out), -16);
 }
 
-// Domains in collection order (rows of positions outer), the flat ones left out unless fewer
-// than 20 others remain.
+// Domains in collection order (rows of positions outer), those that cover part of the first
+// top block without lying inside it left out, and the flat ones unless fewer than 20 others
+// remain.
 struct Domain {
   std::int32_t x, y, mean;
 };
 std::vector<Domain> ReferenceDomains(const SearchHarness& h, std::int32_t width, std::int32_t height) {
   std::vector<Domain> all, textured;
-  const std::int32_t side = h.side, s = h.job.domainStep;
+  const std::int32_t side = h.side, s = h.job.domainStep, first = h.job.firstBlockSide;
   for (std::int32_t y = 0; y + side <= height; y += s) {
     for (std::int32_t x = 0; x + side <= width; x += s) {
+      if (x < first && y < first && !(x + side <= first && y + side <= first)) continue;
       std::vector<int> block;
       for (std::int32_t j = 0; j < side; ++j)
         for (std::int32_t i = 0; i < side; ++i) block.push_back(h.Domain(x + i, y + j));
@@ -142,11 +144,13 @@ TEST(GlobalSearch, EqualsAnExhaustiveSearchBelowTheSplitSize) {
     const char* name;
     std::int32_t side, width, height, actualWidth, actualHeight, step;
     std::uint32_t isometries;
+    std::int32_t first = 0;  // the first top block's side in domain pixels, when it is off its level
   };
   const Case cases[] = {
       {"4x4, channel 0", 4, 24, 24, 24, 24, 1, 4},       {"8x8, chroma", 8, 48, 48, 48, 48, 2, 4},
       {"4x4, all isometries", 4, 24, 24, 24, 24, 1, 8},  {"4x4, part of the plane", 4, 32, 32, 24, 20, 1, 4},
-      {"16x16, one isometry", 16, 64, 64, 64, 64, 2, 1},
+      {"16x16, one isometry", 16, 64, 64, 64, 64, 2, 1}, {"4x4, a first block of 16", 4, 24, 24, 24, 24, 1, 4, 8},
+      {"8x8, chroma, a first block of 16", 8, 48, 48, 48, 48, 2, 4, 8},
   };
   std::uint32_t seed = 40;
   for (const Case& c : cases) {
@@ -154,6 +158,7 @@ TEST(GlobalSearch, EqualsAnExhaustiveSearchBelowTheSplitSize) {
     h.Prepare(c.side, c.width, c.height, c.actualWidth, c.actualHeight, 2, c.step, seed++);
     h.job.isometryCount = static_cast<std::uint8_t>(c.isometries);
     h.job.fixedCost = 1234;
+    h.job.firstBlockSide = c.first;
     const std::vector<Domain> domains = ReferenceDomains(h, h.job.domainWidth, h.job.domainHeight);
     ASSERT_LT(domains.size(), 128u);
     for (SearchKernelLevel level : testing::AvailableLevels()) {

@@ -57,8 +57,9 @@ std::uint32_t Penalty(const SearchHarness& h, std::int32_t dx, std::int32_t dy, 
 
 // The local search of one block from its rules: candidates 0..limit of the ring in ring
 // order whose domain block fits the usable area (or, with none there, the whole padded
-// plane); small blocks candidate by candidate with the isometries of each, large blocks
-// isometry by isometry; a later code only when strictly cheaper.
+// plane) and, where it covers part of the first top block, lies inside it; small blocks
+// candidate by candidate with the isometries of each, large blocks isometry by isometry; a
+// later code only when strictly cheaper.
 Found ReferenceLocal(const SearchHarness& h, std::int32_t x, std::int32_t y, std::uint32_t scale) {
   const SearchJob& job = h.job;
   const std::int32_t side = h.side, s = job.domainStep, n = job.stepDivisor, area = side * side;
@@ -70,7 +71,10 @@ Found ReferenceLocal(const SearchHarness& h, std::int32_t x, std::int32_t y, std
     const std::int32_t hh = pass == 0 ? job.domainHeight : job.domainPlaneHeight;
     for (std::int32_t k = 0; k <= job.candidateLimit; ++k) {
       const std::int32_t dx = tx + kCandidateRing[k].dx * s, dy = ty + kCandidateRing[k].dy * s;
-      if (dx >= 0 && dy >= 0 && dx + side <= w && dy + side <= hh) candidates.push_back(k);
+      const std::int32_t first = job.firstBlockSide;
+      const bool touchesFirst = dx < first && dy < first, insideFirst = dx + side <= first && dy + side <= first;
+      if (dx >= 0 && dy >= 0 && dx + side <= w && dy + side <= hh && (!touchesFirst || insideFirst))
+        candidates.push_back(k);
     }
   }
   std::uint64_t rangeSum = 0;
@@ -143,9 +147,11 @@ void ExpectReference(SearchHarness& h, std::uint32_t scale, const char* what) {
 struct Geometry {
   const char* name;
   std::int32_t width, height, actualWidth, actualHeight, divisor, step;
+  std::int32_t first = 0;  // the first top block's side in domain pixels, when it is off its level
 };
 // Channel 0 and the colour-difference channels (step 2), whole regions, regions whose
-// padding runs the border classes past their table, and regions too small for any domain.
+// padding runs the border classes past their table, regions too small for any domain, and
+// regions whose first top block (16 or 8 pixels, halved in the domain plane) is off its level.
 const Geometry kGeometries[] = {
     {"channel 0, whole", 64, 64, 64, 64, 2, 1},
     {"chroma, whole", 64, 64, 64, 64, 2, 2},
@@ -154,6 +160,8 @@ const Geometry kGeometries[] = {
     {"one pixel", 64, 64, 1, 1, 2, 1},
     {"one column", 64, 32, 1, 32, 2, 2},
     {"last region of 2049", 64, 96, 1, 90, 2, 1},
+    {"channel 0, a first block of 16", 64, 64, 64, 64, 2, 1, 8},
+    {"chroma, a first block of 8", 64, 64, 64, 64, 2, 2, 4},
 };
 
 TEST(LocalSearch, SmallBlocksEqualTheReference) {
@@ -164,6 +172,7 @@ TEST(LocalSearch, SmallBlocksEqualTheReference) {
         SearchHarness h;
         h.Prepare(side, g.width, g.height, g.actualWidth, g.actualHeight, g.divisor, g.step, seed++);
         h.job.isometryCount = static_cast<std::uint8_t>(isometries);
+        h.job.firstBlockSide = g.first;
         const std::vector<std::uint8_t> rates = testing::RandomBytes(kMaxCandidates, seed++, 0, 255);
         for (std::uint32_t k = 0; k < kMaxCandidates; ++k) h.rates[k] = rates[k] * 40;
         // Only some blocks are searched, as a block list leaves them.
@@ -195,6 +204,7 @@ TEST(LocalSearch, LargeBlocksEqualTheReference) {
       SearchHarness h;
       h.Prepare(side, g.width, g.height, g.actualWidth, g.actualHeight, g.divisor, g.step, seed++);
       h.job.isometryCount = static_cast<std::uint8_t>(isometries);
+      h.job.firstBlockSide = g.first;
       h.job.candidateLimit = side == 16 ? 60 : 30;
       const std::vector<std::uint8_t> rates = testing::RandomBytes(kMaxCandidates, seed++, 0, 255);
       for (std::uint32_t k = 0; k < kMaxCandidates; ++k) h.rates[k] = rates[k] * 300;

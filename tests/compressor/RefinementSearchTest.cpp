@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <tuple>
 #include <vector>
 
 #include "compressor/model/BlockSums.h"
@@ -26,10 +28,12 @@ std::ostream& operator<<(std::ostream& o, const Emitted& e) {
 }
 
 // The refinement of one channel from its rules, reading the first pass's codes from the tree
-// itself; updates the reference plane it is given.
+// itself; updates the reference plane it is given. first: the side of the first top block
+// where it is off its level (0: none); no copy covers part of it without lying inside it.
 std::vector<Emitted> ReferenceRefinement(const RangeTree& tree, const CodingSchedule& schedule,
                                          const std::uint8_t* source, std::vector<std::uint8_t>& reference,
-                                         std::int32_t width, std::int32_t height, std::int32_t s) {
+                                         std::int32_t width, std::int32_t height, std::int32_t s,
+                                         std::int32_t first = 0) {
   auto find = [&](std::uint32_t size, std::uint32_t kind, std::uint32_t divisor) -> const ClassDescriptor* {
     for (std::uint32_t e = 0; e < schedule.count; ++e)
       if (schedule.entries[e].blockSize == size && (schedule.entries[e].searchKind & 3) == kind &&
@@ -52,14 +56,25 @@ std::vector<Emitted> ReferenceRefinement(const RangeTree& tree, const CodingSche
   auto m8 = [&](std::int32_t x, std::int32_t y) {
     return (m4(x, y) + m4(x + 4, y) + m4(x, y + 4) + m4(x + 4, y + 4) + 2) >> 2;
   };
+  // 64 x the squared error of the copy moved by the difference of means (shift: the copy's
+  // mean less the block's); over a source that holds black the copy is kept within 1..255
+  // first, as the reader keeps it.
   auto error = [&](std::int32_t x, std::int32_t y, std::int32_t cx, std::int32_t cy, int side, std::int64_t shift) {
+    bool black = false;
+    for (int j = 0; j < side; ++j)
+      for (int i = 0; i < side; ++i) black = black || src(x + i, y + j) == 0;
     std::int64_t sum = 0;
     for (int j = 0; j < side; ++j)
       for (int i = 0; i < side; ++i) {
-        const std::int64_t e = src(x + i, y + j) - ref(cx + i, cy + j) + shift;
+        std::int64_t copy = ref(cx + i, cy + j) - shift;
+        if (black) copy = copy < 1 ? 1 : (copy > 255 ? 255 : copy);
+        const std::int64_t e = src(x + i, y + j) - copy;
         sum += 64 * e * e;
       }
     return sum;
+  };
+  auto crosses = [&](std::int32_t cx, std::int32_t cy, std::int32_t side) {
+    return cx < first && cy < first && !(cx + side <= first && cy + side <= first);
   };
   // A first-pass code kept: its entry's rate plus the reference's error against the source.
   auto kept = [&](const RangeNode* node, int side, std::int32_t x, std::int32_t y) -> std::int64_t {
@@ -106,7 +121,7 @@ std::vector<Emitted> ReferenceRefinement(const RangeTree& tree, const CodingSche
       const std::int64_t m = m8(x, y);
       for (std::uint32_t k = 3; k < refine8->candidateCount; ++k) {
         const std::int32_t cx = x + kRefinementDisplacements[k].dx * s, cy = y + kRefinementDisplacements[k].dy * s;
-        if (cx < 0 || cy < 0) continue;
+        if (cx < 0 || cy < 0 || crosses(cx, cy, 8)) continue;
         const std::int64_t cost = refine8->rateCostTable[k] + error(x, y, cx, cy, 8, m8(cx, cy) - m);
         if (cost < block.cost) block = {true, k, cost};
       }
@@ -115,7 +130,7 @@ std::vector<Emitted> ReferenceRefinement(const RangeTree& tree, const CodingSche
         const std::int32_t qx = x + 4 * (q & 1), qy = y + 4 * (q >> 1);
         for (std::uint32_t k = 0; k < refine4->candidateCount; ++k) {
           const std::int32_t cx = qx + kRefinementDisplacements[k].dx * s, cy = qy + kRefinementDisplacements[k].dy * s;
-          if (cx < 0 || cy < 0) continue;
+          if (cx < 0 || cy < 0 || crosses(cx, cy, 4)) continue;
           const std::int64_t cost = refine4->rateCostTable[k] + error(qx, qy, cx, cy, 4, m4(cx, cy) - m4(qx, qy));
           if (cost < quarters[q].cost) quarters[q] = {true, k, cost};
         }
@@ -181,7 +196,7 @@ struct RefinementFixture {
 
   // Runs the search for a channel on a copy of the reference; returns its codes.
   std::vector<Emitted> Refine(std::uint32_t channel, std::vector<std::uint8_t>& reference, SearchKernelLevel level,
-                              std::uint32_t* marked = nullptr) {
+                              std::uint32_t* marked = nullptr, std::int32_t first = 0) {
     const ChannelGeometry& g = region.channel[channel];
     SearchJob job;
     job.kernels = level;
@@ -193,6 +208,7 @@ struct RefinementFixture {
     job.domainStep = channel == 0 ? 2 : 4;
     job.schedule = schedule;
     job.blockSize = 8;
+    job.firstBlockSide = first;
     BlockList* list = BuildBlockList(*context, job, coded.trees[channel], g.paddedWidth, g.paddedHeight, 3, 0, 0);
     EXPECT_NE(list, nullptr);
     if (!list) return {};
@@ -215,7 +231,10 @@ struct RefinementFixture {
 };
 
 TEST(RefinementSearch, EqualsTheReference) {
-  for (auto [speed, quality] : {std::pair{1, 50}, std::pair{1, 95}, std::pair{40, 30}, std::pair{60, 75}}) {
+  // Runs with a first top block off its level take no copy across its edge.
+  for (auto [speed, quality, first] :
+       {std::tuple{1, 50, 0}, std::tuple{1, 95, 0}, std::tuple{40, 30, 0}, std::tuple{60, 75, 0}, std::tuple{1, 50, 16},
+        std::tuple{60, 75, 8}}) {
     RefinementFixture f(speed, quality, 96, 70, speed + quality);
     for (std::uint32_t c = 0; c < 3; ++c) {
       const ChannelGeometry& g = f.region.channel[c];
@@ -227,12 +246,12 @@ TEST(RefinementSearch, EqualsTheReference) {
       std::vector<std::uint8_t> expectedPlane = rebuilt;
       const std::vector<Emitted> expected =
           ReferenceRefinement(f.coded.trees[c], *f.schedule, f.region.planes[c][0], expectedPlane, g.paddedWidth,
-                              g.paddedHeight, c == 0 ? 2 : 4);
+                              g.paddedHeight, c == 0 ? 2 : 4, first);
       EXPECT_FALSE(expected.empty());
       for (SearchKernelLevel level : testing::AvailableLevels()) {
         std::vector<std::uint8_t> reference = rebuilt;
         std::uint32_t marked = 0;
-        const std::vector<Emitted> found = f.Refine(c, reference, level, &marked);
+        const std::vector<Emitted> found = f.Refine(c, reference, level, &marked, first);
         EXPECT_EQ(found, expected) << "speed " << speed << ", channel " << c << ", " << SearchKernelLevelName(level);
         EXPECT_EQ(reference, expectedPlane) << "speed " << speed << ", channel " << c;
         EXPECT_LE(found.size(), marked);
@@ -241,12 +260,18 @@ TEST(RefinementSearch, EqualsTheReference) {
   }
 }
 
-// With free rates (quality 100) and a rebuild equal to the source but for one block, only
-// that block is refined: by the copy planted 12 rows above it (candidate 8, (0, -6) at step
-// 2), 100 grey levels darker, at no cost. Where the copy minus 100 goes below 1 the
-// prediction written back is 1.
+// With free rates (quality 100) and a rebuild equal to the source but for one block, which
+// the first pass coded as one 8x8 block, only that block is refined: by the copy planted 12
+// rows above it (candidate 8, (0, -6) at step 2), 100 grey levels darker. Where the copy
+// minus 100 goes below 1 the prediction written back is 1, and each black pixel it leaves a
+// level off is the copy's cost: 64 a pixel.
 TEST(RefinementSearch, PlantedPredictionIsChosenAndClipped) {
   RefinementFixture f(1, 100, 64, 64, 9);
+  RangeCode first;  // the first 8x8 local entry's candidate 0
+  first.x = 32;
+  first.y = 40;
+  first.entryIndex = 1;
+  ASSERT_NE(f.coded.trees[0].AddCandidate({3, 200, &first}), nullptr);
   const std::int32_t w = 64;
   std::uint8_t* source = f.region.planes[0][0];
   const std::vector<std::uint8_t> r = testing::RandomBytes(64, 17, 0, 50);
@@ -257,8 +282,12 @@ TEST(RefinementSearch, PlantedPredictionIsChosenAndClipped) {
       source[(40 + j) * w + 32 + i] = v;
     }
   std::vector<std::uint8_t> reference(source, source + 64 * 64);
+  std::uint32_t black = 0;
   for (std::int32_t j = 0; j < 8; ++j)
-    for (std::int32_t i = 0; i < 8; ++i) reference[(40 + j) * w + 32 + i] = 50;
+    for (std::int32_t i = 0; i < 8; ++i) {
+      reference[(40 + j) * w + 32 + i] = 50;
+      black += source[(40 + j) * w + 32 + i] == 0;
+    }
   std::vector<std::uint8_t> expectedPlane = reference;
   const std::vector<Emitted> expected =
       ReferenceRefinement(f.coded.trees[0], *f.schedule, source, expectedPlane, 64, 64, 2);
@@ -266,7 +295,7 @@ TEST(RefinementSearch, PlantedPredictionIsChosenAndClipped) {
     std::vector<std::uint8_t> plane = reference;
     const std::vector<Emitted> found = f.Refine(0, plane, level);
     ASSERT_EQ(found.size(), 1u);
-    EXPECT_EQ(found[0], (Emitted{32, 40, 3, 8, 0, 32, 28}));
+    EXPECT_EQ(found[0], (Emitted{32, 40, 3, 8, 64 * black, 32, 28}));
     EXPECT_EQ(found, expected);
     EXPECT_EQ(plane, expectedPlane);
     for (std::int32_t j = 0; j < 8; ++j)
@@ -297,6 +326,35 @@ TEST(RefinementSearch, TheFirstBlocksHaveNoCandidatesAndEmissionsStayWithinTheCo
   const std::vector<Emitted> found = f.Refine(0, reference, DefaultSearchKernelLevel(), &marked);
   EXPECT_EQ(marked, 1u);
   EXPECT_LE(found.size(), 1u);
+}
+
+// At quality 100 a block the first pass rebuilds exactly keeps its codes unless a copy is as
+// exact: over a gray band copies are (and the tie between a new 8x8 copy and four kept 4x4
+// codes goes to the copy); over black none is, a reader keeping copies within 1..255, so the
+// black band stays black.
+TEST(RefinementSearch, BlackTheFirstPassGivesBackStaysBlack) {
+  RefinementFixture f(1, 100, 64, 64, 21);
+  const std::int32_t w = 64;
+  RangeTree& tree = f.coded.trees[0];
+  ASSERT_EQ(tree.Initialise(1, 64, 64, 4), 0);
+  for (std::uint16_t y = 0; y < 64; y += 4)
+    for (std::uint16_t x = 0; x < 64; x += 4) {
+      RangeCode code;  // the first 4x4 local entry's candidate 0
+      code.x = x;
+      code.y = y;
+      code.entryIndex = 4;
+      ASSERT_NE(tree.AddCandidate({2, 800, &code}), nullptr);
+    }
+  std::uint8_t* source = f.region.planes[0][0];
+  for (std::int32_t y = 16; y < 32; ++y) std::memset(source + y * w, 90, w);
+  for (std::int32_t y = 40; y < 56; ++y) std::memset(source + y * w, 0, w);
+  for (SearchKernelLevel level : testing::AvailableLevels()) {
+    std::vector<std::uint8_t> plane(source, source + w * 64);
+    const std::vector<Emitted> found = f.Refine(0, plane, level);
+    EXPECT_TRUE(std::any_of(found.begin(), found.end(), [](const Emitted& e) { return e.y == 24; }))
+        << SearchKernelLevelName(level);
+    EXPECT_EQ(plane, std::vector<std::uint8_t>(source, source + w * 64)) << SearchKernelLevelName(level);
+  }
 }
 
 }  // namespace

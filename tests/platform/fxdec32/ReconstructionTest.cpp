@@ -157,30 +157,43 @@ std::vector<std::uint8_t> RoundTrip(const std::vector<std::uint8_t>& bgr, std::u
   return decoded.rgb;
 }
 
-// A flat picture's pixels at quality 100.
-std::vector<std::uint8_t> FlatRoundTrip(const std::uint8_t rgb[3], std::int32_t speed, std::int32_t format) {
+// A flat picture's pixels.
+std::vector<std::uint8_t> FlatRoundTrip(const std::uint8_t rgb[3], std::int32_t speed, std::int32_t quality,
+                                        std::int32_t format) {
   std::vector<std::uint8_t> bgr;
   for (std::uint32_t i = 0; i < kFlatWidth * kFlatHeight; ++i) bgr.insert(bgr.end(), {rgb[2], rgb[1], rgb[0]});
   fxenc::testing::RunSettings s;
   s.speed = speed;
-  s.quality = 100;
+  s.quality = quality;
   s.fifFormat = format;
   return RoundTrip(bgr, kFlatWidth, kFlatHeight, s);
 }
 
+// Samples of a flat picture off their colour outside the first 16 x 16 block, whose mean is
+// predicted from 128 in the quantiser's large steps: a texture, or a level lost.
+std::size_t OffOutsideTheFirstBlock(const std::vector<std::uint8_t>& rgb, const std::uint8_t colour[3]) {
+  std::size_t off = 0;
+  for (std::size_t i = 0; i < rgb.size(); ++i)
+    if ((i / 3) % kFlatWidth >= 16 || (i / 3) / kFlatWidth >= 16) off += rgb[i] != colour[i % 3];
+  return off;
+}
+
 TEST(Fxdec32Reconstruction, FlatPicturesComeBackAtTheirLevel) {
   const std::uint8_t grays[][3] = {{128, 128, 128}, {200, 200, 200}, {37, 37, 37}, {0, 0, 0}, {255, 255, 255}};
-  // Mid-range colours come back at their colour in every pixel; the saturated ones keep a
-  // level's texture in places, as the brighter grays do.
+  // Grays and mid-range colours come back at their colour in every pixel; the saturated ones
+  // lose a level in the colour differences' range (U and V keep to 1..255). Black does below
+  // quality 100 only where a refinement's copy, which a reader keeps within 1..255, saves
+  // more than the level costs.
   struct Colour {
     std::uint8_t rgb[3];
     bool everyPixel;
   };
   const Colour colours[] = {{{200, 100, 50}, true}, {{30, 160, 220}, true}, {{0, 255, 0}, false}, {{255, 0, 255}, false}};
-  auto check = [](const std::uint8_t rgb[3], std::int32_t speed, std::int32_t format, bool gray, bool everyPixel) {
+  auto check = [](const std::uint8_t rgb[3], std::int32_t speed, std::int32_t quality, std::int32_t format, bool gray,
+                  bool everyPixel) {
     SCOPED_TRACE(::testing::Message() << "(" << int(rgb[0]) << ", " << int(rgb[1]) << ", " << int(rgb[2]) << ") speed "
-                                      << speed << " format " << format);
-    const std::vector<std::uint8_t> back = FlatRoundTrip(rgb, speed, format);
+                                      << speed << " quality " << quality << " format " << format);
+    const std::vector<std::uint8_t> back = FlatRoundTrip(rgb, speed, quality, format);
     ASSERT_FALSE(back.empty());
     for (std::uint32_t c = 0; c < 3; ++c) {
       std::vector<std::uint8_t> samples;
@@ -189,23 +202,19 @@ TEST(Fxdec32Reconstruction, FlatPicturesComeBackAtTheirLevel) {
       EXPECT_LE(std::abs(samples[samples.size() / 2] - rgb[c]), 1) << "median of channel " << c;
     }
     if (everyPixel) {
-      // Every pixel at its colour but in the first block, whose mean is predicted from 128
-      // in the coarse steps of a large difference.
-      std::size_t off = 0;
-      for (std::size_t i = 0; i < back.size(); ++i)
-        if ((i / 3) % kFlatWidth >= 16 || (i / 3) / kFlatWidth >= 16) off += back[i] != rgb[i % 3];
-      EXPECT_EQ(off, 0u) << "samples off their colour outside the first block";
+      EXPECT_EQ(OffOutsideTheFirstBlock(back, rgb), 0u) << "samples off their colour outside the first block";
     }
     if (!gray) return;
     std::size_t tinted = 0;
     for (std::size_t i = 0; i < back.size(); i += 3) tinted += back[i] != back[i + 1] || back[i + 2] != back[i + 1];
     EXPECT_EQ(tinted, 0u) << "gray pixels with R, G, B not equal";
   };
-  for (std::int32_t speed : {1, 20, 40, 60, 80, 100}) {
-    for (const auto& gray : grays)
-      for (std::int32_t format : {0, 1}) check(gray, speed, format, true, false);
-    for (const Colour& colour : colours) check(colour.rgb, speed, 0, false, colour.everyPixel);
-  }
+  for (std::int32_t speed : {1, 20, 40, 60, 80, 100})
+    for (std::int32_t quality : {100, 50}) {
+      for (const auto& gray : grays)
+        for (std::int32_t format : {0, 1}) check(gray, speed, quality, format, true, gray[0] != 0 || quality == 100);
+      for (const Colour& colour : colours) check(colour.rgb, speed, quality, 0, false, colour.everyPixel);
+    }
 }
 
 // The mean of (sample - colour) over R, G, B pixels of a flat colour.
@@ -216,22 +225,27 @@ double MeanError(const std::vector<std::uint8_t>& rgb, const std::uint8_t colour
 }
 
 TEST(Fxdec32Reconstruction, FlatGreysComeBackAtTheirLevelAtEverySpeed) {
-  // A region's first block is predicted from 128 and in the quantiser's coarse steps comes
-  // back off its level: 20 two below, 140 and 254 one below, 135 one above; 1 and 255 are
-  // the ends of the range a refinement keeps to. However a speed's blocks take that miss, or
-  // any other, to the rest of the picture, texture has no mean: the mean error is the level
-  // lost. (Black is no such level: a refinement's prediction is kept within 1..255, so a
-  // black area copied by refinements comes back one above.)
+  // A region's first block is predicted from 128 and in the quantiser's steps comes back off
+  // its level: 20 two below, 140 and 254 one below, 135 one above; 1 and 255 are the ends of
+  // the range a refinement keeps to. However a speed's blocks take that miss, or any other,
+  // to the rest of the picture, and whatever rates a quality puts on the codes, texture has
+  // no mean: the mean error is the level lost, and outside the first top block every sample
+  // is at its level. Black, below that range, only at quality 100: below it the coder may
+  // take a refinement's bits over black's last level.
   const std::uint8_t ten[3] = {10, 10, 10};
   ASSERT_EQ(MeanError(std::vector<std::uint8_t>(30, 11), ten), 1.0);  // the measure sees a level
-  const std::uint8_t greys[] = {1, 20, 135, 140, 254, 255};
-  for (const std::int32_t speed : {1, 20, 60, 100})
-    for (const std::uint8_t grey : greys) {
-      const std::uint8_t rgb[3] = {grey, grey, grey};
-      const std::vector<std::uint8_t> back = FlatRoundTrip(rgb, speed, 0);
-      ASSERT_EQ(back.size(), std::size_t{kFlatWidth} * kFlatHeight * 3);
-      EXPECT_LE(std::fabs(MeanError(back, rgb)), 0.1) << "grey " << int(grey) << " at speed " << speed;
-    }
+  const std::uint8_t greys[] = {0, 1, 20, 135, 140, 254, 255};
+  for (const std::int32_t speed : {1, 20, 40, 60, 100})
+    for (const std::int32_t quality : {100, 90, 50, 10})
+      for (const std::uint8_t grey : greys) {
+        if (grey == 0 && quality < 100) continue;
+        SCOPED_TRACE(::testing::Message() << "grey " << int(grey) << " at speed " << speed << ", quality " << quality);
+        const std::uint8_t rgb[3] = {grey, grey, grey};
+        const std::vector<std::uint8_t> back = FlatRoundTrip(rgb, speed, quality, 0);
+        ASSERT_EQ(back.size(), std::size_t{kFlatWidth} * kFlatHeight * 3);
+        EXPECT_LE(std::fabs(MeanError(back, rgb)), 0.1);
+        EXPECT_EQ(OffOutsideTheFirstBlock(back, rgb), 0u);
+      }
 }
 
 // The E, U and V planes a reader rebuilds from a stream, region by region, cut to the

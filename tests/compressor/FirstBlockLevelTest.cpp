@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "compressor/driver/ImageCodingRecord.h"
-#include "compressor/planes/FirstDomainBlock.h"
+#include "compressor/planes/FirstBlockLevel.h"
 #include "tests/compressor/SearchFixtures.h"
 
 namespace ov::fxenc {
@@ -15,15 +15,18 @@ namespace {
 // (128 - mean), worked out by hand: 100 -> 98 (28 -> 30), 37 -> 38 (91 -> 90), 250 -> 248
 // (-122 -> -120), 0 -> 0 (128 -> 130 takes it below 0), 128 -> 128, and in the steps where
 // the fine quantiser parts from the coarse one, 125 -> 126 (3 -> 2) and 124 -> 123 (4 -> 5).
-TEST(FirstDomainBlock, OnlyTheDomainSourcesFirstBlockMovesToTheLevelItComesBackAt) {
+TEST(FirstBlockLevel, TheFirstTopBlockMovesToTheLevelItComesBackAtInEveryCopy) {
   struct Case {
     std::uint32_t side;  // the schedule's largest block
     std::uint8_t mean[3];
     std::uint8_t level[3];
+    std::uint8_t sample;  // channel 0's value at (1, 1) in every copy
   };
-  const Case cases[] = {{16, {100, 37, 250}, {98, 38, 248}},
-                        {4, {0, 128, 100}, {0, 128, 98}},
-                        {8, {37, 125, 124}, {38, 126, 123}}};
+  // The sample leaves the whole mean where it is (9690 / 256 is 37), and one level up it
+  // keeps within 255.
+  const Case cases[] = {{16, {37, 100, 250}, {38, 98, 248}, 255},
+                        {4, {0, 128, 100}, {0, 128, 98}, 0},
+                        {8, {100, 125, 124}, {98, 126, 123}, 100}};
   constexpr std::uint32_t kSide = 64;
   for (const Case& k : cases) {
     SCOPED_TRACE(::testing::Message() << "side " << k.side);
@@ -32,26 +35,26 @@ TEST(FirstDomainBlock, OnlyTheDomainSourcesFirstBlockMovesToTheLevelItComesBackA
     for (std::uint32_t c = 0; c < 3; ++c)
       for (std::uint32_t copy = 0; copy < 3; ++copy) {
         copies[c][copy].assign(kSide * kSide, k.mean[c]);
+        if (c == 0) copies[c][copy][kSide + 1] = k.sample;
         region.planes[c][copy] = copies[c][copy].data();
       }
-    // A sample at the top of the domain source moves with its block and keeps within 255;
-    // the mean is the range plane's.
-    copies[0][2][kSide + 1] = 255;
     ImageCodingRecord record;
     record.channelCount = 3;
     record.largestBlock = k.side;
     record.largestBlockLog2 = 4;
-    MoveFirstDomainBlockToItsLevel(record, region);
+    MoveFirstBlockToItsLevel(record, region);
     for (std::uint32_t c = 0; c < 3; ++c) {
-      EXPECT_EQ(copies[c][0], std::vector<std::uint8_t>(kSide * kSide, k.mean[c])) << "range plane " << c;
-      EXPECT_EQ(copies[c][1], std::vector<std::uint8_t>(kSide * kSide, k.mean[c])) << "second copy " << c;
-      for (std::uint32_t y = 0; y < kSide; ++y)
-        for (std::uint32_t x = 0; x < kSide; ++x) {
-          const bool first = x < k.side && y < k.side;
-          const std::uint8_t top = static_cast<std::uint8_t>(std::min(255, 255 + k.level[0] - k.mean[0]));
-          const std::uint8_t want = c == 0 && y == 1 && x == 1 ? top : (first ? k.level[c] : k.mean[c]);
-          ASSERT_EQ(copies[c][2][y * kSide + x], want) << "channel " << c << " at (" << x << ", " << y << ")";
-        }
+      EXPECT_EQ(region.firstBlockSide[c], k.level[c] == k.mean[c] ? 0u : k.side) << "channel " << c;
+      for (std::uint32_t copy = 0; copy < 3; ++copy)
+        for (std::uint32_t y = 0; y < kSide; ++y)
+          for (std::uint32_t x = 0; x < kSide; ++x) {
+            const bool first = x < k.side && y < k.side;
+            const std::int32_t shift = first ? k.level[c] - k.mean[c] : 0;
+            const std::int32_t source = c == 0 && x == 1 && y == 1 ? k.sample : k.mean[c];
+            const std::int32_t want = std::min(255, std::max(0, source + shift));
+            ASSERT_EQ(copies[c][copy][y * kSide + x], want)
+                << "channel " << c << ", copy " << copy << " at (" << x << ", " << y << ")";
+          }
     }
   }
 }

@@ -1,4 +1,4 @@
-#include "compressor/planes/FirstDomainBlock.h"
+#include "compressor/planes/FirstBlockLevel.h"
 
 #include <cstdint>
 
@@ -8,14 +8,14 @@
 
 namespace ov::fxenc {
 
-void MoveFirstDomainBlockToItsLevel(const ImageCodingRecord& record, Region& region) {
+void MoveFirstBlockToItsLevel(const ImageCodingRecord& record, Region& region) {
   const std::int32_t* quantiser = Tables().LevelQuantiser(record.largestBlockLog2);
   const std::uint32_t side = record.largestBlock;
   for (std::uint32_t c = 0; c < record.channelCount && c < kMaxChannels; ++c) {
+    region.firstBlockSide[c] = 0;
     const std::uint32_t stride = region.channel[c].paddedWidth;
     const std::uint8_t* range = region.planes[c][0];
-    std::uint8_t* domains = region.planes[c][2];
-    if (!range || !domains || side == 0 || side > stride || side > region.channel[c].paddedHeight) continue;
+    if (!range || side == 0 || side > stride || side > region.channel[c].paddedHeight) continue;
     std::uint32_t sum = 0;
     for (std::uint32_t y = 0; y < side; ++y)
       for (std::uint32_t x = 0; x < side; ++x) sum += range[std::size_t{y} * stride + x];
@@ -23,12 +23,16 @@ void MoveFirstDomainBlockToItsLevel(const ImageCodingRecord& record, Region& reg
     const std::int32_t mean = static_cast<std::int32_t>(sum / (side * side));
     const std::int32_t shift = QuantisedLevel(quantiser, kFirstPrediction, mean) - mean;
     if (shift == 0) continue;
-    for (std::uint32_t y = 0; y < side; ++y)
-      for (std::uint32_t x = 0; x < side; ++x) {
-        std::uint8_t& v = domains[std::size_t{y} * stride + x];
-        const std::int32_t moved = v + shift;
-        v = static_cast<std::uint8_t>(moved < 0 ? 0 : (moved > 255 ? 255 : moved));
-      }
+    for (std::uint8_t* plane : region.planes[c]) {
+      if (!plane) continue;
+      for (std::uint32_t y = 0; y < side; ++y)
+        for (std::uint32_t x = 0; x < side; ++x) {
+          std::uint8_t& v = plane[std::size_t{y} * stride + x];
+          const std::int32_t moved = v + shift;
+          v = static_cast<std::uint8_t>(moved < 0 ? 0 : (moved > 255 ? 255 : moved));
+        }
+    }
+    region.firstBlockSide[c] = side;
   }
 }
 
