@@ -89,12 +89,13 @@ for c in "${cases[@]}"; do
   mapfile -d '' -t args < <(arguments "$input" "$output")
   said=$("$run" ovhost "$command" "$(plugin_for "$command")" "${args[@]}" 2>&1)
   status=$?
-  echo "$command $input $output: status $status: $said"
-  [ $status -eq 1 ] || fail "$command to \"$output\" ended with status $status, not 1"
+  run_of="$command of \"$input\" to \"$output\""
+  echo "$run_of: status $status: $said"
+  [ $status -eq 1 ] || fail "$run_of ended with status $status, not 1"
   # Windows's console ends each line, one inside a name too, with a carriage return.
-  [[ ${said//$'\r'/} == *"$words"* ]] || fail "$command to \"$output\" did not say: $words"
+  [[ ${said//$'\r'/} == *"$words"* ]] || fail "$run_of did not say: $words"
   if [ "$(listing)" != "$before" ]; then
-    fail "$command to \"$output\" changed the folder:"
+    fail "$run_of changed the folder:"
     diff <(echo "$before") <(listing)
     before=$(listing)
   fi
@@ -131,16 +132,17 @@ for c in "${works[@]}"; do
   mapfile -d '' -t args < <(arguments "$input" "$output")
   said=$(cd "$here" && "$run" ovhost "$command" "$(plugin_for "$command")" "${args[@]}" "${options[@]}" 2>&1)
   status=$?
-  echo "$command $input $output in $here: status $status: $said"
-  [ $status -eq 0 ] || fail "$command to \"$output\" in $here ended with status $status"
+  run_of="$command of \"$input\" to \"$output\" in $here"
+  echo "$run_of: status $status: $said"
+  [ $status -eq 0 ] || fail "$run_of ended with status $status"
   case $command in
     save) words="saved $output: " ;;
     export) words="exported $input as $adds" ;;
     *) words="wrote $output" ;;
   esac
-  [[ ${said//$'\r'/} == *"$words"* ]] || fail "$command to \"$output\" did not say: $words"
-  [ -f "$adds" ] && [ -s "$adds" ] || fail "$command to \"$output\" in $here did not write \"$adds\""
-  [ "$(files)" -eq $((before + 1)) ] || fail "$command to \"$output\" in $here made $(($(files) - before)) files, not 1"
+  [[ ${said//$'\r'/} == *"$words"* ]] || fail "$run_of did not say: $words"
+  [ -f "$adds" ] && [ -s "$adds" ] || fail "$run_of did not write \"$adds\""
+  [ "$(files)" -eq $((before + 1)) ] || fail "$run_of made $(($(files) - before)) files, not 1"
 done
 [ "$(cat d/out.vxl)" = OLD ] || fail "a save into a folder ending in a line break changed d/out.vxl"
 
