@@ -31,6 +31,14 @@ std::string Records(std::initializer_list<std::pair<std::string, std::string>> f
   return bytes;
 }
 
+// The words told hold those expected, or are none where none are.
+void ExpectWords(const std::string& words, const std::string& expected) {
+  if (expected.empty())
+    EXPECT_EQ(words, "");
+  else
+    EXPECT_NE(words.find(expected), std::string::npos) << words;
+}
+
 // Under Windows a path of the system underneath is on drive Z:.
 std::string Sys(const std::string& path) {
 #ifdef _WIN32
@@ -79,12 +87,9 @@ TEST(WindowsNames, APartWindowsReadsAsAnotherOrCannotNameIsToldWithItsRule) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.part);
-    const std::string last = WindowsPartTrouble(c.part, true), folder = WindowsPartTrouble(c.part, false);
-    if (c.words.empty())
-      EXPECT_EQ(last, "");
-    else
-      EXPECT_NE(last.find(c.words), std::string::npos) << last;
-    EXPECT_EQ(folder, c.folderToo ? last : "");
+    const std::string last = WindowsPartTrouble(c.part, true);
+    ExpectWords(last, c.words);
+    EXPECT_EQ(WindowsPartTrouble(c.part, false), c.folderToo ? last : "");
   }
 }
 
@@ -109,11 +114,7 @@ TEST(WindowsNames, EveryPartOfANameIsLookedAtAndADriveLetterIsNoPart) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    const std::string words = WindowsNameTrouble(c.name);
-    if (c.words.empty())
-      EXPECT_EQ(words, "");
-    else
-      EXPECT_NE(words.find(c.words), std::string::npos) << words;
+    ExpectWords(WindowsNameTrouble(c.name), c.words);
   }
 }
 
@@ -197,11 +198,7 @@ TEST(NameFolders, TheRealFoldersNamesAreLookedAtNotTheTypedOnes) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    const std::string words = WindowsNameTrouble(c.name);
-    if (c.words.empty())
-      EXPECT_EQ(words, "");
-    else
-      EXPECT_NE(words.find(c.words), std::string::npos) << words;
+    ExpectWords(WindowsNameTrouble(c.name), c.words);
   }
   std::string error;
   EXPECT_FALSE(CheckOutputPath("keep.vxl.", &error));
