@@ -2,9 +2,10 @@
 # Names mean one file to the user and to the host, through run.sh as a user runs ./ovhost:
 # - a name Windows would read as another, or cannot name, is refused before anything is
 #   written, with words that name the rule: a trailing dot or space, a device name last, each
-#   character Windows does not allow in the last part, a folder ending in a dot, a folder that
-#   is there only in another letter case (ASCII, Greek, accented Latin), a file that is there
-#   only in another letter case (ASCII, Cyrillic); the folder is left as it was;
+#   character Windows does not allow in the last part, a folder ending in a dot or holding a
+#   backslash (which Windows splits whatever name it is given), a folder that is there only in
+#   another letter case (ASCII, Greek, accented Latin), a file that is there only in another
+#   letter case (ASCII, Cyrillic); the folder is left as it was;
 # - a name in folders Windows cannot name as they are (a colon, * and ?, a quote, a name
 #   ending in one line break or two) or that are devices to Windows as a last part (aux, con.d,
 #   nul) writes there, as does a run whose current folder is such, and the names are told as
@@ -24,7 +25,7 @@ rm -rf "$folder"
 nl=$'\n'
 mkdir -p "$folder/b" "$folder/b." "$folder/elsewhere/sub" "$folder/elsewhere/b" "$folder/q'\"x" "$folder/-d" \
   "$folder/δέ" "$folder/été" "$folder/aux/x" "$folder/con.d/x" "$folder/nul/x" "$folder/shots 10:00" "$folder/q*?" \
-  "$folder/d" "$folder/d$nl" "$folder/d$nl$nl"
+  "$folder/d" "$folder/d$nl" "$folder/d$nl$nl" "$folder/a\\b"
 cp "$vxl" "$folder/keep.vxl"
 cp "$vxl" "$folder/sp.vxl"
 cp "$vxl" "$folder/out.vxl"
@@ -70,6 +71,7 @@ cases=(
   "save${T}camera.png${T}a:b.png${T}the name \"a:b.png\" holds :,"
   "save${T}camera.png${T}shots 10:00/a:b.vxl${T}the name \"a:b.vxl\" holds :,"
   "save${T}camera.png${T}d${nl}/o${nl}${T}the name \"o${nl}\" holds a line break"
+  "save${T}camera.png${T}a\\b/out.vxl${T}the name \"a\\b\" holds \\,"
   "open${T}keep.vxl${T}b./out.png${T}the name \"b.\" ends in a dot"
   "open${T}keep.vxl${T}B/out.png${T}cannot write B/out.png: the folder B does not exist"
   "open${T}keep.vxl${T}ΔΈ/out.png${T}cannot write ΔΈ/out.png: the folder ΔΈ does not exist"
@@ -146,21 +148,24 @@ for c in "${works[@]}"; do
 done
 [ "$(cat d/out.vxl)" = OLD ] || fail "a save into a folder ending in a line break changed d/out.vxl"
 
-# The same open killed while it writes its (large) picture: no temporary is left anywhere.
-writing() { find b elsewhere/b -name '~ov*.tmp' -size +0 2>/dev/null | grep -q .; }
-"$run" ovhost open "$format" keep.vxl lnk/../b/big.png --size 8000x8000 --speed turbo >killed.log 2>&1 &
-open=$!
-big='lnk/\.\./b/big\.png'
-if wait_for 300 writing && [ -n "$(host_process "$big")" ]; then
-  kill -KILL "$(host_process "$big")"
-else
-  fail "the open never started writing its picture"
-fi
-status=0
-wait $open || status=$?
-cat killed.log
-[ $status -ne 0 ] || fail "the killed open ended with status 0"
-leftovers=$(find b elsewhere -name '~ov*')
-[ -z "$leftovers" ] || fail "the killed open left $leftovers"
-[ ! -e elsewhere/b/big.png ] && [ ! -e b/big.png ] || fail "the killed open left its picture"
+# An open killed while it writes its (large) picture, through the link and into a folder only
+# Wine's own form of a path reaches: no temporary is left anywhere, nor the picture.
+writing() { find . -name '~ov*.tmp' -size +0 2>/dev/null | grep -q .; }
+for big in lnk/../b/big.png "d$nl/big2.png"; do
+  "$run" ovhost open "$format" keep.vxl "$big" --size 8000x8000 --speed turbo >killed.log 2>&1 &
+  open=$!
+  pattern="${big##*/}"
+  pattern="/${pattern//./\\.}"
+  if wait_for 300 writing && [ -n "$(host_process "$pattern")" ]; then
+    kill -KILL "$(host_process "$pattern")"
+  else
+    fail "the open to \"$big\" never started writing its picture"
+  fi
+  status=0
+  wait $open || status=$?
+  cat killed.log
+  [ $status -ne 0 ] || fail "the killed open to \"$big\" ended with status 0"
+  leftovers=$(find . -name '~ov*' -o -name "${big##*/}")
+  [ -z "$leftovers" ] || fail "the killed open to \"$big\" left $leftovers"
+done
 exit $failed
