@@ -10,7 +10,8 @@
 #   ending in one line break or two) or that are devices to Windows as a last part (aux, con.d,
 #   nul) writes there, as does a run whose current folder is such, and the names are told as
 #   typed; an export into such a folder its plug-in cannot be handed by name (one only Wine's
-#   own form of a name reaches, a device) is refused with words;
+#   own form of a name reaches, a device), and a plug-in in one only that form reaches, are
+#   refused with words;
 # - a name whose folders this system resolves otherwise than Windows would ("lnk/../b", lnk a
 #   link to a folder elsewhere; "-lnk/../b", which no option takes) names the file this system
 #   means, and a host process killed while it writes there leaves no temporary file behind,
@@ -35,6 +36,7 @@ cp "$png" "$folder/фото.png"
 cp "$png" "$folder/q*?/pic.png"
 cp "$png" "$folder/d$nl/pic.png"
 printf OLD >"$folder/d/out.vxl"
+cp -r "$(dirname "$format")" "$folder/d$nl/plug"
 ln -s elsewhere/sub "$folder/lnk"
 ln -s elsewhere/sub "$folder/-lnk"
 cd "$folder" || exit 1
@@ -49,7 +51,8 @@ listing() { ls -lRA --time-style=+%s.%N . | grep -v '^total'; }
 plugin_for() { if [ "$1" = export ]; then echo "$export"; else echo "$format"; fi; }
 arguments() { if [ "$2" = - ]; then printf '%s\0' "$1"; else printf '%s\0' "$1" "$2"; fi; }
 
-# command, input, output and the words that must be said, a tab between them
+# command, input, output, the words that must be said and the plug-in when not the command's
+# own, a tab between them
 T=$'\t'
 cases=(
   "save${T}camera.png${T}keep.vxl.${T}the name \"keep.vxl.\" ends in a dot, which Windows drops"
@@ -84,12 +87,13 @@ cases=(
   "export${T}camera.png${T}aux${T}names the folder aux by itself, and Windows takes \"aux\" for a device"
   "export${T}camera.png${T}d${nl}${T}cannot export into d${nl}: Windows reaches the folder d${nl} only by Wine's own"
   "export${T}d${nl}/pic.png${T}-${T}cannot export d${nl}/pic.png by the save dialog, which starts in its folder"
+  "save${T}camera.png${T}pl.vxl${T}Windows reaches its folder only by Wine's own form${T}d${nl}/plug/${format##*/}"
 )
 before=$(listing)
 for c in "${cases[@]}"; do
-  IFS=$T read -r -d '' command input output words < <(printf '%s\0' "$c")
+  IFS=$T read -r -d '' command input output words plugin < <(printf '%s\0' "$c")
   mapfile -d '' -t args < <(arguments "$input" "$output")
-  said=$("$run" ovhost "$command" "$(plugin_for "$command")" "${args[@]}" 2>&1)
+  said=$("$run" ovhost "$command" "${plugin:-$(plugin_for "$command")}" "${args[@]}" 2>&1)
   status=$?
   run_of="$command of \"$input\" to \"$output\""
   echo "$run_of: status $status: $said"
