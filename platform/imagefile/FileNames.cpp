@@ -128,7 +128,7 @@ ResolvedName ResolveName(const std::string& name) {
     r.resolved = whole->second;
     r.system = SystemFolder(whole->second);
     // A folder files are named in may bear a device name (aux): as a name's last part Windows
-    // would open the device, and "aux\." is the folder. (A file so named is refused.)
+    // would open the device, and "aux/." is the folder. (A file so named is refused.)
     const std::size_t slash = r.system.find_last_of("/\\");
     if (HasDriveLetter(r.system) && slash != std::string::npos && IsDeviceName(r.system.substr(slash + 1)))
       r.system += "/.";
