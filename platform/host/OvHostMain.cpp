@@ -204,6 +204,29 @@ struct NamedFolder {
 };
 NamedFolder FolderNamed(const std::string& shown) { return {shown, FullPath(shown.empty() ? "." : shown)}; }
 
+// Whether Windows reaches a full name only by Wine's own form of a path of the system
+// underneath (\\?\unix\..., see ov::FilePath): a plug-in given that name, or its own, goes
+// wrong with it where it builds names of its own on it or checks their form.
+bool OnlyWineReaches(const std::wstring& full) { return full.compare(0, 4, L"\\\\?\\") == 0; }
+constexpr const char* kOnlyWineReaches =
+    " only by Wine's own form of a name (a folder on its way holds a character Windows does not allow, and has no "
+    "short name)";
+
+// Why the export plug-in cannot be handed a folder it names by itself (the export's folder,
+// which it checks, or the image's, where its save dialog starts), else empty: one only Wine's
+// own form of a name reaches, which the plug-in refuses and its dialog cannot start in, or one
+// bearing a device name, which Windows takes for the device as a name's last part.
+std::string ExportFolderTrouble(const std::string& folder) {
+  const std::wstring full = FullPath(folder);
+  if (OnlyWineReaches(full))
+    return "Windows reaches the folder " + folder + kOnlyWineReaches + ", which the export plug-in does not take";
+  const std::string last = Utf8Text(full.substr(full.find_last_of(L"\\/") + 1));
+  if (ov::IsDeviceName(last))
+    return "the export plug-in names the folder " + folder + " by itself, and Windows takes \"" + last +
+           "\" for a device there";
+  return "";
+}
+
 // The FIF file an export wrote: the plug-in records the folder it wrote into ('ovPS'), and a
 // file there named after the image is the one it proposed; else empty, as for a name typed
 // into its dialog. The file is named as the user named its folder (the folder given, or the
@@ -302,6 +325,10 @@ int Run(const std::vector<std::string>& argv) {
   const std::vector<std::string>& args = parsed.args;
 
   if (!ov::CheckInputFile(args[0], &error)) return Failed(error + " (the plug-in)");
+  // The plug-in loads the libraries beside it by its own module's name.
+  if (OnlyWineReaches(FullPath(args[0])))
+    return Failed(args[0] + ": Windows reaches its folder" + kOnlyWineReaches +
+                  ", from which the plug-in cannot load the libraries beside it; put its folder elsewhere");
   // Names the file checks below do not see: the folders of pictures kept and of the demo,
   // and the demo's images.
   std::vector<std::string> named;
@@ -444,6 +471,11 @@ int Run(const std::vector<std::string>& argv) {
     const std::string fifFolder = args.size() >= 3 ? args[2] : imageFolder.empty() ? "." : imageFolder;
     const std::string fif = fifFolder + "/" + ov::ImageName(args[1]) + ".fif";
     if (!ov::CheckInputFile(args[1], &error)) return Failed(error);
+    if (const std::string why = ExportFolderTrouble(fifFolder); !why.empty())
+      return Failed(args.size() >= 3
+                        ? "cannot export into " + fifFolder + ": " + why + "; export into another folder"
+                        : "cannot export " + args[1] + " by the save dialog, which starts in its folder: " + why +
+                              "; give a folder to export into");
     if (const std::string same = OutputReadsItself(fif, {args[1], args[0]}); !same.empty()) return Failed(same);
     ov::ImageFile image;
     if (!ReadInputImage(args[1], &image, &error)) return Failed(error);

@@ -1,5 +1,6 @@
 #include "platform/imagefile/FileNames.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -7,9 +8,12 @@
 #ifdef _WIN32
 #include <io.h>
 #include <sys/stat.h>
+#include <windows.h>
 #else
 #include <unistd.h>
 #endif
+
+#include "platform/imagefile/WindowsNames.h"
 
 namespace ov {
 
@@ -27,13 +31,58 @@ std::string FolderKey(std::string typed) {
   return typed == "." ? std::string() : typed;
 }
 
+#ifdef _WIN32
+// The short name listed for the entry named name in folder (both Windows names), when it is
+// one Windows can take; empty otherwise. Wine gives none to a name it could take for a short
+// one itself ("d" and a line break), and keeps a backslash in one it gives.
+std::wstring ShortName(const std::wstring& folder, const std::wstring& name) {
+  WIN32_FIND_DATAW found{};
+  HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return L"";
+  std::wstring shortName;
+  do {
+    if (name == found.cFileName) {
+      shortName = found.cAlternateFileName;
+      break;
+    }
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  return DisallowedCharacterAt(FileText(std::filesystem::path(shortName))) == std::string::npos ? shortName : L"";
+}
+#endif
+
 // A real folder as this system names it: under Windows a path of the system underneath
-// ("/...") lies on the drive that holds its root.
+// ("/...") lies on the drive that holds its root, and each of its parts that Windows cannot
+// name as it is (shots 10:00, q*?) goes by the short name Wine lists for it. Where one has
+// none, the whole path goes by the name Wine reads as a path of the system underneath as it
+// is, \\?\unix\... (a backslash inside a part, which that would split too, is refused before
+// any file is named: see WindowsNameTrouble).
 std::string SystemFolder(const std::string& real) {
 #ifdef _WIN32
-  if (!real.empty() && real[0] == '/') return "Z:" + real;
-#endif
+  if (real.empty() || real[0] != '/') return real;
+  std::string system = "Z:";
+  for (std::size_t at = 1; at <= real.size();) {
+    const std::size_t end = std::min(real.find('/', at), real.size());
+    const std::string part = real.substr(at, end - at);
+    at = end + 1;
+    if (part.empty()) continue;
+    if (DisallowedCharacterAt(part) == std::string::npos) {
+      system += "/" + part;
+      continue;
+    }
+    const std::wstring shortName =
+        ShortName(std::filesystem::u8path(system).wstring(), std::filesystem::u8path(part).wstring());
+    if (shortName.empty()) {
+      std::string unix = "\\\\?\\unix" + real;
+      std::replace(unix.begin(), unix.end(), '/', '\\');
+      return unix;
+    }
+    system += "/" + FileText(std::filesystem::path(shortName));
+  }
+  return real.back() == '/' ? system + "/" : system;
+#else
   return real;
+#endif
 }
 
 }  // namespace
@@ -70,12 +119,19 @@ void SetNameFolders(NameFolders folders) { Folders() = std::move(folders); }
 ResolvedName ResolveName(const std::string& name) {
   ResolvedName r;
   const std::map<std::string, std::string>& real = Folders().real;
-  if (real.empty() || name.empty() || HasDriveLetter(name)) return r;
+  // A name with a drive letter, or Windows's own form of a name it takes as it is (\\?\...),
+  // which SystemFolder may give, is a system name already.
+  if (real.empty() || name.empty() || HasDriveLetter(name) || name.rfind("\\\\?\\", 0) == 0) return r;
   // The name given itself (a folder files are named in), else its folder part.
   if (const auto whole = real.find(FolderKey(name)); whole != real.end()) {
     r.covered = r.whole = true;
     r.resolved = whole->second;
     r.system = SystemFolder(whole->second);
+    // A folder files are named in may bear a device name (aux): as a name's last part Windows
+    // would open the device, and "aux/." is the folder. (A file so named is refused.)
+    const std::size_t slash = r.system.find_last_of("/\\");
+    if (HasDriveLetter(r.system) && slash != std::string::npos && IsDeviceName(r.system.substr(slash + 1)))
+      r.system += "/.";
     return r;
   }
   const std::size_t slash = name.rfind('/');

@@ -31,9 +31,12 @@ std::string FolderOfName(const std::string& path);
 // current folder) the real folder it names there, as a full path of that system ("/...",
 // which Wine's drive Z: holds) or a full Windows name, or nothing when there is no such
 // folder. From then on FilePath gives each name under one of those folders its real folder,
-// so that both sides name one file; the words keep the names as typed. Without name folders,
-// and for a name with a drive letter (a Windows name already), a name goes to the system as
-// it is.
+// so that both sides name one file; the words keep the names as typed. Under Windows a real
+// folder Windows cannot name as it is ("shots 10:00") goes by the short name Wine gives it, or
+// where it has none ("d" and a line break) the whole path by Wine's own form of a path of the
+// system underneath (\\?\unix\...); a folder named by itself that bears a device name
+// ("aux") as "aux/.". Without name folders, and for a name with a drive letter or of Wine's
+// own form (a Windows name already), a name goes to the system as it is.
 struct NameFolders {
   std::map<std::string, std::string> real;  // typed folder -> real folder, "" when none
 };

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "platform/imagefile/FileNames.h"
@@ -38,6 +39,24 @@ std::string ControlText(unsigned char c) {
   return text;
 }
 
+#ifdef _WIN32
+// The name of the file Windows finds for name when it differs from name's last part in
+// letter case only; empty otherwise.
+std::string OtherCaseName(const std::string& name, const std::string& last) {
+  WIN32_FIND_DATAW found{};
+  HANDLE search = FindFirstFileW(FilePath(name).c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return "";
+  FindClose(search);
+  const std::wstring typed = std::filesystem::u8path(last).wstring();
+  // Folded as the lookup folds it, beyond ASCII (Фото finds фото).
+  if (typed == found.cFileName || CompareStringOrdinal(typed.c_str(), -1, found.cFileName, -1, TRUE) != CSTR_EQUAL)
+    return "";
+  return FileText(std::filesystem::path(found.cFileName));
+}
+#endif
+
+}  // namespace
+
 bool IsDeviceName(const std::string& part) {
   // The name before its first dot, less trailing spaces, in any letter case.
   std::string base = part.substr(0, part.find('.'));
@@ -50,35 +69,26 @@ bool IsDeviceName(const std::string& part) {
          base[3] <= '9';
 }
 
-#ifdef _WIN32
-// The name of the file Windows finds for name when it differs from name's last part in
-// letter case only; empty otherwise.
-std::string OtherCaseName(const std::string& name, const std::string& last) {
-  WIN32_FIND_DATAW found{};
-  HANDLE search = FindFirstFileW(FilePath(name).c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return "";
-  FindClose(search);
-  const std::wstring typed = std::filesystem::u8path(last).wstring();
-  if (typed == found.cFileName || _wcsicmp(typed.c_str(), found.cFileName) != 0) return "";
-  return FileText(std::filesystem::path(found.cFileName));
+std::size_t DisallowedCharacterAt(const std::string& part) {
+  for (std::size_t at = 0; at < part.size(); ++at)
+    if (static_cast<unsigned char>(part[at]) < 0x20 || std::strchr("\"*:<>?|\\", part[at]) != nullptr) return at;
+  return std::string::npos;
 }
-#endif
 
-}  // namespace
-
-std::string WindowsPartTrouble(const std::string& part) {
+std::string WindowsPartTrouble(const std::string& part, bool last) {
   if (part.empty() || part == "." || part == "..") return "";
-  for (unsigned char c : part) {
+  if (const std::size_t at = DisallowedCharacterAt(part); at != std::string::npos) {
+    const unsigned char c = static_cast<unsigned char>(part[at]);
     if (c < 0x20) return "the name " + Quoted(part) + " holds " + ControlText(c) + ", which Windows does not allow in a name";
-    if (std::string("\"*:<>?|\\").find(char(c)) != std::string::npos)
-      return "the name " + Quoted(part) + " holds " + std::string(1, char(c)) +
-             ", which Windows does not allow in a name (nor any of \" * : < > ? | or a backslash, a folder separator there)";
+    return "the name " + Quoted(part) + " holds " + std::string(1, char(c)) +
+           ", which Windows does not allow in a name (nor any of \" * : < > ? | or a backslash, a folder separator "
+           "there)";
   }
   if (part.back() == '.')
     return "the name " + Quoted(part) + " ends in a dot, which Windows drops: it would name another file";
   if (part.back() == ' ')
     return "the name " + Quoted(part) + " ends in a space, which Windows drops: it would name another file";
-  if (IsDeviceName(part))
+  if (last && IsDeviceName(part))
     return "the name " + Quoted(part) +
            " is a device to Windows (CON, PRN, AUX, NUL, COM1 to COM9 and LPT1 to LPT9 are, whatever follows a dot)";
   return "";
@@ -86,6 +96,7 @@ std::string WindowsPartTrouble(const std::string& part) {
 
 std::string WindowsNameTrouble(const std::string& name) {
   std::vector<std::string> parts;
+  bool real = false;  // the parts are a real path of the system underneath
   if (HasDriveLetter(name)) {
     parts = Parts(name.substr(2), "/\\");
   } else if (const ResolvedName r = ResolveName(name); r.covered) {
@@ -93,7 +104,8 @@ std::string WindowsNameTrouble(const std::string& name) {
     // The real folders, less their drive (a path of the system underneath has only / between
     // its parts: a backslash there is part of a name, which Windows would split), and the
     // name's last part as typed unless the name was given as a folder.
-    parts = HasDriveLetter(r.resolved) ? Parts(r.resolved.substr(2), "/\\") : Parts(r.resolved, "/");
+    real = !HasDriveLetter(r.resolved);
+    parts = real ? Parts(r.resolved, "/") : Parts(r.resolved.substr(2), "/\\");
     if (!r.whole) {
       const std::size_t slash = name.rfind('/');
       parts.push_back(slash == std::string::npos ? name : name.substr(slash + 1));
@@ -102,8 +114,15 @@ std::string WindowsNameTrouble(const std::string& name) {
     // A name not from ./ovhost's command line is a Windows name: a backslash separates there.
     parts = Parts(name, "/\\");
   }
-  for (const std::string& part : parts)
-    if (std::string why = WindowsPartTrouble(part); !why.empty()) return why;
+  for (std::size_t n = 0; n < parts.size(); ++n) {
+    const std::string& part = parts[n];
+    const bool last = n + 1 == parts.size();
+    // A real folder Windows cannot name as it is gets another name (see FilePath); a
+    // backslash in it Windows splits whatever that name is.
+    if (real && !last && DisallowedCharacterAt(part) != std::string::npos && part.find('\\') == std::string::npos)
+      continue;
+    if (std::string why = WindowsPartTrouble(part, last); !why.empty()) return why;
+  }
 #ifdef _WIN32
   const std::string last = parts.empty() ? "" : parts.back();
   if (!last.empty() && last != "." && last != "..")

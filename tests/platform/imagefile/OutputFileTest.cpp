@@ -150,18 +150,22 @@ std::vector<std::string> NewTemporaries(const std::vector<std::string>& paths) {
 
 // Files put in place together where the second name cannot be replaced: a read-only file
 // (which a rename onto it would not replace under Windows, and moving it aside would pass
-// over), or a symbolic link to no file (which a rename would make a plain file). Refused
-// before any old file is moved aside, as one output alone is: the old files stay as they
-// were, the link stays and leads to no file still, the free name stays free, and no
-// temporary or old file of ours is left.
+// over), or a symbolic link to no file (which a rename would make a plain file). The old files
+// stay as they were, the link stays and leads to no file still, the free names stay free, and
+// no temporary or old file of ours is left: a read-only file is refused before any old file
+// is moved aside, as one output alone is; the link only once the first new file has its name,
+// which is given back (removed where it was free, the old file back where there was one).
 TEST(OutputFile, ANameThatCannotBeReplacedRefusesAllAndKeepsEveryOldFile) {
   struct Case {
     const char* name;
     const char* why;
+    bool firstOld;  // an old file under the first name
   };
-  std::vector<Case> cases = {{"read-only", "it cannot be replaced"}};
+  std::vector<Case> cases = {{"read-only", "it cannot be replaced", true}};
 #ifndef _WIN32
-  cases.push_back({"link to no file", "it is a symbolic link to no file, which is left as it is"});
+  const char* const kLinkWhy = "it is a symbolic link to no file, which is left as it is";
+  cases.push_back({"link to no file", kLinkWhy, true});
+  cases.push_back({"first name free, link to no file", kLinkWhy, false});
 #endif
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -169,7 +173,7 @@ TEST(OutputFile, ANameThatCannotBeReplacedRefusesAllAndKeepsEveryOldFile) {
     const fs::path& folder = scratch.folder();
     const std::vector<std::string> paths = {(folder / "out.1.png").string(), (folder / "out.2.png").string(),
                                             (folder / "out.3.png").string()};
-    Put(paths[0], "old 1");
+    if (c.firstOld) Put(paths[0], "old 1");
     const bool link = std::string(c.name) != "read-only";
     if (link) {
       fs::create_symlink("nowhere.png", paths[1]);
@@ -183,7 +187,10 @@ TEST(OutputFile, ANameThatCannotBeReplacedRefusesAllAndKeepsEveryOldFile) {
       std::string error;
       EXPECT_FALSE(PutAllInPlace(NewTemporaries(names), names, &error));
       EXPECT_EQ(error.find("cannot write " + paths[1] + ": " + c.why), 0u) << error;
-      EXPECT_EQ(FileContents(paths[0]), "old 1");
+      if (c.firstOld)
+        EXPECT_EQ(FileContents(paths[0]), "old 1");
+      else
+        EXPECT_FALSE(fs::exists(fs::symlink_status(paths[0])));
       EXPECT_FALSE(fs::exists(fs::symlink_status(paths[2])));
       if (link) {
         EXPECT_TRUE(fs::is_symlink(paths[1]));

@@ -31,6 +31,14 @@ std::string Records(std::initializer_list<std::pair<std::string, std::string>> f
   return bytes;
 }
 
+// The words told hold those expected, or are none where none are.
+void ExpectWords(const std::string& words, const std::string& expected) {
+  if (expected.empty())
+    EXPECT_EQ(words, "");
+  else
+    EXPECT_NE(words.find(expected), std::string::npos) << words;
+}
+
 // Under Windows a path of the system underneath is on drive Z:.
 std::string Sys(const std::string& path) {
 #ifdef _WIN32
@@ -40,58 +48,74 @@ std::string Sys(const std::string& path) {
 #endif
 }
 
+// A part as a name's last part and as a folder files are named in: the same rules, but for a
+// device name, which Windows reads as one only last (Z:\\x\\aux\\t.vxl is a file in a folder).
 TEST(WindowsNames, APartWindowsReadsAsAnotherOrCannotNameIsToldWithItsRule) {
   const struct {
-    std::string part, words;  // "" where the part is a name to Windows as it is
+    std::string part, words;  // words "" where the part is a name to Windows as it is
+    bool folderToo;           // whether a folder of that name is told too
   } kCases[] = {
-      {"keep.vxl", ""},
-      {"фото 日本.png", ""},
-      {".hidden", ""},
-      {"a..b", ""},
-      {"COM10", ""},
-      {"console.png", ""},
-      {"nul_", ""},
-      {"..", ""},
-      {"keep.vxl.", "the name \"keep.vxl.\" ends in a dot, which Windows drops"},
-      {"b.", "the name \"b.\" ends in a dot"},
-      {"sp.vxl ", "the name \"sp.vxl \" ends in a space, which Windows drops"},
-      {"CON", "the name \"CON\" is a device to Windows"},
-      {"nul.png", "is a device to Windows"},
-      {"Com1.tar.gz", "is a device to Windows"},
-      {"lpt9", "is a device to Windows"},
-      {"aux .txt", "is a device to Windows"},
-      {"q\"x", "holds \", which Windows does not allow in a name"},
-      {"q*", "holds *,"},
-      {"a:b", "holds :,"},
-      {"<x", "holds <,"},
-      {"x>", "holds >,"},
-      {"q?.vxl", "holds ?,"},
-      {"a|b", "holds |,"},
-      {"a\\b.png", "holds \\,"},
-      {"a\nb", "holds a line break"},
-      {"tab\t", "holds a tab"},
-      {std::string("x\x1b"), "holds the control character 0x1b"},
+      {"keep.vxl", "", false},
+      {"фото 日本.png", "", false},
+      {".hidden", "", false},
+      {"a..b", "", false},
+      {"COM10", "", false},
+      {"console.png", "", false},
+      {"nul_", "", false},
+      {"..", "", false},
+      {"keep.vxl.", "the name \"keep.vxl.\" ends in a dot, which Windows drops", true},
+      {"b.", "the name \"b.\" ends in a dot", true},
+      {"sp.vxl ", "the name \"sp.vxl \" ends in a space, which Windows drops", true},
+      {"CON", "the name \"CON\" is a device to Windows", false},
+      {"nul.png", "is a device to Windows", false},
+      {"Com1.tar.gz", "is a device to Windows", false},
+      {"lpt9", "is a device to Windows", false},
+      {"aux .txt", "is a device to Windows", false},
+      {"con.d", "is a device to Windows", false},
+      {"q\"x", "holds \", which Windows does not allow in a name", true},
+      {"q*", "holds *,", true},
+      {"a:b", "holds :,", true},
+      {"<x", "holds <,", true},
+      {"x>", "holds >,", true},
+      {"q?.vxl", "holds ?,", true},
+      {"a|b", "holds |,", true},
+      {"a\\b.png", "holds \\,", true},
+      {"a\nb", "holds a line break", true},
+      {"d\n\n", "holds a line break", true},
+      {"tab\t", "holds a tab", true},
+      {std::string("x\x1b"), "holds the control character 0x1b", true},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.part);
-    const std::string words = WindowsPartTrouble(c.part);
-    if (c.words.empty())
-      EXPECT_EQ(words, "");
-    else
-      EXPECT_NE(words.find(c.words), std::string::npos) << words;
+    const std::string last = WindowsPartTrouble(c.part, true);
+    ExpectWords(last, c.words);
+    EXPECT_EQ(WindowsPartTrouble(c.part, false), c.folderToo ? last : "");
   }
 }
 
-// Without name folders a name is a Windows name, whose backslashes separate its parts.
+// Without name folders a name is a Windows name, whose backslashes separate its parts: every
+// part is looked at, a device name only last.
 TEST(WindowsNames, EveryPartOfANameIsLookedAtAndADriveLetterIsNoPart) {
-  EXPECT_NE(WindowsNameTrouble("b./out.png").find("\"b.\" ends in a dot"), std::string::npos);
-  EXPECT_NE(WindowsNameTrouble("a/nul/out.png").find("\"nul\" is a device"), std::string::npos);
-  EXPECT_NE(WindowsNameTrouble("sub\\con\\out.png").find("\"con\" is a device"), std::string::npos);
-  EXPECT_EQ(WindowsNameTrouble("lnk/../b/./out.png"), "");
-  EXPECT_EQ(WindowsNameTrouble("C:\\ov\\out.png"), "");
-  EXPECT_EQ(WindowsNameTrouble("c:/ov/out.png"), "");
-  EXPECT_NE(WindowsNameTrouble("C:\\ov.\\out.png").find("\"ov.\" ends in a dot"), std::string::npos);
-  EXPECT_NE(WindowsNameTrouble("q:.vxl").find("holds :"), std::string::npos);
+  const struct {
+    std::string name, words;  // "" where Windows names what it says
+  } kCases[] = {
+      {"b./out.png", "\"b.\" ends in a dot"},
+      {"a/nul/out.png", ""},
+      {"sub\\con\\out.png", ""},
+      {"a/nul", "\"nul\" is a device"},
+      {"sub\\con.d", "\"con.d\" is a device"},
+      {"a/q:b/out.png", "\"q:b\" holds :"},
+      {"lnk/../b/./out.png", ""},
+      {"C:\\ov\\out.png", ""},
+      {"c:/ov/out.png", ""},
+      {"C:\\aux\\x\\out.png", ""},
+      {"C:\\ov.\\out.png", "\"ov.\" ends in a dot"},
+      {"q:.vxl", "holds :"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ExpectWords(WindowsNameTrouble(c.name), c.words);
+  }
 }
 
 TEST(NameFolders, ANameTakesTheRealFolderOfItsFolderPartOrOfItself) {
@@ -100,7 +124,8 @@ TEST(NameFolders, ANameTakesTheRealFolderOfItsFolderPartOrOfItself) {
                                  {"exp/", "/r/cwd/exp"},
                                  {"/abs", "/r/abs"},
                                  {"gone", ""},
-                                 {"C:/x", "/r/never"}}));
+                                 {"C:/x", "/r/never"},
+                                 {"dev", "/r/x/aux"}}));
   const struct {
     std::string typed, system;  // "" where the name goes to the system as it is
   } kCases[] = {
@@ -112,6 +137,13 @@ TEST(NameFolders, ANameTakesTheRealFolderOfItsFolderPartOrOfItself) {
       {"exp//camera.fif", Sys("/r/cwd/exp/camera.fif")},
       {"exp", Sys("/r/cwd/exp")},
       {"/abs/x.png", Sys("/r/abs/x.png")},
+      {"dev/x.png", Sys("/r/x/aux/x.png")},
+#ifdef _WIN32
+      // A folder bearing a device name, given itself: "aux" last would be the device.
+      {"dev", "Z:/r/x/aux/."},
+#else
+      {"dev", "/r/x/aux"},
+#endif
       {"other/x.png", ""},
       {"C:/x/y.png", ""},
       {"C:\\x", ""},
@@ -135,13 +167,39 @@ TEST(NameFolders, ANameTakesTheRealFolderOfItsFolderPartOrOfItself) {
 
 TEST(NameFolders, TheRealFoldersNamesAreLookedAtNotTheTypedOnes) {
   // "b" is a link to "b." and "ok." a link to "ok": the parts Windows is given are the real ones.
-  // A backslash is part of a name typed here.
-  const Folders folders(Records({{"", "/r/cwd"}, {"b", "/r/cwd/b."}, {"ok.", "/r/cwd/ok"}, {"dir", "/r/a\\b"}}));
-  EXPECT_NE(WindowsNameTrouble("b/out.png").find("\"b.\" ends in a dot"), std::string::npos);
-  EXPECT_EQ(WindowsNameTrouble("ok./out.png"), "");
-  EXPECT_NE(WindowsNameTrouble("dir/out.png").find("\"a\\b\" holds \\"), std::string::npos);
-  EXPECT_NE(WindowsNameTrouble("sub\\out.png").find("\"sub\\out.png\" holds \\"), std::string::npos);
-  EXPECT_NE(WindowsNameTrouble("keep.vxl.").find("\"keep.vxl.\" ends in a dot"), std::string::npos);
+  // A backslash is part of a name typed here. A real folder Windows cannot name as it is goes
+  // by another name, and a device name is a folder where files are named in it: only a name's
+  // last part (a folder's own when it is given itself) is looked at for them.
+  const Folders folders(Records({{"", "/r/cwd"},
+                                 {"b", "/r/cwd/b."},
+                                 {"ok.", "/r/cwd/ok"},
+                                 {"dir", "/r/a\\b"},
+                                 {"sh", "/r/shots 10:00"},
+                                 {"nl", "/r/d\n\n"},
+                                 {"dev", "/r/aux/con.d"},
+                                 {"q", "/r/q*?/nul"}}));
+  const struct {
+    std::string name, words;  // "" where Windows names what it says
+  } kCases[] = {
+      {"b/out.png", "\"b.\" ends in a dot"},
+      {"ok./out.png", ""},
+      {"dir/out.png", "\"a\\b\" holds \\"},
+      {"sub\\out.png", "\"sub\\out.png\" holds \\"},
+      {"keep.vxl.", "\"keep.vxl.\" ends in a dot"},
+      {"sh/out.png", ""},
+      {"sh/a:b.png", "\"a:b.png\" holds :"},
+      {"sh", "\"shots 10:00\" holds :"},
+      {"nl/out.png", ""},
+      {"nl/x\n", "\"x\n\" holds a line break"},
+      {"dev/out.png", ""},
+      {"dev/aux.png", "\"aux.png\" is a device"},
+      {"dev", "\"con.d\" is a device"},
+      {"q/out.png", ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ExpectWords(WindowsNameTrouble(c.name), c.words);
+  }
   std::string error;
   EXPECT_FALSE(CheckOutputPath("keep.vxl.", &error));
   EXPECT_EQ(error.rfind("cannot write keep.vxl.: the name \"keep.vxl.\" ends in a dot", 0), 0u) << error;
@@ -166,16 +224,24 @@ TEST(NameFolders, OnlyWholeRecordsAreTaken) {
 }
 
 #ifdef _WIN32
-// Windows finds a file whatever the letter case of its name: one that differs in case only
-// is another file to the user.
+// Windows finds a file whatever the letter case of its name, folded as its lookup folds it
+// (Cyrillic, Greek and accented Latin too): one that differs in case only is another file to
+// the user.
 TEST(WindowsNames, AFileFoundUnderAnotherLetterCaseIsTold) {
   const std::filesystem::path folder = testing::ScratchFolder("ov_windows_names");
-  std::ofstream(folder / "out.png") << "x";
   const std::string dir = FileText(folder);
-  EXPECT_EQ(WindowsNameTrouble(dir + "/out.png"), "");
+  const struct {
+    std::string there, typed;
+  } kCases[] = {{"out.png", "Out.png"}, {"фото.png", "Фото.png"}, {"δέ.vxl", "ΔΈ.vxl"}, {"café.png", "CAFÉ.png"}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.typed);
+    std::ofstream(folder / std::filesystem::u8path(c.there)) << "x";
+    EXPECT_EQ(WindowsNameTrouble(dir + "/" + c.there), "");
+    EXPECT_EQ(WindowsNameTrouble(dir + "/" + c.typed),
+              "Windows takes it for " + c.there + ", which differs from \"" + c.typed + "\" in letter case only");
+  }
   EXPECT_EQ(WindowsNameTrouble(dir + "/new.png"), "");
-  EXPECT_EQ(WindowsNameTrouble(dir + "/Out.png"),
-            "Windows takes it for out.png, which differs from \"Out.png\" in letter case only");
+  std::filesystem::remove_all(folder);
 }
 #endif
 
