@@ -174,15 +174,18 @@ int EndChild(pid_t pid, double graceSeconds) {
   return 128 + SIGKILL;
 }
 
+int AwaitChild(pid_t pid, double seconds, double graceSeconds, Ended* how, bool stoppable) {
+  const ChildEnd end = WaitChild(pid, seconds, stoppable);
+  *how = end.how;
+  if (end.how == Ended::kExited) return end.status;
+  return EndChild(pid, end.how == Ended::kStopped ? 2 : graceSeconds);
+}
+
 int RunBounded(const std::vector<std::string>& argv, const SpawnOptions& options, double seconds, Ended* how,
                std::string* error, bool stoppable) {
   *how = Ended::kExited;
   const pid_t pid = Spawn(argv, options, error);
-  if (pid == 0) return 127;
-  const ChildEnd end = WaitChild(pid, seconds, stoppable);
-  *how = end.how;
-  if (end.how == Ended::kExited) return end.status;
-  return EndChild(pid, end.how == Ended::kStopped ? 2 : 5);
+  return pid == 0 ? 127 : AwaitChild(pid, seconds, 5, how, stoppable);
 }
 
 }  // namespace ov::launcher

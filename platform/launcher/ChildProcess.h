@@ -47,9 +47,11 @@ struct ChildEnd {
 ChildEnd WaitChild(pid_t pid, double seconds, bool stoppable = true);
 // Ends a child: TERM, then KILL after grace seconds; its exit status once it is gone.
 int EndChild(pid_t pid, double graceSeconds);
-// Runs a program to its end within seconds: ended (TERM, then KILL 5 s on) when the time
-// runs out or, when stoppable, the launcher is told to stop. Its exit status; how it ended in
-// *how.
+// Waits for a child to end within seconds (none when 0 or less): it is ended (TERM, then KILL
+// grace seconds on) when the time runs out, or 2 s on when, stoppable, the launcher is told to
+// stop. Its exit status; how the wait ended in *how.
+int AwaitChild(pid_t pid, double seconds, double graceSeconds, Ended* how, bool stoppable = true);
+// Runs a program to its end within seconds, as AwaitChild with 5 s of grace.
 int RunBounded(const std::vector<std::string>& argv, const SpawnOptions& options, double seconds, Ended* how,
                std::string* error, bool stoppable = true);
 

@@ -106,14 +106,13 @@ int RunOvhost(const std::string& prefix, const std::string& host, std::vector<st
     std::fprintf(stderr, "ovhost: %s\n", error.c_str());
     return 1;
   }
-  const ChildEnd end = WaitChild(pid, limit);
-  int status = end.status;
-  if (end.how != Ended::kExited) status = EndChild(pid, end.how == Ended::kTimedOut ? 10 : 2);
+  Ended how = Ended::kExited;
+  int status = AwaitChild(pid, limit, 10, &how);
   // The host is gone: nothing it writes comes after these words.
   const std::string said = FileBytes(errors);
   std::fputs(ErrorLines(said, false).c_str(), stderr);
   const RunReport done = ReadRunReport(FileBytes(report));
-  if (end.how == Ended::kTimedOut) {
+  if (how == Ended::kTimedOut) {
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%g", limit);
     std::fprintf(stderr, "ovhost: stopped after %s s (set OVHOST_TIMEOUT for longer)\n", seconds);
@@ -126,7 +125,7 @@ int RunOvhost(const std::string& prefix, const std::string& host, std::vector<st
     if (status == 0) status = 1;
   }
   if (!done.finished) RemoveTemporaries(done, session.paths().prefix);
-  if (end.how == Ended::kStopped) status = StoppedStatus();
+  if (how == Ended::kStopped) status = StoppedStatus();
   session.Leave();
   return status;
 }
@@ -145,14 +144,13 @@ int RunInSession(const std::string& prefix, double seconds, bool wine, const std
     std::fprintf(stderr, "ovlaunch: %s\n", error.c_str());
     return 127;
   }
-  const ChildEnd end = WaitChild(pid, seconds);
-  int status = end.status;
-  if (end.how != Ended::kExited) status = EndChild(pid, end.how == Ended::kTimedOut ? 10 : 2);
-  if (end.how == Ended::kTimedOut) {
+  Ended how = Ended::kExited;
+  int status = AwaitChild(pid, seconds, 10, &how);
+  if (how == Ended::kTimedOut) {
     std::fprintf(stderr, "ovlaunch: %s was stopped after %g s\n", command[0].c_str(), seconds);
     status = 124;
   }
-  if (end.how == Ended::kStopped) status = StoppedStatus();
+  if (how == Ended::kStopped) status = StoppedStatus();
   session.Leave();
   return status;
 }

@@ -65,13 +65,16 @@ bool StartSessionDisplay(const SessionPaths& paths, std::string* number, pid_t* 
     close(report[0]);
     return false;
   }
+  const double start = Now();
   *number = ReadLine(report[0], kDisplayStartSeconds);
   close(report[0]);
   if (!number->empty()) return true;
   // Never left without a record that names it: ended with what it started.
   kill(*keeper, SIGKILL);
   WaitChild(*keeper, 5, false);
-  *error = "the session's display (Xvfb) did not start within " + std::to_string(int(kDisplayStartSeconds)) + " s";
+  *error = Now() - start >= kDisplayStartSeconds
+               ? "the session's display (Xvfb) did not start within " + std::to_string(int(kDisplayStartSeconds)) + " s"
+               : "the session's display (Xvfb) ended before it told its number";
   return false;
 }
 

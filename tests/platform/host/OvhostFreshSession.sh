@@ -15,6 +15,13 @@
 # - a KILL to the process group of the session's only run while its host works, and no run
 #   after it: within 30 s no process of the prefix runs (Wine's server, its services, the
 #   display);
+# - a prefix whose set-up was stopped, and one an older tree made without the mark of a
+#   finished set-up, are made anew, each with its own words;
+# - a display that ends before it starts fails the run with words within seconds, and leaves
+#   nothing running;
+# - a host that does not end on the TERM of its time limit (held stopped) is killed 10 s on,
+#   and the run says it was stopped at its limit, leaves the file it would have replaced as it
+#   was and no temporary file;
 # - a run waiting for the session's lock ends within 10 s of a TERM;
 # - the session's first run under one TMPDIR, a second run under another beside it, the first
 #   run's TMPDIR removed once it has ended, and a third run under a third works; Wine keeps
@@ -70,14 +77,7 @@ info_works() {  # what it is, [seconds it may take]
 }
 # The processes of the scratch prefix: those with it in their environment (Wine's, and the
 # session's display with its keeper), each with its command line.
-prefix_processes() {
-  local file pid
-  for file in $(grep -lzxF -- "WINEPREFIX=$prefix" /proc/[0-9]*/environ 2>/dev/null); do
-    pid=${file#/proc/}
-    pid=${pid%/environ}
-    echo "$pid $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)"
-  done
-}
+prefix_processes() { processes_with "WINEPREFIX=$prefix"; }
 none_of_the_prefix() { [ -z "$(prefix_processes)" ]; }
 # Whether a process of the prefix runs whose command line holds a text.
 prefix_runs() { prefix_processes | grep -qF -- "$1"; }
@@ -98,6 +98,16 @@ ended $first || kill -KILL -- -$first
 wait $first
 cat "$folder/first.log"
 info_works "the run after the first run of a prefix was interrupted while Wine made it"
+grep -q "was not set up to the end (its set-up was stopped): making it anew" "$folder/info.log" ||
+  fail "the run after a stopped set-up did not say so: $(cat "$folder/info.log")"
+# A prefix an older tree made: set up, without the mark.
+rm -rf "$prefix"
+cp -al "$build_prefix" "$prefix"
+rm -f "$prefix"/drive_c/windows/temp/ov-run.* "$prefix/ov-prefix-set-up"
+info_works "the run in a prefix an older tree made"
+grep -q "was made without the mark of a finished set-up (by an earlier version of this tree): making it anew" \
+  "$folder/info.log" && ! grep -q "was stopped" "$folder/info.log" ||
+  fail "the run in a prefix an older tree made said: $(cat "$folder/info.log")"
 rm -rf "$prefix"
 cp -al "$build_prefix" "$prefix"
 rm -f "$prefix"/drive_c/windows/temp/ov-run.*
@@ -165,6 +175,41 @@ for signal in INT TERM; do
     fail "a display was left after SIG$signal while it started: $(prefix_processes)"
 done
 for pid in $(prefix_processes | cut -d' ' -f1); do kill -KILL "$pid"; done
+
+# A display that ends before it starts (a stand-in that fails at once).
+mkdir -p "$folder/dead-display"
+printf '#!/bin/sh\nexit 1\n' >"$folder/dead-display/Xvfb"
+chmod +x "$folder/dead-display/Xvfb"
+PATH="$folder/dead-display:$PATH" "$tree/run.sh" ovhost info "$plugin" >"$folder/first.log" 2>&1 &
+first=$!
+wait_for 10 ended $first || fail "a run whose display ended before it started still runs 10 s on"
+ended $first || kill -KILL -- -$first
+status=0
+wait $first || status=$?
+cat "$folder/first.log"
+[ $status -eq 1 ] && grep -q "the session's display (Xvfb) ended before it told its number" "$folder/first.log" ||
+  fail "a run whose display ended before it started ended with status $status and said: $(cat "$folder/first.log")"
+wait_for 10 none_of_the_prefix || fail "a run whose display did not start left: $(prefix_processes)"
+
+# A host that does not end on the TERM of its time limit: held stopped, it is killed 10 s on.
+cp "$vxl" "$folder/limited.png"
+OVHOST_TIMEOUT=3 "$tree/run.sh" ovhost open "$plugin" "$vxl" "$folder/limited.png" --percent 800 --speed turbo \
+  >"$folder/limited.log" 2>&1 &
+limited=$!
+has_host() { [ -n "$(run_hosts "$session" "$limited")" ]; }
+wait_for 60 has_host || fail "the run with a time limit never started its host"
+held=$(run_hosts "$session" "$limited")
+[ -z "$held" ] || kill -STOP $held
+wait_for 30 ended $limited || fail "the run with a time limit of 3 s, its host held, still runs 30 s on"
+ended $limited || kill -KILL -- -$limited
+status=0
+wait $limited || status=$?
+cat "$folder/limited.log"
+[ $status -eq 124 ] && grep -q "ovhost: stopped after 3 s (set OVHOST_TIMEOUT for longer)" "$folder/limited.log" &&
+  ! grep -q "ended before it finished" "$folder/limited.log" ||
+  fail "the run stopped at its time limit ended with status $status and said: $(cat "$folder/limited.log")"
+cmp -s "$folder/limited.png" "$vxl" || fail "the file a run stopped at its time limit would have replaced changed"
+! compgen -G "$folder/~ov*" >/dev/null || fail "the run stopped at its time limit left $(ls "$folder"/~ov*)"
 
 # A KILL to the group of the session's only run while its host works, and no run after it:
 # Wine's server, its services and the display end by themselves.

@@ -194,24 +194,18 @@ done
 # run's host (it inherits that run's environment). Each waits in its dialog (attended: nobody
 # answers but this test); the long one's is up when the short one is answered and ends. Then
 # the desktop is still there, and the long run's dialog, answered, lets it finish.
-desktop() {
-  local file pid
-  for file in $(grep -lzxF -- "WINEPREFIX=$prefix" /proc/[0-9]*/environ 2>/dev/null); do
-    pid=${file#/proc/}
-    pid=${pid%/environ}
-    tr '\0' ' ' 2>/dev/null <"/proc/$pid/cmdline" | grep -q 'explorer\.exe /desktop' && echo "$pid"
-  done
-}
+desktop() { processes_with "WINEPREFIX=$prefix" 'explorer\.exe /desktop' | cut -d' ' -f1; }
 dialog() { "$tree/build/tools/bin/ovlaunch" run "$prefix" --timeout 120 --wine -- "$press_dialog" "$@"; }
 for pid in $(desktop); do kill -KILL "$pid"; done
 no_desktop() { [ -z "$(desktop)" ]; }
 wait_for 10 no_desktop || fail "the session's desktop could not be ended for the test"
 "$run" ovhost --attended --dialogs save "$plugin" "$image" "$folder/short.vxl" >"$folder/short.log" 2>&1 &
 short=$!
-dialog find "Orvanta 2 Save Options" || fail "the short run never showed its dialog"
+# (no other program of the session may show a window first: it would start the desktop)
+short_desktop() { [ -n "$(processes_with "OVHOST_REPORT=Z:$session/runs/$short/report" 'explorer\.exe /desktop')" ]; }
+wait_for 60 short_desktop || fail "the desktop was not started by the short run's host (the test sees nothing then)"
 shown=$(desktop)
-[ -n "$shown" ] && grep -qzxF "OVHOST_REPORT=Z:$session/runs/$short/report" "/proc/$shown/environ" 2>/dev/null ||
-  fail "the desktop was not started by the short run's host (the test sees nothing then)"
+dialog find "Orvanta 2 Save Options" || fail "the short run never showed its dialog"
 "$run" ovhost --attended --dialogs open "$plugin" "$folder/camera.vxl" "$folder/long-window.png" --dialog \
   >"$folder/long-window.log" 2>&1 &
 long=$!

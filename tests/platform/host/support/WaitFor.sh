@@ -17,17 +17,21 @@ host_writing() { find "$1" -maxdepth 1 -name '~ov*.tmp' -size +0 2>/dev/null | g
 # The host process of a run writing to a name (a pattern): Wine's loader, which soon shows the
 # program's own command line (not the timeout around it, nor run.sh's or wine-run.sh's).
 host_process() { pgrep -f "^([^ ]*wine[^ ]* )?[^ ]*ovhost\.exe .*$1" | head -n 1; }
+# The processes with an entry ("NAME=value") in their environment whose command line holds a
+# pattern (a regular expression; every one when none), one a line: "<pid> <command line>".
+processes_with() {  # entry, [pattern]
+  local file pid line
+  for file in $(grep -lzxF -- "$1" /proc/[0-9]*/environ 2>/dev/null); do
+    pid=${file#/proc/}
+    pid=${pid%/environ}
+    line=$(tr '\0' ' ' 2>/dev/null <"/proc/$pid/cmdline") || continue
+    [[ $line =~ ${2:-.} ]] && echo "$pid $line"
+  done
+}
 # The host processes of the ./ovhost run of process run in the session's folder: those with the
 # run's report in their environment that run ovhost.exe (Wine's desktop, which a host may
 # start, inherits the environment too, and is the session's). What their command lines show
-# does not matter.
-run_hosts() {  # session folder, run's process
-  local file pid
-  for file in $(grep -lzxF -- "OVHOST_REPORT=Z:$1/runs/$2/report" /proc/[0-9]*/environ 2>/dev/null); do
-    pid=${file#/proc/}
-    pid=${pid%/environ}
-    tr '\0' ' ' 2>/dev/null <"/proc/$pid/cmdline" | grep -q 'ovhost\.exe' && echo "$pid"
-  done
-}
+# beside that does not matter.
+run_hosts() { processes_with "OVHOST_REPORT=Z:$1/runs/$2/report" 'ovhost\.exe' | cut -d' ' -f1; }  # session, run
 # Whether a process has ended (a zombie counts as ended).
 ended() { ! kill -0 "$1" 2>/dev/null || [ "$(awk '{ sub(/.*\) /, ""); print $1 }' "/proc/$1/stat" 2>/dev/null)" = Z ]; }
