@@ -26,7 +26,7 @@ namespace {
 // programs of a session, short enough that a session whose runs were killed ends soon.
 constexpr int kServerLinger = 5;
 // Bounds of the session's set-up: a new prefix is made in about 15 s on an idle machine.
-constexpr double kMakePrefixSeconds = 120, kStartWineSeconds = 30, kSettingSeconds = 30;
+constexpr double kMakePrefixSeconds = 90, kStartWineSeconds = 30, kSettingSeconds = 30;
 // A run waits this long for another run's join, set-up or leave.
 constexpr double kLockSeconds = 300;
 
