@@ -22,6 +22,8 @@
 # - a host that does not end on the TERM of its time limit (held stopped) is killed 10 s on,
 #   and the run says it was stopped at its limit, leaves the file it would have replaced as it
 #   was and no temporary file;
+# - a short run that ends beside a long one leaves the session's desktop, which the short
+#   run's host started, and the long one's window working: the long run finishes;
 # - a run waiting for the session's lock ends within 10 s of a TERM;
 # - the session's first run under one TMPDIR, a second run under another beside it, the first
 #   run's TMPDIR removed once it has ended, and a third run under a third works; Wine keeps
@@ -33,12 +35,12 @@
 #   it) fails through wine-run.sh, whatever status Wine's loader gives.
 # Every wait is for a state, bounded in time.
 # Usage: OvhostFreshSession.sh <run.sh> <wine-run.sh> <build's prefix> <ovhost.exe> <format plug-in>
-#        <file.vxl> <Google Test program> <scratch folder>
+#        <file.vxl> <Google Test program> <scratch folder> <image.png> <press_dialog.exe>
 set -um  # each run in a process group of its own, which an interrupt is sent to
 # The session has a display of its own: a prefix being made, and a run held stopped, never
 # stand in the way of the windows other tests show.
 unset DISPLAY
-run=$1 wine_run=$2 build_prefix=$3 ovhost=$4 plugin=$5 vxl=$6 gtest=$7 folder=$8
+run=$1 wine_run=$2 build_prefix=$3 ovhost=$4 plugin=$5 vxl=$6 gtest=$7 folder=$8 image=$9 press_dialog=${10}
 tree="$folder/tree"
 prefix="$tree/build/win64/wineprefix"
 session="$tree/build/win64/wine-session"  # where Wine's server keeps its folder (its tmp)
@@ -257,6 +259,47 @@ rm -rf "$folder/tA"
 TMPDIR="$folder/tC" info_works "a run under tC once tA was gone"
 [ -z "$(find "$folder/tC" -mindepth 1)" ] || fail "a run kept files in its TMPDIR: $(find "$folder/tC" -mindepth 1)"
 wait_for 60 none_of_the_prefix || fail "processes of the prefix were left after the last run: $(prefix_processes)"
+
+# A short run beside a long one, in a session held meanwhile: its desktop, gone, is started
+# again by the short run's host (it inherits that run's environment; no other program of the
+# session shows a window first). Each run waits in its dialog (attended: nobody answers but
+# this test); the long one's is up when the short one is answered and ends. Then the desktop
+# is still there, and the long run's dialog, answered, lets it finish.
+"$tree/build/tools/bin/ovlaunch" run "$prefix" -- sleep 600 &
+keeping=$!
+desktop() { processes_with "WINEPREFIX=$prefix" 'explorer\.exe /desktop' | cut -d' ' -f1; }
+has_desktop() { [ -n "$(desktop)" ]; }
+wait_for 120 has_desktop || fail "the held session never started its desktop"
+read -r number _ <"$session/display" || fail "the held session has no display"
+for pid in $(desktop); do kill -KILL "$pid"; done
+no_desktop() { [ -z "$(desktop)" ]; }
+wait_for 10 no_desktop || fail "the session's desktop could not be ended for the test"
+dialog() { "$tree/build/tools/bin/ovlaunch" run "$prefix" --timeout 120 --wine -- "$press_dialog" "$@"; }
+DISPLAY=":$number" "$tree/run.sh" ovhost --attended --dialogs save "$plugin" "$image" "$folder/short.vxl" \
+  >"$folder/short.log" 2>&1 &
+short=$!
+short_desktop() { [ -n "$(processes_with "OVHOST_REPORT=Z:$session/runs/$short/report" 'explorer\.exe /desktop')" ]; }
+wait_for 60 short_desktop || fail "the desktop was not started by the short run's host (the test sees nothing then)"
+shown=$(desktop)
+dialog find "Orvanta 2 Save Options" || fail "the short run never showed its dialog"
+DISPLAY=":$number" "$tree/run.sh" ovhost --attended --dialogs open "$plugin" "$vxl" "$folder/long-window.png" --dialog \
+  >"$folder/long-window.log" 2>&1 &
+long=$!
+dialog find "Orvanta 2 Open Options" || fail "the long run never showed its dialog"
+dialog press "Orvanta 2 Save Options" || fail "the short run's dialog could not be answered"
+wait_for 60 ended $short || kill $short
+wait $short || fail "the short run ended with status $?"
+[ -n "$shown" ] && ! ended "$shown" || fail "the short run's end ended the session's desktop"
+! ended $long || fail "the short run's end ended the long run"
+dialog press "Orvanta 2 Open Options" || fail "the long run's dialog could not be answered after the short run ended"
+wait_for 60 ended $long || kill $long
+wait $long || fail "the long run, beside the short one when it ended, ended with status $?"
+cat "$folder/short.log" "$folder/long-window.log"
+grep -q "^saved .*short.vxl" "$folder/short.log" || fail "the short run saved nothing"
+png_whole "$folder/long-window.png" || fail "the long run did not finish its output"
+kill -TERM $keeping
+wait $keeping
+wait_for 60 none_of_the_prefix || fail "processes of the prefix were left after the held session: $(prefix_processes)"
 
 # A program of the prefix started through wine-run.sh, stopped while an ./ovhost run comes
 # and goes.

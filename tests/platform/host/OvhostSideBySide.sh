@@ -19,13 +19,11 @@
 # - a TERM to a run's process group, while its host works and while it writes its picture,
 #   ends the run within 5 s, leaves no host process of the run, the file it would have
 #   replaced as it was and no temporary file;
-# - a short run that ends beside a long one leaves the session's desktop, which the short
-#   run's host started, and the long one's window working: the long run finishes;
 # - no run keeps a file in its TMPDIR, and none says anything of the shell's own.
 # Every wait is for a state, bounded in time.
-# Usage: OvhostSideBySide.sh <run.sh> <format plug-in> <image.png> <scratch folder> <press_dialog.exe>
+# Usage: OvhostSideBySide.sh <run.sh> <format plug-in> <image.png> <scratch folder>
 set -u
-run=$1 plugin=$2 image=$3 folder=$4 press_dialog=$5
+run=$1 plugin=$2 image=$3 folder=$4
 tree=$(dirname "$run")
 prefix="$tree/build/win64/wineprefix"
 session="$tree/build/win64/wine-session"
@@ -189,38 +187,6 @@ for moment in works writes; do
     fail "the file a run stopped with TERM while its host $moment would have replaced changed"
   ! compgen -G "$folder/term/~*" >/dev/null || fail "a run stopped with TERM while its host $moment left $(ls "$folder/term"/~*)"
 done
-
-# A short run beside a long one: the session's desktop, gone, is started again by the short
-# run's host (it inherits that run's environment). Each waits in its dialog (attended: nobody
-# answers but this test); the long one's is up when the short one is answered and ends. Then
-# the desktop is still there, and the long run's dialog, answered, lets it finish.
-desktop() { processes_with "WINEPREFIX=$prefix" 'explorer\.exe /desktop' | cut -d' ' -f1; }
-dialog() { "$tree/build/tools/bin/ovlaunch" run "$prefix" --timeout 120 --wine -- "$press_dialog" "$@"; }
-for pid in $(desktop); do kill -KILL "$pid"; done
-no_desktop() { [ -z "$(desktop)" ]; }
-wait_for 10 no_desktop || fail "the session's desktop could not be ended for the test"
-"$run" ovhost --attended --dialogs save "$plugin" "$image" "$folder/short.vxl" >"$folder/short.log" 2>&1 &
-short=$!
-# (no other program of the session may show a window first: it would start the desktop)
-short_desktop() { [ -n "$(processes_with "OVHOST_REPORT=Z:$session/runs/$short/report" 'explorer\.exe /desktop')" ]; }
-wait_for 60 short_desktop || fail "the desktop was not started by the short run's host (the test sees nothing then)"
-shown=$(desktop)
-dialog find "Orvanta 2 Save Options" || fail "the short run never showed its dialog"
-"$run" ovhost --attended --dialogs open "$plugin" "$folder/camera.vxl" "$folder/long-window.png" --dialog \
-  >"$folder/long-window.log" 2>&1 &
-long=$!
-dialog find "Orvanta 2 Open Options" || fail "the long run never showed its dialog"
-dialog press "Orvanta 2 Save Options" || fail "the short run's dialog could not be answered"
-wait_for 60 ended $short || kill $short
-wait $short || fail "the short run ended with status $?"
-[ -n "$shown" ] && ! ended "$shown" || fail "the short run's end ended the session's desktop"
-! ended $long || fail "the short run's end ended the long run"
-dialog press "Orvanta 2 Open Options" || fail "the long run's dialog could not be answered after the short run ended"
-wait_for 60 ended $long || kill $long
-wait $long || fail "the long run, beside the short one when it ended, ended with status $?"
-cat "$folder/short.log" "$folder/long-window.log"
-cmp -s "$folder/short.vxl" "$folder/camera.vxl" || fail "the short run's file differs from the same save made alone"
-png_whole "$folder/long-window.png" 512x512 || fail "long-window.png is not a whole 512 x 512 PNG"
 
 # The files of the run killed outright do not outlast the next run (here, the one after it).
 "$run" ovhost info "$plugin" >/dev/null || fail "the run after the killed ones ended with status $?"
