@@ -88,16 +88,8 @@ prefix_runs() { prefix_processes | grep -qF -- "$1"; }
 # its system's files not yet).
 rm -rf "$prefix"
 "$tree/run.sh" ovhost info "$plugin" >"$folder/first.log" 2>&1 &
-first=$!
 making() { [ -d "$prefix/drive_c/windows/system32" ]; }
-if wait_for 120 making; then
-  kill -INT -- -$first
-  wait_for 30 ended $first || fail "the first run of a prefix being made still runs 30 s after SIGINT"
-else
-  fail "the first run never made the prefix"
-fi
-ended $first || kill -KILL -- -$first
-wait $first
+stop_at $! INT 30 making || fail "the first run of a prefix being made $why"
 cat "$folder/first.log"
 info_works "the run after the first run of a prefix was interrupted while Wine made it"
 grep -q "was not set up to the end (its set-up was stopped): making it anew" "$folder/info.log" ||
@@ -117,15 +109,7 @@ rm -f "$prefix"/drive_c/windows/temp/ov-run.*
 for signal in INT TERM HUP; do
   "$tree/run.sh" ovhost info "$plugin" >"$folder/first.log" 2>&1 &
   first=$!
-  if wait_for 120 setting_up $first; then
-    kill -"$signal" -- -$first
-    wait_for 5 ended $first || fail "the session's first run still runs 5 s after SIG$signal while it sets the session up"
-  else
-    fail "the session's first run never set the session up"
-  fi
-  ended $first || kill -KILL -- -$first
-  status=0
-  wait $first || status=$?
+  stop_at $first "$signal" 5 setting_up $first || fail "the session's first run, stopped while it sets the session up, $why"
   [ $status -gt 128 ] || fail "the session's first run ended with status $status after SIG$signal"
   cat "$folder/first.log"
 done
@@ -163,15 +147,7 @@ for signal in INT TERM; do
   wait_for 60 none_of_the_prefix || fail "processes of the prefix were left before SIG$signal: $(prefix_processes)"
   rm -f "$folder/slow-display/starting"
   PATH="$folder/slow-display:$PATH" "$tree/run.sh" ovhost info "$plugin" >"$folder/first.log" 2>&1 &
-  first=$!
-  if wait_for 60 starting; then
-    kill -"$signal" -- -$first
-    wait_for 5 ended $first || fail "the session's first run still runs 5 s after SIG$signal while its display starts"
-  else
-    fail "the session's display never started"
-  fi
-  ended $first || kill -KILL -- -$first
-  wait $first
+  stop_at $! "$signal" 5 starting || fail "the session's first run, stopped while its display starts, $why"
   cat "$folder/first.log"
   wait_for 10 none_of_the_prefix ||
     fail "a display was left after SIG$signal while it started: $(prefix_processes)"

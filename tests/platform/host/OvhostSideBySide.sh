@@ -169,16 +169,10 @@ for moment in works writes; do
   job=$!
   set +m
   has_run_host() { [ -n "$(run_hosts "$session" "$job")" ]; }
-  if [ $moment = works ]; then
-    wait_for 120 has_run_host || fail "the open to be stopped while its host works never started its host"
-  else
-    wait_for 120 host_writing "$folder/term" || fail "the open to be stopped while it writes never started writing"
-  fi
-  kill -TERM -- -$job
-  wait_for 5 ended $job || fail "a run whose process group was sent TERM while its host $moment still runs 5 s on"
-  ended $job || kill -KILL -- -$job
-  status=0
-  wait $job || status=$?
+  writing_there() { host_writing "$folder/term"; }
+  state=has_run_host
+  [ $moment = works ] || state=writing_there
+  stop_at $job TERM 5 $state || fail "a run whose process group was sent TERM while its host $moment $why"
   cat "$folder/term.log"
   [ $status -eq 143 ] || fail "a run stopped with TERM while its host $moment ended with status $status, not 143"
   no_run_host() { [ -z "$(run_hosts "$session" "$job")" ]; }

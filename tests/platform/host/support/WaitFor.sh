@@ -33,5 +33,23 @@ processes_with() {  # entry, [pattern]
 # start, inherits the environment too, and is the session's). What their command lines show
 # beside that does not matter.
 run_hosts() { processes_with "OVHOST_REPORT=Z:$1/runs/$2/report" 'ovhost\.exe' | cut -d' ' -f1; }  # session, run
+# Stops a run (a process group of its own) at a state: once the state command holds (within
+# 120 s) sends the signal to the run's group and waits up to seconds for the run to end. False,
+# with why in $why, when the state never came or the run outlived the bound (it is killed
+# then); the run's exit status in $status either way.
+stop_at() {  # run, signal, seconds, state command...
+  local run=$1 signal=$2 seconds=$3
+  shift 3
+  why="" status=0
+  if ! wait_for 120 "$@"; then
+    why="never came to the state it was to be stopped at ($*)"
+  else
+    kill -"$signal" -- -"$run"
+    wait_for "$seconds" ended "$run" || why="still ran $seconds s after SIG$signal"
+  fi
+  ended "$run" || kill -KILL -- -"$run"
+  wait "$run" || status=$?
+  [ -z "$why" ]
+}
 # Whether a process has ended (a zombie counts as ended).
 ended() { ! kill -0 "$1" 2>/dev/null || [ "$(awk '{ sub(/.*\) /, ""); print $1 }' "/proc/$1/stat" 2>/dev/null)" = Z ]; }
