@@ -241,11 +241,13 @@ wait_for 60 none_of_the_prefix || fail "processes of the prefix were left after 
 # session shows a window first). Each run waits in its dialog (attended: nobody answers but
 # this test); the long one's is up when the short one is answered and ends. Then the desktop
 # is still there, and the long run's dialog, answered, lets it finish.
+# The desktop the session's set-up starts goes by itself about a second after Wine's last
+# program; the test ends it if it is still there.
 "$tree/build/tools/bin/ovlaunch" run "$prefix" -- sleep 600 &
 keeping=$!
 desktop() { processes_with "WINEPREFIX=$prefix" 'explorer\.exe /desktop' | cut -d' ' -f1; }
-has_desktop() { [ -n "$(desktop)" ]; }
-wait_for 120 has_desktop || fail "the held session never started its desktop"
+holding() { pgrep -x -P $keeping sleep >/dev/null; }
+wait_for 120 holding || fail "the held session never started its program"
 read -r number _ <"$session/display" || fail "the held session has no display"
 for pid in $(desktop); do kill -KILL "$pid"; done
 no_desktop() { [ -z "$(desktop)" ]; }
