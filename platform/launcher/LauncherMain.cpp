@@ -5,21 +5,17 @@
 //       ./ovhost's run (see HostRun.h)
 //   ovlaunch run <prefix> [--timeout S] [--wine] -- <command...>
 //       a command in the session, under Wine's loader with --wine, stopped after S seconds
-//   ovlaunch names <file> <ovhost arguments...>
-//       writes the name folders of the arguments into file (see NameRecords.h)
 //   ovlaunch keep-display <prefix>
 //       the session's display (started by a run that needs it)
 // Exit status: the command's, 124 when it was stopped at its time limit, 128 + the signal when
 // the run was told to stop, 1 when it could not run, 2 for a wrong command line.
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/launcher/ChildProcess.h"
 #include "platform/launcher/HostRun.h"
-#include "platform/launcher/NameRecords.h"
 #include "platform/launcher/SessionDisplay.h"
 
 namespace {
@@ -27,21 +23,8 @@ namespace {
 int Usage() {
   std::fprintf(stderr,
                "usage: ovlaunch ovhost <prefix> <ovhost.exe> [--attended] <ovhost arguments...>\n"
-               "       ovlaunch run <prefix> [--timeout S] [--wine] -- <command...>\n"
-               "       ovlaunch names <file> <ovhost arguments...>\n");
+               "       ovlaunch run <prefix> [--timeout S] [--wine] -- <command...>\n");
   return 2;
-}
-
-int WriteNames(const char* path, const std::vector<std::string>& arguments) {
-  const std::string records = ov::launcher::NameFolderRecords(arguments);
-  std::FILE* file = std::fopen(path, "wb");
-  bool written = file != nullptr && std::fwrite(records.data(), 1, records.size(), file) == records.size();
-  if (file != nullptr && std::fclose(file) != 0) written = false;
-  if (!written) {
-    std::fprintf(stderr, "ovlaunch: cannot write the names file %s\n", path);
-    return 1;
-  }
-  return 0;
 }
 
 int Run(const std::vector<std::string>& a) {
@@ -70,7 +53,6 @@ int main(int argc, char** argv) {
   if (argc < 3) return Usage();
   const std::string mode = argv[1];
   const std::vector<std::string> rest(argv + 2, argv + argc);
-  if (mode == "names") return WriteNames(argv[2], std::vector<std::string>(rest.begin() + 1, rest.end()));
   if (mode == "keep-display") return ov::launcher::KeepDisplay(rest[0]);
   if (mode == "run") return Run(rest);
   if (mode == "ovhost" && rest.size() >= 2) {

@@ -5,6 +5,8 @@
 
 #include <unistd.h>
 
+#include "platform/imagefile/FileNames.h"
+
 namespace ov::launcher {
 
 namespace {
@@ -69,9 +71,7 @@ std::string UnixPath(const std::string& name, const std::string& prefix) {
   std::string path = name;
   for (char& c : path)
     if (c == '\\') c = '/';
-  const bool drive = path.size() >= 2 && path[1] == ':' &&
-                     ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
-  if (!drive) return path;
+  if (!HasDriveLetter(path)) return path;
   const char letter = char(path[0] | 0x20);
   char* root = realpath((prefix + "/dosdevices/" + letter + ":").c_str(), nullptr);
   if (root == nullptr) return "";

@@ -8,11 +8,11 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "platform/launcher/ChildProcess.h"
 #include "platform/launcher/ProcessTable.h"
+#include "platform/launcher/SmallFiles.h"
 #include "platform/launcher/WineSession.h"
 
 namespace ov::launcher {
@@ -46,6 +46,14 @@ std::string SelfProgram() {
 }
 
 }  // namespace
+
+bool ReadDisplayRecord(const SessionPaths& paths, DisplayRecord* record) {
+  std::istringstream fields(FirstLine(paths.display));
+  *record = DisplayRecord{};
+  if (!(fields >> record->number >> record->keeper)) return false;
+  fields >> record->start;
+  return true;
+}
 
 bool StartSessionDisplay(const SessionPaths& paths, std::string* number, pid_t* keeper, std::string* error) {
   int report[2];
@@ -118,16 +126,9 @@ int KeepDisplay(const std::string& prefix) {
     if (lock < 0) lock = open(paths.lock.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
     if (lock < 0 || flock(lock, LOCK_EX | LOCK_NB) != 0) continue;
     if (!OtherRuns(paths, 0)) {
-      std::istringstream recorded([&] {
-        std::ifstream in(paths.display);
-        std::string line;
-        std::getline(in, line);
-        return line;
-      }());
-      std::string n;
-      pid_t pid = 0;
+      DisplayRecord recorded;
       std::error_code ec;
-      if (recorded >> n >> pid && pid == getpid()) std::filesystem::remove(paths.display, ec);
+      if (ReadDisplayRecord(paths, &recorded) && recorded.keeper == getpid()) std::filesystem::remove(paths.display, ec);
       break;
     }
     flock(lock, LOCK_UN);

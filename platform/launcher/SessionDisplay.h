@@ -13,6 +13,16 @@ namespace ov::launcher {
 
 struct SessionPaths;
 
+// The session's display as its record (SessionPaths::display) names it: the display's number,
+// its keeper's process and that process's start time (empty when the record has none).
+struct DisplayRecord {
+  std::string number;
+  pid_t keeper = 0;
+  std::string start;
+};
+// False when there is no record, or it names no display and keeper.
+bool ReadDisplayRecord(const SessionPaths& paths, DisplayRecord* record);
+
 // Starts a keeper and its display; the display's number and the keeper's process. False with
 // why when the display did not report its number within 30 s (the keeper is then ended), or
 // when the launcher was told to stop meanwhile.

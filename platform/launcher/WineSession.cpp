@@ -9,12 +9,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "platform/launcher/ChildProcess.h"
 #include "platform/launcher/ProcessTable.h"
 #include "platform/launcher/SessionDisplay.h"
+#include "platform/launcher/SmallFiles.h"
 
 namespace ov::launcher {
 
@@ -41,19 +40,6 @@ std::string Parent(const std::string& path) {
   while (p.size() > 1 && p.back() == '/') p.pop_back();
   const std::size_t slash = p.rfind('/');
   return slash == std::string::npos ? "." : slash == 0 ? "/" : p.substr(0, slash);
-}
-
-std::string FirstLine(const std::string& path) {
-  std::ifstream in(path);
-  std::string line;
-  std::getline(in, line);
-  return line;
-}
-
-bool WriteText(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::trunc);
-  out << text;
-  return bool(out.flush());
 }
 
 bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
@@ -150,7 +136,7 @@ bool WineSession::Join(bool useDisplay, std::string* error) {
   }
   fs::remove_all(paths_.run, ec);
   fs::create_directories(paths_.run, ec);
-  WriteText(paths_.run + "/start", ProcessStart(getpid()) + "\n");
+  WriteFileBytes(paths_.run + "/start", ProcessStart(getpid()) + "\n");
   joined_ = true;
   const bool first = !OtherRuns(paths_, getpid());
   setenv("WINEPREFIX", paths_.prefix.c_str(), 1);
@@ -172,16 +158,16 @@ bool WineSession::Join(bool useDisplay, std::string* error) {
 }
 
 bool WineSession::TakeDisplay(std::string* error) {
-  std::istringstream recorded(FirstLine(paths_.display));
-  std::string number, start;
-  pid_t keeper = 0;
-  if (recorded >> number >> keeper >> start && ProcessIs(keeper, start)) {
-    setenv("DISPLAY", (":" + number).c_str(), 1);
+  DisplayRecord recorded;
+  if (ReadDisplayRecord(paths_, &recorded) && ProcessIs(recorded.keeper, recorded.start)) {
+    setenv("DISPLAY", (":" + recorded.number).c_str(), 1);
     return true;
   }
+  std::string number;
+  pid_t keeper = 0;
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (StartSessionDisplay(paths_, &number, &keeper, error)) {
-      WriteText(paths_.display, number + " " + std::to_string(keeper) + " " + ProcessStart(keeper) + "\n");
+      WriteFileBytes(paths_.display, number + " " + std::to_string(keeper) + " " + ProcessStart(keeper) + "\n");
       setenv("DISPLAY", (":" + number).c_str(), 1);
       return true;
     }
@@ -226,7 +212,7 @@ bool WineSession::PreparePrefix(bool first, std::string* error) {
     }
     if (!Exists(paths_.prefix + "/system.reg"))
       Say("setting up Wine's prefix in " + paths_.prefix + " (once, about half a minute)");
-    WriteText(paths_.settingUp, "");
+    WriteFileBytes(paths_.settingUp, "");
   }
   const double bound = fresh ? kMakePrefixSeconds : kStartWineSeconds;
   if (!StartWine(bound, error)) {
@@ -258,7 +244,7 @@ bool WineSession::PreparePrefix(bool first, std::string* error) {
     if (StopSignal() == 0) *error = "Wine's prefix in " + paths_.prefix + " could not be set up (its registry)";
     return false;
   }
-  WriteText(paths_.stamp, "");
+  WriteFileBytes(paths_.stamp, "");
   fs::remove(paths_.settingUp, ec);
   return true;
 }

@@ -44,12 +44,21 @@ run=$1 wine_run=$2 build_prefix=$3 ovhost=$4 plugin=$5 vxl=$6 gtest=$7 folder=$8
 tree="$folder/tree"
 prefix="$tree/build/win64/wineprefix"
 session="$tree/build/win64/wine-session"  # where Wine's server keeps its folder (its tmp)
+# shellcheck source=support/WaitFor.sh
+source "$(dirname "${BASH_SOURCE[0]}")/support/WaitFor.sh"
+# The processes of the scratch prefix: those with it in their environment (Wine's, and the
+# session's display with its keeper), each with its command line.
+prefix_processes() { processes_with "WINEPREFIX=$prefix"; }
+end_prefix_processes() { local pid; for pid in $(prefix_processes | cut -d' ' -f1); do kill -KILL "$pid"; done; }
+none_of_the_prefix() { [ -z "$(prefix_processes)" ]; }
+# Whether a process of the prefix runs whose command line holds a text.
+prefix_runs() { prefix_processes | grep -qF -- "$1"; }
 # Whatever happens, nothing of the scratch session is left running: its server and its display.
 leave_nothing() {
   local number pid
   WINEPREFIX="$prefix" TMPDIR="$session/tmp" timeout 60 wineserver -k 2>/dev/null
   read -r number pid _ 2>/dev/null <"$session/display" && kill "$pid" 2>/dev/null
-  for pid in $(grep -lzxF -- "WINEPREFIX=$prefix" /proc/[0-9]*/environ 2>/dev/null | cut -d/ -f3); do kill -KILL "$pid"; done
+  end_prefix_processes
   rm -rf "$prefix"
 }
 trap leave_nothing EXIT
@@ -68,8 +77,6 @@ fail() {
   echo "FAIL: $*"
   failed=1
 }
-# shellcheck source=support/WaitFor.sh
-source "$(dirname "${BASH_SOURCE[0]}")/support/WaitFor.sh"
 png_whole() { [ -f "$1" ] && [ "$(tail -c 8 "$1" | head -c 4)" = "IEND" ]; }
 # The session's set-up step running under the run of process pid.
 setting_up() { pgrep -P "$1" -f 'cmd /c exit' >/dev/null; }
@@ -77,12 +84,6 @@ info_works() {  # what it is, [seconds it may take]
   timeout -k 10 "${2:-120}" "$tree/run.sh" ovhost info "$plugin" >"$folder/info.log" 2>&1 &&
     grep -q "kind '8BIF'" "$folder/info.log" || { cat "$folder/info.log"; fail "$1 did not work${2:+ within $2 s}"; }
 }
-# The processes of the scratch prefix: those with it in their environment (Wine's, and the
-# session's display with its keeper), each with its command line.
-prefix_processes() { processes_with "WINEPREFIX=$prefix"; }
-none_of_the_prefix() { [ -z "$(prefix_processes)" ]; }
-# Whether a process of the prefix runs whose command line holds a text.
-prefix_runs() { prefix_processes | grep -qF -- "$1"; }
 
 # A prefix not yet made, its first run interrupted while Wine makes it (its folders are there,
 # its system's files not yet).
@@ -152,7 +153,7 @@ for signal in INT TERM; do
   wait_for 10 none_of_the_prefix ||
     fail "a display was left after SIG$signal while it started: $(prefix_processes)"
 done
-for pid in $(prefix_processes | cut -d' ' -f1); do kill -KILL "$pid"; done
+end_prefix_processes
 
 # A display that ends before it starts (a stand-in that fails at once).
 mkdir -p "$folder/dead-display"
@@ -174,8 +175,7 @@ cp "$vxl" "$folder/limited.png"
 OVHOST_TIMEOUT=3 "$tree/run.sh" ovhost open "$plugin" "$vxl" "$folder/limited.png" --percent 800 --speed turbo \
   >"$folder/limited.log" 2>&1 &
 limited=$!
-has_host() { [ -n "$(run_hosts "$session" "$limited")" ]; }
-wait_for 60 has_host || fail "the run with a time limit never started its host"
+wait_for 60 has_run_host "$session" "$limited" || fail "the run with a time limit never started its host"
 held=$(run_hosts "$session" "$limited")
 [ -z "$held" ] || kill -STOP $held
 wait_for 30 ended $limited || fail "the run with a time limit of 3 s, its host held, still runs 30 s on"
@@ -193,8 +193,7 @@ cmp -s "$folder/limited.png" "$vxl" || fail "the file a run stopped at its time 
 # Wine's server, its services and the display end by themselves.
 "$tree/run.sh" ovhost open "$plugin" "$vxl" "$folder/unended.png" --percent 800 --speed turbo >"$folder/first.log" 2>&1 &
 first=$!
-has_host() { [ -n "$(run_hosts "$session" "$first")" ]; }
-wait_for 120 has_host || fail "the run to be killed never started its host"
+wait_for 120 has_run_host "$session" "$first" || fail "the run to be killed never started its host"
 kill -KILL -- -$first
 wait $first
 wait_for 30 none_of_the_prefix || fail "processes of the prefix ran 30 s after its only run was killed: $(prefix_processes)"

@@ -127,8 +127,7 @@ for target in group run; do
   "$run" ovhost open "$plugin" "$folder/camera.vxl" "$folder/kept-$target.png" --percent 400 >"$folder/killed.log" 2>&1 &
   job=$!
   set +m
-  has_run_host() { [ -n "$(run_hosts "$session" "$job")" ]; }
-  if wait_for 120 has_run_host; then
+  if wait_for 120 has_run_host "$session" "$job"; then
     if [ $target = group ]; then
       # The session's lock held meanwhile: no other run (of other tests too) joins and clears
       # the killed run's files before they are looked at below.
@@ -147,8 +146,7 @@ for target in group run; do
   cat "$folder/killed.log"
   [ $status -ne 0 ] || fail "the open killed through its $target ended with status 0"
   # The host goes with its run (a moment for the system to take it down).
-  no_run_host() { [ -z "$(run_hosts "$session" "$job")" ]; }
-  wait_for 5 no_run_host || fail "the host of the open killed through its $target runs on after it"
+  wait_for 5 no_run_host "$session" "$job" || fail "the host of the open killed through its $target runs on after it"
   cmp -s "$folder/kept-$target.png" "$folder/camera.vxl" || fail "the file the open killed through its $target would have replaced changed"
   if [ $target = group ]; then
     # Its files stay in the session (the test's instrument for the check below).
@@ -168,15 +166,12 @@ for moment in works writes; do
     >"$folder/term.log" 2>&1 &
   job=$!
   set +m
-  has_run_host() { [ -n "$(run_hosts "$session" "$job")" ]; }
-  writing_there() { host_writing "$folder/term"; }
-  state=has_run_host
-  [ $moment = works ] || state=writing_there
-  stop_at $job TERM 5 $state || fail "a run whose process group was sent TERM while its host $moment $why"
+  state=(has_run_host "$session" "$job")
+  [ $moment = works ] || state=(host_writing "$folder/term")
+  stop_at $job TERM 5 "${state[@]}" || fail "a run whose process group was sent TERM while its host $moment $why"
   cat "$folder/term.log"
   [ $status -eq 143 ] || fail "a run stopped with TERM while its host $moment ended with status $status, not 143"
-  no_run_host() { [ -z "$(run_hosts "$session" "$job")" ]; }
-  wait_for 5 no_run_host || fail "the host of a run stopped with TERM while it $moment runs on after it"
+  wait_for 5 no_run_host "$session" "$job" || fail "the host of a run stopped with TERM while it $moment runs on after it"
   cmp -s "$folder/term/kept-$moment.png" "$folder/camera.vxl" ||
     fail "the file a run stopped with TERM while its host $moment would have replaced changed"
   ! compgen -G "$folder/term/~*" >/dev/null || fail "a run stopped with TERM while its host $moment left $(ls "$folder/term"/~*)"

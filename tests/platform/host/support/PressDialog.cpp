@@ -1,7 +1,7 @@
 // A test's hand on a dialog of another program on the session's display: waits (60 s at most)
 // until a dialog with the caption is shown; with "press", presses the button the host's robot
-// presses in an unattended run, and waits until the dialog is gone. Exit status 0 when done, 1 when the dialog never came or
-// never went. Usage: press_dialog.exe find|press <caption>
+// presses in an unattended run, and waits until the dialog is gone. Exit status 0 when done,
+// 1 when the dialog never came or never went. Usage: press_dialog.exe find|press <caption>
 #include <windows.h>
 
 #include <string>

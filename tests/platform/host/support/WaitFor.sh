@@ -33,6 +33,9 @@ processes_with() {  # entry, [pattern]
 # start, inherits the environment too, and is the session's). What their command lines show
 # beside that does not matter.
 run_hosts() { processes_with "OVHOST_REPORT=Z:$1/runs/$2/report" 'ovhost\.exe' | cut -d' ' -f1; }  # session, run
+# Whether that run has a host process, and whether it has none.
+has_run_host() { [ -n "$(run_hosts "$1" "$2")" ]; }  # session, run
+no_run_host() { [ -z "$(run_hosts "$1" "$2")" ]; }    # session, run
 # Stops a run (a process group of its own) at a state: once the state command holds (within
 # 120 s) sends the signal to the run's group and waits up to seconds for the run to end. False,
 # with why in $why, when the state never came or the run outlived the bound (it is killed
