@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "platform/imagefile/FileNames.h"
+
 namespace ov::host {
 
 namespace {
@@ -13,12 +15,6 @@ struct CommandArity {
 };
 constexpr CommandArity kCommands[] = {{"info", 1, 1}, {"about", 1, 1}, {"read", 3, 3},   {"write", 3, 3},
                                       {"save", 3, 4}, {"open", 3, 99}, {"export", 2, 4}, {"demo", 3, 999}};
-
-// The folder part of a name as typed ("" for a bare name, "/" for "/x").
-std::string FolderPart(const std::string& name) {
-  const std::size_t slash = name.rfind('/');
-  return slash == std::string::npos ? "" : name.substr(0, slash == 0 ? 1 : slash);
-}
 
 }  // namespace
 
@@ -94,7 +90,7 @@ std::vector<NamedOnCommandLine> NamesOnCommandLine(const HostArguments& parsed) 
     names.push_back({a[1], false});
     // The FIF file goes into the folder given, else where the export's dialog proposes: the
     // image's own folder.
-    names.push_back({a.size() >= 3 ? a[2] : FolderPart(a[1]), true});
+    names.push_back({a.size() >= 3 ? a[2] : FolderOfName(a[1]), true});
   } else if (command == "demo") {
     names.push_back({a[1], true});
     // Images, or folders of images.

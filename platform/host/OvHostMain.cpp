@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <string>
@@ -467,7 +468,7 @@ int Run(const std::vector<std::string>& argv) {
       return UsageError("the export quality is a whole number from 1 to 100, not " + args[3]);
     // The FIF file the export writes, named after the image, in the folder given or (as its
     // dialog proposes) the image's own.
-    const std::string imageFolder = ov::FolderOfName(args[1]);
+    const std::string imageFolder = ov::FolderOfTypedName(args[1]);
     const std::string fifFolder = args.size() >= 3 ? args[2] : imageFolder.empty() ? "." : imageFolder;
     const std::string fif = fifFolder + "/" + ov::ImageName(args[1]) + ".fif";
     if (!ov::CheckInputFile(args[1], &error)) return Failed(error);
@@ -530,6 +531,13 @@ int main() {
   } catch (const std::bad_alloc&) {
     std::fflush(stdout);
     std::fprintf(stderr, "ovhost: not enough memory to finish; nothing was written\n");
+  } catch (const std::filesystem::filesystem_error& e) {
+    // A name that cannot be turned into one Windows takes (./ovhost refuses those before the
+    // host starts: a name that is not UTF-8). Each output's name is turned in its checks,
+    // before any file is made for it.
+    const std::string name = e.path1().empty() ? "" : " " + Utf8Text(e.path1().wstring());
+    status = Failed("a name" + name + " cannot be given to Windows as it is (" + e.code().message() +
+                    "): the run stops there");
   }
   std::fflush(stdout);
   ReportExitStatus(status);

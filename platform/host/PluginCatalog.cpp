@@ -76,8 +76,8 @@ std::string PluginOfferRefusal(const std::string& command, const std::string& pa
   const PluginOffer offer = OfferOf(properties);
   if (OfferRefusal(command, "", offer, {}).empty()) return "";
   // The plug-ins beside it: in its own folder and in its parent's other folders.
-  const std::string folder = FolderOfName(path);
-  const std::string parent = folder.empty() ? ".." : FolderOfName(folder);
+  const std::string folder = FolderOfTypedName(path);
+  const std::string parent = folder.empty() ? ".." : FolderOfTypedName(folder);
   std::vector<std::string> files = PluginFiles(folder);
   for (const std::string& sub : SubFolders(parent)) {
     const std::vector<std::string> more = PluginFiles(sub);

@@ -14,7 +14,7 @@ namespace {
 
 // The folder of path as the user named it.
 std::string FolderOf(const std::string& path) {
-  const std::string folder = FolderOfName(path);
+  const std::string folder = FolderOfTypedName(path);
   return folder.empty() ? std::string(".") : folder;
 }
 

@@ -24,6 +24,28 @@ NameFolders& Folders() {
   return folders;
 }
 
+// The folder part of name, whose first root characters (a drive) are no part of it: what
+// comes before its last part, less the separators between them. A root folder ("/", "C:\")
+// keeps its separator, and a name that ends in separators is the folder they follow.
+std::string FolderPart(const std::string& name, const char* separators, std::size_t root) {
+  auto separator = [&](std::size_t at) { return name[at] != '\0' && std::strchr(separators, name[at]) != nullptr; };
+  std::size_t end = name.size();
+  while (end > root + 1 && separator(end - 1)) --end;
+  std::size_t at = end;  // where the last part begins
+  while (at > root && !separator(at - 1)) --at;
+  if (at == root) return name.substr(0, root);  // a bare name, or a drive itself ("C:")
+  while (at > root && separator(at - 1)) --at;
+  return name.substr(0, at == root ? root + 1 : at);
+}
+
+// A name's last part: what follows its folder part, without the separators that end it.
+std::string LastPartOfName(const std::string& name) {
+  std::size_t end = name.size();
+  while (end > 1 && name[end - 1] == '/') --end;
+  const std::size_t slash = name.rfind('/', end - 1);
+  return slash == std::string::npos ? name.substr(0, end) : name.substr(slash + 1, end - slash - 1);
+}
+
 // A folder as typed, as the name folders are keyed: without trailing slashes ("/" stays),
 // "." the current folder "".
 std::string FolderKey(std::string typed) {
@@ -32,22 +54,20 @@ std::string FolderKey(std::string typed) {
 }
 
 #ifdef _WIN32
-// The short name listed for the entry named name in folder (both Windows names), when it is
-// one Windows can take; empty otherwise. Wine gives none to a name it could take for a short
-// one itself ("d" and a line break), and keeps a backslash in one it gives.
+// The short name Wine lists for the entry named name in folder (both Windows names), where it
+// names that entry alone (see ShortNameOfOnly); empty otherwise. Wine gives none to a name it
+// could take for a short one itself ("d" and a line break), and keeps a backslash in one it
+// gives.
 std::wstring ShortName(const std::wstring& folder, const std::wstring& name) {
   WIN32_FIND_DATAW found{};
   HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return L"";
-  std::wstring shortName;
+  std::vector<ListedName> listing;
   do {
-    if (name == found.cFileName) {
-      shortName = found.cAlternateFileName;
-      break;
-    }
+    listing.push_back({found.cFileName, found.cAlternateFileName});
   } while (FindNextFileW(search, &found));
   FindClose(search);
-  return DisallowedCharacterAt(FileText(std::filesystem::path(shortName))) == std::string::npos ? shortName : L"";
+  return ShortNameOfOnly(listing, name);
 }
 #endif
 
@@ -92,6 +112,10 @@ bool HasDriveLetter(const std::string& name) {
          (name.size() == 2 || name[2] == '/' || name[2] == '\\');
 }
 
+std::string DriveOrFolderPart(const std::string& name) {
+  return HasDriveLetter(name) && (name.size() == 2 || name[2] == '/') ? name.substr(0, 2) : "";
+}
+
 bool ParseNameFolders(const std::string& bytes, NameFolders* folders) {
   folders->real.clear();
   std::size_t at = 0;
@@ -119,9 +143,12 @@ void SetNameFolders(NameFolders folders) { Folders() = std::move(folders); }
 ResolvedName ResolveName(const std::string& name) {
   ResolvedName r;
   const std::map<std::string, std::string>& real = Folders().real;
-  // A name with a drive letter, or Windows's own form of a name it takes as it is (\\?\...),
-  // which SystemFolder may give, is a system name already.
-  if (real.empty() || name.empty() || HasDriveLetter(name) || name.rfind("\\\\?\\", 0) == 0) return r;
+  // A name with a drive letter, but for one ./ovhost found here (see DriveOrFolderPart), or
+  // Windows's own form of a name it takes as it is (\\?\...), which SystemFolder may give,
+  // is a system name already.
+  const std::string drive = DriveOrFolderPart(name);
+  const bool here = !drive.empty() && real.count(drive) != 0;
+  if (real.empty() || name.empty() || (HasDriveLetter(name) && !here) || name.rfind("\\\\?\\", 0) == 0) return r;
   // The name given itself (a folder files are named in), else its folder part.
   if (const auto whole = real.find(FolderKey(name)); whole != real.end()) {
     r.covered = r.whole = true;
@@ -134,15 +161,12 @@ ResolvedName ResolveName(const std::string& name) {
       r.system += "/.";
     return r;
   }
-  const std::size_t slash = name.rfind('/');
-  const std::string folder = slash == std::string::npos ? "" : name.substr(0, slash == 0 ? 1 : slash);
-  const auto part = real.find(FolderKey(folder));
+  const auto part = real.find(FolderKey(FolderOfName(name)));
   if (part == real.end()) return r;
   r.covered = true;
   r.resolved = part->second;
   if (!part->second.empty())
-    r.system = SystemFolder(part->second) + (part->second.back() == '/' ? "" : "/") +
-               name.substr(slash == std::string::npos ? 0 : slash + 1);
+    r.system = SystemFolder(part->second) + (part->second.back() == '/' ? "" : "/") + LastPartOfName(name);
   return r;
 }
 
@@ -189,9 +213,14 @@ int RemoveFile(const std::string& utf8) {
 #endif
 }
 
-std::string FolderOfName(const std::string& path) {
-  const std::size_t slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? "" : path.substr(0, slash == 0 ? 1 : slash);
+std::string FolderOfName(const std::string& name) { return FolderPart(name, "/", 0); }
+
+std::string FolderOfWindowsName(const std::string& name) {
+  return FolderPart(name, "/\\", HasDriveLetter(name) ? 2 : 0);
+}
+
+std::string FolderOfTypedName(const std::string& name) {
+  return ResolveName(name).covered ? FolderOfName(name) : FolderOfWindowsName(name);
 }
 
 }  // namespace ov

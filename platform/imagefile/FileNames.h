@@ -19,9 +19,16 @@ std::FILE* OpenFile(const std::string& utf8, const char* mode);
 // with errno EEXIST when the name is taken.
 std::FILE* CreateNewFile(const std::string& utf8);
 int RemoveFile(const std::string& utf8);
-// The folder part of a name as the user typed it: "a/b" for "a/b/c.png", "/" for "/c.png",
-// "" for "c.png".
-std::string FolderOfName(const std::string& path);
+// The folder part of a name of the system underneath, where only "/" separates: "a/b" for
+// "a/b/c.png" and for "a/b//c/", "/" for "/c.png", "" for "c.png".
+std::string FolderOfName(const std::string& name);
+// The folder part of a Windows name, where "/" and a backslash separate and a drive's root is
+// a folder of its own: "C:\" for "C:\x.vxl", "C:\a" for "C:\a\x.vxl", "a" for "a\x.vxl".
+std::string FolderOfWindowsName(const std::string& name);
+// The folder part of a name as the user typed it, by the rules of the system it was typed
+// on: a name ./ovhost resolved (see ResolveName) is the system underneath's, any other a
+// Windows name.
+std::string FolderOfTypedName(const std::string& name);
 
 // Names as the system underneath resolves them. Under Wine a Windows program resolves a name
 // by Windows rules (".." taken away as text, trailing dots and spaces dropped, letter case
@@ -54,8 +61,14 @@ struct ResolvedName {
   std::string resolved;
 };
 ResolvedName ResolveName(const std::string& name);
-// Whether a name is a Windows name with a drive letter ("C:\...", "c:/...", "C:"); "c:x" is
-// a name here, which Windows cannot take.
+// Whether a name begins with a drive letter ("C:\...", "c:/...", "C:"); "c:x" is a name here,
+// which Windows cannot take.
 bool HasDriveLetter(const std::string& name);
+// The first part of a name that may be a drive or a folder of the system underneath: "c:" of
+// "c:" and of "c:/x.vxl"; empty for any other ("C:\x.vxl" names no file there). Such a name
+// is one of that system when the folder it was typed in holds an entry so named, which is
+// what that system means by it (./ovhost then resolves it as any other: see ResolveName);
+// else it is a Windows name.
+std::string DriveOrFolderPart(const std::string& name);
 
 }  // namespace ov

@@ -94,12 +94,30 @@ std::string WindowsPartTrouble(const std::string& part, bool last) {
   return "";
 }
 
+#ifdef _WIN32
+std::wstring ShortNameOfOnly(const std::vector<ListedName>& listing, const std::wstring& name) {
+  std::wstring shortName;
+  for (const ListedName& entry : listing)
+    if (entry.name == name) shortName = entry.shortName;
+  if (shortName.empty() || DisallowedCharacterAt(FileText(std::filesystem::path(shortName))) != std::string::npos)
+    return L"";
+  // Folded as the lookup folds names, beyond ASCII.
+  auto same = [&](const std::wstring& other) {
+    return CompareStringOrdinal(other.c_str(), int(other.size()), shortName.c_str(), int(shortName.size()), TRUE) ==
+           CSTR_EQUAL;
+  };
+  for (const ListedName& entry : listing)
+    if (entry.name != name && (same(entry.name) || same(entry.shortName))) return L"";
+  return shortName;
+}
+#endif
+
 std::string WindowsNameTrouble(const std::string& name) {
   std::vector<std::string> parts;
   bool real = false;  // the parts are a real path of the system underneath
-  if (HasDriveLetter(name)) {
+  if (const ResolvedName r = ResolveName(name); !r.covered && HasDriveLetter(name)) {
     parts = Parts(name.substr(2), "/\\");
-  } else if (const ResolvedName r = ResolveName(name); r.covered) {
+  } else if (r.covered) {
     if (r.resolved.empty()) return "";  // no such folder: the file checks say so
     // The real folders, less their drive (a path of the system underneath has only / between
     // its parts: a backslash there is part of a name, which Windows would split), and the

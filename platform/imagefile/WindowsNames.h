@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace ov {
 
@@ -35,5 +36,19 @@ bool IsDeviceName(const std::string& part);
 // Where part holds the first character Windows does not allow in a name (" * : < > ? |, a
 // backslash or a control character); npos when none.
 std::size_t DisallowedCharacterAt(const std::string& part);
+
+#ifdef _WIN32
+// An entry of a folder as Windows lists it: its name and the short name Wine gives it (none
+// where the name is short enough to be its own).
+struct ListedName {
+  std::wstring name, shortName;
+};
+// The short name of the entry named name in a folder listed so, where it can name that entry
+// alone; empty otherwise. Wine's lookup takes a real name before a short one, in any letter
+// case, and goes through the folder in the order the system lists it: a short name that
+// another entry bears as its real name, or as its own short name, may reach that entry
+// instead. Empty too where the entry has none, or one Windows cannot take.
+std::wstring ShortNameOfOnly(const std::vector<ListedName>& listing, const std::wstring& name);
+#endif
 
 }  // namespace ov

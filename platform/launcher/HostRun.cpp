@@ -60,6 +60,11 @@ std::string ErrorLines(const std::string& errors, bool wineOnly) {
 int RunOvhost(const std::string& prefix, const std::string& host, std::vector<std::string> arguments) {
   const bool attended = !arguments.empty() && arguments[0] == "--attended";
   if (attended) arguments.erase(arguments.begin());
+  // Before anything starts: a name Windows is given otherwise would reach another file.
+  if (const std::string why = NamesWindowsCannotTake(arguments); !why.empty()) {
+    std::fprintf(stderr, "ovhost: %s\n", why.c_str());
+    return 1;
+  }
   if (attended && !DisplaySet()) {
     std::fprintf(stderr, "ovhost: --attended needs a display to show the dialogs on (DISPLAY is not set)\n");
     return 2;

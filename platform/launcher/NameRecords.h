@@ -15,6 +15,16 @@ namespace ov::launcher {
 // The records for ovhost's arguments (as given to it, options first).
 std::string NameFolderRecords(const std::vector<std::string>& ovhostArguments);
 
+// Why Windows cannot be given the command line's names exactly, in words: an argument, or a
+// real folder of the records (the current one among them), that is not UTF-8 text. Windows
+// takes names in UTF-16, and Wine turns each byte that is not UTF-8 into U+FFFD, which names
+// another file ("victim\x80.vxl" would write "victim\xef\xbf\xbd.vxl"). Empty when it can.
+std::string NamesWindowsCannotTake(const std::vector<std::string>& ovhostArguments);
+
+// Where text holds the first byte that is not part of UTF-8 text (an overlong form, a
+// surrogate and a code point past U+10FFFF are none); npos when none.
+std::size_t NotUtf8At(const std::string& text);
+
 // The real path of a folder as typed ("" the current one), its links followed; empty when
 // there is no such folder.
 std::string RealFolder(const std::string& typed);

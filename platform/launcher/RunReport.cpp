@@ -11,12 +11,6 @@ namespace ov::launcher {
 
 namespace {
 
-// The folder part of a path with its last slash ("" for a bare name).
-std::string FolderPart(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "" : path.substr(0, slash + 1);
-}
-
 // Whether a file's name is of the form the host gives its temporary files:
 // ~ov<hex>-<digits>-<4 hex>.tmp.
 bool HostTemporaryName(const std::string& name) {
@@ -88,7 +82,7 @@ void RemoveTemporaries(const RunReport& report, const std::string& prefix) {
     if (output.empty()) continue;
     const std::string out = UnixPath(output, prefix), path = UnixPath(temporary, prefix);
     if (out.empty() || path.empty()) continue;
-    if (HostTemporaryName(path.substr(path.rfind('/') + 1)) && FolderPart(path) == FolderPart(out))
+    if (HostTemporaryName(path.substr(path.rfind('/') + 1)) && FolderOfName(path) == FolderOfName(out))
       unlink(path.c_str());
   }
 }

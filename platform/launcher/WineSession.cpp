@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/imagefile/FileNames.h"
 #include "platform/launcher/ChildProcess.h"
 #include "platform/launcher/ProcessTable.h"
 #include "platform/launcher/SessionDisplay.h"
@@ -35,13 +36,6 @@ std::string Absolute(const std::string& path) {
   return ec ? path : absolute.lexically_normal().string();
 }
 
-std::string Parent(const std::string& path) {
-  std::string p = path;
-  while (p.size() > 1 && p.back() == '/') p.pop_back();
-  const std::size_t slash = p.rfind('/');
-  return slash == std::string::npos ? "." : slash == 0 ? "/" : p.substr(0, slash);
-}
-
 bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
 void Say(const std::string& words) { std::fprintf(stderr, "%s\n", words.c_str()); }
@@ -55,7 +49,7 @@ std::vector<std::string> NullStreams(const std::vector<std::string>& argv, Spawn
 
 SessionPaths::SessionPaths(const std::string& prefixPath)
     : prefix(Absolute(prefixPath)),
-      session(Parent(prefix) + "/wine-session"),
+      session(FolderOfName(prefix) + "/wine-session"),
       runs(session + "/runs"),
       tmp(session + "/tmp"),
       lock(session + "/lock"),

@@ -39,6 +39,8 @@ TEST(HostArguments, EveryNameIsFoundAndNoOptionValueIsTakenForOne) {
       {{"export", "p", "a/img.png", "-out", "90"}, "[p][a/img.png][-out/]"},
       {{"export", "p", "a/img.png"}, "[p][a/img.png][a/]"},
       {{"export", "p", "img.png"}, "[p][img.png][/]"},
+      {{"export", "p", "a//b/img.png"}, "[p][a//b/img.png][a//b/]"},
+      {{"export", "p", "/img.png"}, "[p][/img.png][//]"},
       {{"demo", "p", "out", "one.png", "-images"}, "[p][out/][one.png][-images]"},
       {{"--screenshots", "-shots", "--unattended", "info", "p"}, "[-shots/][p]"},
       {{"--help"}, ""},

@@ -15,7 +15,16 @@
 # - a name whose folders this system resolves otherwise than Windows would ("lnk/../b", lnk a
 #   link to a folder elsewhere; "-lnk/../b", which no option takes) names the file this system
 #   means, and a host process killed while it writes there leaves no temporary file behind,
-#   there or where Windows would have put it.
+#   there or where Windows would have put it;
+# - a folder whose short name another entry beside it bears as its real name (in either letter
+#   case) is still the folder written into and read from, by name and as the current folder,
+#   and the twin is left as it was; an export into it is refused;
+# - a name holding bytes that are not UTF-8 (each byte 0x80 to 0xff alone, overlong forms, a
+#   surrogate), in the name, in a folder a link leads to or in the current folder, is refused
+#   with words before anything starts, and the file Wine would have named instead stays as it
+#   was; a host given such a folder all the same says so in words, not with a crash;
+# - a name at a drive's root (C:\...) writes there; "c:/..." beside a folder named c: is that
+#   folder.
 # Every wait is for a state, bounded in time.
 # Usage: OvhostNames.sh <run.sh> <format plug-in> <file.vxl> <image.png> <scratch folder> <export plug-in>
 set -u
@@ -39,6 +48,34 @@ printf OLD >"$folder/d/out.vxl"
 cp -r "$(dirname "$format")" "$folder/d$nl/plug"
 ln -s elsewhere/sub "$folder/lnk"
 ln -s elsewhere/sub "$folder/-lnk"
+# Twins: the short name Wine gives "shots 10:00", borne by another folder as its real name, in
+# lower case beside one and in upper case beside the other. The twin holds an "in.vxl" that is
+# no picture: a read of it fails.
+mkdir -p "$folder/tw/shots 10:00" "$folder/tw2/shots 10:00"
+cp "$vxl" "$folder/tw/shots 10:00/in.vxl"
+root=$(cd "$(dirname "$run")" && pwd)
+launcher=$root/build/tools/bin/ovlaunch prefix=$root/build/win64/wineprefix
+# The short name Wine lists for an entry of a folder (full paths here), by its own dir.
+short_name() {  # folder, entry
+  "$launcher" run "$prefix" --timeout 120 --wine -- cmd /c "dir /x Z:${1//\//\\}" 2>/dev/null | tr -d '\r' |
+    awk -v n="$2" 'index($0, "<DIR>") && substr($0, length($0) - length(n) + 1) == n { sub(/^.*<DIR> +/, ""); print $1; exit }'
+}
+twin=$(short_name "$folder/tw" "shots 10:00")
+case $twin in
+  *"~"*) ;;
+  *) echo "FAIL: Wine lists no short name for \"shots 10:00\" (\"$twin\"): the twin rows test nothing"; exit 1 ;;
+esac
+mkdir "$folder/tw/${twin,,}" "$folder/tw2/$twin"
+printf OLD >"$folder/tw/${twin,,}/out.vxl"
+printf OLD >"$folder/tw/${twin,,}/in.vxl"
+printf OLD >"$folder/tw2/$twin/out.vxl"
+# What Wine would name in place of names that are not UTF-8: each such byte becomes U+FFFD.
+fffd=$'\xef\xbf\xbd'
+mkdir "$folder/d$fffd" "$folder/"$'\xff' "$folder/x"$'\xc3' "$folder/"$'\xed\xa0\x80'
+printf OLD >"$folder/victim$fffd.vxl"
+cp "$vxl" "$folder/in$fffd.vxl"
+ln -s $'\xff' "$folder/lnk8"
+mkdir "$folder/c:"
 cd "$folder" || exit 1
 failed=0
 fail() {
@@ -88,6 +125,13 @@ cases=(
   "export${T}camera.png${T}d${nl}${T}cannot export into d${nl}: Windows reaches the folder d${nl} only by Wine's own"
   "export${T}d${nl}/pic.png${T}-${T}cannot export d${nl}/pic.png by the save dialog, which starts in its folder"
   "save${T}camera.png${T}pl.vxl${T}Windows reaches its folder only by Wine's own form${T}d${nl}/plug/${format##*/}"
+  "export${T}camera.png${T}tw/shots 10:00${T}cannot export into tw/shots 10:00: Windows reaches the folder tw/shots 10:00 only by Wine's own form"
+  "read${T}in"$'\xff'".vxl${T}o.png${T}the name \"in\\xff.vxl\" holds the byte 0xff, which is not UTF-8 text"
+  "save${T}camera.png${T}d"$'\x80'"/out.vxl${T}the name \"d\\x80/out.vxl\" holds the byte 0x80"
+  "save${T}camera.png${T}"$'\xed\xa0\x80'".vxl${T}the name \"\\xed\\xa0\\x80.vxl\" holds the byte 0xed"
+  "save${T}camera.png${T}"$'\xc0\xaf'".vxl${T}holds the byte 0xc0"
+  "save${T}camera.png${T}"$'\xf4\x90\x80\x80'".vxl${T}holds the byte 0xf4"
+  "save${T}camera.png${T}lnk8/out.vxl${T}the path $(pwd -P)/\\xff, where the name \"lnk8\" leads here, holds the byte 0xff"
 )
 before=$(listing)
 for c in "${cases[@]}"; do
@@ -128,6 +172,12 @@ works=(
   ".${T}export${T}d${nl}/pic.png${T}nul/x${T}nul/x/pic.fif"
   ".${T}save${T}camera.png${T}d${nl}/out.vxl${T}d${nl}/out.vxl"
   ".${T}save${T}camera.png${T}d${nl}${nl}/out.vxl${T}d${nl}${nl}/out.vxl"
+  ".${T}save${T}camera.png${T}tw/shots 10:00/out.vxl${T}tw/shots 10:00/out.vxl"
+  ".${T}save${T}camera.png${T}tw2/shots 10:00/out.vxl${T}tw2/shots 10:00/out.vxl"
+  "tw/shots 10:00${T}save${T}../../camera.png${T}here.vxl${T}tw/shots 10:00/here.vxl"
+  ".${T}read${T}tw/shots 10:00/in.vxl${T}rd2.png${T}rd2.png"
+  "tw/shots 10:00${T}read${T}in.vxl${T}../../rd3.png${T}rd3.png"
+  ".${T}save${T}camera.png${T}c:/x.vxl${T}c:/x.vxl"
 )
 files() { find . -type f -printf x | wc -c; }
 for c in "${works[@]}"; do
@@ -151,6 +201,46 @@ for c in "${works[@]}"; do
   [ "$(files)" -eq $((before + 1)) ] || fail "$run_of made $(($(files) - before)) files, not 1"
 done
 [ "$(cat d/out.vxl)" = OLD ] || fail "a save into a folder ending in a line break changed d/out.vxl"
+for old in "tw/${twin,,}/out.vxl" "tw/${twin,,}/in.vxl" "tw2/$twin/out.vxl"; do
+  [ "$(cat "$old")" = OLD ] || fail "a run in \"shots 10:00\" changed its twin's $old"
+done
+[ "$(find "tw/${twin,,}" "tw2/$twin" -type f | wc -l)" -eq 3 ] || fail "a run in \"shots 10:00\" wrote into its twin"
+
+# Every byte that is not UTF-8 alone in a name, and current folders whose names are not UTF-8:
+# refused before anything starts, and what Wine would have named instead stays as it was.
+refused() {  # what, words, run's output, status
+  [ "$4" -eq 1 ] || fail "$1 ended with status $4, not 1: $3"
+  [[ $3 == *"$2"* ]] || fail "$1 did not say: $2 (it said: $3)"
+}
+before=$(listing)
+for ((byte = 0x80; byte <= 0xff; ++byte)); do
+  printf -v hex %02x $byte
+  printf -v name "victim\\x$hex.vxl"
+  printf -v name %b "$name"
+  said=$("$run" ovhost save "$format" camera.png "$name" 2>&1)
+  refused "the save to victim\\x$hex.vxl" "the name \"victim\\x$hex.vxl\" holds the byte 0x$hex" "$said" $?
+done
+for here in $'\xff' x$'\xc3' $'\xed\xa0\x80'; do
+  said=$(cd "$here" && "$run" ovhost save "$format" ../camera.png out.vxl 2>&1)
+  status=$?
+  refused "a save in a folder named $here" "the current folder $(pwd -P)/" "$said" $status
+  [[ $said == *"which is not UTF-8 text"* ]] || fail "a save in a folder named $here did not say why: $said"
+done
+[ "$(listing)" = "$before" ] || fail "a name that is not UTF-8 changed the folder: $(diff <(echo "$before") <(listing))"
+[ "$(cat "victim$fffd.vxl")" = OLD ] || fail "a name that is not UTF-8 replaced victim$fffd.vxl"
+# A host given a current folder that is not UTF-8 all the same (as by an older ./ovhost) says so.
+printf 'folder \0real %s\0' "$PWD/"$'\xff' >names.bin
+said=$(OVHOST_NAMES="Z:$PWD/names.bin" "$launcher" run "$prefix" --timeout 120 --wine -- "$(dirname "$format")/../ovhost.exe" \
+  --unattended save "$format" camera.png out2.vxl 2>&1)
+refused "a host given a folder that is not UTF-8" "ovhost: a name cannot be given to Windows as it is" "$said" $?
+[ ! -e out2.vxl ] || fail "a host given a folder that is not UTF-8 wrote out2.vxl"
+
+# A name at the root of a drive of the prefix.
+drive_c=$prefix/drive_c root_name="ov-names-$$.vxl"
+said=$("$run" ovhost save "$format" camera.png "C:\\$root_name" 2>&1)
+status=$?
+[ $status -eq 0 ] && [ -s "$drive_c/$root_name" ] || fail "the save to C:\\$root_name ended with status $status: $said"
+rm -f "$drive_c/$root_name"
 
 # An open killed while it writes its (large) picture, through the link and into a folder only
 # Wine's own form of a path reaches: no temporary is left anywhere, nor the picture.

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/imagefile/FileChecks.h"
 #include "platform/imagefile/FileNames.h"
@@ -125,7 +126,9 @@ TEST(NameFolders, ANameTakesTheRealFolderOfItsFolderPartOrOfItself) {
                                  {"/abs", "/r/abs"},
                                  {"gone", ""},
                                  {"C:/x", "/r/never"},
-                                 {"dev", "/r/x/aux"}}));
+                                 {"dev", "/r/x/aux"},
+                                 {"c:", "/r/c:"},
+                                 {"D:", "/r/D:"}}));
   const struct {
     std::string typed, system;  // "" where the name goes to the system as it is
   } kCases[] = {
@@ -147,6 +150,16 @@ TEST(NameFolders, ANameTakesTheRealFolderOfItsFolderPartOrOfItself) {
       {"other/x.png", ""},
       {"C:/x/y.png", ""},
       {"C:\\x", ""},
+      // A drive's name that ./ovhost found here is this system's: the folder c: here.
+#ifdef _WIN32
+      {"c:/y.png", "\\\\?\\unix\\r\\c:/y.png"},
+      {"D:", "\\\\?\\unix\\r\\D:"},
+#else
+      {"c:/y.png", "/r/c:/y.png"},
+      {"D:", "/r/D:"},
+#endif
+      {"D:\\y.png", ""},
+      {"e:/y.png", ""},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.typed);
@@ -163,6 +176,44 @@ TEST(NameFolders, ANameTakesTheRealFolderOfItsFolderPartOrOfItself) {
   EXPECT_EQ(error, "cannot write gone/x.png: the folder gone does not exist");
   EXPECT_FALSE(CheckInputFile("gone/x.png", &error));
   EXPECT_EQ(error, "gone/x.png: no such file");
+}
+
+// The folder part of a name by the rules of the system it was typed on: only "/" separates
+// on the system underneath; on Windows a backslash too, and a drive's root is a folder.
+TEST(NameFolders, TheFolderPartOfANameFollowsTheRulesOfItsSystem) {
+  const struct {
+    std::string name, here, windows;
+  } kCases[] = {
+      {"c.png", "", ""},
+      {"a/b/c.png", "a/b", "a/b"},
+      {"a/b//c/", "a/b", "a/b"},
+      {"a//b/c.png", "a//b", "a//b"},
+      {"/c.png", "/", "/"},
+      {"//c.png", "/", "/"},
+      {"/", "/", "/"},
+      {"d\n\n/o\n", "d\n\n", "d\n\n"},
+      {"a\\b.png", "", "a"},
+      {"a/b\\c.png", "a", "a/b"},
+      {"C:\\x.vxl", "", "C:\\"},
+      {"C:\\a\\x.vxl", "", "C:\\a"},
+      {"C:\\\\x.vxl", "", "C:\\"},
+      {"c:/x.vxl", "c:", "c:/"},
+      {"c:/a/", "c:", "c:/"},
+      {"C:", "", "C:"},
+      {"C:x.vxl", "", ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(FolderOfName(c.name), c.here);
+    EXPECT_EQ(FolderOfWindowsName(c.name), c.windows);
+  }
+  // A name ./ovhost resolved is the system underneath's; any other a Windows name.
+  EXPECT_EQ(FolderOfTypedName("a\\b.png"), "a");
+  EXPECT_EQ(FolderOfTypedName("C:\\x.vxl"), "C:\\");
+  const Folders folders(Records({{"", "/r/cwd"}, {"c:", "/r/cwd/c:"}}));
+  EXPECT_EQ(FolderOfTypedName("a\\b.png"), "");
+  EXPECT_EQ(FolderOfTypedName("C:\\x.vxl"), "C:\\");
+  EXPECT_EQ(FolderOfTypedName("c:/x.vxl"), "c:");
 }
 
 TEST(NameFolders, TheRealFoldersNamesAreLookedAtNotTheTypedOnes) {
@@ -224,6 +275,48 @@ TEST(NameFolders, OnlyWholeRecordsAreTaken) {
 }
 
 #ifdef _WIN32
+// A name at a drive's root: its folder is the root, which is there.
+TEST(NameFolders, ANameAtADrivesRootIsInAFolderThatIsThere) {
+  std::string error;
+  EXPECT_TRUE(CheckOutputPath("C:\\ov-drive-root.vxl", &error)) << error;
+  EXPECT_TRUE(CheckOutputPath("c:/ov-drive-root.vxl", &error)) << error;
+  EXPECT_FALSE(CheckInputFile("C:\\ov-no-such-file.vxl", &error));
+  EXPECT_EQ(error, "C:\\ov-no-such-file.vxl: no such file");
+}
+
+// Wine's lookup takes a real name before a short one, in any letter case, and an entry's
+// short name in the order the folder lists them: a short name is taken only where it names
+// its entry alone.
+TEST(WindowsNames, AShortNameIsTakenOnlyWhereItNamesNothingElse) {
+  const ListedName shots = {L"shots 10:00", L"SHOT~PDN"};
+  const struct {
+    std::vector<ListedName> others;
+    std::wstring shortName;  // L"" where none can be taken
+  } kCases[] = {
+      {{}, L"SHOT~PDN"},
+      {{{L"shot~pdn.x", L"SHOT~PDN.X"}, {L"shot", L""}, {L"SHOT~PD", L""}}, L"SHOT~PDN"},
+      {{{L"SHOT~PDN", L""}}, L""},
+      {{{L"shot~pdn", L""}}, L""},
+      {{{L"Shot~Pdn", L""}}, L""},
+      // Folded as the lookup folds letter case, beyond ASCII: a long s is no S to it (Wine's
+      // dir finds no SHOT~PDN beside a folder named so).
+      {{{L"\u017fhot~pdn", L""}}, L"SHOT~PDN"},
+      // Another entry with the same short name, which the lookup may reach first.
+      {{{L"shots 10;00", L"SHOT~PDN"}}, L""},
+      {{{L"other:name", L"shot~pdn"}}, L""},
+  };
+  for (const auto& c : kCases) {
+    std::vector<ListedName> listing = c.others;
+    listing.insert(listing.begin() + std::ptrdiff_t(listing.size() / 2), shots);
+    SCOPED_TRACE(FileText(std::filesystem::path(listing.back().name)));
+    EXPECT_EQ(ShortNameOfOnly(listing, shots.name), c.shortName);
+  }
+  // None listed, one Windows cannot take, or no such entry.
+  EXPECT_EQ(ShortNameOfOnly({{L"d\n", L""}}, L"d\n"), L"");
+  EXPECT_EQ(ShortNameOfOnly({{L"a\\b:", L"A\\B~1"}}, L"a\\b:"), L"");
+  EXPECT_EQ(ShortNameOfOnly({shots}, L"shots 10-00"), L"");
+}
+
 // Windows finds a file whatever the letter case of its name, folded as its lookup folds it
 // (Cyrillic, Greek and accented Latin too): one that differs in case only is another file to
 // the user.

@@ -1,10 +1,13 @@
 // The names file the launcher writes for the host: every name of the command line resolved
 // here, every byte kept (a folder whose name ends in line breaks is that folder, not its
-// twin without them), and nothing taken for a name that the host does not read as one.
+// twin without them), and nothing taken for a name that the host does not read as one; a
+// name Windows cannot be given exactly (bytes that are not UTF-8, in the name or in a folder
+// it leads to here) is refused before anything runs.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -40,7 +43,7 @@ class NameRecords : public ::testing::Test {
  protected:
   void SetUp() override {
     root_ = fs::canonical(testing::ScratchFolder("ov-name-records"));
-    for (const char* folder : {"d", "d\n", "d\n\n", "elsewhere/sub", "elsewhere/b", "b", "-d"})
+    for (const char* folder : {"d", "d\n", "d\n\n", "elsewhere/sub", "elsewhere/b", "b", "-d", "c:", "\xff", "x\xc3"})
       fs::create_directories(root_ / folder);
     fs::create_directory_symlink("elsewhere/sub", root_ / "-lnk");
     previous_ = fs::current_path();
@@ -56,7 +59,7 @@ class NameRecords : public ::testing::Test {
 
 TEST_F(NameRecords, EachNameOfTheCommandLineIsResolvedHereWithEveryByte) {
   const auto r = Records(NameFolderRecords({"open", "p.8bi", "d\n/in.vxl", "d\n\n/out.png", "--percent", "37", "--crop",
-                                            "0,0,10,10", "--mode", "custom=-lnk/../b/pal.act"}));
+                                            "0,0,10,10", "--speed", "hq", "--mode", "custom=-lnk/../b/pal.act"}));
   EXPECT_EQ(r.at(""), root_.string());
   EXPECT_EQ(r.at("p.8bi"), Real("p.8bi"));
   EXPECT_EQ(r.at("d\n"), Real("d\n"));
@@ -85,9 +88,129 @@ TEST_F(NameRecords, NamesBeginningWithADashAndFoldersThatAreNotThereAreRecordedA
   EXPECT_EQ(e.at("-d"), Real("-d"));
   // Windows names with a drive letter are left to Windows; a command line the host refuses
   // names nothing but the current folder.
-  const auto w = Records(NameFolderRecords({"read", "p", "C:\\x\\in.vxl", "c:/o.png"}));
-  EXPECT_EQ(w.count("C:\\x\\in.vxl") + w.count("c:/o.png") + w.count("c:"), 0u);
+  const auto w = Records(NameFolderRecords({"read", "p", "C:\\x\\in.vxl", "d:/o.png"}));
+  EXPECT_EQ(w.count("C:\\x\\in.vxl") + w.count("d:/o.png") + w.count("d:"), 0u);
+  EXPECT_EQ(w.size(), 2u);
+  // But for a drive's name that an entry here bears: this system means that folder. A
+  // backslash after the colon makes a Windows name whatever is here.
+  const auto c = Records(NameFolderRecords({"save", "p", "C:\\in.png", "c:/o.vxl"}));
+  EXPECT_EQ(c.at("c:"), Real("c:"));
+  EXPECT_EQ(c.at("c:/o.vxl"), Real("c:/o.vxl"));
+  EXPECT_EQ(c.count("C:\\in.png") + c.count("C:"), 0u);
+  EXPECT_EQ(Records(NameFolderRecords({"export", "p", "i.png", "c:"})).at("c:"), Real("c:"));
   EXPECT_EQ(Records(NameFolderRecords({"read", "p", "-d/x"})).size(), 1u);
+}
+
+// A reference from the rules of UTF-8: the code point a sequence's bit pattern gives, which
+// must then be written in the shortest form, be no surrogate and be at most U+10FFFF.
+bool ReferenceUtf8(const std::string& text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const unsigned lead = static_cast<unsigned char>(text[at]);
+    const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
+    if (length == 0 || at + length > text.size()) return false;
+    std::uint32_t point = length == 1 ? lead : lead & (0x7f >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+      const unsigned next = static_cast<unsigned char>(text[at + k]);
+      if ((next >> 6) != 2) return false;
+      point = (point << 6) | (next & 0x3f);
+    }
+    const std::size_t shortest = point < 0x80 ? 1 : point < 0x800 ? 2 : point < 0x10000 ? 3 : 4;
+    if (shortest != length || (point >= 0xd800 && point <= 0xdfff) || point > 0x10ffff) return false;
+    at += length;
+  }
+  return true;
+}
+
+TEST_F(NameRecords, TextIsUtf8ExactlyWhenTheRulesSaySo) {
+  // Worked cases: where the first byte that is not UTF-8 lies.
+  const struct {
+    std::string text;
+    std::size_t at;
+  } kCases[] = {
+      {"", std::string::npos},
+      {"plain.vxl", std::string::npos},
+      {"фото 日本 \xf0\x9f\x93\xb7.png", std::string::npos},
+      {"\xed\x9f\xbf \xee\x80\x80 \xef\xbf\xbd \xf4\x8f\xbf\xbf", std::string::npos},  // U+D7FF, U+E000, U+FFFD, U+10FFFF
+      {"victim\x80.vxl", 6},
+      {"\xff", 0},
+      {"x\xc3", 1},                  // cut short
+      {"a\xc3(", 1},                 // no continuation
+      {"\xc0\xaf", 0},               // "/" overlong
+      {"\xe0\x80\xaf", 0},           // overlong
+      {"\xf0\x80\x80\xaf", 0},       // overlong
+      {"ok\xed\xa0\x80", 2},         // a surrogate
+      {"\xed\xbf\xbf", 0},           // a surrogate
+      {"\xf4\x90\x80\x80", 0},       // past U+10FFFF
+      {"\xf5\x80\x80\x80", 0},
+      {"\xe2\x82\xac\xe2\x82", 3},  // the second cut short
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(::testing::PrintToString(c.text));
+    EXPECT_EQ(NotUtf8At(c.text), c.at);
+    EXPECT_EQ(ReferenceUtf8(c.text), c.at == std::string::npos);
+  }
+  // Every sequence of one and two bytes, and of three and four with their leads' every second
+  // byte, against the reference.
+  std::size_t differ = 0, validPairs = 0;
+  auto check = [&](const std::string& text) {
+    const bool reference = ReferenceUtf8(text);
+    differ += (NotUtf8At(text) == std::string::npos) != reference;
+    return reference;
+  };
+  for (unsigned a = 1; a < 256; ++a) {
+    check(std::string(1, char(a)));
+    for (unsigned b = 1; b < 256; ++b) {
+      validPairs += check(std::string{char(a), char(b)});
+      for (unsigned c : {0x7fu, 0x80u, 0xbfu, 0xc0u}) {
+        check(std::string{char(a), char(b), char(c)});
+        check(std::string{char(a), char(b), char(c), char(0x80)});
+      }
+    }
+  }
+  EXPECT_EQ(differ, 0u);
+  // The reference sees what is valid: two ASCII characters (127 x 127) or one of the 30 leads
+  // 0xc2 to 0xdf with one of 64 continuation bytes.
+  EXPECT_EQ(validPairs, 127u * 127u + 30u * 64u);
+}
+
+TEST_F(NameRecords, ANameOrFolderWindowsCannotBeGivenExactlyIsRefusedWithWords) {
+  fs::create_directory_symlink("\xff", root_ / "lnk8");
+  const struct {
+    std::vector<std::string> argv;
+    std::string words;  // "" where Windows can be given every name exactly
+  } kCases[] = {
+      {{"save", "p", "camera.png", "фото/日本.vxl"}, ""},
+      {{"save", "p", "camera.png", "victim\x80.vxl"},
+       "the name \"victim\\x80.vxl\" holds the byte 0x80, which is not UTF-8 text: Windows takes names in Unicode, "
+       "and Wine would turn it into another name"},
+      {{"read", "p", "in\xff.vxl", "r.png"}, "the name \"in\\xff.vxl\" holds the byte 0xff"},
+      {{"save", "p", "camera.png", "d\x80/out.vxl"}, "the name \"d\\x80/out.vxl\" holds the byte 0x80"},
+      {{"save", "p", "camera.png", "\xed\xa0\x80/out.vxl"}, "the name \"\\xed\\xa0\\x80/out.vxl\" holds the byte 0xed"},
+      {{"open", "p", "in.vxl", "o.png", "--mode", "custom=pal\xc0\xaf.act"}, "the name \"pal\\xc0\\xaf.act\" holds the byte 0xc0"},
+      {{"open", "p", "in.vxl", "o.png", "--speed", "h\xe9"}, "the argument \"h\\xe9\" holds the byte 0xe9"},
+      {{"--screenshots", "s\xfe", "info", "p"}, "the name \"s\\xfe\" holds the byte 0xfe"},
+      // A folder reached here through a link.
+      {{"save", "p", "camera.png", "lnk8/out.vxl"},
+       "the path " + Real("\\xff") + ", where the name \"lnk8\" leads here, holds the byte 0xff, which is not UTF-8"},
+      {{"save", "p", "camera.png", "lnk8"}, "the path " + Real("\\xff") + ", where the name \"lnk8\" leads here"},
+      {{"--help"}, ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(::testing::PrintToString(c.argv));
+    const std::string words = NamesWindowsCannotTake(c.argv);
+    if (c.words.empty())
+      EXPECT_EQ(words, "");
+    else
+      EXPECT_NE(words.find(c.words), std::string::npos) << words;
+  }
+  // The current folder, whatever the names.
+  for (const char* folder : {"\xff", "x\xc3"}) {
+    fs::current_path(root_ / folder);
+    const std::string shown = Real(folder == std::string("\xff") ? "\\xff" : "x\\xc3");
+    EXPECT_EQ(NamesWindowsCannotTake({"save", "p", "/in.png", "/o.vxl"}).rfind("the current folder " + shown + " holds the byte 0x", 0), 0u)
+        << NamesWindowsCannotTake({"save", "p", "/in.png", "/o.vxl"});
+    EXPECT_EQ(NamesWindowsCannotTake({"--help"}), "");
+  }
 }
 
 }  // namespace
