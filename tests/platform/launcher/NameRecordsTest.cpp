@@ -39,6 +39,12 @@ std::map<std::string, std::string> Records(const std::string& bytes) {
   return pairs;
 }
 
+// The real path recorded for a typed name; "(no record)" when there is none.
+std::string RealOf(const std::map<std::string, std::string>& records, const std::string& typed) {
+  const auto found = records.find(typed);
+  return found == records.end() ? "(no record)" : found->second;
+}
+
 class NameRecords : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -94,10 +100,10 @@ TEST_F(NameRecords, NamesBeginningWithADashAndFoldersThatAreNotThereAreRecordedA
   // But for a drive's name that an entry here bears: this system means that folder. A
   // backslash after the colon makes a Windows name whatever is here.
   const auto c = Records(NameFolderRecords({"save", "p", "C:\\in.png", "c:/o.vxl"}));
-  EXPECT_EQ(c.at("c:"), Real("c:"));
-  EXPECT_EQ(c.at("c:/o.vxl"), Real("c:/o.vxl"));
+  EXPECT_EQ(RealOf(c, "c:"), Real("c:"));
+  EXPECT_EQ(RealOf(c, "c:/o.vxl"), Real("c:/o.vxl"));
   EXPECT_EQ(c.count("C:\\in.png") + c.count("C:"), 0u);
-  EXPECT_EQ(Records(NameFolderRecords({"export", "p", "i.png", "c:"})).at("c:"), Real("c:"));
+  EXPECT_EQ(RealOf(Records(NameFolderRecords({"export", "p", "i.png", "c:"})), "c:"), Real("c:"));
   EXPECT_EQ(Records(NameFolderRecords({"read", "p", "-d/x"})).size(), 1u);
 }
 
