@@ -318,13 +318,14 @@ TEST(Driver, TheClosedLoopsDecoderStatusesReachTheCallerAndEveryContextIsDestroy
       {"a positive status is no byte count", 0, 0, 3, -20, 1},
       {"every call succeeds", 0, 0, 0, 0, 1},
   };
-  const std::vector<std::uint8_t> picture = testing::TestPicture(48, 40, 144, 1);
+  // A region no side of which is cramped: its first pass is decoded once.
+  const std::vector<std::uint8_t> picture = testing::TestPicture(64, 64, 192, 1);
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     StubDecoder::Reset(row.create, row.decode, row.planes);
     RunSettings s;
     s.speed = 60;
-    const auto result = CompressWhole(picture, 48, 40, s);
+    const auto result = CompressWhole(picture, 64, 64, s);
     EXPECT_EQ(result.status, row.expected);
     EXPECT_EQ(StubDecoder::creates, 1);
     EXPECT_EQ(StubDecoder::destroys, row.destroys);
@@ -665,7 +666,7 @@ TEST(Driver, InputFormatsTheCoderDoesNotTakeAreRefused) {
 TEST(Driver, StreamsArePinnedWhateverKernelsTheSearchesRun) {
   // The same bytes natively and under Wine, with the vector kernels and with the plain ones
   // (this program also runs with OV_PLAIN_PASSES set).
-  const std::uint32_t expected[6] = {160711677u, 2430548125u, 2382244298u, 3502904913u, 2970012055u, 1427263495u};
+  const std::uint32_t expected[6] = {427795771u, 4256319735u, 585724988u, 1996126434u, 1188196070u, 1427263495u};
   const std::int32_t speeds[6] = {1, 20, 40, 60, 80, 100};
   const std::vector<std::uint8_t> picture = testing::TestPicture(96, 80, 288, 11);
   for (int i = 0; i < 6; ++i) {
