@@ -14,15 +14,17 @@ namespace ov::fxenc {
 
 CodingWays WaysToTry(const Region& region, const FirstBlockPlan& plan, std::uint32_t channels) {
   CodingWays ways;
-  if (region.width >= kCrampedSide && region.height >= kCrampedSide) {
-    ways.way[ways.count++] = CodingWay{FirstBlockLevels::kFlat, false};
+  const std::uint32_t side = region.width < region.height ? region.width : region.height;
+  if (side >= kSmallSide) {
+    ways.way[ways.count++] = CodingWay{FirstBlockLevels::kShifted, false};
     return ways;
   }
-  bool shifted = false;
-  for (std::uint32_t c = 0; c < channels && c < kMaxChannels; ++c) shifted = shifted || plan.Shifted(c);
+  bool open = false;
+  for (std::uint32_t c = 0; c < channels && c < kMaxChannels; ++c) open = open || (plan.Shifted(c) && !plan.Settled(c));
   for (const bool wholePlane : {false, true}) {
+    if (wholePlane && side >= kCrampedSide) break;
+    if (open) ways.way[ways.count++] = CodingWay{FirstBlockLevels::kShifted, wholePlane};
     ways.way[ways.count++] = CodingWay{FirstBlockLevels::kNone, wholePlane};
-    if (shifted) ways.way[ways.count++] = CodingWay{FirstBlockLevels::kShifted, wholePlane};
   }
   return ways;
 }
@@ -33,9 +35,7 @@ void SetUpWay(Region& region, const FirstBlockPlan& plan, const CodingWay& way, 
     if (pristine)
       for (std::uint8_t* plane : region.planes[c])
         if (plane) std::memcpy(plane, pristine[c], region.channel[c].planeBytes);
-    const bool level = (way.levels == FirstBlockLevels::kFlat && plan.Worth(c)) ||
-                       (way.levels == FirstBlockLevels::kShifted && plan.Shifted(c));
-    if (level)
+    if (plan.Settled(c) || (way.levels == FirstBlockLevels::kShifted && plan.Shifted(c)))
       MoveFirstBlockToItsLevel(plan, region, c);
     else
       MoveFirstDomainBlock(plan, region, c);

@@ -1,15 +1,16 @@
-// The ways a region may be coded, and what tells them apart. A region is coded one way,
-// except a cramped one (a side under kCrampedSide), which is coded every way worth trying,
-// each through both passes, the final code rebuilt as a reader will; the
-// region keeps the way whose rebuild lies nearest the picture. In a cramped region the few windows the part
-// the picture covers holds can leave a block with nothing near it, and a block larger than
-// 4x4 is split only where 4x4 codes beat it, so at the speeds whose top blocks are 8x8 or
-// 16x16 it kept errors of tens of levels that a faster speed's finer blocks avoid; and
-// every choice there moves the whole picture. The ways:
-// - the first top block at its level (FirstBlockLevel.h) where it is flat and off its mean,
-//   or only in the first pass's domain source;
-// - domains from the part of the plane the picture covers, or from the whole padded plane
-//   (its mirrored border, which a reader rebuilds as well).
+// The ways a region may be coded, and what tells them apart. A region with both sides of
+// kSmallSide or more is coded one way: every channel's first top block off its mean at its
+// level (FirstBlockLevel.h). A smaller one is coded every way worth trying, each through
+// both passes with its final code rebuilt as a reader will, and keeps the way whose rebuild
+// lies nearest the picture: there the level move and the windows the block's edge keeps
+// from the searches cost a textured picture up to 20 dB, and every choice moves the whole
+// picture. A flat block with picture beyond it is at its level in every way: that is what
+// keeps a flat area at its level, which the error alone does not weigh. A cramped region
+// (a side under kCrampedSide) also tries domains from the whole padded plane (its mirrored
+// border, which a reader rebuilds as well): the part the picture covers holds so few
+// windows there that 4x4 blocks found nothing near, and a larger block is split only where
+// 4x4 codes beat it, so the speeds whose top blocks are 8x8 or 16x16 kept errors of tens of
+// levels that a faster speed's finer blocks avoid.
 #pragma once
 
 #include <cstdint>
@@ -21,13 +22,15 @@ namespace ov::fxenc {
 
 struct CompressorContext;
 
-// A region with a side shorter than this (in pixels of the picture) tries every way.
+// A region with a side shorter than this (in pixels of the picture) tries the ways of its
+// first blocks; one with a side shorter than kCrampedSide also the ways of its domains.
+inline constexpr std::uint32_t kSmallSide = 128;
 inline constexpr std::uint32_t kCrampedSide = 64;
 
-// Which channels' first top blocks a way codes at their level.
+// Which channels' first top blocks a way codes at their level (besides those the plan
+// settles, which every way codes so).
 enum class FirstBlockLevels : std::uint8_t {
   kNone,     // none: each only in the first pass's domain source
-  kFlat,     // those the plan finds worth it (FirstBlockPlan::Worth)
   kShifted,  // every one off its mean
 };
 
@@ -42,9 +45,9 @@ struct CodingWays {
 };
 
 // The ways the region is coded, in order of preference (a later one must rebuild strictly
-// nearer to be kept). A region that is not cramped: one, with the plan's flat first blocks
-// at their level. A cramped one: its first blocks off their mean at their level or not,
-// each with domains from the part the picture covers and from the whole padded plane.
+// nearer to be kept): its first blocks off their mean at their level, then not (where the
+// plan leaves any open), each with domains from the part the picture covers, then, for a
+// cramped region, from the whole padded plane.
 CodingWays WaysToTry(const Region& region, const FirstBlockPlan& plan, std::uint32_t channels);
 
 // Sets the region's plane copies up for a way: from the channels' planes as extracted

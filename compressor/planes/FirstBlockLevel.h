@@ -1,15 +1,13 @@
 // The region's first top block at the level a reader rebuilds it. Each tree's first block
 // alone is predicted from 128 and, in the quantiser's steps of five, comes back up to two
 // levels off. The coder always takes that level in its first pass's domain source, so that
-// the domains it chooses are the ones a reader rebuilds. Where the block is flat, it may
-// also code the whole top block (the schedule's largest) at that level, in the plane it
-// codes and in both domain sources, and keep every window off the block's edge
-// (CrossesFirstBlock): a reader then brings back off its level exactly this block, however
-// the coder splits it, and no block predicted or copied from a window across the edge
-// takes the step out over a flat area, which below quality 100 the rates would make worth
-// it. That costs a textured or a small picture what the move and the lost windows are
-// worth, so the driver takes it only where the first pass's rebuild shows it lowers the
-// error (FirstBlockTrial).
+// the domains it chooses are the ones a reader rebuilds. It may also code the whole top
+// block (the schedule's largest) at that level, in the plane it codes and in both domain
+// sources, and keep every window off the block's edge (CrossesFirstBlock): a reader then
+// brings back off its level exactly this block, however the coder splits it, and no block
+// predicted or copied from a window across the edge takes the step out over a flat area,
+// which below quality 100 the rates would make worth it. Which regions and channels take
+// that is the driver's choice (CodingWays.h).
 #pragma once
 
 #include <cstdint>
@@ -18,20 +16,22 @@
 
 namespace ov::fxenc {
 
-// What each channel's first top block needs.
-struct FirstBlockPlan {
-  std::uint32_t side = 0;                  // the schedule's largest block, 0 when it does not fit the planes
-  std::int32_t shift[kMaxChannels] = {};   // the level it comes back at, less its whole mean
-  bool flat[kMaxChannels] = {};            // its samples lie within kFlatFirstBlock of each other
-  // Whether coding the channel's block at its level can pay: it comes back off its mean and
-  // is flat (in a textured block the step is part of the texture the searches weigh).
-  bool Worth(std::uint32_t channel) const { return Shifted(channel) && flat[channel]; }
-  bool Shifted(std::uint32_t channel) const { return side != 0 && shift[channel] != 0; }
-};
-
 // The widest spread of a first top block taken as flat: the two levels the quantiser can
 // put it off by.
 inline constexpr std::int32_t kFlatFirstBlock = 2;
+
+// What each channel's first top block needs.
+struct FirstBlockPlan {
+  std::uint32_t side = 0;                 // the schedule's largest block, 0 when it does not fit the planes
+  std::int32_t shift[kMaxChannels] = {};  // the level it comes back at, less its whole mean
+  bool flat[kMaxChannels] = {};           // its samples lie within kFlatFirstBlock of each other
+  bool roomBeyond = false;                // the region holds as much picture beyond the block as in it
+  // Whether the channel's block comes back off its mean.
+  bool Shifted(std::uint32_t channel) const { return side != 0 && shift[channel] != 0; }
+  // Whether the block is coded at its level whatever way the region is coded: a flat block
+  // with picture beyond it, where the step at its edge is the only texture and would spread.
+  bool Settled(std::uint32_t channel) const { return Shifted(channel) && flat[channel] && roomBeyond; }
+};
 
 // The plan for the region's planes as extracted (before either move below).
 FirstBlockPlan PlanFirstBlocks(const ImageCodingRecord& record, const Region& region);

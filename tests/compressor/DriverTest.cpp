@@ -454,12 +454,18 @@ TEST(Driver, EveryFailedAllocationEndsTheRunWithNothingLeft) {
 
 TEST(Driver, NoRunPassesItsBound) {
   // Noise at quality 100, the hardest to code, in shapes from one pixel to a last column of
-  // one pixel; whole runs and region by region, each buffer followed by guard bytes.
+  // one pixel; whole runs and region by region, each buffer followed by guard bytes. Every
+  // size from 8 x 8 to 11 x 11 at speed 100, whose only codes of the colour differences are
+  // 4x4 blocks from the picture's own few windows, is coded (whole runs).
   struct Case {
     std::uint32_t w, h;
     std::int32_t speed;
+    bool joined;  // also region by region
   };
-  const Case cases[] = {{1, 1, 1}, {1, 37, 100}, {100, 75, 1}, {63, 130, 40}, {300, 17, 80}, {2049, 300, 100}};
+  std::vector<Case> cases = {{1, 1, 1, true},     {1, 37, 100, true},   {100, 75, 1, true},
+                             {63, 130, 40, true},  {300, 17, 80, true},  {2049, 300, 100, false}};
+  for (std::uint32_t w = 8; w <= 11; ++w)
+    for (std::uint32_t h = 8; h <= 11; ++h) cases.push_back({w, h, 100, false});
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.w << " x " << c.h << " speed " << c.speed);
     const std::vector<std::uint8_t> noise = testing::RandomBytes(std::size_t{c.w} * c.h * 3, c.w * 31 + c.h);
@@ -469,7 +475,7 @@ TEST(Driver, NoRunPassesItsBound) {
     const auto whole = CompressWhole(noise, c.w, c.h, s);
     ASSERT_EQ(whole.status, 0);
     EXPECT_LE(whole.stream.size(), whole.bound);
-    if (c.w * c.h <= 100 * 100) {
+    if (c.joined) {
       const auto joined = CompressIncremental(noise, c.w, c.h, s);
       ASSERT_EQ(joined.status, 0);
       EXPECT_EQ(joined.stream, whole.stream);
@@ -666,7 +672,7 @@ TEST(Driver, InputFormatsTheCoderDoesNotTakeAreRefused) {
 TEST(Driver, StreamsArePinnedWhateverKernelsTheSearchesRun) {
   // The same bytes natively and under Wine, with the vector kernels and with the plain ones
   // (this program also runs with OV_PLAIN_PASSES set).
-  const std::uint32_t expected[6] = {427795771u, 4256319735u, 585724988u, 1996126434u, 1188196070u, 1427263495u};
+  const std::uint32_t expected[6] = {160711677u, 2430548125u, 2382244298u, 1996126434u, 2970012055u, 1427263495u};
   const std::int32_t speeds[6] = {1, 20, 40, 60, 80, 100};
   const std::vector<std::uint8_t> picture = testing::TestPicture(96, 80, 288, 11);
   for (int i = 0; i < 6; ++i) {
