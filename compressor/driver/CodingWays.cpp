@@ -19,12 +19,15 @@ CodingWays WaysToTry(const Region& region, const FirstBlockPlan& plan, std::uint
     ways.way[ways.count++] = CodingWay{FirstBlockLevels::kShifted, false};
     return ways;
   }
-  bool open = false;
-  for (std::uint32_t c = 0; c < channels && c < kMaxChannels; ++c) open = open || (plan.Shifted(c) && !plan.Settled(c));
+  const bool cramped = side < kCrampedSide;
+  const FirstBlockLevels fewest = cramped ? FirstBlockLevels::kNone : FirstBlockLevels::kFlat;
+  bool open = false;  // a block the fewest leave off its level
+  for (std::uint32_t c = 0; c < channels && c < kMaxChannels; ++c)
+    open = open || (plan.Shifted(c) && (cramped || !plan.FlatAndShifted(c)));
   for (const bool wholePlane : {false, true}) {
-    if (wholePlane && side >= kCrampedSide) break;
+    if (wholePlane && !cramped) break;
     if (open) ways.way[ways.count++] = CodingWay{FirstBlockLevels::kShifted, wholePlane};
-    ways.way[ways.count++] = CodingWay{FirstBlockLevels::kNone, wholePlane};
+    ways.way[ways.count++] = CodingWay{fewest, wholePlane};
   }
   return ways;
 }
@@ -35,7 +38,8 @@ void SetUpWay(Region& region, const FirstBlockPlan& plan, const CodingWay& way, 
     if (pristine)
       for (std::uint8_t* plane : region.planes[c])
         if (plane) std::memcpy(plane, pristine[c], region.channel[c].planeBytes);
-    if (plan.Settled(c) || (way.levels == FirstBlockLevels::kShifted && plan.Shifted(c)))
+    if ((way.levels == FirstBlockLevels::kShifted && plan.Shifted(c)) ||
+        (way.levels == FirstBlockLevels::kFlat && plan.FlatAndShifted(c)))
       MoveFirstBlockToItsLevel(plan, region, c);
     else
       MoveFirstDomainBlock(plan, region, c);

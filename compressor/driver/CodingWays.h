@@ -4,13 +4,16 @@
 // both passes with its final code rebuilt as a reader will, and keeps the way whose rebuild
 // lies nearest the picture: there the level move and the windows the block's edge keeps
 // from the searches cost a textured picture up to 20 dB, and every choice moves the whole
-// picture. A flat block with picture beyond it is at its level in every way: that is what
-// keeps a flat area at its level, which the error alone does not weigh. A cramped region
-// (a side under kCrampedSide) also tries domains from the whole padded plane (its mirrored
-// border, which a reader rebuilds as well): the part the picture covers holds so few
-// windows there that 4x4 blocks found nothing near, and a larger block is split only where
-// 4x4 codes beat it, so the speeds whose top blocks are 8x8 or 16x16 kept errors of tens of
-// levels that a faster speed's finer blocks avoid.
+// picture. In a region with both sides of kCrampedSide or more a flat block off its mean is
+// at its level in every way: that keeps a flat area level, which the error does not weigh
+// (a flat 96 x 80 grey at speed 1 comes back up to 6 dB nearer with a texture of a level
+// beyond the block). A cramped region (a side under kCrampedSide), which holds little beyond
+// its first block for the step to spread to, takes the nearest way for every block, and
+// also tries domains from the whole padded plane (its mirrored border, which a reader
+// rebuilds as well): the part the picture covers holds so few windows there that 4x4 blocks
+// found nothing near, and a larger block is split only where 4x4 codes beat it, so the
+// speeds whose top blocks are 8x8 or 16x16 kept errors of tens of levels that a faster
+// speed's finer blocks avoid.
 #pragma once
 
 #include <cstdint>
@@ -27,10 +30,10 @@ struct CompressorContext;
 inline constexpr std::uint32_t kSmallSide = 128;
 inline constexpr std::uint32_t kCrampedSide = 64;
 
-// Which channels' first top blocks a way codes at their level (besides those the plan
-// settles, which every way codes so).
+// Which channels' first top blocks a way codes at their level.
 enum class FirstBlockLevels : std::uint8_t {
   kNone,     // none: each only in the first pass's domain source
+  kFlat,     // the flat ones off their mean
   kShifted,  // every one off its mean
 };
 
@@ -45,9 +48,9 @@ struct CodingWays {
 };
 
 // The ways the region is coded, in order of preference (a later one must rebuild strictly
-// nearer to be kept): its first blocks off their mean at their level, then not (where the
-// plan leaves any open), each with domains from the part the picture covers, then, for a
-// cramped region, from the whole padded plane.
+// nearer to be kept): its first blocks off their mean at their level, then not (the flat
+// ones still at their level unless the region is cramped), each with domains from the part
+// the picture covers, then, for a cramped region, from the whole padded plane.
 CodingWays WaysToTry(const Region& region, const FirstBlockPlan& plan, std::uint32_t channels);
 
 // Sets the region's plane copies up for a way: from the channels' planes as extracted

@@ -44,9 +44,6 @@ FirstBlockPlan PlanFirstBlocks(const ImageCodingRecord& record, const Region& re
     plan.flat[c] = high - low <= kFlatFirstBlock;
   }
   plan.side = side;
-  const std::uint64_t inside = std::uint64_t{side < region.width ? side : region.width} *
-                               (side < region.height ? side : region.height);
-  plan.roomBeyond = std::uint64_t{region.width} * region.height >= 2 * inside;
   return plan;
 }
 

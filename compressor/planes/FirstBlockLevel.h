@@ -25,12 +25,10 @@ struct FirstBlockPlan {
   std::uint32_t side = 0;                 // the schedule's largest block, 0 when it does not fit the planes
   std::int32_t shift[kMaxChannels] = {};  // the level it comes back at, less its whole mean
   bool flat[kMaxChannels] = {};           // its samples lie within kFlatFirstBlock of each other
-  bool roomBeyond = false;                // the region holds as much picture beyond the block as in it
   // Whether the channel's block comes back off its mean.
   bool Shifted(std::uint32_t channel) const { return side != 0 && shift[channel] != 0; }
-  // Whether the block is coded at its level whatever way the region is coded: a flat block
-  // with picture beyond it, where the step at its edge is the only texture and would spread.
-  bool Settled(std::uint32_t channel) const { return Shifted(channel) && flat[channel] && roomBeyond; }
+  // Whether it does and is flat: the step at its edge is then the only texture there.
+  bool FlatAndShifted(std::uint32_t channel) const { return Shifted(channel) && flat[channel]; }
 };
 
 // The plan for the region's planes as extracted (before either move below).

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "compressor/Fxenc32.h"
+#include "compressor/driver/CodingWays.h"
 #include "compressor/driver/ReferenceDecoder.h"
 #include "compressor/driver/RegionPartition.h"
 #include "compressor/interface/CompressorContext.h"
@@ -241,6 +242,52 @@ TEST(Partition, RegionsKnowTheirPlaceSizesAndProgress) {
   EXPECT_EQ(RegionBufferOffset(record, region, region.x, region.y), 448u * 3 + 224u * 1800);
   record.rowOrder = 0;
   EXPECT_EQ(RegionBufferOffset(record, region, region.x, region.y), 448u * 3 + (400u - 224 - 176) * 1800);
+}
+
+// Which ways a region is coded: one for a region both of whose sides are 128 or more, every
+// first block off its mean at its level; a smaller one its blocks at their level and not,
+// the flat ones at their level either way unless a side is under 64, where the padded
+// plane's domains are tried too.
+TEST(Driver, ARegionTriesTheWaysItsSizeAndFirstBlocksCallFor) {
+  using L = FirstBlockLevels;
+  struct Row {
+    std::uint32_t width, height;
+    std::int32_t low, high;  // channel 0's first block spans low..high; 100 comes back at 98
+    std::vector<CodingWay> ways;
+  };
+  const Row rows[] = {
+      {256, 128, 100, 100, {{L::kShifted, false}}},
+      {128, 300, 90, 110, {{L::kShifted, false}}},
+      {96, 80, 100, 100, {{L::kFlat, false}}},  // flat: no other way
+      {96, 80, 100, 102, {{L::kFlat, false}}},
+      {96, 80, 100, 103, {{L::kShifted, false}, {L::kFlat, false}}},
+      {127, 64, 90, 110, {{L::kShifted, false}, {L::kFlat, false}}},
+      {63, 80, 100, 100, {{L::kShifted, false}, {L::kNone, false}, {L::kShifted, true}, {L::kNone, true}}},
+      {256, 9, 90, 110, {{L::kShifted, false}, {L::kNone, false}, {L::kShifted, true}, {L::kNone, true}}},
+      {17, 13, 128, 128, {{L::kNone, false}, {L::kNone, true}}},  // 128 comes back at 128
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(::testing::Message() << row.width << " x " << row.height << ", " << row.low << ".." << row.high);
+    Region region = testing::MakeRegion(row.width, row.height, 320, 320);
+    std::vector<std::uint8_t> planes[3];
+    for (std::uint32_t c = 0; c < 3; ++c) {
+      planes[c].assign(320 * 320, c == 0 ? row.low : 128);
+      for (std::uint32_t copy = 0; copy < 3; ++copy) region.planes[c][copy] = planes[c].data();
+    }
+    // The block's one sample at high moves its whole mean by less than a level.
+    planes[0][320 + 1] = static_cast<std::uint8_t>(row.high);
+    ImageCodingRecord record;
+    record.channelCount = 3;
+    record.largestBlock = 16;
+    record.largestBlockLog2 = 4;
+    const FirstBlockPlan plan = PlanFirstBlocks(record, region);
+    const CodingWays ways = WaysToTry(region, plan, 3);
+    ASSERT_EQ(ways.count, row.ways.size());
+    for (std::uint32_t w = 0; w < ways.count; ++w) {
+      EXPECT_EQ(ways.way[w].levels, row.ways[w].levels) << "way " << w;
+      EXPECT_EQ(ways.way[w].wholePlane, row.ways[w].wholePlane) << "way " << w;
+    }
+  }
 }
 
 TEST(Driver, ABottomUpBufferGivesTheStreamOfTheSamePictureTopDown) {

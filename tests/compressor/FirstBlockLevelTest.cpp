@@ -56,7 +56,7 @@ TEST(FirstBlockLevel, ThePlanShiftsTheFirstTopBlockToTheLevelItComesBackAtInTheC
         EXPECT_EQ(plan.shift[c], k.level[c] - k.mean[c]) << "channel " << c;
         EXPECT_EQ(plan.flat[c], c == 0 ? k.flat0 : true) << "channel " << c;
         EXPECT_EQ(plan.Shifted(c), k.level[c] != k.mean[c]) << "channel " << c;
-        EXPECT_EQ(plan.Settled(c), plan.flat[c] && k.level[c] != k.mean[c]) << "channel " << c;
+        EXPECT_EQ(plan.FlatAndShifted(c), plan.flat[c] && k.level[c] != k.mean[c]) << "channel " << c;
         if (level)
           MoveFirstBlockToItsLevel(plan, region, c);
         else
@@ -74,32 +74,6 @@ TEST(FirstBlockLevel, ThePlanShiftsTheFirstTopBlockToTheLevelItComesBackAtInTheC
             }
       }
     }
-  }
-}
-
-// A first block is settled at its level only with as much picture beyond it as in it: in a
-// picture no larger than it, or little larger, there is nothing for its step to spread to.
-TEST(FirstBlockLevel, AFlatBlockIsSettledAtItsLevelOnlyWithPictureBeyondIt) {
-  struct Case {
-    std::uint32_t width, height, side;
-    bool room;
-  };
-  // 16 x 13 of 17 x 13 is the block's (208 of 221); 8 x 8 of 16 x 8 exactly half.
-  const Case cases[] = {{96, 80, 16, true}, {17, 13, 16, false}, {7, 5, 8, false}, {16, 8, 8, true},
-                        {15, 8, 8, false},  {1, 1, 4, false},    {23, 23, 16, true}, {22, 23, 16, false}};
-  for (const Case& k : cases) {
-    SCOPED_TRACE(::testing::Message() << k.width << " x " << k.height << ", block " << k.side);
-    Region region = testing::MakeRegion(k.width, k.height, 96, 96);
-    std::vector<std::uint8_t> plane(96 * 96, 100);  // a flat 100 comes back at 98
-    for (std::uint32_t copy = 0; copy < 3; ++copy) region.planes[0][copy] = plane.data();
-    ImageCodingRecord record;
-    record.channelCount = 1;
-    record.largestBlock = k.side;
-    record.largestBlockLog2 = 4;
-    const FirstBlockPlan plan = PlanFirstBlocks(record, region);
-    EXPECT_EQ(plan.roomBeyond, k.room);
-    EXPECT_TRUE(plan.Shifted(0));
-    EXPECT_EQ(plan.Settled(0), k.room);
   }
 }
 
