@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -288,6 +289,62 @@ TEST(Driver, ARegionTriesTheWaysItsSizeAndFirstBlocksCallFor) {
       EXPECT_EQ(ways.way[w].wholePlane, row.ways[w].wholePlane) << "way " << w;
     }
   }
+}
+
+// The measure a small region's ways are weighed by is the error of the picture a reader
+// makes of the code: for a one-region picture's own stream, the squared error of the R, G, B
+// fxdec32 decodes against the caller's pixels (top-down or bottom-up), or for a one-channel
+// stream of its gray against the first channel's plane; a stream that does not read back
+// is no measure.
+TEST(Driver, WaysAreWeighedByTheErrorOfTheReadersPicture) {
+  constexpr std::uint32_t kW = 40, kH = 30, kPadded = 64;
+  const std::vector<std::uint8_t> picture = testing::TestPicture(kW, kH, 3 * kW, 8);
+  std::vector<std::uint8_t> luma(kPadded * kPadded, 0);
+  for (std::uint32_t y = 0; y < kH; ++y)
+    for (std::uint32_t x = 0; x < kW; ++x) {
+      const std::uint8_t* p = &picture[(y * kW + x) * 3];
+      luma[y * kPadded + x] = static_cast<std::uint8_t>((p[0] + p[1] + p[2] + 1) / 3);
+    }
+  for (const std::int32_t format : {0, 1})
+    for (const bool bottomUp : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << "format " << format << (bottomUp ? ", bottom-up" : ", top-down"));
+      RunSettings s;
+      s.speed = 60;
+      s.quality = 30;
+      s.fifFormat = format;
+      const auto run = CompressWhole(picture, kW, kH, s);
+      ASSERT_EQ(run.status, 0);
+      const testing::Decoded decoded = testing::DecodeStream(run.stream.data(), run.stream.size());
+      ASSERT_EQ(decoded.status, 0);
+      std::uint64_t expected = 0;
+      for (std::size_t i = 0; i < std::size_t{kW} * kH; ++i)
+        for (std::uint32_t c = 0; c < 3; ++c) {
+          if (format == 1 && c != 1) continue;
+          const std::int64_t e = std::int64_t{decoded.rgb[3 * i + c]} -
+                                 (format == 1 ? luma[(i / kW) * kPadded + i % kW] : picture[3 * i + 2 - c]);
+          expected += static_cast<std::uint64_t>(e * e);
+        }
+      ASSERT_GT(expected, 0u);
+      std::vector<std::uint8_t> buffer = picture;  // bottom-up: the last row first
+      if (bottomUp)
+        for (std::uint32_t y = 0; y < kH; ++y)
+          std::memcpy(&buffer[y * 3 * kW], &picture[(kH - 1 - y) * 3 * kW], 3 * kW);
+      auto context = std::make_unique<CompressorContext>();
+      context->imageBuffer = buffer.data();
+      ImageCodingRecord& record = context->run.record;
+      record.channelCount = format == 1 ? 1 : 3;
+      record.rowOrder = bottomUp ? 0 : 2;
+      record.stride = 3 * kW;
+      Region region = testing::MakeRegion(kW, kH, kPadded, kPadded);
+      const std::uint8_t* pristine[kMaxChannels] = {luma.data(), nullptr, nullptr};
+      std::uint64_t error = 0;
+      ASSERT_EQ(RebuildError(*context, region, run.stream.data(), static_cast<std::uint32_t>(run.stream.size()),
+                             pristine, &error),
+                0);
+      EXPECT_EQ(error, expected);
+      std::vector<std::uint8_t> cut(run.stream.begin(), run.stream.begin() + 40);
+      EXPECT_EQ(RebuildError(*context, region, cut.data(), 40, pristine, &error), FXENC_UNSUPPORTED_LAYOUT);
+    }
 }
 
 TEST(Driver, ABottomUpBufferGivesTheStreamOfTheSamePictureTopDown) {
