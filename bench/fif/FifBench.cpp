@@ -18,7 +18,10 @@
 //    50 and 10, with the grays 0.1 or more off and those with any sample off outside the
 //    first block; the colour pictures' mean R - G and B - G at speed 100; for the gray ones
 //    the mean G - R and G - B (0 when nothing tints them) and how far the mean level moved.
-// 4. Compression speed per speed class, in megapixels a second of the compressing thread's
+// 4. Small pictures: centred crops of 4 to 32 pixels a side at qualities 100 and 50 and every
+//    speed class, the mean PSNR, the worst crop's shortfall from the best class on it and the
+//    time per crop.
+// 5. Compression speed per speed class, in megapixels a second of the compressing thread's
 //    processor time (the machine may be shared), at quality 50, and as a ratio against
 //    cjpeg's at quality 50 (the child's processor time, so reading its input counts).
 #include <fcntl.h>
@@ -400,6 +403,51 @@ void ShowLevelAndColour(const std::vector<Picture>& pictures) {
   }
 }
 
+// Centred crops of every picture with sides from 4 to 32, at qualities 100 and 50 and every
+// speed class: the mean PSNR of each class, and how far the worst crop comes back below the
+// best class on the same crop (a slower class searches more and should not be far below),
+// with the compression's processor time per crop.
+void ShowSmallPictures(const std::vector<Picture>& pictures) {
+  const std::int32_t speeds[] = {1, 20, 40, 60, 80, 100};
+  const std::uint32_t sides[] = {4, 9, 13, 17, 24, 32};
+  std::printf("\nsmall pictures: centred crops %u to %u a side of each picture; mean PSNR, the worst crop's\n"
+              "PSNR below the best speed class on it, processor time per crop\n  quality",
+              sides[0], sides[std::size(sides) - 1]);
+  for (std::int32_t speed : speeds) std::printf("  speed %-16d", speed);
+  std::printf("\n");
+  for (std::int32_t quality : {100, 50}) {
+    double sum[6] = {}, worst[6] = {}, seconds[6] = {};
+    std::uint32_t crops = 0;
+    for (const Picture& p : pictures)
+      for (std::uint32_t w : sides)
+        for (std::uint32_t h : sides) {
+          if (w > p.width || h > p.height) continue;
+          Picture crop;
+          crop.name = p.name;
+          crop.width = w, crop.height = h, crop.gray = p.gray;
+          const std::uint32_t x0 = (p.width - w) / 2, y0 = (p.height - h) / 2;
+          for (std::uint32_t y = 0; y < h; ++y) {
+            const std::uint8_t* row = &p.bgr[((std::size_t{y0} + y) * p.width + x0) * 3];
+            crop.bgr.insert(crop.bgr.end(), row, row + 3 * w);
+          }
+          double psnr[6] = {}, best = 0;
+          for (std::uint32_t k = 0; k < 6; ++k) {
+            double s = 0;
+            const std::vector<std::uint8_t> stream = Compress(crop, speeds[k], quality, &s);
+            psnr[k] = stream.empty() ? 0 : FifPsnr(crop, stream);
+            best = std::max(best, psnr[k]);
+            seconds[k] += s;
+          }
+          for (std::uint32_t k = 0; k < 6; ++k) sum[k] += psnr[k], worst[k] = std::max(worst[k], best - psnr[k]);
+          ++crops;
+        }
+    std::printf("  %7d", quality);
+    for (std::uint32_t k = 0; k < 6; ++k)
+      std::printf("  %6.2f -%5.2f %5.2f ms", sum[k] / crops, worst[k], 1000 * seconds[k] / crops);
+    std::printf("\n");
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -457,6 +505,7 @@ int main(int argc, char** argv) {
   }
 
   ShowLevelAndColour(pictures);
+  ShowSmallPictures(pictures);
 
   std::printf("\ncompression speed at quality 50 (processor time of the compressing thread)\n");
   double jpegMegapixels = 0, jpegSeconds = 0;

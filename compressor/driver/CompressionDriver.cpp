@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "compressor/driver/CodingWays.h"
 #include "compressor/driver/OutputBounds.h"
 #include "compressor/driver/ReferenceDecoder.h"
 #include "compressor/driver/RegionPartition.h"
@@ -10,7 +11,6 @@
 #include "compressor/model/CodingSchedule.h"
 #include "compressor/model/RangeTree.h"
 #include "compressor/planes/ChannelPlanes.h"
-#include "compressor/planes/FirstBlockLevel.h"
 #include "compressor/planes/PlaneEnlargement.h"
 #include "compressor/search/ChannelPass.h"
 #include "compressor/stream/BitSectionIndex.h"
@@ -50,39 +50,11 @@ std::uint32_t SumOf(const std::uint32_t (&v)[kStreamLevels]) {
   return sum;
 }
 
-// The first pass of a region as a FIF stream of its own, decoded at once: the region's code
-// reordered with an index of its own, framed by a region-form header.
-std::int32_t ClosedLoop(CompressorContext& context, Region& region, BitSectionIndex* index, std::uint8_t* code,
-                        std::uint32_t capacity) {
+// The trees written as a pass's code (the final pass's quantised means in prefix codes, a
+// first pass's fields raw) by a job whose output the caller has set.
+std::int32_t Pack(CompressorContext& context, Region& region, RangeTree* trees, bool finalPass, PackJob& job) {
   RunState& run = context.run;
   ImageCodingRecord& record = run.record;
-  std::int32_t status = index->ReorderProgressive(code, capacity, region.levelBytes, run.levelTotals);
-  const std::int32_t destroyed = BitSectionIndex::Destroy(context.tracker, index);
-  if (status == FXENC_OK && destroyed != FXENC_OK) status = FXENC_RELEASE_FAILED;
-  if (status != FXENC_OK) return status;
-  std::uint32_t length = 0;
-  for (std::uint32_t l = 0; l < kStreamLevels; ++l) length += run.levelTotals[l] + region.levelBytes[l];
-  if (length > record.largestRegionCode) record.largestRegionCode = length;
-  run.header.dataLength = length;
-  if ((status = WriteFifHeader(context, run.header, region.index, 1, true)) != FXENC_OK) return status;
-  const std::uint32_t headerLength = run.header.headerLength;
-  std::uint8_t* stream = TrackedArray<std::uint8_t>(context.tracker, std::size_t{headerLength} + length);
-  if (!stream) return FXENC_NO_MEMORY;
-  std::memcpy(stream, run.header.buffer, headerLength);
-  std::memcpy(stream + headerLength, code, length);
-  status = DecodeRegionForReference(context, region, stream, headerLength + length);
-  const std::int32_t freedStream = ReleaseTracked(context, stream);
-  const std::int32_t freedHeader = FreeHeaderBuffer(context, run.header);
-  if (status != FXENC_OK) return status;
-  return freedStream != FXENC_OK ? freedStream : freedHeader;
-}
-
-// One pass over a region: the searches, then the trees written out as code.
-std::int32_t CodePass(CompressorContext& context, Region& region, RangeTree* trees, bool finalPass,
-                      std::uint32_t* runningLength) {
-  RunState& run = context.run;
-  ImageCodingRecord& record = run.record;
-  if (const std::int32_t status = EncodeChannelsPass(context, region, record, trees, *run.schedule)) return status;
   record.codingMode = finalPass ? kModePrefix : kModeRaw;
   if (finalPass) {
     const std::int32_t* quantisers[5];
@@ -90,41 +62,11 @@ std::int32_t CodePass(CompressorContext& context, Region& region, RangeTree* tre
     for (std::uint32_t c = 0; c < record.channelCount; ++c)
       if (const std::int32_t status = trees[c].QuantiseMeans(quantisers, record.largestBlockLog2)) return status;
   }
-
-  PackJob job;
   job.schedule = run.schedule;
   job.channelCount = record.channelCount;
   job.trees = trees;
   job.progressMode = context.progress.enabled ? 1 : 0;
   job.region = region.index;
-  std::uint8_t* firstPass = nullptr;
-  std::uint32_t firstPassBytes = 0;
-  BitSectionIndex* regionIndex = nullptr;
-  if (finalPass) {
-    if (*runningLength > run.codeCapacity) return FXENC_NO_MEMORY;
-    job.output = context.output + *runningLength;
-    job.limit = context.output + run.codeCapacity;
-    job.index = run.pictureIndex;
-    job.writeEntryTables = region.index == 0;
-    run.pictureIndex->SetStreamBase(context.output);
-  } else {
-    const std::int32_t* top = Tables().LevelQuantiser(record.largestBlockLog2);
-    for (std::uint32_t c = 0; c < record.channelCount; ++c) {
-      std::int32_t level = 0;
-      job.firstBlocks[c] = trees[c].FirstBlock(top, record.largestBlockLog2, &level);
-      job.firstBlockLevels[c] = static_cast<std::uint8_t>(level);
-    }
-    const ChannelGeometry& g = region.channel[0];
-    firstPassBytes = static_cast<std::uint32_t>(
-        static_cast<std::uint64_t>(double(g.paddedWidth) * g.paddedHeight * BitsPerPixelFactor() * 3.0) >> 3);
-    firstPass = TrackedArray<std::uint8_t>(context.tracker, firstPassBytes);
-    if (!firstPass) return FXENC_NO_MEMORY;
-    if (const std::int32_t status = BitSectionIndex::Create(context.tracker, record, false, &regionIndex)) return status;
-    regionIndex->SetStreamBase(firstPass);
-    job.output = firstPass;
-    job.limit = firstPass + firstPassBytes;
-    job.index = regionIndex;
-  }
   std::uint32_t levelBits[kStreamLevels] = {};
   if (const std::int32_t status = PackCodedStream(context, record, job, levelBits)) return status;
   for (std::uint32_t l = 0; l < kStreamLevels; ++l) region.levelBytes[l] = levelBits[l];
@@ -133,10 +75,153 @@ std::int32_t CodePass(CompressorContext& context, Region& region, RangeTree* tre
   run.header.record = &record;
   run.header.schedule = run.schedule;
   run.header.progressFlag = job.progressMode;
-  if (finalPass) return FXENC_OK;
-  const std::int32_t status = ClosedLoop(context, region, regionIndex, firstPass, firstPassBytes);
-  const std::int32_t freed = ReleaseTracked(context, firstPass);
-  return status != FXENC_OK ? status : freed;
+  return FXENC_OK;
+}
+
+// The final pass's code of the region written into the picture's output.
+std::int32_t WriteFinalCode(CompressorContext& context, Region& region, RangeTree* trees,
+                            std::uint32_t* runningLength) {
+  RunState& run = context.run;
+  if (*runningLength > run.codeCapacity) return FXENC_NO_MEMORY;
+  PackJob job;
+  job.output = context.output + *runningLength;
+  job.limit = context.output + run.codeCapacity;
+  job.index = run.pictureIndex;
+  job.writeEntryTables = region.index == 0;
+  run.pictureIndex->SetStreamBase(context.output);
+  return Pack(context, region, trees, true, job);
+}
+
+// A pass's code of the region as a FIF stream of its own: the code reordered with an index
+// of its own, framed by a region-form header. *stream is the run's (the caller releases it).
+std::int32_t RegionStream(CompressorContext& context, Region& region, RangeTree* trees, bool finalPass,
+                          std::uint8_t** stream, std::uint32_t* length) {
+  RunState& run = context.run;
+  ImageCodingRecord& record = run.record;
+  PackJob job;
+  if (!finalPass) {
+    const std::int32_t* top = Tables().LevelQuantiser(record.largestBlockLog2);
+    for (std::uint32_t c = 0; c < record.channelCount; ++c) {
+      std::int32_t level = 0;
+      job.firstBlocks[c] = trees[c].FirstBlock(top, record.largestBlockLog2, &level);
+      job.firstBlockLevels[c] = static_cast<std::uint8_t>(level);
+    }
+  }
+  // A final pass's prefix codes may pass the first pass's raw bound.
+  const ChannelGeometry& g = region.channel[0];
+  std::uint32_t capacity = static_cast<std::uint32_t>(
+      static_cast<std::uint64_t>(double(g.paddedWidth) * g.paddedHeight * BitsPerPixelFactor() * 3.0) >> 3);
+  if (finalPass) capacity *= 2;
+  std::uint8_t* code = TrackedArray<std::uint8_t>(context.tracker, capacity);
+  if (!code) return FXENC_NO_MEMORY;
+  BitSectionIndex* index = nullptr;
+  std::int32_t status = BitSectionIndex::Create(context.tracker, record, false, &index);
+  if (status == FXENC_OK) {
+    index->SetStreamBase(code);
+    job.output = code;
+    job.limit = code + capacity;
+    job.index = index;
+    status = Pack(context, region, trees, finalPass, job);
+    if (status == FXENC_OK) status = index->ReorderProgressive(code, capacity, region.levelBytes, run.levelTotals);
+    const std::int32_t destroyed = BitSectionIndex::Destroy(context.tracker, index);
+    if (status == FXENC_OK && destroyed != FXENC_OK) status = FXENC_RELEASE_FAILED;
+  }
+  std::uint32_t data = 0;
+  for (std::uint32_t l = 0; l < kStreamLevels; ++l) data += run.levelTotals[l] + region.levelBytes[l];
+  if (status == FXENC_OK) {
+    if (data > record.largestRegionCode) record.largestRegionCode = data;
+    run.header.dataLength = data;
+    // A first pass's stream states the picture's size (only the closed loop reads it); a
+    // final pass's the region's own, which a reader takes as a picture of that region.
+    run.header.statedWidth = finalPass ? region.width : 0;
+    run.header.statedHeight = finalPass ? region.height : 0;
+    status = WriteFifHeader(context, run.header, region.index, 1, true);
+    run.header.statedWidth = run.header.statedHeight = 0;
+  }
+  if (status == FXENC_OK) {
+    const std::uint32_t headerLength = run.header.headerLength;
+    *stream = TrackedArray<std::uint8_t>(context.tracker, std::size_t{headerLength} + data);
+    if (*stream) {
+      std::memcpy(*stream, run.header.buffer, headerLength);
+      std::memcpy(*stream + headerLength, code, data);
+      *length = headerLength + data;
+    }
+    const std::int32_t freedHeader = FreeHeaderBuffer(context, run.header);
+    status = !*stream ? FXENC_NO_MEMORY : freedHeader;
+  }
+  const std::int32_t freedCode = ReleaseTracked(context, code);
+  return status != FXENC_OK ? status : freedCode;
+}
+
+// Every pass over the region: the searches, and each pass's trees as code. A first pass's
+// code is decoded at once into the region's reference planes (the closed loop, which the
+// final pass's refinements match against); the final pass's goes into the output, or with
+// a trial's pristine planes (CodingWays.h) is rebuilt as a reader will and measured
+// (*error) instead.
+std::int32_t CodePasses(CompressorContext& context, Region& region, RangeTree* trees, std::uint32_t* runningLength,
+                        const std::uint8_t* const* pristine = nullptr, std::uint64_t* error = nullptr) {
+  RunState& run = context.run;
+  for (std::int32_t p = 0; p < context.passes; ++p) {
+    context.currentPass = p;
+    const bool finalPass = p == context.passes - 1;
+    if (const std::int32_t status = EncodeChannelsPass(context, region, run.record, trees, *run.schedule))
+      return status;
+    if (finalPass && !pristine) return WriteFinalCode(context, region, trees, runningLength);
+    std::uint8_t* stream = nullptr;
+    std::uint32_t length = 0;
+    std::int32_t status = RegionStream(context, region, trees, finalPass, &stream, &length);
+    if (status == FXENC_OK)
+      status = finalPass ? RebuildError(context, region, stream, length, pristine, error)
+                         : DecodeRegionForReference(context, region, stream, length);
+    const std::int32_t freed = ReleaseTracked(context, stream);
+    if (status != FXENC_OK) return status;
+    if (freed != FXENC_OK) return freed;
+  }
+  return FXENC_OK;
+}
+
+// A cramped region coded every way worth trying (CodingWays.h), through both passes; the
+// region keeps the trees of the way whose final code a reader rebuilds nearest the picture,
+// and their final code is written to the output.
+std::int32_t CodeEveryWay(CompressorContext& context, Region& region, const FirstBlockPlan& plan,
+                          const CodingWays& ways, RangeTree* trees, std::uint32_t* runningLength) {
+  RunState& run = context.run;
+  const ImageCodingRecord& record = run.record;
+  const std::uint32_t channels = record.channelCount;
+  std::uint8_t* pristine[kMaxChannels] = {};
+  std::int32_t status = FXENC_OK;
+  for (std::uint32_t c = 0; c < channels && status == FXENC_OK; ++c) {
+    pristine[c] = TrackedArray<std::uint8_t>(context.tracker, region.channel[c].planeBytes);
+    if (!pristine[c])
+      status = FXENC_NO_MEMORY;
+    else
+      std::memcpy(pristine[c], region.planes[c][0], region.channel[c].planeBytes);
+  }
+  std::uint64_t best = ~std::uint64_t{0};
+  // Each way takes its share of the region's progress.
+  const float step = run.progressStep;
+  run.progressStep = step / static_cast<float>(ways.count);
+  for (std::uint32_t w = 0; w < ways.count && status == FXENC_OK; ++w) {
+    SetUpWay(region, plan, ways.way[w], channels, pristine);
+    RangeTree wayTrees[kMaxChannels];
+    for (std::uint32_t c = 0; c < channels && status == FXENC_OK; ++c)
+      status = wayTrees[c].InitialiseForRegion(region, c, record.levelCount - 1);
+    if (status != FXENC_OK) break;
+    std::uint64_t error = 0;
+    const std::int32_t coded = CodePasses(context, region, wayTrees, runningLength, pristine, &error);
+    // Keeping every window off a first block's edge can leave a block no search codes (a
+    // picture of a few pixels, whose domains all cross it): the other ways code it.
+    if (coded == FXENC_UNSUPPORTED_LAYOUT && ways.way[w].levels != FirstBlockLevels::kNone) continue;
+    if ((status = coded) != FXENC_OK) break;
+    if (error >= best) continue;
+    best = error;
+    for (std::uint32_t c = 0; c < channels; ++c) trees[c].Swap(wayTrees[c]);
+  }
+  run.progressStep = step;
+  for (std::uint8_t*& plane : pristine) ReleaseTracked(context, plane);
+  if (status != FXENC_OK) return status;
+  context.currentPass = context.passes - 1;
+  return WriteFinalCode(context, region, trees, runningLength);
 }
 
 }  // namespace
@@ -185,17 +270,21 @@ std::int32_t EncodeRegion(CompressorContext& context, Region& region, std::uint3
   record.bufferBytes = std::uint64_t{alone ? region.height : record.height} * context.stride;
   region.bufferOffset = RegionBufferOffset(record, region, alone ? 0 : region.x, alone ? 0 : region.y);
   if (const std::int32_t status = ExtractColourPlanes(context, record, region)) return status;
-  MoveFirstBlockToItsLevel(record, region);
+  const FirstBlockPlan plan = PlanFirstBlocks(record, region);
+  const CodingWays ways = WaysToTry(region, plan, record.channelCount);
 
   RangeTree trees[kMaxChannels];
-  for (std::uint32_t c = 0; c < record.channelCount; ++c)
-    if (const std::int32_t status = trees[c].InitialiseForRegion(region, c, record.levelCount - 1)) return status;
-  for (std::int32_t p = 0; p < context.passes; ++p) {
-    context.currentPass = p;
-    if (const std::int32_t status = CodePass(context, region, trees, p == context.passes - 1, runningLength))
-      return status;
+  std::int32_t status = FXENC_OK;
+  if (ways.count > 1) {
+    status = CodeEveryWay(context, region, plan, ways, trees, runningLength);
+  } else {
+    SetUpWay(region, plan, ways.way[0], record.channelCount, nullptr);
+    for (std::uint32_t c = 0; c < record.channelCount && status == FXENC_OK; ++c)
+      status = trees[c].InitialiseForRegion(region, c, record.levelCount - 1);
+    if (status == FXENC_OK) status = CodePasses(context, region, trees, runningLength);
   }
-  if (const std::int32_t status = ReleaseReferencePlanes(context, region)) return status;
+  if (status != FXENC_OK) return status;
+  if ((status = ReleaseReferencePlanes(context, region)) != FXENC_OK) return status;
   if (region.codeBytes > record.largestRegionCode) record.largestRegionCode = region.codeBytes;
   *runningLength += region.codeBytes;
   return ReleaseRegionPlanes(context, region) == FXENC_OK ? FXENC_OK : FXENC_RELEASE_FAILED;

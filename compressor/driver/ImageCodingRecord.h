@@ -39,6 +39,9 @@ struct Region {
   // Side of each channel's first top block where a reader brings it back off its mean (the
   // planes hold it at that level), else 0.
   std::uint32_t firstBlockSide[kMaxChannels] = {};
+  // Whether the searches take domains from the whole padded plane rather than from the part
+  // the picture covers (a way a cramped region may be coded, CodingWays.h).
+  bool wholePlaneDomains = false;
   // Block sums of each channel: slot 0 the current entry's block size, slot 1 the 4x4
   // sums of the full-scale search.
   std::uint32_t* blockSums[kMaxChannels][2] = {};

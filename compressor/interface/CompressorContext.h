@@ -40,6 +40,8 @@ struct HeaderDescriptor {
   const ImageCodingRecord* record = nullptr;
   const CodingSchedule* schedule = nullptr;
   std::int32_t progressFlag = 0;  // 0 no reports, 1 every 4096 steps, 2 every 256
+  // The size the information segment states when not 0, else the picture's.
+  std::uint32_t statedWidth = 0, statedHeight = 0;
 };
 
 // What one run builds and keeps until it ends; every block it points to is in the

@@ -1,6 +1,7 @@
 #include "compressor/model/RangeTree.h"
 
 #include <new>
+#include <utility>
 
 #include "compressor/Fxenc32.h"
 #include "compressor/driver/ImageCodingRecord.h"
@@ -64,6 +65,16 @@ std::int32_t RangeTree::Initialise(std::uint32_t blockUnit, std::uint32_t planeW
 std::int32_t RangeTree::InitialiseForRegion(const Region& region, std::uint32_t channel, std::uint32_t depth) {
   if (channel >= kMaxChannels) return FXENC_UNSUPPORTED_LAYOUT;
   return Initialise(1, region.channel[channel].paddedWidth, region.channel[channel].paddedHeight, depth);
+}
+
+void RangeTree::Swap(RangeTree& other) {
+  std::swap(blockUnit_, other.blockUnit_);
+  std::swap(planeWidth_, other.planeWidth_);
+  std::swap(planeHeight_, other.planeHeight_);
+  std::swap(depth_, other.depth_);
+  std::swap(rootsAcross_, other.rootsAcross_);
+  std::swap(rootsDown_, other.rootsDown_);
+  std::swap(roots_, other.roots_);
 }
 
 void RangeTree::Clear() {

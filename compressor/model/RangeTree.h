@@ -67,6 +67,8 @@ class RangeTree {
   std::int32_t InitialiseForRegion(const Region& region, std::uint32_t channel, std::uint32_t depth);
   // Deletes every node, code and candidate array.
   void Clear();
+  // Exchanges the whole of two trees.
+  void Swap(RangeTree& other);
 
   std::uint32_t BlockUnit() const { return blockUnit_; }
   std::uint32_t PlaneWidth() const { return planeWidth_; }

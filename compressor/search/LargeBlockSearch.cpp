@@ -86,14 +86,9 @@ std::int32_t LocalSearchLarge(CompressorContext&, SearchJob& job) {
       const std::uint16_t* pairs = ReorderList(side, i);
       for (std::uint32_t u = 0; u < side * side; ++u) reordered[i][u] = range[pairs[u]];
     }
-    // A block with no room for its domains in the usable area takes them from the whole
-    // padded plane.
     const std::int32_t x0 = t.domainBase[x], y0 = t.domainBase[y];
     query.base = y0 * job.domainStride + x0;
-    query.count = FittingCandidates(job, job.blockSize, x0, y0, job.domainWidth, job.domainHeight, offsets, codes);
-    if (query.count == 0)
-      query.count =
-          FittingCandidates(job, job.blockSize, x0, y0, job.domainStride, job.domainPlaneHeight, offsets, codes);
+    query.count = CheckedCandidates(job, job.blockSize, x0, y0, offsets, codes);
     BlockMatch match{kNoCodeCost, -1, 0, 0};
     kernel(query, match);
     if (match.candidate < 0) return;

@@ -54,4 +54,13 @@ inline std::uint32_t FittingCandidates(const SearchJob& job, std::int32_t side, 
   return count;
 }
 
+// The candidates of a block checked one by one: those in the usable domain area, or for a
+// block with no room there, those of the whole padded plane, which the decoder rebuilds too.
+inline std::uint32_t CheckedCandidates(const SearchJob& job, std::int32_t side, std::int32_t tx, std::int32_t ty,
+                                       std::int32_t* offsets, std::uint8_t* codes) {
+  const std::uint32_t count = FittingCandidates(job, side, tx, ty, job.domainWidth, job.domainHeight, offsets, codes);
+  return count > 0 ? count
+                   : FittingCandidates(job, side, tx, ty, job.domainStride, job.domainPlaneHeight, offsets, codes);
+}
+
 }  // namespace ov::fxenc

@@ -36,8 +36,8 @@ void FillJob(const RangeClassRequest& request, std::uint32_t side, SearchJob& jo
   const ChannelGeometry& g = region.channel[request.channel];
   const std::int32_t n = static_cast<std::int32_t>(entry.stepDivisor);
   job.domainStride = static_cast<std::int32_t>(g.paddedWidth) / n;
-  job.domainWidth = static_cast<std::int32_t>(g.actualWidth) / n;
-  job.domainHeight = static_cast<std::int32_t>(g.actualHeight) / n;
+  job.domainWidth = static_cast<std::int32_t>(region.wholePlaneDomains ? g.paddedWidth : g.actualWidth) / n;
+  job.domainHeight = static_cast<std::int32_t>(region.wholePlaneDomains ? g.paddedHeight : g.actualHeight) / n;
   job.domainPlaneHeight = static_cast<std::int32_t>(g.paddedHeight) / n;
   job.rangePlane = region.planes[request.channel][0];
   job.referencePlane = region.referencePlane[request.channel];

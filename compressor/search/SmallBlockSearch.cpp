@@ -90,15 +90,10 @@ std::int32_t RunSmallBlockSearch(SearchJob& job, std::uint32_t side, std::uint32
       query.codes = constants.classes[cls].codes;
       query.count = constants.classes[cls].count;
     } else {
-      // Near the domain area's edges every candidate is checked; a block with no room
-      // there takes its domains from the whole padded plane.
+      // Near the domain area's edges every candidate is checked.
       query.offsets = checkedOffsets;
       query.codes = checkedCodes;
-      query.count =
-          FittingCandidates(job, side, tx, ty, job.domainWidth, job.domainHeight, checkedOffsets, checkedCodes);
-      if (query.count == 0)
-        query.count =
-            FittingCandidates(job, side, tx, ty, job.domainStride, job.domainPlaneHeight, checkedOffsets, checkedCodes);
+      query.count = CheckedCandidates(job, side, tx, ty, checkedOffsets, checkedCodes);
     }
     BlockMatch match{kNoCodeCost, -1, 0, 0};
     kernel(query, match);

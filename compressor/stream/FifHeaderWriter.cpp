@@ -140,8 +140,8 @@ std::int32_t WriteFifHeader(CompressorContext& context, HeaderDescriptor& descri
   w.U8(1);
   w.U8(1);
   w.U16(8);
-  w.U32(context.width);
-  w.U32(context.height);
+  w.U32(descriptor.statedWidth ? descriptor.statedWidth : context.width);
+  w.U32(descriptor.statedHeight ? descriptor.statedHeight : context.height);
 
   // Offsets of each level, then of each region's part of each level, from the stream's
   // first byte: a level holds its shared group, then the regions' groups in index order.

@@ -6,11 +6,13 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <tuple>
 #include <utility>
 #include <vector>
 
 #include "compressor/Fxenc32.h"
+#include "compressor/driver/CodingWays.h"
 #include "compressor/driver/ReferenceDecoder.h"
 #include "compressor/driver/RegionPartition.h"
 #include "compressor/interface/CompressorContext.h"
@@ -243,6 +245,108 @@ TEST(Partition, RegionsKnowTheirPlaceSizesAndProgress) {
   EXPECT_EQ(RegionBufferOffset(record, region, region.x, region.y), 448u * 3 + (400u - 224 - 176) * 1800);
 }
 
+// Which ways a region is coded: one for a region both of whose sides are 128 or more, every
+// first block off its mean at its level; a smaller one its blocks at their level and not,
+// the flat ones at their level either way unless a side is under 64, where the padded
+// plane's domains are tried too.
+TEST(Driver, ARegionTriesTheWaysItsSizeAndFirstBlocksCallFor) {
+  using L = FirstBlockLevels;
+  struct Row {
+    std::uint32_t width, height;
+    std::int32_t low, high;  // channel 0's first block spans low..high; 100 comes back at 98
+    std::vector<CodingWay> ways;
+  };
+  const Row rows[] = {
+      {256, 128, 100, 100, {{L::kShifted, false}}},
+      {128, 300, 90, 110, {{L::kShifted, false}}},
+      {96, 80, 100, 100, {{L::kFlat, false}}},  // flat: no other way
+      {96, 80, 100, 102, {{L::kFlat, false}}},
+      {96, 80, 100, 103, {{L::kShifted, false}, {L::kFlat, false}}},
+      {127, 64, 90, 110, {{L::kShifted, false}, {L::kFlat, false}}},
+      {63, 80, 100, 100, {{L::kShifted, false}, {L::kNone, false}, {L::kShifted, true}, {L::kNone, true}}},
+      {256, 9, 90, 110, {{L::kShifted, false}, {L::kNone, false}, {L::kShifted, true}, {L::kNone, true}}},
+      {17, 13, 128, 128, {{L::kNone, false}, {L::kNone, true}}},  // 128 comes back at 128
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(::testing::Message() << row.width << " x " << row.height << ", " << row.low << ".." << row.high);
+    Region region = testing::MakeRegion(row.width, row.height, 320, 320);
+    std::vector<std::uint8_t> planes[3];
+    for (std::uint32_t c = 0; c < 3; ++c) {
+      planes[c].assign(320 * 320, c == 0 ? row.low : 128);
+      for (std::uint32_t copy = 0; copy < 3; ++copy) region.planes[c][copy] = planes[c].data();
+    }
+    // The block's one sample at high moves its whole mean by less than a level.
+    planes[0][320 + 1] = static_cast<std::uint8_t>(row.high);
+    ImageCodingRecord record;
+    record.channelCount = 3;
+    record.largestBlock = 16;
+    record.largestBlockLog2 = 4;
+    const FirstBlockPlan plan = PlanFirstBlocks(record, region);
+    const CodingWays ways = WaysToTry(region, plan, 3);
+    ASSERT_EQ(ways.count, row.ways.size());
+    for (std::uint32_t w = 0; w < ways.count; ++w) {
+      EXPECT_EQ(ways.way[w].levels, row.ways[w].levels) << "way " << w;
+      EXPECT_EQ(ways.way[w].wholePlane, row.ways[w].wholePlane) << "way " << w;
+    }
+  }
+}
+
+// The measure a small region's ways are weighed by is the error of the picture a reader
+// makes of the code: for a one-region picture's own stream, the squared error of the R, G, B
+// fxdec32 decodes against the caller's pixels (top-down or bottom-up), or for a one-channel
+// stream of its gray against the first channel's plane; a stream that does not read back
+// is no measure.
+TEST(Driver, WaysAreWeighedByTheErrorOfTheReadersPicture) {
+  constexpr std::uint32_t kW = 40, kH = 30, kPadded = 64;
+  const std::vector<std::uint8_t> picture = testing::TestPicture(kW, kH, 3 * kW, 8);
+  std::vector<std::uint8_t> luma(kPadded * kPadded, 0);
+  for (std::uint32_t y = 0; y < kH; ++y)
+    for (std::uint32_t x = 0; x < kW; ++x) {
+      const std::uint8_t* p = &picture[(y * kW + x) * 3];
+      luma[y * kPadded + x] = static_cast<std::uint8_t>((p[0] + p[1] + p[2] + 1) / 3);
+    }
+  for (const std::int32_t format : {0, 1})
+    for (const bool bottomUp : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << "format " << format << (bottomUp ? ", bottom-up" : ", top-down"));
+      RunSettings s;
+      s.speed = 60;
+      s.quality = 30;
+      s.fifFormat = format;
+      const auto run = CompressWhole(picture, kW, kH, s);
+      ASSERT_EQ(run.status, 0);
+      const testing::Decoded decoded = testing::DecodeStream(run.stream.data(), run.stream.size());
+      ASSERT_EQ(decoded.status, 0);
+      std::uint64_t expected = 0;
+      for (std::size_t i = 0; i < std::size_t{kW} * kH; ++i)
+        for (std::uint32_t c = 0; c < 3; ++c) {
+          if (format == 1 && c != 1) continue;
+          const std::int64_t e = std::int64_t{decoded.rgb[3 * i + c]} -
+                                 (format == 1 ? luma[(i / kW) * kPadded + i % kW] : picture[3 * i + 2 - c]);
+          expected += static_cast<std::uint64_t>(e * e);
+        }
+      ASSERT_GT(expected, 0u);
+      std::vector<std::uint8_t> buffer = picture;  // bottom-up: the last row first
+      if (bottomUp)
+        for (std::uint32_t y = 0; y < kH; ++y)
+          std::memcpy(&buffer[y * 3 * kW], &picture[(kH - 1 - y) * 3 * kW], 3 * kW);
+      auto context = std::make_unique<CompressorContext>();
+      context->imageBuffer = buffer.data();
+      ImageCodingRecord& record = context->run.record;
+      record.channelCount = format == 1 ? 1 : 3;
+      record.rowOrder = bottomUp ? 0 : 2;
+      record.stride = 3 * kW;
+      Region region = testing::MakeRegion(kW, kH, kPadded, kPadded);
+      const std::uint8_t* pristine[kMaxChannels] = {luma.data(), nullptr, nullptr};
+      std::uint64_t error = 0;
+      ASSERT_EQ(RebuildError(*context, region, run.stream.data(), static_cast<std::uint32_t>(run.stream.size()),
+                             pristine, &error),
+                0);
+      EXPECT_EQ(error, expected);
+      std::vector<std::uint8_t> cut(run.stream.begin(), run.stream.begin() + 40);
+      EXPECT_EQ(RebuildError(*context, region, cut.data(), 40, pristine, &error), FXENC_UNSUPPORTED_LAYOUT);
+    }
+}
+
 TEST(Driver, ABottomUpBufferGivesTheStreamOfTheSamePictureTopDown) {
   const std::vector<std::uint8_t> picture = testing::TestPicture(150, 90, 450, 3);
   RunSettings settings;
@@ -318,13 +422,14 @@ TEST(Driver, TheClosedLoopsDecoderStatusesReachTheCallerAndEveryContextIsDestroy
       {"a positive status is no byte count", 0, 0, 3, -20, 1},
       {"every call succeeds", 0, 0, 0, 0, 1},
   };
-  const std::vector<std::uint8_t> picture = testing::TestPicture(48, 40, 144, 1);
+  // A region no side of which is cramped: its first pass is decoded once.
+  const std::vector<std::uint8_t> picture = testing::TestPicture(64, 64, 192, 1);
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     StubDecoder::Reset(row.create, row.decode, row.planes);
     RunSettings s;
     s.speed = 60;
-    const auto result = CompressWhole(picture, 48, 40, s);
+    const auto result = CompressWhole(picture, 64, 64, s);
     EXPECT_EQ(result.status, row.expected);
     EXPECT_EQ(StubDecoder::creates, 1);
     EXPECT_EQ(StubDecoder::destroys, row.destroys);
@@ -453,12 +558,18 @@ TEST(Driver, EveryFailedAllocationEndsTheRunWithNothingLeft) {
 
 TEST(Driver, NoRunPassesItsBound) {
   // Noise at quality 100, the hardest to code, in shapes from one pixel to a last column of
-  // one pixel; whole runs and region by region, each buffer followed by guard bytes.
+  // one pixel; whole runs and region by region, each buffer followed by guard bytes. Every
+  // size from 8 x 8 to 11 x 11 at speed 100, whose only codes of the colour differences are
+  // 4x4 blocks from the picture's own few windows, is coded (whole runs).
   struct Case {
     std::uint32_t w, h;
     std::int32_t speed;
+    bool joined;  // also region by region
   };
-  const Case cases[] = {{1, 1, 1}, {1, 37, 100}, {100, 75, 1}, {63, 130, 40}, {300, 17, 80}, {2049, 300, 100}};
+  std::vector<Case> cases = {{1, 1, 1, true},     {1, 37, 100, true},   {100, 75, 1, true},
+                             {63, 130, 40, true},  {300, 17, 80, true},  {2049, 300, 100, false}};
+  for (std::uint32_t w = 8; w <= 11; ++w)
+    for (std::uint32_t h = 8; h <= 11; ++h) cases.push_back({w, h, 100, false});
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.w << " x " << c.h << " speed " << c.speed);
     const std::vector<std::uint8_t> noise = testing::RandomBytes(std::size_t{c.w} * c.h * 3, c.w * 31 + c.h);
@@ -468,7 +579,7 @@ TEST(Driver, NoRunPassesItsBound) {
     const auto whole = CompressWhole(noise, c.w, c.h, s);
     ASSERT_EQ(whole.status, 0);
     EXPECT_LE(whole.stream.size(), whole.bound);
-    if (c.w * c.h <= 100 * 100) {
+    if (c.joined) {
       const auto joined = CompressIncremental(noise, c.w, c.h, s);
       ASSERT_EQ(joined.status, 0);
       EXPECT_EQ(joined.stream, whole.stream);
@@ -665,7 +776,7 @@ TEST(Driver, InputFormatsTheCoderDoesNotTakeAreRefused) {
 TEST(Driver, StreamsArePinnedWhateverKernelsTheSearchesRun) {
   // The same bytes natively and under Wine, with the vector kernels and with the plain ones
   // (this program also runs with OV_PLAIN_PASSES set).
-  const std::uint32_t expected[6] = {160711677u, 2430548125u, 2382244298u, 3502904913u, 2970012055u, 1427263495u};
+  const std::uint32_t expected[6] = {160711677u, 2430548125u, 2382244298u, 1996126434u, 2970012055u, 1427263495u};
   const std::int32_t speeds[6] = {1, 20, 40, 60, 80, 100};
   const std::vector<std::uint8_t> picture = testing::TestPicture(96, 80, 288, 11);
   for (int i = 0; i < 6; ++i) {

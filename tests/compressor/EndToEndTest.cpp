@@ -107,6 +107,39 @@ TEST_P(EndToEnd, AtAFixedSpeedEveryHigherQualityDecodesToABetterPicture) {
   }
 }
 
+// Small textured pictures at quality 100: centred crops whose every side is under 64, at
+// speeds that start from blocks of 16, 8 and 4, each above a floor a decibel under what the
+// release before the first top block's edge rule gave it (48.0 for 49.02 dB, and so on).
+// That rule gave the first six 4.7 to 14 dB less and refused the chelsea crops. The last two,
+// narrow, at speeds whose top blocks are 8x8, above a floor a decibel under what that
+// release gave them at speed 60 (43.18 and 36.25 dB), where it gave 24.4 and 20.9 dB.
+TEST(EndToEndSmall, TexturedCropsComeBackAboveTheirFloor) {
+  struct Row {
+    const char* file;
+    std::uint32_t width, height;
+    std::int32_t speed;
+    double floor;
+  };
+  const Row rows[] = {{"camera.png", 9, 9, 60, 48.0},    {"camera.png", 13, 16, 20, 48.0},
+                      {"camera.png", 20, 7, 1, 47.9},    {"astronaut.png", 17, 13, 20, 34.6},
+                      {"brick.png", 10, 10, 40, 36.7},   {"coins.png", 12, 12, 1, 44.9},
+                      {"chelsea.png", 9, 9, 100, 37.1},  {"chelsea.png", 10, 8, 100, 35.4},
+                      {"brick.png", 13, 16, 20, 42.2},   {"astronaut.png", 10, 8, 40, 35.2}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(::testing::Message() << row.file << " " << row.width << " x " << row.height << " speed " << row.speed);
+    const std::vector<std::uint8_t> source = testing::SampleCrop(row.file, row.width, row.height);
+    ASSERT_FALSE(source.empty());
+    RunSettings s;
+    s.speed = row.speed;
+    s.quality = 100;
+    const auto whole = testing::CompressWhole(source, row.width, row.height, s);
+    ASSERT_EQ(whole.status, 0);
+    const testing::Decoded decoded = testing::DecodeStream(whole.stream.data(), whole.stream.size());
+    ASSERT_EQ(decoded.status, 0);
+    EXPECT_GT(testing::Psnr(source, decoded.rgb), row.floor);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(SampleImages, EndToEnd,
                          ::testing::Values(ImageCase{"astronaut.png", 27.7}, ImageCase{"brick.png", 29.2},
                                            ImageCase{"camera.png", 28.8}, ImageCase{"chelsea.png", 27.7},

@@ -487,8 +487,8 @@ TEST(Fxdec32Streams, AStatedSizeTheRegionsDoNotCoverIsRefused) {
 TEST(Fxdec32Streams, EveryStreamTheCoderWritesIsTaken) {
   // Sizes that need padding and sizes that need none, in one region or many (small search
   // boxes): every picture's stream is taken at its size. The closed loop's region streams
-  // state the whole picture's size: one region of many gives its planes alone; the only
-  // region of a picture is that picture.
+  // (one a way a cramped region is coded) state the whole picture's size: one region of many
+  // gives its planes alone; the only region of a picture is that picture.
   const std::pair<std::uint32_t, std::uint32_t> sizes[] = {{1, 1},   {17, 5},   {64, 64},  {65, 33},
                                                            {70, 50}, {97, 130}, {200, 71}, {129, 257}};
   for (const auto& [width, height] : sizes)
@@ -507,8 +507,10 @@ TEST(Fxdec32Streams, EveryStreamTheCoderWritesIsTaken) {
       EXPECT_EQ(FxdGetImageInfo(whole.h, &w, &h, &third), 0);
       EXPECT_EQ(std::make_pair(w, h), std::make_pair(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)));
       EXPECT_EQ(whole.Whole().size(), std::size_t{width} * height * 3);
+      FifStreamHeader parsed;
+      ASSERT_EQ(ParseFifHeader(run.stream.data(), run.stream.size(), &parsed), 0);
       for (std::vector<std::uint8_t>& region : regionStreams) {
-        ExpectStatedSize(region, width, height, regionStreams.size() == 1 ? Stated::kTaken : Stated::kRegionOnly);
+        ExpectStatedSize(region, width, height, parsed.RegionCount() == 1 ? Stated::kTaken : Stated::kRegionOnly);
         // A size no picture of the coder has is refused in a region stream too.
         for (const auto& [bad, badHeight] : {std::make_pair(2147483647u, height), std::make_pair(width, 65505u)}) {
           std::vector<std::uint8_t> edited = region;

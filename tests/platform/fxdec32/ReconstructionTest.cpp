@@ -159,14 +159,15 @@ std::vector<std::uint8_t> RoundTrip(const std::vector<std::uint8_t>& bgr, std::u
 
 // A flat picture's pixels.
 std::vector<std::uint8_t> FlatRoundTrip(const std::uint8_t rgb[3], std::int32_t speed, std::int32_t quality,
-                                        std::int32_t format) {
+                                        std::int32_t format, std::uint32_t width = kFlatWidth,
+                                        std::uint32_t height = kFlatHeight) {
   std::vector<std::uint8_t> bgr;
-  for (std::uint32_t i = 0; i < kFlatWidth * kFlatHeight; ++i) bgr.insert(bgr.end(), {rgb[2], rgb[1], rgb[0]});
+  for (std::uint32_t i = 0; i < width * height; ++i) bgr.insert(bgr.end(), {rgb[2], rgb[1], rgb[0]});
   fxenc::testing::RunSettings s;
   s.speed = speed;
   s.quality = quality;
   s.fifFormat = format;
-  return RoundTrip(bgr, kFlatWidth, kFlatHeight, s);
+  return RoundTrip(bgr, width, height, s);
 }
 
 // Samples of a flat picture off their colour outside the first 16 x 16 block, whose mean is
@@ -246,6 +247,30 @@ TEST(Fxdec32Reconstruction, FlatGreysComeBackAtTheirLevelAtEverySpeed) {
         EXPECT_LE(std::fabs(MeanError(back, rgb)), 0.1);
         EXPECT_EQ(OffOutsideTheFirstBlock(back, rgb), 0u);
       }
+}
+
+TEST(Fxdec32Reconstruction, TinyFlatPicturesComeBackNoFurtherOffTheirLevelThanBefore) {
+  // Pictures little or no larger than their first top block, where the block's step has
+  // nothing or little to spread to: each grey no further off its level, on the mean, than the
+  // release before the first top block's level move brought it back (the bound its figure,
+  // -0.362 for 17 x 13 grey 5 at speed 1, and so on); that move put them 0.8 to 1.9 further.
+  struct Row {
+    std::uint32_t width, height;
+    std::int32_t speed, quality;
+    std::uint8_t grey;
+    double bound;
+  };
+  const Row rows[] = {{17, 13, 1, 100, 5, 0.37}, {17, 13, 1, 50, 20, 0.41}, {7, 5, 60, 100, 20, 1.18},
+                      {7, 5, 60, 50, 5, 0.52},   {8, 8, 60, 100, 1, 1.0},   {16, 16, 1, 50, 20, 0.25},
+                      {4, 4, 100, 100, 5, 0.44}, {3, 9, 60, 50, 140, 0.08}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(::testing::Message() << row.width << " x " << row.height << " grey " << int(row.grey) << " speed "
+                                      << row.speed << " quality " << row.quality);
+    const std::uint8_t rgb[3] = {row.grey, row.grey, row.grey};
+    const std::vector<std::uint8_t> back = FlatRoundTrip(rgb, row.speed, row.quality, 0, row.width, row.height);
+    ASSERT_EQ(back.size(), std::size_t{row.width} * row.height * 3);
+    EXPECT_LE(std::fabs(MeanError(back, rgb)), row.bound);
+  }
 }
 
 // The E, U and V planes a reader rebuilds from a stream, region by region, cut to the
