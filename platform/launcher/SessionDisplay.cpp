@@ -55,6 +55,10 @@ bool ReadDisplayRecord(const SessionPaths& paths, DisplayRecord* record) {
   return true;
 }
 
+bool RecordedDisplay(const SessionPaths& paths, DisplayRecord* record) {
+  return ReadDisplayRecord(paths, record) && ProcessIs(record->keeper, record->start);
+}
+
 bool StartSessionDisplay(const SessionPaths& paths, std::string* number, pid_t* keeper, std::string* error) {
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) {

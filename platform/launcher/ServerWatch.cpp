@@ -1,0 +1,65 @@
+#include "platform/launcher/ServerWatch.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "platform/launcher/ChildProcess.h"
+#include "platform/launcher/ProcessTable.h"
+#include "platform/launcher/WineSession.h"
+
+namespace ov::launcher {
+
+namespace {
+
+constexpr double kStartSeconds = 2, kStartEvery = 0.1, kEvery = 1;
+constexpr double kGoneSeconds = 2, kNoneSeconds = 5;
+
+bool SharePipe(const std::vector<unsigned long>& a, const std::vector<unsigned long>& b) {
+  std::vector<unsigned long> both;
+  std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(both));
+  return !both.empty();
+}
+
+}  // namespace
+
+ServerWatch::ServerWatch(const SessionPaths& paths, pid_t program)
+    : paths_(paths), program_(program), started_(Now()), next_(started_) {}
+
+double ServerWatch::Due() const { return std::max(0.0, next_ - Now()); }
+
+bool ServerWatch::Gone() const { return server_ != 0 && !ProcessIs(server_, serverStart_); }
+
+bool ServerWatch::Lost() {
+  const double now = Now();
+  if (now < next_) return false;
+  next_ = now + (now - started_ < kStartSeconds ? kStartEvery : kEvery);
+  if (server_ != 0) {
+    if (ProcessIs(server_, serverStart_)) return false;
+    if (goneSince_ < 0) goneSince_ = now;
+    return now - goneSince_ >= kGoneSeconds;
+  }
+  // The processes of the system are read whole once a second; the program's pipes at each look.
+  if (servers_.empty() || now - lastFullLook_ >= kEvery) {
+    servers_.clear();
+    for (pid_t pid : WinePrograms(paths_))
+      if (ProcessProgram(pid).compare(0, 10, "wineserver") == 0) servers_.push_back(pid);
+    lastFullLook_ = now;
+  }
+  const std::vector<unsigned long> pipes = ProcessPipes(program_);
+  bool any = false;
+  for (pid_t server : servers_) {
+    const std::string start = ProcessStart(server);
+    if (!ProcessIs(server, start)) continue;
+    any = true;
+    if (!pipes.empty() && SharePipe(pipes, ProcessPipes(server))) {
+      server_ = server;
+      serverStart_ = start;
+      break;
+    }
+  }
+  if (any) noneSince_ = -1;
+  else if (noneSince_ < 0) noneSince_ = now;
+  return noneSince_ >= 0 && now - noneSince_ >= kNoneSeconds;
+}
+
+}  // namespace ov::launcher

@@ -1,0 +1,40 @@
+// A Wine program's hold on its Wine server. Wine's threads that wait for the server read a
+// pipe whose other end the program holds itself, so a program whose server was ended under it
+// may wait for good; the run that waits for the program ends it instead. The server a program
+// talks to is the one that holds one of its pipes: the server keeps an end of each pipe of a
+// program's requests and replies.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace ov::launcher {
+
+struct SessionPaths;
+
+class ServerWatch {
+ public:
+  ServerWatch(const SessionPaths& paths, pid_t program);
+
+  // Seconds until the next look is due (ten a second while the program starts, then one).
+  double Due() const;
+  // Looks when a look is due: whether the program has lost its server. It has when the server
+  // it was found to talk to has been seen gone for 2 s (a program that notices ends by itself
+  // first), or when no server of the prefix has been seen for 5 s.
+  bool Lost();
+  // Whether the server the program was found to talk to has gone.
+  bool Gone() const;
+
+ private:
+  const SessionPaths& paths_;
+  pid_t program_;
+  pid_t server_ = 0;  // the server found to hold one of the program's pipes
+  std::string serverStart_;
+  std::vector<pid_t> servers_;  // the prefix's servers at the last full look
+  double started_, next_, lastFullLook_ = -1;
+  double goneSince_ = -1, noneSince_ = -1;  // the first look that found the server gone, or none
+};
+
+}  // namespace ov::launcher
