@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -39,34 +38,6 @@ bool JoinSession(WineSession* session, const char* who) {
     return true;
   if (!error.empty()) std::fprintf(stderr, "%s: %s\n", who, error.c_str());
   return false;
-}
-
-// Waits for a Wine program of the session as AwaitChild does, and ends it (2 s of grace) when
-// it has lost its Wine server. *lost says whether its server had gone when it ended, whoever
-// ended it.
-int AwaitWineProgram(const SessionPaths& paths, pid_t pid, double seconds, Ended* how, bool* lost) {
-  *lost = false;
-  const double deadline = Now() + seconds;
-  ServerWatch watch(paths, pid);
-  for (;;) {
-    const double left = deadline - Now();
-    if (left <= 0) {
-      *how = Ended::kTimedOut;
-      return EndChild(pid, 10);
-    }
-    // A bound of at least a millisecond: none would wait without one.
-    const ChildEnd end = WaitChild(pid, std::max(0.001, std::min(left, watch.Due())));
-    if (end.how == Ended::kExited || end.how == Ended::kStopped) {
-      *how = end.how;
-      *lost = watch.Gone();
-      return end.how == Ended::kExited ? end.status : EndChild(pid, 2);
-    }
-    if (watch.Lost()) {
-      *lost = true;
-      *how = Ended::kExited;
-      return EndChild(pid, 2);
-    }
-  }
 }
 
 // The words for a program whose server ended under it.
@@ -146,7 +117,7 @@ int RunOvhost(const std::string& prefix, const std::string& host, std::vector<st
   }
   Ended how = Ended::kExited;
   bool lost = false;
-  int status = AwaitWineProgram(session.paths(), pid, limit, &how, &lost);
+  int status = AwaitWineProgram(session.paths(), pid, limit, 10, &how, &lost);
   // The host is gone: nothing it writes comes after these words.
   const std::string said = FileBytes(errors);
   std::fputs(ErrorLines(said, false).c_str(), stderr);
@@ -186,7 +157,7 @@ int RunInSession(const std::string& prefix, double seconds, bool wine, const std
   Ended how = Ended::kExited;
   bool lost = false;
   // A year stands for no bound.
-  int status = wine ? AwaitWineProgram(session.paths(), pid, seconds > 0 ? seconds : 31536000, &how, &lost)
+  int status = wine ? AwaitWineProgram(session.paths(), pid, seconds > 0 ? seconds : 31536000, 10, &how, &lost)
                     : AwaitChild(pid, seconds, 10, &how);
   if (lost) {
     std::fprintf(stderr, "ovlaunch: %s\n", LostServerWords(session.paths(), command[0]).c_str());

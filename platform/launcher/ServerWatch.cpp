@@ -62,4 +62,37 @@ bool ServerWatch::Lost() {
   return noneSince_ >= 0 && now - noneSince_ >= kNoneSeconds;
 }
 
+int AwaitWineProgram(const SessionPaths& paths, pid_t pid, double seconds, double graceSeconds, Ended* how, bool* lost) {
+  *lost = false;
+  const double deadline = Now() + seconds;
+  ServerWatch watch(paths, pid);
+  for (;;) {
+    const double left = deadline - Now();
+    if (left <= 0) {
+      *how = Ended::kTimedOut;
+      return EndChild(pid, graceSeconds);
+    }
+    // A bound of at least a millisecond: none would wait without one.
+    const ChildEnd end = WaitChild(pid, std::max(0.001, std::min(left, watch.Due())));
+    if (end.how == Ended::kExited || end.how == Ended::kStopped) {
+      *how = end.how;
+      *lost = watch.Gone();
+      return end.how == Ended::kExited ? end.status : EndChild(pid, 2);
+    }
+    if (watch.Lost()) {
+      *lost = true;
+      *how = Ended::kExited;
+      return EndChild(pid, 2);
+    }
+  }
+}
+
+int RunWineProgram(const SessionPaths& paths, const std::vector<std::string>& argv, const SpawnOptions& options,
+                   double seconds, Ended* how, bool* lost, std::string* error) {
+  *how = Ended::kExited;
+  *lost = false;
+  const pid_t pid = Spawn(argv, options, error);
+  return pid == 0 ? 127 : AwaitWineProgram(paths, pid, seconds, 5, how, lost);
+}
+
 }  // namespace ov::launcher

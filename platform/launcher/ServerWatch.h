@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/launcher/ChildProcess.h"
+
 namespace ov::launcher {
 
 struct SessionPaths;
@@ -36,5 +38,14 @@ class ServerWatch {
   double started_, next_, lastFullLook_ = -1;
   double goneSince_ = -1, noneSince_ = -1;  // the first look that found the server gone, or none
 };
+
+// Waits for a Wine program of the session as AwaitChild does, and ends it (2 s of grace) when
+// it has lost its Wine server. *lost says whether its server had gone when it ended, whoever
+// ended it.
+int AwaitWineProgram(const SessionPaths& paths, pid_t pid, double seconds, double graceSeconds, Ended* how, bool* lost);
+// Runs a Wine program to its end within seconds, as AwaitWineProgram with 5 s of grace; 127
+// with why when it cannot be started.
+int RunWineProgram(const SessionPaths& paths, const std::vector<std::string>& argv, const SpawnOptions& options,
+                   double seconds, Ended* how, bool* lost, std::string* error);
 
 }  // namespace ov::launcher

@@ -13,6 +13,7 @@
 
 #include "platform/launcher/ChildProcess.h"
 #include "platform/launcher/ProcessTable.h"
+#include "platform/launcher/ServerWatch.h"
 #include "platform/launcher/SessionDisplay.h"
 #include "platform/launcher/SmallFiles.h"
 
@@ -223,52 +224,56 @@ bool WineSession::StartWine(double seconds, std::string* error) {
   if (how == Ended::kStopped) return false;
   // Wine's own background processes start with detached streams: none of them, which outlive
   // the run, holds a run's output pipe open.
-  const int status = RunBounded(NullStreams({wine_, "cmd", "/c", "exit"}, &quiet), quiet, seconds, &how, error);
-  if (how == Ended::kExited && status == 0) return true;
-  if (how == Ended::kTimedOut)
+  bool lost = false;
+  const int status = RunWineProgram(paths_, NullStreams({wine_, "cmd", "/c", "exit"}, &quiet), quiet, seconds, &how,
+                                    &lost, error);
+  if (how == Ended::kExited && status == 0 && !lost) return true;
+  if (lost)
+    *error = "Wine's server ended while Wine started";
+  else if (how == Ended::kTimedOut)
     *error = "Wine did not start within " + std::to_string(int(seconds)) + " s";
   else if (how == Ended::kExited && error->empty())
     *error = "Wine's start ended with status " + std::to_string(status);
   return false;
 }
 
-bool WineSession::PreparePrefix(bool first, std::string* error) {
-  const bool fresh = !Exists(paths_.stamp);
-  std::error_code ec;
+bool WineSession::StartWineOnceMore(double bound, bool fresh, std::string* error) {
+  if (StartWine(bound, error)) return true;
+  if (StopSignal() != 0) return false;
+  // What it waited on is ended, and tried once more: a server left mid-boot, or a prefix
+  // half made, is made anew.
+  Say(*error + ": ending what it started and trying once more");
+  // Wine's programs only: the display is this run's, kept, or taken anew when it has gone.
+  EndPrefixProcesses(false);
   if (fresh) {
-    if (!Exists(paths_.prefix + "/system.reg"))
-      Say("setting up Wine's prefix in " + paths_.prefix + " (once, about half a minute)");
-    WriteFileBytes(paths_.settingUp, "");
+    std::error_code ec;
+    fs::remove_all(paths_.prefix, ec);
+    fs::create_directories(paths_.prefix, ec);
   }
-  const double bound = fresh ? kMakePrefixSeconds : kStartWineSeconds;
-  if (!StartWine(bound, error)) {
-    if (StopSignal() != 0) return false;
-    // What it waited on is ended, and tried once more: a server left mid-boot, or a prefix
-    // half made, is made anew.
-    Say(*error + ": ending what it started and trying once more");
-    // Wine's programs only: the display is this run's, kept, or taken anew when it has gone.
-    EndPrefixProcesses(false);
-    if (fresh) {
-      fs::remove_all(paths_.prefix, ec);
-      fs::create_directories(paths_.prefix, ec);
-    }
-    error->clear();
-    if (usesDisplay_ && !TakeDisplay(error)) return false;
-    if (!StartWine(bound, error)) {
-      if (StopSignal() == 0) *error = "Wine's prefix in " + paths_.prefix + " could not be set up: " + *error;
-      return false;
-    }
-  }
-  if (!fresh) return true;
+  error->clear();
+  if (usesDisplay_ && !TakeDisplay(error)) return false;
+  if (StartWine(bound, error)) return true;
+  if (StopSignal() == 0) *error = "Wine's prefix in " + paths_.prefix + " could not be set up: " + *error;
+  return false;
+}
+
+bool WineSession::PreparePrefix(bool first, std::string* error) {
+  if (Exists(paths_.stamp)) return StartWineOnceMore(kStartWineSeconds, false, error);
+  if (!Exists(paths_.prefix + "/system.reg"))
+    Say("setting up Wine's prefix in " + paths_.prefix + " (once, about half a minute)");
+  WriteFileBytes(paths_.settingUp, "");
+  if (!StartWineOnceMore(kMakePrefixSeconds, true, error)) return false;
   // Windows not managed by a window manager (there is none): Wine otherwise waits two seconds
   // for one each time a window is hidden (measured).
   SpawnOptions quiet;
   Ended how = Ended::kExited;
-  const int status = RunBounded(NullStreams({wine_, "reg", "add", "HKCU\\Software\\Wine\\X11 Driver", "/v", "Managed",
-                                             "/t", "REG_SZ", "/d", "N", "/f"},
-                                            &quiet),
-                                quiet, kSettingSeconds, &how, error);
-  if (how != Ended::kExited || status != 0) {
+  bool lost = false;
+  const int status = RunWineProgram(paths_,
+                                    NullStreams({wine_, "reg", "add", "HKCU\\Software\\Wine\\X11 Driver", "/v",
+                                                 "Managed", "/t", "REG_SZ", "/d", "N", "/f"},
+                                                &quiet),
+                                    quiet, kSettingSeconds, &how, &lost, error);
+  if (how != Ended::kExited || status != 0 || lost) {
     if (StopSignal() == 0) *error = "Wine's prefix in " + paths_.prefix + " could not be set up (its registry)";
     return false;
   }
@@ -281,8 +286,9 @@ bool WineSession::PreparePrefix(bool first, std::string* error) {
     *error = "Wine's prefix in " + paths_.prefix + " could not be marked as set up (" + paths_.stamp + ")";
     return false;
   }
+  std::error_code ec;
   fs::remove(paths_.settingUp, ec);
-  return StartWine(kStartWineSeconds, error);
+  return StartWineOnceMore(kStartWineSeconds, false, error);
 }
 
 bool WineSession::WriteOutRegistry(std::string* error) {

@@ -76,6 +76,9 @@ class WineSession {
   bool TakeDisplay(std::string* error);
   bool PreparePrefix(bool first, std::string* error);
   bool StartWine(double seconds, std::string* error);
+  // StartWine, and when it fails, once more after ending what it started (a fresh prefix made
+  // anew meanwhile).
+  bool StartWineOnceMore(double bound, bool fresh, std::string* error);
   bool WriteOutRegistry(std::string* error);
   // Ends Wine's programs of the prefix, and the session's display too when withDisplay.
   void EndPrefixProcesses(bool withDisplay);
