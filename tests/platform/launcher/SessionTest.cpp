@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -63,6 +64,25 @@ bool GoneWithin(pid_t pid, double seconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return false;
+}
+
+// A child of parent that runs program; 0 when there is none within 5 s.
+pid_t ChildRunning(pid_t parent, const std::string& program) {
+  for (int tries = 0; tries < 500; ++tries) {
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+      const std::string name = entry.path().filename().string();
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      std::ifstream stat(entry.path() / "stat");
+      const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+      const std::size_t close = text.rfind(") ");
+      int ppid = 0;
+      char state = 0;
+      if (close == std::string::npos || std::sscanf(text.c_str() + close + 2, "%c %d", &state, &ppid) != 2) continue;
+      if (ppid == parent && ProcessProgram(std::stoi(name)) == program) return std::stoi(name);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return 0;
 }
 
 TEST(ChildProcess, AProgramEndsAtItsBoundOrWithItsOwnStatus) {
@@ -329,8 +349,11 @@ TEST_F(SessionFolder, TheDisplayEndsOnceTheSessionHasNoRun) {
   while (read(said[0], &c, 1) == 1 && c != '\n') number += c;
   close(said[0]);
   ASSERT_FALSE(number.empty()) << "the keeper told no display";
-  const std::string socket = "/tmp/.X11-unix/X" + number;
-  EXPECT_TRUE(fs::exists(socket)) << "no display " << number;
+  // The display's server: the keeper's child that runs Xvfb (the number's socket alone may
+  // be another display's once this one has ended).
+  const pid_t xvfb = ChildRunning(keeper, "Xvfb");
+  ASSERT_NE(xvfb, 0) << "no display " << number;
+  const std::string xvfbStart = ProcessStart(xvfb);
   std::ofstream(paths.display) << number << " " << keeper << " " << ProcessStart(keeper) << "\n";
   // The keeper looks every second and ends the display after two looks without a run.
   std::this_thread::sleep_for(std::chrono::milliseconds(2500));
@@ -343,7 +366,7 @@ TEST_F(SessionFolder, TheDisplayEndsOnceTheSessionHasNoRun) {
   fs::remove_all(paths.runs + "/" + std::to_string(getpid()));
   std::this_thread::sleep_for(std::chrono::milliseconds(3500));
   EXPECT_EQ(waitpid(keeper, &status, WNOHANG), 0) << "the display ended while the session's lock was held";
-  EXPECT_TRUE(fs::exists(socket)) << "the display ended while the session's lock was held";
+  EXPECT_TRUE(ProcessIs(xvfb, xvfbStart)) << "the display ended while the session's lock was held";
   close(lock);
   bool ended = false;
   for (int tries = 0; tries < 1000 && !ended; ++tries) {
@@ -352,8 +375,7 @@ TEST_F(SessionFolder, TheDisplayEndsOnceTheSessionHasNoRun) {
   }
   EXPECT_TRUE(ended) << "the display outlived its session by 10 s";
   if (!ended) kill(keeper, SIGKILL);
-  for (int tries = 0; tries < 500 && fs::exists(socket); ++tries) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_FALSE(fs::exists(socket)) << "Xvfb runs on after its keeper";
+  EXPECT_TRUE(GoneWithin(xvfb, 5)) << "Xvfb runs on after its keeper";
   EXPECT_FALSE(fs::exists(paths.display)) << "the record of an ended display was kept";
 }
 
@@ -373,12 +395,16 @@ TEST(GivenDisplay, ADisplayMustAnswerWithTheCallersCookie) {
   // whatever display an entry names; a client looks for its display's own.
   const std::string cookie = "0123456789abcdef0123456789abcdef";
   const std::string server = (folder / "server-auth").string(), client = (folder / "client-auth").string();
+  std::ofstream(server).close();
+  std::ofstream(client).close();
   ASSERT_EQ(system(("xauth -q -f '" + server + "' add :0 . " + cookie).c_str()), 0);
   int said[2];
   ASSERT_EQ(pipe(said), 0);
   const pid_t xvfb = fork();
   if (xvfb == 0) {
     close(said[0]);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 2);
     execlp("Xvfb", "Xvfb", "-displayfd", std::to_string(said[1]).c_str(), "-auth", server.c_str(), "-nolisten", "tcp",
            "-screen", "0", "64x64x24", static_cast<char*>(nullptr));
     _exit(127);
@@ -410,13 +436,18 @@ TEST(GivenDisplay, ADisplayMustAnswerWithTheCallersCookie) {
     EXPECT_EQ(why.substr(0, k.words.size()), k.words) << k.display << " " << k.xauthority;
     EXPECT_LT(Now() - start, 5) << k.display;
   }
-  // A server that takes the connection and never answers (held stopped) is given up on at the bound.
+  // A server that takes the connection and never answers (held stopped) is given up on at the
+  // bound (asked from a child of the test's own: without the bound it would wait for good).
   kill(xvfb, SIGSTOP);
-  std::string why;
-  const double start = Now();
-  EXPECT_FALSE(DisplayAnswers(":" + number, 1, &why));
-  EXPECT_EQ(why, "the display :" + number + " (DISPLAY) did not answer within 1 s");
-  EXPECT_LT(Now() - start, 5);
+  EXPECT_EQ(InChild([&] {
+              TakeSignals();
+              std::string why;
+              const double start = Now();
+              if (DisplayAnswers(":" + number, 1, &why)) return 1;
+              if (why != "the display :" + number + " (DISPLAY) did not answer within 1 s") return 2;
+              return Now() - start < 5 ? 0 : 3;
+            }),
+            0);
   unsetenv("XAUTHORITY");
   kill(xvfb, SIGKILL);
   kill(xvfb, SIGCONT);
