@@ -183,6 +183,9 @@ wait_for 60 none_of_the_prefix || fail "processes of the prefix were left after 
 keys() { cat "$1" 2>/dev/null | grep -c '^\['; }
 [ "$(keys "$prefix/system.reg")" -ge $(($(keys "$build_prefix/system.reg") * 9 / 10)) ] ||
   fail "the prefix made anew after a set-up killed late has a registry of $(keys "$prefix/system.reg") keys, the build's $(keys "$build_prefix/system.reg")"
+# The value the set-up writes last, just before the stamp.
+grep -A3 -F '[Software\\Wine\\X11 Driver]' "$prefix/user.reg" | grep -qxF '"Managed"="N"' ||
+  fail "the prefix made anew after a set-up killed late lacks the set-up's last value in its registry"
 info_works "the run in the prefix made anew after a set-up killed late"
 ! grep -q "making it anew" "$folder/info.log" || fail "the prefix made anew was made anew once more: $(cat "$folder/info.log")"
 copy_prefix
