@@ -285,16 +285,21 @@ wait_for 60 none_of_the_prefix || fail "processes of the prefix were left after 
 
 # A display of the user's own, started from a shell with the prefix exported, which takes only
 # the cookie of the user's Xauthority, and given to runs that are the session's first and last.
-for number in $(seq 990 -1 900); do
-  [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ] || break
-done
+# A number nobody holds, from the top: one another display takes meanwhile ends this Xvfb.
 cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
-: >"$folder/xauthority"
-xauth -q -f "$folder/xauthority" add ":$number" . "$cookie"
-WINEPREFIX="$prefix" Xvfb ":$number" -auth "$folder/xauthority" -nolisten tcp >/dev/null 2>&1 &
-user_display=$!
 listening() { display_listens $user_display "$number"; }
-wait_for 30 listening || fail "the user's own display :$number never started"
+up_or_ended() { listening || ended $user_display; }
+for number in $(seq 990 -1 900); do
+  [ ! -e "/tmp/.X11-unix/X$number" ] && [ ! -e "/tmp/.X$number-lock" ] || continue
+  : >"$folder/xauthority"
+  xauth -q -f "$folder/xauthority" add ":$number" . "$cookie"
+  WINEPREFIX="$prefix" Xvfb ":$number" -auth "$folder/xauthority" -nolisten tcp >/dev/null 2>&1 &
+  user_display=$!
+  wait_for 30 up_or_ended && listening && break
+  kill -KILL $user_display 2>/dev/null
+  wait $user_display
+done
+listening || fail "the user's own display never started"
 # (the instrument tells a display's own socket from others)
 ! display_listens $user_display $((number + 1)) && ! display_listens $$ "$number" ||
   fail "display_listens sees a display that is not there"
