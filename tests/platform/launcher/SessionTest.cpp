@@ -66,6 +66,16 @@ bool GoneWithin(pid_t pid, double seconds) {
   return false;
 }
 
+// The first line read from fd (a display's number as Xvfb and the keeper tell it), without its
+// line break; fd is closed.
+std::string LineFrom(int fd) {
+  std::string line;
+  char c = 0;
+  while (read(fd, &c, 1) == 1 && c != '\n') line += c;
+  close(fd);
+  return line;
+}
+
 // A child of parent that runs program; 0 when there is none within 5 s.
 pid_t ChildRunning(pid_t parent, const std::string& program) {
   for (int tries = 0; tries < 500; ++tries) {
@@ -344,10 +354,7 @@ TEST_F(SessionFolder, TheDisplayEndsOnceTheSessionHasNoRun) {
     _exit(KeepDisplay(paths.prefix));
   }
   close(said[1]);
-  std::string number;
-  char c = 0;
-  while (read(said[0], &c, 1) == 1 && c != '\n') number += c;
-  close(said[0]);
+  const std::string number = LineFrom(said[0]);
   ASSERT_FALSE(number.empty()) << "the keeper told no display";
   // The display's server: the keeper's child that runs Xvfb (the number's socket alone may
   // be another display's once this one has ended).
@@ -410,10 +417,7 @@ TEST(GivenDisplay, ADisplayMustAnswerWithTheCallersCookie) {
     _exit(127);
   }
   close(said[1]);
-  std::string number;
-  char c = 0;
-  while (read(said[0], &c, 1) == 1 && c != '\n') number += c;
-  close(said[0]);
+  const std::string number = LineFrom(said[0]);
   ASSERT_FALSE(number.empty()) << "Xvfb told no display";
   ASSERT_EQ(system(("xauth -q -f '" + client + "' add :" + number + " . " + cookie).c_str()), 0);
   const std::string free = FreeDisplay();
