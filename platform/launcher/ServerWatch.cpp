@@ -27,25 +27,40 @@ ServerWatch::ServerWatch(const SessionPaths& paths, pid_t program)
 
 double ServerWatch::Due() const { return std::max(0.0, next_ - Now()); }
 
-bool ServerWatch::Gone() const { return server_ != 0 && !ProcessIs(server_, serverStart_); }
+std::vector<pid_t> ServerWatch::Servers() const {
+  std::vector<pid_t> servers;
+  for (pid_t pid : WinePrograms(paths_))
+    if (ProcessProgram(pid).compare(0, 10, "wineserver") == 0) servers.push_back(pid);
+  return servers;
+}
+
+bool ServerWatch::Gone() const {
+  if (!connected_ || (server_ != 0 && ProcessIs(server_, serverStart_))) return false;
+  // The one found last may have been the short-lived process that starts a server, or a
+  // server that ended as the program started, while the program talked to the next.
+  return Servers().empty();
+}
 
 bool ServerWatch::Lost() {
   const double now = Now();
   if (now < next_) return false;
   next_ = now + (now - started_ < kStartSeconds ? kStartEvery : kEvery);
-  if (server_ != 0) {
-    if (ProcessIs(server_, serverStart_)) return false;
-    if (goneSince_ < 0) goneSince_ = now;
-    return now - goneSince_ >= kGoneSeconds;
+  const std::vector<unsigned long> pipes = ProcessPipes(program_);
+  // The server found last still holds one of the program's pipes: nothing more to look at.
+  if (server_ != 0 && ProcessIs(server_, serverStart_) && SharePipe(pipes, ProcessPipes(server_))) {
+    unheldSince_ = -1;
+    return false;
   }
-  // The processes of the system are read whole once a second; the program's pipes at each look.
-  if (servers_.empty() || now - lastFullLook_ >= kEvery) {
-    servers_.clear();
-    for (pid_t pid : WinePrograms(paths_))
-      if (ProcessProgram(pid).compare(0, 10, "wineserver") == 0) servers_.push_back(pid);
+  // Otherwise any server of the prefix that holds one: a program that starts as a server ends
+  // may be found first beside the server it leaves (or beside the short-lived process that
+  // starts a server) and then talk to the next. The processes of the system are read whole
+  // once a second, and at once when the server found last no longer holds one.
+  const bool lostOne = server_ != 0;
+  server_ = 0;
+  if (lostOne || servers_.empty() || now - lastFullLook_ >= kEvery) {
+    servers_ = Servers();
     lastFullLook_ = now;
   }
-  const std::vector<unsigned long> pipes = ProcessPipes(program_);
   bool any = false;
   for (pid_t server : servers_) {
     const std::string start = ProcessStart(server);
@@ -54,11 +69,15 @@ bool ServerWatch::Lost() {
     if (!pipes.empty() && SharePipe(pipes, ProcessPipes(server))) {
       server_ = server;
       serverStart_ = start;
-      break;
+      connected_ = true;
+      unheldSince_ = -1;
+      return false;
     }
   }
   if (any) noneSince_ = -1;
   else if (noneSince_ < 0) noneSince_ = now;
+  if (unheldSince_ < 0) unheldSince_ = now;
+  if (connected_) return now - unheldSince_ >= kGoneSeconds;
   return noneSince_ >= 0 && now - noneSince_ >= kNoneSeconds;
 }
 

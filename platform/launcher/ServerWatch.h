@@ -22,21 +22,27 @@ class ServerWatch {
 
   // Seconds until the next look is due (ten a second while the program starts, then one).
   double Due() const;
-  // Looks when a look is due: whether the program has lost its server. It has when the server
-  // it was found to talk to has been seen gone for 2 s (a program that notices ends by itself
-  // first), or when no server of the prefix has been seen for 5 s.
+  // Looks when a look is due: whether the program has lost its server. It has once no server
+  // of the prefix has held one of its pipes for 2 s since one did (a program that notices ends
+  // by itself first), or, when none ever did, once no server of the prefix has run for 5 s.
   bool Lost();
-  // Whether the server the program was found to talk to has gone.
+  // At the program's end: whether it had lost its server. It was found to talk to one, the one
+  // found last has gone, and no server of the prefix runs any longer.
   bool Gone() const;
 
  private:
+  std::vector<pid_t> Servers() const;  // the prefix's servers now
+
   const SessionPaths& paths_;
   pid_t program_;
-  pid_t server_ = 0;  // the server found to hold one of the program's pipes
+  pid_t server_ = 0;  // the server found last to hold one of the program's pipes
   std::string serverStart_;
+  bool connected_ = false;  // a server was ever found to hold one
   std::vector<pid_t> servers_;  // the prefix's servers at the last full look
   double started_, next_, lastFullLook_ = -1;
-  double goneSince_ = -1, noneSince_ = -1;  // the first look that found the server gone, or none
+  // The first look of those in a row that found no server holding one of the program's pipes,
+  // and the first that found no server of the prefix running.
+  double unheldSince_ = -1, noneSince_ = -1;
 };
 
 // Waits for a Wine program of the session as AwaitChild does, and ends it (2 s of grace) when

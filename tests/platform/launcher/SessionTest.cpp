@@ -280,11 +280,14 @@ TEST_F(SessionFolder, AProgramHasLostItsServerOnceTheServerHoldingItsPipeHasGone
   const SessionPaths paths = Paths();
   const std::string prefix = "WINEPREFIX=" + paths.prefix;
   // The program and its server share a pipe, as a Wine program and Wine's server do; another
-  // server of the prefix, which holds none of the program's pipes, runs beside them.
+  // server of the prefix, which holds none of the program's pipes, runs beside them, and a
+  // next one, which holds the pipe too (as a server the program moves to when the first ends
+  // as the program starts, or the short-lived process that starts a server).
   int shared[2];
   ASSERT_EQ(pipe(shared), 0);
   const pid_t program = StandIn("ovhost.exe", {}, shared[0]);
   const pid_t server = StandIn("wineserver64", {prefix}, shared[1]);
+  const pid_t next = StandIn("wineserver", {prefix}, shared[1]);
   close(shared[0]);
   close(shared[1]);
   const pid_t other = StandIn("wineserver64", {prefix});
@@ -301,6 +304,9 @@ TEST_F(SessionFolder, AProgramHasLostItsServerOnceTheServerHoldingItsPipeHasGone
   kill(other, SIGKILL);
   EXPECT_FALSE(lostWithin(1.5)) << "lost when a server it does not talk to ended";
   kill(server, SIGKILL);
+  EXPECT_FALSE(lostWithin(3)) << "lost when it still had a server that holds its pipe";
+  EXPECT_FALSE(watch.Gone());
+  kill(next, SIGKILL);
   const double killed = Now();
   EXPECT_TRUE(lostWithin(5)) << "not lost 5 s after its server ended";
   EXPECT_GE(Now() - killed, 1.9) << "lost before a program that notices could end by itself";
@@ -316,6 +322,31 @@ TEST_F(SessionFolder, AProgramHasLostItsServerOnceTheServerHoldingItsPipeHasGone
   EXPECT_TRUE(lost);
   EXPECT_GE(Now() - looked, 4.9);
   EXPECT_FALSE(alone.Gone());
+}
+
+// The verdict at a program's end: it had lost its server only when none of the prefix runs any
+// longer. The server found last may be the short-lived process that starts a server, gone as
+// the program went on with the server it started.
+TEST_F(SessionFolder, AProgramThatEndedHadLostItsServerOnlyWhenNoServerOfThePrefixRuns) {
+  const SessionPaths paths = Paths();
+  const std::string prefix = "WINEPREFIX=" + paths.prefix;
+  int shared[2];
+  ASSERT_EQ(pipe(shared), 0);
+  const pid_t program = StandIn("ovhost.exe", {}, shared[0]);
+  const pid_t starter = StandIn("wineserver", {prefix}, shared[1]);
+  close(shared[0]);
+  close(shared[1]);
+  const pid_t server = StandIn("wineserver64", {prefix});
+  ServerWatch watch(paths, program);
+  EXPECT_FALSE(watch.Lost());
+  EXPECT_FALSE(watch.Gone()) << "gone while the server found runs";
+  kill(starter, SIGKILL);
+  kill(program, SIGKILL);
+  for (int tries = 0; tries < 500 && ProcessIs(starter, ProcessStart(starter)); ++tries) usleep(10000);
+  EXPECT_FALSE(watch.Gone()) << "gone at its end while a server of the prefix still runs";
+  kill(server, SIGKILL);
+  for (int tries = 0; tries < 500 && ProcessIs(server, ProcessStart(server)); ++tries) usleep(10000);
+  EXPECT_TRUE(watch.Gone()) << "not gone at its end once no server of the prefix runs";
 }
 
 TEST_F(SessionFolder, RunsThatAreGoneAreForgottenAndLiveOnesKept) {
