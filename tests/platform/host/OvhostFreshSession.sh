@@ -448,7 +448,8 @@ dialog find "Orvanta 2 Open Options" || fail "the long run never showed its dial
 dialog press "Orvanta 2 Save Options" || fail "the short run's dialog could not be answered"
 wait_for 60 ended $short || kill $short
 wait $short || fail "the short run ended with status $?"
-[ -n "$shown" ] && ! ended "$shown" || fail "the short run's end ended the session's desktop"
+[ -n "$shown" ] && ! ended "$shown" ||
+  fail "the short run's end ended the session's desktop (shown: $(echo $shown); now: $(echo $(desktop)))"
 ! ended $long || fail "the short run's end ended the long run"
 dialog press "Orvanta 2 Open Options" || fail "the long run's dialog could not be answered after the short run ended"
 wait_for 60 ended $long || kill $long

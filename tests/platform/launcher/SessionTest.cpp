@@ -394,7 +394,26 @@ TEST_F(SessionFolder, TheDisplayEndsOnceTheSessionHasNoRun) {
   const std::string xvfbStart = ProcessStart(xvfb);
   std::ofstream(paths.display) << number << " " << keeper << " " << ProcessStart(keeper) << "\n";
   // The keeper looks every second and ends the display after two looks without a run.
-  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  // Meanwhile the display answers each of six askers that connect and leave at once: the
+  // last of a server's clients to leave may make it start anew, refusing whoever connects
+  // then, and a run's first look at the display it was given is such a client.
+  std::vector<pid_t> askers;
+  for (int i = 0; i < 6; ++i) {
+    const pid_t asker = fork();
+    if (asker == 0) {
+      int refused = 0;
+      std::string why;
+      for (const double until = Now() + 5; Now() < until;) refused += DisplayAnswers(":" + number, 5, &why) ? 0 : 1;
+      _exit(std::min(refused, 100));
+    }
+    askers.push_back(asker);
+  }
+  for (pid_t asker : askers) {
+    int refused = -1;
+    EXPECT_EQ(waitpid(asker, &refused, 0), asker);
+    EXPECT_TRUE(WIFEXITED(refused) && WEXITSTATUS(refused) == 0)
+        << "the display refused an asker " << (WIFEXITED(refused) ? WEXITSTATUS(refused) : -1) << " times";
+  }
   int status = 0;
   EXPECT_EQ(waitpid(keeper, &status, WNOHANG), 0) << "the display ended while its session had a run";
   // The last run leaves while another process holds the session's lock (a run joining, which
