@@ -437,9 +437,14 @@ dialog() { "$tree/build/tools/bin/ovlaunch" run "$prefix" --timeout 120 --wine -
 DISPLAY=":$number" "$tree/run.sh" ovhost --attended --dialogs save "$plugin" "$image" "$folder/short.vxl" \
   >"$folder/short.log" 2>&1 &
 short=$!
-short_desktop() { [ -n "$(processes_with "OVHOST_REPORT=Z:$session/runs/$short/report" 'explorer\.exe /desktop')" ]; }
+# The desktop the short run's host started, once it is also seen as the session's: a look at
+# the session's desktops just after the run's was first seen has found none (3 of 7 loaded
+# runs), with the one desktop there when looked at again.
+short_desktop() {
+  shown=$(processes_with "OVHOST_REPORT=Z:$session/runs/$short/report" 'explorer\.exe /desktop' | cut -d' ' -f1)
+  [ -n "$shown" ] && [ "$shown" = "$(desktop)" ]
+}
 wait_for 60 short_desktop || fail "the desktop was not started by the short run's host (the test sees nothing then)"
-shown=$(desktop)
 dialog find "Orvanta 2 Save Options" || fail "the short run never showed its dialog"
 DISPLAY=":$number" "$tree/run.sh" ovhost --attended --dialogs open "$plugin" "$vxl" "$folder/long-window.png" --dialog \
   >"$folder/long-window.log" 2>&1 &

@@ -193,6 +193,17 @@ class SessionFolder : public ::testing::Test {
     started_.push_back(pid);
     return pid;
   }
+  // A program (ovhost.exe) and stand-ins for servers of the prefix named servers, which share a
+  // pipe with it as a Wine program and Wine's server do: the program first, then the servers.
+  std::vector<pid_t> ProgramAndServers(const std::vector<std::string>& servers) {
+    int shared[2];
+    EXPECT_EQ(pipe(shared), 0);
+    std::vector<pid_t> pids = {StandIn("ovhost.exe", {}, shared[0])};
+    for (const std::string& server : servers) pids.push_back(StandIn(server, {"WINEPREFIX=" + Paths().prefix}, shared[1]));
+    close(shared[0]);
+    close(shared[1]);
+    return pids;
+  }
   fs::path root_;
   std::vector<pid_t> started_;
 };
@@ -283,13 +294,8 @@ TEST_F(SessionFolder, AProgramHasLostItsServerOnceTheServerHoldingItsPipeHasGone
   // server of the prefix, which holds none of the program's pipes, runs beside them, and a
   // next one, which holds the pipe too (as a server the program moves to when the first ends
   // as the program starts, or the short-lived process that starts a server).
-  int shared[2];
-  ASSERT_EQ(pipe(shared), 0);
-  const pid_t program = StandIn("ovhost.exe", {}, shared[0]);
-  const pid_t server = StandIn("wineserver64", {prefix}, shared[1]);
-  const pid_t next = StandIn("wineserver", {prefix}, shared[1]);
-  close(shared[0]);
-  close(shared[1]);
+  const std::vector<pid_t> pids = ProgramAndServers({"wineserver64", "wineserver"});
+  const pid_t program = pids[0], server = pids[1], next = pids[2];
   const pid_t other = StandIn("wineserver64", {prefix});
   ServerWatch watch(paths, program);
   auto lostWithin = [&](double seconds) {
@@ -330,12 +336,8 @@ TEST_F(SessionFolder, AProgramHasLostItsServerOnceTheServerHoldingItsPipeHasGone
 TEST_F(SessionFolder, AProgramThatEndedHadLostItsServerOnlyWhenNoServerOfThePrefixRuns) {
   const SessionPaths paths = Paths();
   const std::string prefix = "WINEPREFIX=" + paths.prefix;
-  int shared[2];
-  ASSERT_EQ(pipe(shared), 0);
-  const pid_t program = StandIn("ovhost.exe", {}, shared[0]);
-  const pid_t starter = StandIn("wineserver", {prefix}, shared[1]);
-  close(shared[0]);
-  close(shared[1]);
+  const std::vector<pid_t> pids = ProgramAndServers({"wineserver"});
+  const pid_t program = pids[0], starter = pids[1];
   const pid_t server = StandIn("wineserver64", {prefix});
   ServerWatch watch(paths, program);
   EXPECT_FALSE(watch.Lost());
