@@ -396,11 +396,11 @@ TEST_F(SessionFolder, TheDisplayEndsOnceTheSessionHasNoRun) {
   const std::string xvfbStart = ProcessStart(xvfb);
   std::ofstream(paths.display) << number << " " << keeper << " " << ProcessStart(keeper) << "\n";
   // The keeper looks every second and ends the display after two looks without a run.
-  // Meanwhile the display answers each of six askers that connect and leave at once: the
+  // Meanwhile the display answers each of twelve askers that connect and leave at once: the
   // last of a server's clients to leave may make it start anew, refusing whoever connects
   // then, and a run's first look at the display it was given is such a client.
   std::vector<pid_t> askers;
-  for (int i = 0; i < 6; ++i) {
+  for (int i = 0; i < 12; ++i) {
     const pid_t asker = fork();
     if (asker == 0) {
       int refused = 0;
