@@ -5,33 +5,45 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 #include "platform/launcher/ChildProcess.h"
+#include "platform/launcher/GivenDisplay.h"
 #include "platform/launcher/NameRecords.h"
 #include "platform/launcher/RunReport.h"
+#include "platform/launcher/ServerWatch.h"
+#include "platform/launcher/SmallFiles.h"
 #include "platform/launcher/WineSession.h"
 
 namespace ov::launcher {
 
 namespace {
 
-std::string FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-bool WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), std::streamsize(bytes.size()));
-  return bool(out.flush());
-}
+// A display that answers does so at once; this bounds one that takes the connection and says
+// nothing (held stopped).
+constexpr double kDisplayAnswerSeconds = 10;
 
 bool DisplaySet() {
   const char* display = std::getenv("DISPLAY");
   return display != nullptr && *display != '\0';
+}
+
+// Joins the session: the display the caller gave, when there is one, must answer; without one
+// the run takes the session's. False, with words said after the program's name (who), when
+// the run cannot go on.
+bool JoinSession(WineSession* session, const char* who) {
+  std::string error;
+  const bool given = DisplaySet();
+  if ((!given || DisplayAnswers(std::getenv("DISPLAY"), kDisplayAnswerSeconds, &error)) && session->Join(!given, &error))
+    return true;
+  if (!error.empty()) std::fprintf(stderr, "%s: %s\n", who, error.c_str());
+  return false;
+}
+
+// The words for a program whose server ended under it.
+std::string LostServerWords(const SessionPaths& paths, const std::string& program) {
+  return "Wine's server of the session (" + paths.session + ") ended while " + program +
+         " ran, which cannot go on without it";
 }
 
 // The lines of the host's error stream that are the host's and the plug-ins' own, or
@@ -84,16 +96,12 @@ int RunOvhost(const std::string& prefix, const std::string& host, std::vector<st
     arguments.insert(arguments.begin(), "--unattended");
   }
   WineSession session(prefix);
-  std::string error;
-  if (!session.Join(!DisplaySet(), &error)) {
-    if (!error.empty()) std::fprintf(stderr, "ovhost: %s\n", error.c_str());
-    return StopSignal() != 0 ? StoppedStatus() : 1;
-  }
+  if (!JoinSession(&session, "ovhost")) return StopSignal() != 0 ? StoppedStatus() : 1;
   // The host's files lie in this run's folder of the session, under names in ASCII that
   // every locale keeps.
   const std::string& folder = session.paths().run;
   const std::string report = folder + "/report", errors = folder + "/errors", names = folder + "/names";
-  if (!WriteBytes(report, "") || !WriteBytes(names, NameFolderRecords(arguments))) {
+  if (!WriteFileBytes(report, "") || !WriteFileBytes(names, NameFolderRecords(arguments))) {
     std::fprintf(stderr, "ovhost: cannot write the run's files in %s\n", folder.c_str());
     return 1;
   }
@@ -105,6 +113,7 @@ int RunOvhost(const std::string& prefix, const std::string& host, std::vector<st
   options.environment = {"OVHOST_REPORT=Z:" + report, "OVHOST_NAMES=Z:" + names};
   std::vector<std::string> argv = {session.wine(), host};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
+  std::string error;
   const pid_t pid = Spawn(argv, options, &error);
   if (errorFd >= 0) close(errorFd);
   if (pid == 0) {
@@ -112,11 +121,14 @@ int RunOvhost(const std::string& prefix, const std::string& host, std::vector<st
     return 1;
   }
   Ended how = Ended::kExited;
-  int status = AwaitChild(pid, limit, 10, &how);
+  bool lost = false;
+  int status = AwaitWineProgram(session.paths(), pid, limit, 10, &how, &lost);
   // The host is gone: nothing it writes comes after these words.
   const std::string said = FileBytes(errors);
   std::fputs(ErrorLines(said, false).c_str(), stderr);
   const RunReport done = ReadRunReport(FileBytes(report));
+  lost = lost && !done.finished;
+  if (lost) std::fprintf(stderr, "ovhost: %s\n", LostServerWords(session.paths(), "the host").c_str());
   if (how == Ended::kTimedOut) {
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%g", limit);
@@ -129,6 +141,7 @@ int RunOvhost(const std::string& prefix, const std::string& host, std::vector<st
     std::fprintf(stderr, "%s\n", CutShortWords(done, status).c_str());
     if (status == 0) status = 1;
   }
+  if (lost) status = 1;
   if (!done.finished) RemoveTemporaries(done, session.paths().prefix);
   if (how == Ended::kStopped) status = StoppedStatus();
   session.Leave();
@@ -137,20 +150,24 @@ int RunOvhost(const std::string& prefix, const std::string& host, std::vector<st
 
 int RunInSession(const std::string& prefix, double seconds, bool wine, const std::vector<std::string>& command) {
   WineSession session(prefix);
-  std::string error;
-  if (!session.Join(!DisplaySet(), &error)) {
-    if (!error.empty()) std::fprintf(stderr, "ovlaunch: %s\n", error.c_str());
-    return StopSignal() != 0 ? StoppedStatus() : 1;
-  }
+  if (!JoinSession(&session, "ovlaunch")) return StopSignal() != 0 ? StoppedStatus() : 1;
   std::vector<std::string> argv = command;
   if (wine) argv.insert(argv.begin(), session.wine());
+  std::string error;
   const pid_t pid = Spawn(argv, SpawnOptions{}, &error);
   if (pid == 0) {
     std::fprintf(stderr, "ovlaunch: %s\n", error.c_str());
     return 127;
   }
   Ended how = Ended::kExited;
-  int status = AwaitChild(pid, seconds, 10, &how);
+  bool lost = false;
+  // A year stands for no bound.
+  int status = wine ? AwaitWineProgram(session.paths(), pid, seconds > 0 ? seconds : 31536000, 10, &how, &lost)
+                    : AwaitChild(pid, seconds, 10, &how);
+  if (lost) {
+    std::fprintf(stderr, "ovlaunch: %s\n", LostServerWords(session.paths(), command[0]).c_str());
+    status = 1;
+  }
   if (how == Ended::kTimedOut) {
     std::fprintf(stderr, "ovlaunch: %s was stopped after %g s\n", command[0].c_str(), seconds);
     status = 124;

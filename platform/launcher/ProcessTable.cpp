@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 namespace ov::launcher {
@@ -21,25 +23,54 @@ std::string ProcFile(const std::string& path) {
   return bytes;
 }
 
-}  // namespace
-
-std::string ProcessStart(pid_t pid) {
+// The fields of a process's stat from the 3rd (its state) on; empty when there is none. The
+// program's name before them, in parentheses, may hold spaces and parentheses: they begin
+// after the last ") ".
+std::string StatFields(pid_t pid) {
   const std::string stat = ProcFile("/proc/" + std::to_string(pid) + "/stat");
-  // The program's name, in parentheses, may hold spaces and parentheses: the fields after it
-  // begin after the last ") ".
   const std::size_t close = stat.rfind(") ");
-  if (close == std::string::npos) return "";
-  std::size_t at = close + 2;
-  for (int field = 3; field < 22; ++field) {
-    at = stat.find(' ', at);
+  return close == std::string::npos ? "" : stat.substr(close + 2);
+}
+
+// Field number field (3 or more) of those; empty when there is none.
+std::string Field(const std::string& fields, int field) {
+  std::size_t at = 0;
+  for (int f = 3; f < field; ++f) {
+    at = fields.find(' ', at);
     if (at == std::string::npos) return "";
     ++at;
   }
-  const std::size_t end = stat.find_first_of(" \n", at);
-  return stat.substr(at, end == std::string::npos ? std::string::npos : end - at);
+  const std::size_t end = fields.find_first_of(" \n", at);
+  return fields.substr(at, end == std::string::npos ? std::string::npos : end - at);
 }
 
-bool ProcessIs(pid_t pid, const std::string& start) { return !start.empty() && ProcessStart(pid) == start; }
+}  // namespace
+
+std::string ProcessStart(pid_t pid) { return Field(StatFields(pid), 22); }
+
+bool ProcessIs(pid_t pid, const std::string& start) {
+  const std::string fields = StatFields(pid);
+  const std::string state = Field(fields, 3);
+  return !start.empty() && Field(fields, 22) == start && state != "Z" && state != "X";
+}
+
+std::vector<unsigned long> ProcessPipes(pid_t pid) {
+  std::vector<unsigned long> pipes;
+  const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
+  DIR* fds = opendir(folder.c_str());
+  if (fds == nullptr) return pipes;
+  while (const dirent* e = readdir(fds)) {
+    char target[64];
+    const ssize_t n = readlink((folder + "/" + e->d_name).c_str(), target, sizeof target - 1);
+    if (n <= 0) continue;
+    target[n] = '\0';
+    unsigned long inode = 0;
+    if (std::sscanf(target, "pipe:[%lu]", &inode) == 1) pipes.push_back(inode);
+  }
+  closedir(fds);
+  std::sort(pipes.begin(), pipes.end());
+  return pipes;
+}
 
 std::string ProcessProgram(pid_t pid) {
   char target[4096];

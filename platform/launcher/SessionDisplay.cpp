@@ -55,6 +55,10 @@ bool ReadDisplayRecord(const SessionPaths& paths, DisplayRecord* record) {
   return true;
 }
 
+bool RecordedDisplay(const SessionPaths& paths, DisplayRecord* record) {
+  return ReadDisplayRecord(paths, record) && ProcessIs(record->keeper, record->start);
+}
+
 bool StartSessionDisplay(const SessionPaths& paths, std::string* number, pid_t* keeper, std::string* error) {
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) {
@@ -95,8 +99,10 @@ int KeepDisplay(const std::string& prefix) {
   options.input = options.output = options.error = SpawnOptions::kNull;
   options.passFd = report[1];
   std::string error;
+  // Never reset: a server whose last client leaves starts anew, and refuses whoever connects
+  // meanwhile (measured: about one connection in 170 while clients come and go).
   const pid_t xvfb = Spawn({"Xvfb", "-displayfd", std::to_string(report[1]), "-screen", "0", "1280x1024x24",
-                            "-nolisten", "tcp"},
+                            "-nolisten", "tcp", "-noreset"},
                            options, &error);
   close(report[1]);
   if (xvfb == 0) return 1;

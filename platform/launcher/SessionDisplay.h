@@ -22,6 +22,9 @@ struct DisplayRecord {
 };
 // False when there is no record, or it names no display and keeper.
 bool ReadDisplayRecord(const SessionPaths& paths, DisplayRecord* record);
+// The display the record names, when its keeper still runs: the keeper's start time tells it
+// from a later process given the same number, so a record without one names no display.
+bool RecordedDisplay(const SessionPaths& paths, DisplayRecord* record);
 
 // Starts a keeper and its display; the display's number and the keeper's process. False with
 // why when the display did not report its number within 30 s (the keeper is then ended), or

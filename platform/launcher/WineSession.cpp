@@ -8,11 +8,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/imagefile/FileNames.h"
 #include "platform/launcher/ChildProcess.h"
 #include "platform/launcher/ProcessTable.h"
+#include "platform/launcher/ServerWatch.h"
 #include "platform/launcher/SessionDisplay.h"
 #include "platform/launcher/SmallFiles.h"
 
@@ -45,6 +47,16 @@ std::vector<std::string> NullStreams(const std::vector<std::string>& argv, Spawn
   return argv;
 }
 
+// Whether a registry file as Wine writes it holds a value line in a key: "[key] <time>", the
+// key's lines below it up to the next key.
+bool RegistryHolds(const std::string& file, const std::string& key, const std::string& value) {
+  const std::size_t at = file.find("\n[" + key + "] ");
+  if (at == std::string::npos) return false;
+  const std::size_t end = file.find("\n[", at + 1);
+  const std::size_t found = file.find("\n" + value + "\n", at);
+  return found != std::string::npos && (end == std::string::npos || found < end);
+}
+
 }  // namespace
 
 SessionPaths::SessionPaths(const std::string& prefixPath)
@@ -60,12 +72,18 @@ SessionPaths::SessionPaths(const std::string& prefixPath)
 
 std::string DisplayMark(const SessionPaths& paths) { return "OVLAUNCH_DISPLAY_OF=" + paths.session; }
 
+std::vector<pid_t> WinePrograms(const SessionPaths& paths) {
+  std::vector<pid_t> found;
+  for (pid_t pid : ProcessesWithEnvironment("WINEPREFIX=" + paths.prefix))
+    if (ProcessProgram(pid).compare(0, 4, "wine") == 0) found.push_back(pid);
+  return found;
+}
+
 std::vector<pid_t> PrefixProcesses(const SessionPaths& paths) {
+  // A display is the session's only by the keeper's mark: a user's own, started from a shell
+  // that has the prefix in its environment, may be the one this very run was given.
   std::vector<pid_t> found = ProcessesWithEnvironment(DisplayMark(paths));
-  for (pid_t pid : ProcessesWithEnvironment("WINEPREFIX=" + paths.prefix)) {
-    const std::string program = ProcessProgram(pid);
-    if (program.compare(0, 4, "wine") == 0 || program == "Xvfb") found.push_back(pid);
-  }
+  for (pid_t pid : WinePrograms(paths)) found.push_back(pid);
   return found;
 }
 
@@ -86,13 +104,20 @@ bool OtherRuns(const SessionPaths& paths, pid_t self, bool removeGone) {
   return others;
 }
 
-bool WineSession::Lock(double seconds, bool stoppable) {
+bool WineSession::Lock(double seconds, bool stoppable, std::string* error) {
+  error->clear();
   if (lock_ < 0) lock_ = open(paths_.lock.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
-  if (lock_ < 0) return false;
+  if (lock_ < 0) {
+    *error = "the Wine session's lock " + paths_.lock + " cannot be opened: " + std::strerror(errno);
+    return false;
+  }
   const double start = Now();
   bool told = false;
   while (flock(lock_, LOCK_EX | LOCK_NB) != 0) {
-    if (errno != EWOULDBLOCK && errno != EINTR) return false;
+    if (errno != EWOULDBLOCK && errno != EINTR) {
+      *error = "the Wine session's lock " + paths_.lock + " cannot be taken: " + std::strerror(errno);
+      return false;
+    }
     if ((stoppable && StopSignal() != 0) || Now() - start >= seconds) return false;
     if (!told && Now() - start >= 2) {
       Say("waiting for the Wine session, which another run is setting up or leaving (" + paths_.lock + ")");
@@ -108,9 +133,9 @@ void WineSession::Unlock() {
   lock_ = -1;
 }
 
-void WineSession::EndPrefixProcesses() {
+void WineSession::EndPrefixProcesses(bool withDisplay) {
   for (int round = 0; round < 250; ++round) {  // 5 s at most
-    const std::vector<pid_t> left = PrefixProcesses(paths_);
+    const std::vector<pid_t> left = withDisplay ? PrefixProcesses(paths_) : WinePrograms(paths_);
     if (left.empty()) return;
     for (pid_t pid : left) kill(pid, SIGKILL);
     WaitForSignal(20);
@@ -122,8 +147,8 @@ bool WineSession::Join(bool useDisplay, std::string* error) {
   if (joined_) return true;
   std::error_code ec;
   for (const std::string& folder : {paths_.prefix, paths_.runs, paths_.tmp}) fs::create_directories(folder, ec);
-  if (!Lock(kLockSeconds, true)) {
-    if (StopSignal() == 0)
+  if (!Lock(kLockSeconds, true, error)) {
+    if (StopSignal() == 0 && error->empty())
       *error = "the Wine session stayed locked for " + std::to_string(int(kLockSeconds / 60)) + " minutes (" +
                paths_.lock + ")";
     return false;
@@ -143,9 +168,20 @@ bool WineSession::Join(bool useDisplay, std::string* error) {
   }
   if (first) {
     // What a session whose runs were killed left: a server mid-boot would hang this one.
-    EndPrefixProcesses();
+    EndPrefixProcesses(true);
     fs::remove(paths_.display, ec);
+    // A prefix without the stamp of a finished set-up is made anew before the display is
+    // taken: nothing of the prefix runs now, and nothing this run starts is ended for it.
+    if (!Exists(paths_.stamp) && !fs::is_empty(paths_.prefix, ec)) {
+      Say("Wine's prefix in " + paths_.prefix +
+          (Exists(paths_.settingUp) ? " was not set up to the end (its set-up was stopped): making it anew"
+                                    : " was made without the mark of a finished set-up (by an earlier version of this "
+                                      "tree): making it anew"));
+      fs::remove_all(paths_.prefix, ec);
+      fs::create_directories(paths_.prefix, ec);
+    }
   }
+  usesDisplay_ = useDisplay;
   const bool ready = (!useDisplay || TakeDisplay(error)) && ((!first && Exists(paths_.stamp)) || PreparePrefix(first, error));
   Unlock();
   return ready;
@@ -153,7 +189,7 @@ bool WineSession::Join(bool useDisplay, std::string* error) {
 
 bool WineSession::TakeDisplay(std::string* error) {
   DisplayRecord recorded;
-  if (ReadDisplayRecord(paths_, &recorded) && ProcessIs(recorded.keeper, recorded.start)) {
+  if (RecordedDisplay(paths_, &recorded)) {
     setenv("DISPLAY", (":" + recorded.number).c_str(), 1);
     return true;
   }
@@ -182,65 +218,88 @@ bool WineSession::StartWine(double seconds, std::string* error) {
   if (how == Ended::kStopped) return false;
   // Wine's own background processes start with detached streams: none of them, which outlive
   // the run, holds a run's output pipe open.
-  const int status = RunBounded(NullStreams({wine_, "cmd", "/c", "exit"}, &quiet), quiet, seconds, &how, error);
-  if (how == Ended::kExited && status == 0) return true;
-  if (how == Ended::kTimedOut)
+  bool lost = false;
+  const int status = RunWineProgram(paths_, NullStreams({wine_, "cmd", "/c", "exit"}, &quiet), quiet, seconds, &how,
+                                    &lost, error);
+  if (how == Ended::kExited && status == 0 && !lost) return true;
+  if (lost)
+    *error = "Wine's server ended while Wine started";
+  else if (how == Ended::kTimedOut)
     *error = "Wine did not start within " + std::to_string(int(seconds)) + " s";
   else if (how == Ended::kExited && error->empty())
     *error = "Wine's start ended with status " + std::to_string(status);
   return false;
 }
 
-bool WineSession::PreparePrefix(bool first, std::string* error) {
-  const bool fresh = !Exists(paths_.stamp);
-  std::error_code ec;
+bool WineSession::StartWineOnceMore(double bound, bool fresh, std::string* error) {
+  if (StartWine(bound, error)) return true;
+  if (StopSignal() != 0) return false;
+  // What it waited on is ended, and tried once more: a server left mid-boot, or a prefix
+  // half made, is made anew.
+  Say(*error + ": ending what it started and trying once more");
+  // Wine's programs only: the display is this run's, kept, or taken anew when it has gone.
+  EndPrefixProcesses(false);
   if (fresh) {
-    if (first && Exists(paths_.prefix + "/system.reg")) {
-      Say("Wine's prefix in " + paths_.prefix +
-          (Exists(paths_.settingUp) ? " was not set up to the end (its set-up was stopped): making it anew"
-                                    : " was made without the mark of a finished set-up (by an earlier version of this "
-                                      "tree): making it anew"));
-      EndPrefixProcesses();
-      fs::remove_all(paths_.prefix, ec);
-      fs::create_directories(paths_.prefix, ec);
-    }
-    if (!Exists(paths_.prefix + "/system.reg"))
-      Say("setting up Wine's prefix in " + paths_.prefix + " (once, about half a minute)");
-    WriteFileBytes(paths_.settingUp, "");
+    std::error_code ec;
+    fs::remove_all(paths_.prefix, ec);
+    fs::create_directories(paths_.prefix, ec);
   }
-  const double bound = fresh ? kMakePrefixSeconds : kStartWineSeconds;
-  if (!StartWine(bound, error)) {
-    if (StopSignal() != 0) return false;
-    // What it waited on is ended, and tried once more: a server left mid-boot, or a prefix
-    // half made, is made anew.
-    Say(*error + ": ending what it started and trying once more");
-    EndPrefixProcesses();
-    if (fresh) {
-      fs::remove_all(paths_.prefix, ec);
-      fs::create_directories(paths_.prefix, ec);
-    }
-    error->clear();
-    if (!StartWine(bound, error)) {
-      if (StopSignal() == 0) *error = "Wine's prefix in " + paths_.prefix + " could not be set up: " + *error;
-      return false;
-    }
-  }
-  if (!fresh) return true;
+  error->clear();
+  if (usesDisplay_ && !TakeDisplay(error)) return false;
+  if (StartWine(bound, error)) return true;
+  if (StopSignal() == 0) *error = "Wine's prefix in " + paths_.prefix + " could not be set up: " + *error;
+  return false;
+}
+
+bool WineSession::PreparePrefix(bool first, std::string* error) {
+  if (Exists(paths_.stamp)) return StartWineOnceMore(kStartWineSeconds, false, error);
+  if (!Exists(paths_.prefix + "/system.reg"))
+    Say("setting up Wine's prefix in " + paths_.prefix + " (once, about half a minute)");
+  WriteFileBytes(paths_.settingUp, "");
+  if (!StartWineOnceMore(kMakePrefixSeconds, true, error)) return false;
   // Windows not managed by a window manager (there is none): Wine otherwise waits two seconds
   // for one each time a window is hidden (measured).
   SpawnOptions quiet;
   Ended how = Ended::kExited;
-  const int status = RunBounded(NullStreams({wine_, "reg", "add", "HKCU\\Software\\Wine\\X11 Driver", "/v", "Managed",
-                                             "/t", "REG_SZ", "/d", "N", "/f"},
-                                            &quiet),
-                                quiet, kSettingSeconds, &how, error);
-  if (how != Ended::kExited || status != 0) {
+  bool lost = false;
+  const int status = RunWineProgram(paths_,
+                                    NullStreams({wine_, "reg", "add", "HKCU\\Software\\Wine\\X11 Driver", "/v",
+                                                 "Managed", "/t", "REG_SZ", "/d", "N", "/f"},
+                                                &quiet),
+                                    quiet, kSettingSeconds, &how, &lost, error);
+  if (how != Ended::kExited || status != 0 || lost) {
     if (StopSignal() == 0) *error = "Wine's prefix in " + paths_.prefix + " could not be set up (its registry)";
     return false;
   }
-  WriteFileBytes(paths_.stamp, "");
+  // A run beside this one may have Wine's programs running: only the session's first run
+  // ends Wine to write the registry out, and stamps the prefix. Without the stamp the next
+  // session makes it anew.
+  if (!first) return true;
+  if (!WriteOutRegistry(error)) return false;
+  if (!WriteFileBytes(paths_.stamp, "")) {
+    *error = "Wine's prefix in " + paths_.prefix + " could not be marked as set up (" + paths_.stamp + ")";
+    return false;
+  }
+  std::error_code ec;
   fs::remove(paths_.settingUp, ec);
-  return true;
+  return StartWineOnceMore(kStartWineSeconds, false, error);
+}
+
+bool WineSession::WriteOutRegistry(std::string* error) {
+  // Wine's server keeps the registry in memory and writes it out when it ends (or half a
+  // minute after a change): ended now, with its programs, it writes all of it. The key the
+  // set-up wrote last, found in the file, shows that what the set-up made is on disk.
+  SpawnOptions quiet;
+  Ended how = Ended::kExited;
+  RunBounded(NullStreams({"wineserver", "-k"}, &quiet), quiet, 10, &how, error);
+  if (how != Ended::kStopped) RunBounded(NullStreams({"wineserver", "-w"}, &quiet), quiet, 10, &how, error);
+  if (how == Ended::kStopped) return false;
+  const bool whole = RegistryHolds(FileBytes(paths_.prefix + "/user.reg"), "Software\\\\Wine\\\\X11 Driver",
+                                   "\"Managed\"=\"N\"") &&
+                     !FileBytes(paths_.prefix + "/system.reg").empty() && !FileBytes(paths_.prefix + "/userdef.reg").empty();
+  if (!whole)
+    *error = "Wine's prefix in " + paths_.prefix + " could not be set up (Wine's server did not write its registry out)";
+  return whole;
 }
 
 void WineSession::Leave() {
@@ -250,7 +309,8 @@ void WineSession::Leave() {
   // Stopped, the run does not wait long: a run that holds the lock is in the session and
   // ends it when it leaves.
   const bool stopped = StopSignal() != 0;
-  if (!Lock(stopped ? 2 : 60, false)) {
+  std::string error;
+  if (!Lock(stopped ? 2 : 60, false, &error)) {
     fs::remove_all(paths_.run, ec);
     Unlock();
     return;
@@ -259,9 +319,8 @@ void WineSession::Leave() {
   if (!OtherRuns(paths_, getpid())) {
     SpawnOptions quiet;
     Ended how = Ended::kExited;
-    std::string error;
     RunBounded(NullStreams({"wineserver", "-k"}, &quiet), quiet, 10, &how, &error, false);
-    EndPrefixProcesses();
+    EndPrefixProcesses(true);
     fs::remove(paths_.display, ec);
   }
   Unlock();

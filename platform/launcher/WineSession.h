@@ -15,8 +15,12 @@
 // killed run leaves can outlive it for long: the server, started persistent for a few
 // seconds only, ends that long after its last program; the display's keeper ends the display
 // once no run of the session is left; and a run that finds itself the session's first ends
-// whatever of the prefix still runs before it starts anything. A prefix counts as set up only
-// once its set-up has finished (the stamp ov-prefix-set-up in it is written last).
+// whatever of the session still runs before it starts anything. The session ends only what it
+// can tell is its own: Wine's programs of the prefix and the display its keeper marks, never
+// another program, nor a display that only has the prefix in its environment. A prefix counts
+// as set up only once its set-up has finished whole (the stamp ov-prefix-set-up in it is
+// written last, once Wine's server has written the registry out); the session's first run
+// makes anew a prefix without the stamp that holds anything, before it takes the display.
 #pragma once
 
 #include <sys/types.h>
@@ -33,8 +37,10 @@ struct SessionPaths {
   std::string settingUp;  // in the session: a set-up of the prefix was started
 };
 
-// The processes of the session's prefix found running: Wine's (WINEPREFIX in their
-// environment, a wine program), and the session's display and its keeper.
+// Wine's programs of the session's prefix found running: a wine program (its server, its
+// loader) with WINEPREFIX in its environment.
+std::vector<pid_t> WinePrograms(const SessionPaths& paths);
+// Those and the session's display and its keeper, which carry the keeper's mark.
 std::vector<pid_t> PrefixProcesses(const SessionPaths& paths);
 
 // Whether a run other than the one of process self is in the session. With the session's
@@ -64,17 +70,24 @@ class WineSession {
   const std::string& wine() const { return wine_; }
 
  private:
-  bool Lock(double seconds, bool stoppable);
+  // False with why in *error (empty when it timed out or the run was stopped).
+  bool Lock(double seconds, bool stoppable, std::string* error);
   void Unlock();
   bool TakeDisplay(std::string* error);
   bool PreparePrefix(bool first, std::string* error);
   bool StartWine(double seconds, std::string* error);
-  void EndPrefixProcesses();
+  // StartWine, and when it fails, once more after ending what it started (a fresh prefix made
+  // anew meanwhile).
+  bool StartWineOnceMore(double bound, bool fresh, std::string* error);
+  bool WriteOutRegistry(std::string* error);
+  // Ends Wine's programs of the prefix, and the session's display too when withDisplay.
+  void EndPrefixProcesses(bool withDisplay);
 
   SessionPaths paths_;
   std::string wine_ = "wine";
   int lock_ = -1;
   bool joined_ = false;
+  bool usesDisplay_ = false;  // the run has the session's display
 };
 
 }  // namespace ov::launcher

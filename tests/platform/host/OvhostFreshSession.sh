@@ -16,7 +16,18 @@
 #   after it: within 30 s no process of the prefix runs (Wine's server, its services, the
 #   display);
 # - a prefix whose set-up was stopped, and one an older tree made without the mark of a
-#   finished set-up, are made anew, each with its own words;
+#   finished set-up, are made anew, each with its own words, and the run that makes one anew
+#   has a display that is its keeper's and up;
+# - a prefix whose set-up was killed late (its registry never written out) is made anew, and
+#   a KILL to Wine's server as soon as the prefix is stamped as set up leaves its registry
+#   whole;
+# - a start of Wine that fails (ended under the session's first run) is tried once more, and
+#   the run keeps its display;
+# - a display of the user's own, started with the prefix exported, needing a cookie and given
+#   to runs that are the session's first and last, stays up; runs given it without the
+#   cookie, held stopped or once nobody holds it fail with words within seconds;
+# - a run whose Wine server is ended under its host (held stopped, so that it cannot end by
+#   itself) ends within 15 s with words;
 # - a display that ends before it starts fails the run with words within seconds, and leaves
 #   nothing running;
 # - a host that does not end on the TERM of its time limit (held stopped) is killed 10 s on,
@@ -47,8 +58,10 @@ session="$tree/build/win64/wine-session"  # where Wine's server keeps its folder
 # shellcheck source=support/WaitFor.sh
 source "$(dirname "${BASH_SOURCE[0]}")/support/WaitFor.sh"
 # The processes of the scratch prefix: those with it in their environment (Wine's, and the
-# session's display with its keeper), each with its command line.
-prefix_processes() { processes_with "WINEPREFIX=$prefix"; }
+# session's display with its keeper), each with its command line; the user's own display of a
+# row below left out.
+user_display=none
+prefix_processes() { processes_with "WINEPREFIX=$prefix" | grep -v "^$user_display "; }
 end_prefix_processes() { local pid; for pid in $(prefix_processes | cut -d' ' -f1); do kill -KILL "$pid"; done; }
 none_of_the_prefix() { [ -z "$(prefix_processes)" ]; }
 # Whether a process of the prefix runs whose command line holds a text.
@@ -59,6 +72,7 @@ leave_nothing() {
   WINEPREFIX="$prefix" TMPDIR="$session/tmp" timeout 60 wineserver -k 2>/dev/null
   read -r number pid _ 2>/dev/null <"$session/display" && kill "$pid" 2>/dev/null
   end_prefix_processes
+  [ "$user_display" = none ] || kill -KILL "$user_display" 2>/dev/null
   rm -rf "$prefix"
 }
 trap leave_nothing EXIT
@@ -67,11 +81,18 @@ mkdir -p "$tree/build/win64"
 ln -s "$run" "$tree/run.sh"
 ln -s "$(dirname "$ovhost")" "$tree/build/win64/plugins"
 ln -s "$(dirname "$run")/build/tools" "$tree/build/tools"
-# Linked, not copied (hundreds of megabytes): Wine replaces a registry file by renaming a new
-# one over it and leaves the rest of an up-to-date prefix as it is.
-cp -al "$build_prefix" "$prefix"
-# without the files the test programs running in the build's prefix have made there
-rm -f "$prefix"/drive_c/windows/temp/ov-run.*
+# The build's prefix, linked, not copied (hundreds of megabytes): Wine leaves the files of an
+# up-to-date prefix as they are, but its registry files, which it writes in place when they
+# have more than one link, are copied. Without the files the test programs running in the
+# build's prefix have made there.
+copy_prefix() {
+  local file
+  rm -rf "$prefix"
+  cp -al "$build_prefix" "$prefix"
+  for file in "$build_prefix"/*.reg; do cp --remove-destination "$file" "$prefix/"; done
+  rm -f "$prefix"/drive_c/windows/temp/ov-run.*
+}
+copy_prefix
 failed=0
 fail() {
   echo "FAIL: $*"
@@ -80,6 +101,37 @@ fail() {
 png_whole() { [ -f "$1" ] && [ "$(tail -c 8 "$1" | head -c 4)" = "IEND" ]; }
 # The session's set-up step running under the run of process pid.
 setting_up() { pgrep -P "$1" -f 'cmd /c exit' >/dev/null; }
+# A run held in the session once it is in: ovlaunch's own program, which notes the display it
+# was given in held-display. Its words in the file named.
+held_run() {  # log
+  rm -f "$folder/held-display"
+  "$tree/build/tools/bin/ovlaunch" run "$prefix" -- sh -c 'printf %s "$DISPLAY" >"$0"; exec sleep 600' \
+    "$folder/held-display" >"$1" 2>&1 &
+  holder=$!
+  holding() { pgrep -x -P $holder sleep >/dev/null; }
+  wait_for 120 holding
+}
+end_held_run() {
+  kill -TERM $holder
+  wait $holder
+}
+# Whether process pid listens on the socket of X display number (by its path, or its abstract
+# twin).
+display_listens() {  # pid, number
+  local inode
+  for inode in $(awk -v p="/tmp/.X11-unix/X$2" '$8 == p || $8 == "@" p { print $7 }' /proc/net/unix); do
+    ls -l "/proc/$1/fd" 2>/dev/null | grep -q "socket:\[$inode\]" && return 0
+  done
+  return 1
+}
+# Whether display (":N") is the session's and up: the record names it and a keeper that runs
+# with the session's mark, whose Xvfb listens on it.
+session_display_is() {  # display
+  local number keeper xvfb
+  read -r number keeper _ 2>/dev/null <"$session/display" || return 1
+  [ "$1" = ":$number" ] && ! ended "$keeper" && grep -qzxF "OVLAUNCH_DISPLAY_OF=$session" "/proc/$keeper/environ" || return 1
+  xvfb=$(pgrep -x -P "$keeper" Xvfb) && display_listens "$xvfb" "$number"
+}
 info_works() {  # what it is, [seconds it may take]
   timeout -k 10 "${2:-120}" "$tree/run.sh" ovhost info "$plugin" >"$folder/info.log" 2>&1 &&
     grep -q "kind '8BIF'" "$folder/info.log" || { cat "$folder/info.log"; fail "$1 did not work${2:+ within $2 s}"; }
@@ -95,17 +147,48 @@ cat "$folder/first.log"
 info_works "the run after the first run of a prefix was interrupted while Wine made it"
 grep -q "was not set up to the end (its set-up was stopped): making it anew" "$folder/info.log" ||
   fail "the run after a stopped set-up did not say so: $(cat "$folder/info.log")"
-# A prefix an older tree made: set up, without the mark.
-rm -rf "$prefix"
-cp -al "$build_prefix" "$prefix"
-rm -f "$prefix"/drive_c/windows/temp/ov-run.* "$prefix/ov-prefix-set-up"
-info_works "the run in a prefix an older tree made"
+# A prefix an older tree made: set up, without the mark. The run that makes it anew is held
+# once it is in: its display is its keeper's and up.
+copy_prefix
+rm -f "$prefix/ov-prefix-set-up"
+held_run "$folder/info.log" || fail "the run in a prefix an older tree made never started its program"
 grep -q "was made without the mark of a finished set-up (by an earlier version of this tree): making it anew" \
   "$folder/info.log" && ! grep -q "was stopped" "$folder/info.log" ||
   fail "the run in a prefix an older tree made said: $(cat "$folder/info.log")"
-rm -rf "$prefix"
-cp -al "$build_prefix" "$prefix"
-rm -f "$prefix"/drive_c/windows/temp/ov-run.*
+session_display_is "$(cat "$folder/held-display")" ||
+  fail "the run that made the prefix anew has the display '$(cat "$folder/held-display")', which is not its keeper's and up"
+end_held_run
+
+# A set-up killed late: Wine made the prefix, but its server, killed by the next run, never
+# wrote the registry out. The next run makes it anew; a KILL to Wine's server as soon as the
+# prefix is stamped, which may fail that run, does not take the registry with it.
+rm -f "$prefix"/*.reg "$prefix/ov-prefix-set-up"
+: >"$session/prefix-being-set-up"
+"$tree/run.sh" ovhost info "$plugin" >"$folder/late.log" 2>&1 &
+late=$!
+servers=""
+stamped() {
+  [ -e "$prefix/ov-prefix-set-up" ] && return 0
+  servers=$(processes_with "WINEPREFIX=$prefix" wineserver | cut -d' ' -f1)
+  return 1
+}
+wait_for 120 stamped || fail "the run after a set-up killed late never stamped the prefix"
+for pid in $servers $(processes_with "WINEPREFIX=$prefix" wineserver | cut -d' ' -f1); do kill -KILL "$pid"; done
+wait_for 120 ended $late || kill -KILL $late
+wait $late
+cat "$folder/late.log"
+grep -q "was not set up to the end (its set-up was stopped): making it anew" "$folder/late.log" ||
+  fail "the run after a set-up killed late did not make it anew"
+wait_for 60 none_of_the_prefix || fail "processes of the prefix were left after the run after a late kill: $(prefix_processes)"
+keys() { cat "$1" 2>/dev/null | grep -c '^\['; }
+[ "$(keys "$prefix/system.reg")" -ge $(($(keys "$build_prefix/system.reg") * 9 / 10)) ] ||
+  fail "the prefix made anew after a set-up killed late has a registry of $(keys "$prefix/system.reg") keys, the build's $(keys "$build_prefix/system.reg")"
+# The value the set-up writes last, just before the stamp.
+grep -A3 -F '[Software\\Wine\\X11 Driver]' "$prefix/user.reg" | grep -qxF '"Managed"="N"' ||
+  fail "the prefix made anew after a set-up killed late lacks the set-up's last value in its registry"
+info_works "the run in the prefix made anew after a set-up killed late"
+! grep -q "making it anew" "$folder/info.log" || fail "the prefix made anew was made anew once more: $(cat "$folder/info.log")"
+copy_prefix
 
 for signal in INT TERM HUP; do
   "$tree/run.sh" ovhost info "$plugin" >"$folder/first.log" 2>&1 &
@@ -170,14 +253,113 @@ cat "$folder/first.log"
   fail "a run whose display ended before it started ended with status $status and said: $(cat "$folder/first.log")"
 wait_for 10 none_of_the_prefix || fail "a run whose display did not start left: $(prefix_processes)"
 
+# A start of Wine that fails once: a stand-in for Wine's server whose first call, the session's
+# first run's, ends the Wine start under it once it runs. The run tries once more and works,
+# with the display it took.
+mkdir -p "$folder/failing-start"
+cat >"$folder/failing-start/wineserver" <<FAILING
+#!/bin/bash
+if mkdir "$folder/failing-start/once" 2>/dev/null; then
+  (
+    for _ in \$(seq 1 1500); do
+      for pid in \$(pgrep -f 'cmd /c exit'); do
+        if grep -qzxF "WINEPREFIX=$prefix" /proc/\$pid/environ 2>/dev/null; then kill -KILL \$pid; exit; fi
+      done
+      sleep 0.02
+    done
+  ) </dev/null >/dev/null 2>&1 &
+fi
+exec "$(command -v wineserver)" "\$@"
+FAILING
+chmod +x "$folder/failing-start/wineserver"
+PATH="$folder/failing-start:$PATH" held_run "$folder/retry.log" || fail "the run whose Wine start failed never started its program"
+cat "$folder/retry.log"
+grep -q "ending what it started and trying once more" "$folder/retry.log" ||
+  fail "the run whose Wine start was ended did not try once more (the stand-in never ended it?)"
+session_display_is "$(cat "$folder/held-display")" ||
+  fail "the run that started Wine once more has the display '$(cat "$folder/held-display")', which is not its keeper's and up"
+[ "$(processes_with "OVLAUNCH_DISPLAY_OF=$session" 'keep-display' | wc -l)" -eq 1 ] ||
+  fail "the session has other displays than its one: $(processes_with "OVLAUNCH_DISPLAY_OF=$session")"
+end_held_run
+wait_for 60 none_of_the_prefix || fail "processes of the prefix were left after the run that started Wine twice: $(prefix_processes)"
+
+# A display of the user's own, started from a shell with the prefix exported, which takes only
+# the cookie of the user's Xauthority, and given to runs that are the session's first and last.
+# A number nobody holds, from the top: one another display takes meanwhile ends this Xvfb.
+cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
+listening() { display_listens $user_display "$number"; }
+up_or_ended() { listening || ended $user_display; }
+for number in $(seq 990 -1 900); do
+  [ ! -e "/tmp/.X11-unix/X$number" ] && [ ! -e "/tmp/.X$number-lock" ] || continue
+  : >"$folder/xauthority"
+  xauth -q -f "$folder/xauthority" add ":$number" . "$cookie"
+  WINEPREFIX="$prefix" Xvfb ":$number" -auth "$folder/xauthority" -nolisten tcp >/dev/null 2>&1 &
+  user_display=$!
+  wait_for 30 up_or_ended && listening && break
+  kill -KILL $user_display 2>/dev/null
+  wait $user_display
+done
+listening || fail "the user's own display never started"
+# (the instrument tells a display's own socket from others)
+! display_listens $user_display $((number + 1)) && ! display_listens $$ "$number" ||
+  fail "display_listens sees a display that is not there"
+given() {  # log, XAUTHORITY
+  local started=$EPOCHREALTIME
+  DISPLAY=":$number" XAUTHORITY=$2 timeout -k 5 60 "$tree/run.sh" ovhost about "$plugin" >"$folder/$1" 2>&1
+  status=$?
+  took=$(((${EPOCHREALTIME/./} - ${started/./}) / 1000))
+  cat "$folder/$1"
+}
+given user-display.log "$folder/xauthority"
+[ $status -eq 0 ] && grep -q 'dialog ""' "$folder/user-display.log" ||
+  fail "a run given the user's own display with its cookie ended with status $status"
+wait_for 10 none_of_the_prefix || fail "processes of the prefix were left after the run on the user's display: $(prefix_processes)"
+! ended $user_display && listening && [ -e "/tmp/.X$number-lock" ] ||
+  fail "the session's first and last run ended the user's own display, given to it"
+refused() {  # what, words
+  [ $status -eq 1 ] && grep -qF "ovhost: the display :$number (DISPLAY) $2" "$folder/refused.log" && [ $took -lt 15000 ] ||
+    fail "a run given $1 ended with status $status after $took ms"
+  ! grep -q 'dialog' "$folder/refused.log" || fail "a run given $1 showed its dialog"
+}
+given refused.log "$folder/no-such-xauthority"
+refused "the user's display without its cookie" "does not answer: no X server holds it, or it refused this user"
+kill -STOP $user_display
+given refused.log "$folder/xauthority"
+kill -CONT $user_display
+refused "the user's display held stopped" "did not answer within 10 s"
+kill -TERM $user_display
+wait $user_display
+user_display=none
+given refused.log "$folder/xauthority"
+refused "a display nobody holds" "does not answer: no X server holds it, or it refused this user"
+wait_for 10 none_of_the_prefix || fail "processes of the prefix were left after the runs refused their display: $(prefix_processes)"
+
+# A run whose Wine server is ended under its host, in a session another run holds: the host,
+# held stopped while it writes its picture, cannot end by itself.
+held_run "$folder/holder.log" || fail "the session's holder never started its program"
+mkdir -p "$folder/serverless"
+"$tree/run.sh" ovhost open "$plugin" "$vxl" "$folder/serverless/out.png" --percent 800 --speed turbo \
+  >"$folder/serverless.log" 2>&1 &
+serverless=$!
+wait_for 120 host_writing "$folder/serverless" && hold_run_host "$session" $serverless ||
+  fail "the run whose server is to be ended never started writing"
+for pid in $(processes_with "WINEPREFIX=$prefix" wineserver | cut -d' ' -f1); do kill -TERM "$pid"; done
+wait_for 15 ended $serverless || fail "a run whose Wine server was ended still runs 15 s on"
+ended $serverless || kill -KILL $serverless
+status=0
+wait $serverless || status=$?
+cat "$folder/serverless.log"
+[ $status -eq 1 ] && grep -qF "ovhost: Wine's server of the session ($session) ended while the host ran" "$folder/serverless.log" ||
+  fail "a run whose Wine server was ended ended with status $status"
+end_held_run
+wait_for 60 none_of_the_prefix || fail "processes of the prefix were left after the run whose server was ended: $(prefix_processes)"
+
 # A host that does not end on the TERM of its time limit: held stopped, it is killed 10 s on.
 cp "$vxl" "$folder/limited.png"
 OVHOST_TIMEOUT=3 "$tree/run.sh" ovhost open "$plugin" "$vxl" "$folder/limited.png" --percent 800 --speed turbo \
   >"$folder/limited.log" 2>&1 &
 limited=$!
-wait_for 60 has_run_host "$session" "$limited" || fail "the run with a time limit never started its host"
-held=$(run_hosts "$session" "$limited")
-[ -z "$held" ] || kill -STOP $held
+wait_for 60 hold_run_host "$session" "$limited" || fail "the run with a time limit never started its host"
 wait_for 30 ended $limited || fail "the run with a time limit of 3 s, its host held, still runs 30 s on"
 ended $limited || kill -KILL -- -$limited
 status=0
@@ -255,9 +437,14 @@ dialog() { "$tree/build/tools/bin/ovlaunch" run "$prefix" --timeout 120 --wine -
 DISPLAY=":$number" "$tree/run.sh" ovhost --attended --dialogs save "$plugin" "$image" "$folder/short.vxl" \
   >"$folder/short.log" 2>&1 &
 short=$!
-short_desktop() { [ -n "$(processes_with "OVHOST_REPORT=Z:$session/runs/$short/report" 'explorer\.exe /desktop')" ]; }
+# The desktop the short run's host started, once it is also seen as the session's: a look at
+# the session's desktops just after the run's was first seen has found none (3 of 7 loaded
+# runs), with the one desktop there when looked at again.
+short_desktop() {
+  shown=$(processes_with "OVHOST_REPORT=Z:$session/runs/$short/report" 'explorer\.exe /desktop' | cut -d' ' -f1)
+  [ -n "$shown" ] && [ "$shown" = "$(desktop)" ]
+}
 wait_for 60 short_desktop || fail "the desktop was not started by the short run's host (the test sees nothing then)"
-shown=$(desktop)
 dialog find "Orvanta 2 Save Options" || fail "the short run never showed its dialog"
 DISPLAY=":$number" "$tree/run.sh" ovhost --attended --dialogs open "$plugin" "$vxl" "$folder/long-window.png" --dialog \
   >"$folder/long-window.log" 2>&1 &
@@ -266,7 +453,8 @@ dialog find "Orvanta 2 Open Options" || fail "the long run never showed its dial
 dialog press "Orvanta 2 Save Options" || fail "the short run's dialog could not be answered"
 wait_for 60 ended $short || kill $short
 wait $short || fail "the short run ended with status $?"
-[ -n "$shown" ] && ! ended "$shown" || fail "the short run's end ended the session's desktop"
+[ -n "$shown" ] && ! ended "$shown" ||
+  fail "the short run's end ended the session's desktop (shown: $(echo $shown); now: $(echo $(desktop)))"
 ! ended $long || fail "the short run's end ended the long run"
 dialog press "Orvanta 2 Open Options" || fail "the long run's dialog could not be answered after the short run ended"
 wait_for 60 ended $long || kill $long

@@ -19,6 +19,8 @@
 # - a TERM to a run's process group, while its host works and while it writes its picture,
 #   ends the run within 5 s, leaves no host process of the run, the file it would have
 #   replaced as it was and no temporary file;
+# - ./ovhost reached through a link (and a link to that link) from another folder runs, from
+#   a third folder, as it does in the tree;
 # - no run keeps a file in its TMPDIR, and none says anything of the shell's own.
 # Every wait is for a state, bounded in time.
 # Usage: OvhostSideBySide.sh <run.sh> <format plug-in> <image.png> <scratch folder>
@@ -180,6 +182,16 @@ done
 # The files of the run killed outright do not outlast the next run (here, the one after it).
 "$run" ovhost info "$plugin" >/dev/null || fail "the run after the killed ones ended with status $?"
 [ ! -e "$session/runs/$outright" ] || fail "the files of a killed run outlasted the next run: $(ls -A "$session/runs/$outright")"
+
+# ./ovhost through links from another folder, run from a third.
+mkdir -p "$folder/bin" "$folder/elsewhere"
+ln -s "$tree/ovhost" "$folder/bin/ovhost"
+ln -s "$folder/bin/ovhost" "$folder/bin/ovhost-again"
+for link in ovhost ovhost-again; do
+  (cd "$folder/elsewhere" && "../bin/$link" info "$plugin") >"$folder/linked.log" 2>&1 ||
+    fail "./ovhost through the link bin/$link ended with status $?: $(cat "$folder/linked.log")"
+  grep -q "kind '8BIF'" "$folder/linked.log" || fail "./ovhost through the link bin/$link said: $(cat "$folder/linked.log")"
+done
 
 # Nothing in any caller's TMPDIR, and nothing of the shell's own said.
 leftovers=$(find "$folder/тмп" "$folder/other-tmp" "$folder/q\"*." "$folder/line"$'\n'"break" -mindepth 1)

@@ -4,6 +4,7 @@
 // the prefix's drives; and its last words name the outputs the report says were put in place.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -123,6 +124,20 @@ TEST(ProcessTable, AProcessIsToldByItsStartTime) {
   EXPECT_FALSE(ProcessIs(getpid(), field + "1"));
   EXPECT_FALSE(ProcessIs(getpid(), ""));
   EXPECT_EQ(ProcessStart(999999999), "");
+  // A child that has ended but is not yet waited for is still in the table, as a zombie: it
+  // no longer runs.
+  const pid_t ended = fork();
+  if (ended == 0) _exit(0);
+  std::string zombie;
+  for (int tries = 0; tries < 500 && zombie.find(") Z ") == std::string::npos; ++tries) {
+    std::ifstream child("/proc/" + std::to_string(ended) + "/stat");
+    zombie.assign(std::istreambuf_iterator<char>(child), std::istreambuf_iterator<char>());
+    if (zombie.find(") Z ") == std::string::npos) usleep(10000);
+  }
+  ASSERT_NE(zombie.find(") Z "), std::string::npos) << "the child never ended";
+  EXPECT_NE(ProcessStart(ended), "");
+  EXPECT_FALSE(ProcessIs(ended, ProcessStart(ended))) << "a process that has ended counted as running";
+  waitpid(ended, nullptr, 0);
 }
 
 }  // namespace

@@ -1,21 +1,34 @@
 // The launcher's processes and its session's bookkeeping, without Wine: a program is ended at
 // its bound and when the launcher is told to stop, and dies with the launcher unless it is to
-// outlive it; runs that are gone are forgotten; the session's display ends once the session
-// has no run. Each case that changes the launcher's signals runs in a child process of its own.
+// outlive it; runs that are gone are forgotten; the session's processes are Wine's programs of
+// its prefix and its marked display, nothing else; a display is the session's only while its
+// recorded keeper runs, and ends once the session has no run and its lock is free; a lock that
+// cannot be opened is told at once; a display given to a run must answer, its Xauthority
+// cookie counted; a program whose Wine server has gone is told. Stand-ins for Wine's programs
+// and Xvfb are copies of sleep under their names. Each case that changes the launcher's
+// signals runs in a child process of its own.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/launcher/ChildProcess.h"
+#include "platform/launcher/GivenDisplay.h"
 #include "platform/launcher/ProcessTable.h"
+#include "platform/launcher/ServerWatch.h"
 #include "platform/launcher/SessionDisplay.h"
 #include "platform/launcher/WineSession.h"
 #include "tests/support/ScratchFiles.h"
@@ -51,6 +64,35 @@ bool GoneWithin(pid_t pid, double seconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return false;
+}
+
+// The first line read from fd (a display's number as Xvfb and the keeper tell it), without its
+// line break; fd is closed.
+std::string LineFrom(int fd) {
+  std::string line;
+  char c = 0;
+  while (read(fd, &c, 1) == 1 && c != '\n') line += c;
+  close(fd);
+  return line;
+}
+
+// A child of parent that runs program; 0 when there is none within 5 s.
+pid_t ChildRunning(pid_t parent, const std::string& program) {
+  for (int tries = 0; tries < 500; ++tries) {
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+      const std::string name = entry.path().filename().string();
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      std::ifstream stat(entry.path() / "stat");
+      const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+      const std::size_t close = text.rfind(") ");
+      int ppid = 0;
+      char state = 0;
+      if (close == std::string::npos || std::sscanf(text.c_str() + close + 2, "%c %d", &state, &ppid) != 2) continue;
+      if (ppid == parent && ProcessProgram(std::stoi(name)) == program) return std::stoi(name);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return 0;
 }
 
 TEST(ChildProcess, AProgramEndsAtItsBoundOrWithItsOwnStatus) {
@@ -119,14 +161,195 @@ class SessionFolder : public ::testing::Test {
     root_ = fs::canonical(testing::ScratchFolder("ov-session"));
     fs::create_directories(root_ / "wine-session/runs");
   }
-  void TearDown() override { fs::remove_all(root_); }
+  void TearDown() override {
+    for (pid_t pid : started_) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    fs::remove_all(root_);
+  }
   SessionPaths Paths() const { return SessionPaths((root_ / "wineprefix").string()); }
   void MarkRun(pid_t pid, const std::string& start) const {
     fs::create_directories(root_ / "wine-session/runs" / std::to_string(pid));
     std::ofstream(root_ / "wine-session/runs" / std::to_string(pid) / "start") << start << "\n";
   }
+  // A process that runs the program under a name of its own (a copy of sleep: the system's
+  // process table names a process by its program's file), with environment entries of its
+  // own and a descriptor it keeps (passFd). Ended with the test.
+  pid_t StandIn(const std::string& name, const std::vector<std::string>& environment, int passFd = -1) {
+    const fs::path program = root_ / "bin" / name;
+    if (!fs::exists(program)) {
+      fs::create_directories(program.parent_path());
+      fs::copy_file(fs::exists("/usr/bin/sleep") ? "/usr/bin/sleep" : "/bin/sleep", program);
+    }
+    SpawnOptions options;
+    options.environment = environment;
+    options.passFd = passFd;
+    std::string error;
+    const pid_t pid = Spawn({program.string(), "600"}, options, &error);
+    EXPECT_NE(pid, 0) << error;
+    // Running its program (not yet this test's copy of itself before its exec).
+    for (int tries = 0; tries < 500 && ProcessProgram(pid) != name; ++tries) usleep(10000);
+    started_.push_back(pid);
+    return pid;
+  }
+  // A program (ovhost.exe) and stand-ins for servers of the prefix named servers, which share a
+  // pipe with it as a Wine program and Wine's server do: the program first, then the servers.
+  std::vector<pid_t> ProgramAndServers(const std::vector<std::string>& servers) {
+    int shared[2];
+    EXPECT_EQ(pipe(shared), 0);
+    std::vector<pid_t> pids = {StandIn("ovhost.exe", {}, shared[0])};
+    for (const std::string& server : servers) pids.push_back(StandIn(server, {"WINEPREFIX=" + Paths().prefix}, shared[1]));
+    close(shared[0]);
+    close(shared[1]);
+    return pids;
+  }
   fs::path root_;
+  std::vector<pid_t> started_;
 };
+
+std::vector<pid_t> Sorted(std::vector<pid_t> pids) {
+  std::sort(pids.begin(), pids.end());
+  return pids;
+}
+
+TEST_F(SessionFolder, TheSessionsProcessesAreWineProgramsOfItsPrefixAndItsMarkedDisplay) {
+  const SessionPaths paths = Paths();
+  const std::string prefix = "WINEPREFIX=" + paths.prefix;
+  const pid_t server = StandIn("wineserver64", {prefix});
+  const pid_t loader = StandIn("wine64-preloader", {prefix});
+  const pid_t marked = StandIn("Xvfb", {DisplayMark(paths)});
+  const pid_t keeper = StandIn("ovlaunch", {DisplayMark(paths), prefix});
+  // Not the session's: a display started from a shell that has the prefix in its environment
+  // (a user's own, which may be the very display a run was given), a program that is not
+  // Wine's, and Wine's programs of a prefix whose name begins or ends as this one's does.
+  StandIn("Xvfb", {prefix});
+  StandIn("ovlaunch", {prefix});
+  StandIn("wineserver64", {prefix + "2"});
+  StandIn("wineserver64", {prefix.substr(0, prefix.size() - 1)});
+  StandIn("wineserver64", {"OTHER" + prefix});
+  StandIn("wineserver64", {DisplayMark(paths) + "2"});
+  EXPECT_EQ(Sorted(WinePrograms(paths)), Sorted({server, loader}));
+  EXPECT_EQ(Sorted(PrefixProcesses(paths)), Sorted({server, loader, marked, keeper}));
+}
+
+TEST_F(SessionFolder, ADisplayIsTheSessionsOnlyWhileItsRecordedKeeperRuns) {
+  const SessionPaths paths = Paths();
+  const pid_t keeper = StandIn("ovlaunch", {});
+  const std::string start = ProcessStart(keeper);
+  const pid_t ended = fork();
+  if (ended == 0) _exit(0);
+  for (int tries = 0; tries < 500 && ProcessIs(ended, ProcessStart(ended)); ++tries) usleep(10000);
+  const std::string endedStart = ProcessStart(ended);  // a zombie's, still in the table
+  struct Case {
+    std::string record;
+    bool taken;
+  } cases[] = {
+      {"7 " + std::to_string(keeper) + " " + start + "\n", true},
+      {"7 " + std::to_string(keeper) + "\n", false},  // a record without its keeper's start time
+      {"7 " + std::to_string(keeper) + " " + start + "1\n", false},  // a later process of that number
+      {"7 " + std::to_string(ended) + " " + endedStart + "\n", false},  // a keeper that has ended
+      {"7\n", false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(paths.display, std::ios::trunc) << c.record;
+    DisplayRecord record;
+    EXPECT_EQ(RecordedDisplay(paths, &record), c.taken) << c.record;
+    if (c.taken) {
+      EXPECT_EQ(record.number, "7");
+    }
+  }
+  waitpid(ended, nullptr, 0);
+}
+
+TEST_F(SessionFolder, ALockThatCannotBeOpenedIsToldAtOnce) {
+  const SessionPaths paths = Paths();
+  // A folder where the lock would be (a read-only build folder is told alike, but not to root).
+  fs::create_directories(paths.lock);
+  int said[2];
+  ASSERT_EQ(pipe(said), 0);
+  const double start = Now();
+  EXPECT_EQ(InChild([&] {
+              TakeSignals();
+              WineSession session(paths.prefix);
+              std::string error;
+              const bool joined = session.Join(false, &error);
+              (void)!write(said[1], error.data(), std::min<std::size_t>(error.size(), 4000));
+              return joined ? 1 : 0;
+            }),
+            0);
+  close(said[1]);
+  char words[4096] = {};
+  (void)!read(said[0], words, sizeof words - 1);
+  close(said[0]);
+  EXPECT_LT(Now() - start, 5);
+  EXPECT_EQ(std::string(words), "the Wine session's lock " + paths.lock + " cannot be opened: Is a directory");
+}
+
+TEST_F(SessionFolder, AProgramHasLostItsServerOnceTheServerHoldingItsPipeHasGone) {
+  const SessionPaths paths = Paths();
+  const std::string prefix = "WINEPREFIX=" + paths.prefix;
+  // The program and its server share a pipe, as a Wine program and Wine's server do; another
+  // server of the prefix, which holds none of the program's pipes, runs beside them, and a
+  // next one, which holds the pipe too (as a server the program moves to when the first ends
+  // as the program starts, or the short-lived process that starts a server).
+  const std::vector<pid_t> pids = ProgramAndServers({"wineserver64", "wineserver"});
+  const pid_t program = pids[0], server = pids[1], next = pids[2];
+  const pid_t other = StandIn("wineserver64", {prefix});
+  ServerWatch watch(paths, program);
+  auto lostWithin = [&](double seconds) {
+    for (const double until = Now() + seconds; Now() < until;) {
+      if (watch.Lost()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  };
+  EXPECT_FALSE(lostWithin(1.5)) << "lost while its server runs";
+  EXPECT_FALSE(watch.Gone());
+  kill(other, SIGKILL);
+  EXPECT_FALSE(lostWithin(1.5)) << "lost when a server it does not talk to ended";
+  kill(server, SIGKILL);
+  EXPECT_FALSE(lostWithin(3)) << "lost when it still had a server that holds its pipe";
+  EXPECT_FALSE(watch.Gone());
+  kill(next, SIGKILL);
+  const double killed = Now();
+  EXPECT_TRUE(lostWithin(5)) << "not lost 5 s after its server ended";
+  EXPECT_GE(Now() - killed, 1.9) << "lost before a program that notices could end by itself";
+  EXPECT_TRUE(watch.Gone());
+  // A program that never talked to a server is lost once none of the prefix has run for 5 s.
+  ServerWatch alone(paths, program);
+  const double looked = Now();
+  bool lost = false;
+  while (!lost && Now() - looked < 8) {
+    lost = alone.Lost();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(lost);
+  EXPECT_GE(Now() - looked, 4.9);
+  EXPECT_FALSE(alone.Gone());
+}
+
+// The verdict at a program's end: it had lost its server only when none of the prefix runs any
+// longer. The server found last may be the short-lived process that starts a server, gone as
+// the program went on with the server it started.
+TEST_F(SessionFolder, AProgramThatEndedHadLostItsServerOnlyWhenNoServerOfThePrefixRuns) {
+  const SessionPaths paths = Paths();
+  const std::string prefix = "WINEPREFIX=" + paths.prefix;
+  const std::vector<pid_t> pids = ProgramAndServers({"wineserver"});
+  const pid_t program = pids[0], starter = pids[1];
+  const pid_t server = StandIn("wineserver64", {prefix});
+  ServerWatch watch(paths, program);
+  EXPECT_FALSE(watch.Lost());
+  EXPECT_FALSE(watch.Gone()) << "gone while the server found runs";
+  kill(starter, SIGKILL);
+  kill(program, SIGKILL);
+  for (int tries = 0; tries < 500 && ProcessIs(starter, ProcessStart(starter)); ++tries) usleep(10000);
+  EXPECT_FALSE(watch.Gone()) << "gone at its end while a server of the prefix still runs";
+  kill(server, SIGKILL);
+  for (int tries = 0; tries < 500 && ProcessIs(server, ProcessStart(server)); ++tries) usleep(10000);
+  EXPECT_TRUE(watch.Gone()) << "not gone at its end once no server of the prefix runs";
+}
 
 TEST_F(SessionFolder, RunsThatAreGoneAreForgottenAndLiveOnesKept) {
   const SessionPaths paths = Paths();
@@ -164,19 +387,46 @@ TEST_F(SessionFolder, TheDisplayEndsOnceTheSessionHasNoRun) {
     _exit(KeepDisplay(paths.prefix));
   }
   close(said[1]);
-  std::string number;
-  char c = 0;
-  while (read(said[0], &c, 1) == 1 && c != '\n') number += c;
-  close(said[0]);
+  const std::string number = LineFrom(said[0]);
   ASSERT_FALSE(number.empty()) << "the keeper told no display";
-  const std::string socket = "/tmp/.X11-unix/X" + number;
-  EXPECT_TRUE(fs::exists(socket)) << "no display " << number;
+  // The display's server: the keeper's child that runs Xvfb (the number's socket alone may
+  // be another display's once this one has ended).
+  const pid_t xvfb = ChildRunning(keeper, "Xvfb");
+  ASSERT_NE(xvfb, 0) << "no display " << number;
+  const std::string xvfbStart = ProcessStart(xvfb);
   std::ofstream(paths.display) << number << " " << keeper << " " << ProcessStart(keeper) << "\n";
   // The keeper looks every second and ends the display after two looks without a run.
-  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  // Meanwhile the display answers each of twelve askers that connect and leave at once: the
+  // last of a server's clients to leave may make it start anew, refusing whoever connects
+  // then, and a run's first look at the display it was given is such a client.
+  std::vector<pid_t> askers;
+  for (int i = 0; i < 12; ++i) {
+    const pid_t asker = fork();
+    if (asker == 0) {
+      int refused = 0;
+      std::string why;
+      for (const double until = Now() + 5; Now() < until;) refused += DisplayAnswers(":" + number, 5, &why) ? 0 : 1;
+      _exit(std::min(refused, 100));
+    }
+    askers.push_back(asker);
+  }
+  for (pid_t asker : askers) {
+    int refused = -1;
+    EXPECT_EQ(waitpid(asker, &refused, 0), asker);
+    EXPECT_TRUE(WIFEXITED(refused) && WEXITSTATUS(refused) == 0)
+        << "the display refused an asker " << (WIFEXITED(refused) ? WEXITSTATUS(refused) : -1) << " times";
+  }
   int status = 0;
   EXPECT_EQ(waitpid(keeper, &status, WNOHANG), 0) << "the display ended while its session had a run";
+  // The last run leaves while another process holds the session's lock (a run joining, which
+  // would take this display): the display stays until the lock is free.
+  const int lock = open(paths.lock.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
+  ASSERT_EQ(flock(lock, LOCK_EX), 0);
   fs::remove_all(paths.runs + "/" + std::to_string(getpid()));
+  std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+  EXPECT_EQ(waitpid(keeper, &status, WNOHANG), 0) << "the display ended while the session's lock was held";
+  EXPECT_TRUE(ProcessIs(xvfb, xvfbStart)) << "the display ended while the session's lock was held";
+  close(lock);
   bool ended = false;
   for (int tries = 0; tries < 1000 && !ended; ++tries) {
     ended = waitpid(keeper, &status, WNOHANG) == keeper;
@@ -184,9 +434,81 @@ TEST_F(SessionFolder, TheDisplayEndsOnceTheSessionHasNoRun) {
   }
   EXPECT_TRUE(ended) << "the display outlived its session by 10 s";
   if (!ended) kill(keeper, SIGKILL);
-  for (int tries = 0; tries < 500 && fs::exists(socket); ++tries) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_FALSE(fs::exists(socket)) << "Xvfb runs on after its keeper";
+  EXPECT_TRUE(GoneWithin(xvfb, 5)) << "Xvfb runs on after its keeper";
   EXPECT_FALSE(fs::exists(paths.display)) << "the record of an ended display was kept";
+}
+
+// A display number no server holds now, from the top of the range.
+std::string FreeDisplay() {
+  for (int n = 999; n > 100; --n)
+    if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) && !fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
+      return std::to_string(n);
+  return "";
+}
+
+TEST(GivenDisplay, ADisplayMustAnswerWithTheCallersCookie) {
+  if (system("command -v Xvfb >/dev/null 2>&1 && command -v xauth >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no Xvfb or xauth here";
+  const fs::path folder = testing::ScratchFolder("ov-given-display");
+  // A display that takes only a cookie: the server is given every cookie of its file,
+  // whatever display an entry names; a client looks for its display's own.
+  const std::string cookie = "0123456789abcdef0123456789abcdef";
+  const std::string server = (folder / "server-auth").string(), client = (folder / "client-auth").string();
+  std::ofstream(server).close();
+  std::ofstream(client).close();
+  ASSERT_EQ(system(("xauth -q -f '" + server + "' add :0 . " + cookie).c_str()), 0);
+  int said[2];
+  ASSERT_EQ(pipe(said), 0);
+  const pid_t xvfb = fork();
+  if (xvfb == 0) {
+    close(said[0]);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 2);
+    execlp("Xvfb", "Xvfb", "-displayfd", std::to_string(said[1]).c_str(), "-auth", server.c_str(), "-nolisten", "tcp",
+           "-screen", "0", "64x64x24", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(said[1]);
+  const std::string number = LineFrom(said[0]);
+  ASSERT_FALSE(number.empty()) << "Xvfb told no display";
+  ASSERT_EQ(system(("xauth -q -f '" + client + "' add :" + number + " . " + cookie).c_str()), 0);
+  const std::string free = FreeDisplay();
+  ASSERT_FALSE(free.empty());
+  struct Case {
+    std::string display, xauthority, words;  // words: what the refusal begins with; empty: it answers
+  } cases[] = {
+      {":" + number, client, ""},
+      {":" + number, (folder / "no-such-file").string(),
+       "the display :" + number + " (DISPLAY) does not answer: no X server holds it, or it refused this user ("},
+      {":" + free, client, "the display :" + free + " (DISPLAY) does not answer: no X server holds it, or it refused this user"},
+      {"nonsense", client, "the display nonsense (DISPLAY) is not a display name Wine can use"},
+      {":" + number + ".5", client, "the display :" + number + ".5 (DISPLAY) has no such screen"},
+  };
+  for (const Case& k : cases) {
+    setenv("XAUTHORITY", k.xauthority.c_str(), 1);
+    std::string why = "?";
+    const double start = Now();
+    EXPECT_EQ(DisplayAnswers(k.display, 10, &why), k.words.empty()) << k.display << " " << k.xauthority;
+    EXPECT_EQ(why.substr(0, k.words.size()), k.words) << k.display << " " << k.xauthority;
+    EXPECT_LT(Now() - start, 5) << k.display;
+  }
+  // A server that takes the connection and never answers (held stopped) is given up on at the
+  // bound (asked from a child of the test's own: without the bound it would wait for good).
+  kill(xvfb, SIGSTOP);
+  EXPECT_EQ(InChild([&] {
+              TakeSignals();
+              std::string why;
+              const double start = Now();
+              if (DisplayAnswers(":" + number, 1, &why)) return 1;
+              if (why != "the display :" + number + " (DISPLAY) did not answer within 1 s") return 2;
+              return Now() - start < 5 ? 0 : 3;
+            }),
+            0);
+  unsetenv("XAUTHORITY");
+  kill(xvfb, SIGKILL);
+  kill(xvfb, SIGCONT);
+  waitpid(xvfb, nullptr, 0);
+  fs::remove_all(folder);
 }
 
 }  // namespace

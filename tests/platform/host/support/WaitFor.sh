@@ -36,6 +36,9 @@ run_hosts() { processes_with "OVHOST_REPORT=Z:$1/runs/$2/report" 'ovhost\.exe' |
 # Whether that run has a host process, and whether it has none.
 has_run_host() { [ -n "$(run_hosts "$1" "$2")" ]; }  # session, run
 no_run_host() { [ -z "$(run_hosts "$1" "$2")" ]; }    # session, run
+# Holds that run's host processes stopped, once it has any (their numbers in $held); false
+# while it has none. Waited for, it holds a host at its start, before it makes any file.
+hold_run_host() { held=$(run_hosts "$1" "$2") && [ -n "$held" ] && kill -STOP $held; }  # session, run
 # Stops a run (a process group of its own) at a state: once the state command holds (within
 # 120 s) sends the signal to the run's group and waits up to seconds for the run to end. False,
 # with why in $why, when the state never came or the run outlived the bound (it is killed
