@@ -38,14 +38,6 @@ std::string FolderPart(const std::string& name, const char* separators, std::siz
   return name.substr(0, at == root ? root + 1 : at);
 }
 
-// A name's last part: what follows its folder part, without the separators that end it.
-std::string LastPartOfName(const std::string& name) {
-  std::size_t end = name.size();
-  while (end > 1 && name[end - 1] == '/') --end;
-  const std::size_t slash = name.rfind('/', end - 1);
-  return slash == std::string::npos ? name.substr(0, end) : name.substr(slash + 1, end - slash - 1);
-}
-
 // A folder as typed, as the name folders are keyed: without trailing slashes ("/" stays),
 // "." the current folder "".
 std::string FolderKey(std::string typed) {
@@ -214,6 +206,13 @@ int RemoveFile(const std::string& utf8) {
 }
 
 std::string FolderOfName(const std::string& name) { return FolderPart(name, "/", 0); }
+
+std::string LastPartOfName(const std::string& name) {
+  std::size_t end = name.size();
+  while (end > 1 && name[end - 1] == '/') --end;
+  const std::size_t slash = name.rfind('/', end - 1);
+  return slash == std::string::npos ? name.substr(0, end) : name.substr(slash + 1, end - slash - 1);
+}
 
 std::string FolderOfWindowsName(const std::string& name) {
   return FolderPart(name, "/\\", HasDriveLetter(name) ? 2 : 0);

@@ -22,6 +22,9 @@ int RemoveFile(const std::string& utf8);
 // The folder part of a name of the system underneath, where only "/" separates: "a/b" for
 // "a/b/c.png" and for "a/b//c/", "/" for "/c.png", "" for "c.png".
 std::string FolderOfName(const std::string& name);
+// A name's last part there: what follows its folder part, without the slashes that end it
+// ("c.png" for "a/b/c.png", "c" for "a/c//").
+std::string LastPartOfName(const std::string& name);
 // The folder part of a Windows name, where "/" and a backslash separate and a drive's root is
 // a folder of its own: "C:\" for "C:\x.vxl", "C:\a" for "C:\a\x.vxl", "a" for "a\x.vxl".
 std::string FolderOfWindowsName(const std::string& name);

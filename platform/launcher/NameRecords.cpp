@@ -40,7 +40,7 @@ void RecordName(std::string* records, const std::string& name) {
     real = RealFolder(typed);
   } else {
     real = RealFolder(FolderOfName(typed));
-    if (!real.empty()) real += (real.back() == '/' ? "" : "/") + typed.substr(typed.rfind('/') + 1);
+    if (!real.empty()) real += (real.back() == '/' ? "" : "/") + LastPartOfName(typed);
   }
   Record(records, typed, real);
 }

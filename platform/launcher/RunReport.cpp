@@ -82,7 +82,7 @@ void RemoveTemporaries(const RunReport& report, const std::string& prefix) {
     if (output.empty()) continue;
     const std::string out = UnixPath(output, prefix), path = UnixPath(temporary, prefix);
     if (out.empty() || path.empty()) continue;
-    if (HostTemporaryName(path.substr(path.rfind('/') + 1)) && FolderOfName(path) == FolderOfName(out))
+    if (HostTemporaryName(LastPartOfName(path)) && FolderOfName(path) == FolderOfName(out))
       unlink(path.c_str());
   }
 }

@@ -182,30 +182,31 @@ TEST(NameFolders, ANameTakesTheRealFolderOfItsFolderPartOrOfItself) {
 // on the system underneath; on Windows a backslash too, and a drive's root is a folder.
 TEST(NameFolders, TheFolderPartOfANameFollowsTheRulesOfItsSystem) {
   const struct {
-    std::string name, here, windows;
+    std::string name, here, windows, last;  // last: the last part there
   } kCases[] = {
-      {"c.png", "", ""},
-      {"a/b/c.png", "a/b", "a/b"},
-      {"a/b//c/", "a/b", "a/b"},
-      {"a//b/c.png", "a//b", "a//b"},
-      {"/c.png", "/", "/"},
-      {"//c.png", "/", "/"},
-      {"/", "/", "/"},
-      {"d\n\n/o\n", "d\n\n", "d\n\n"},
-      {"a\\b.png", "", "a"},
-      {"a/b\\c.png", "a", "a/b"},
-      {"C:\\x.vxl", "", "C:\\"},
-      {"C:\\a\\x.vxl", "", "C:\\a"},
-      {"C:\\\\x.vxl", "", "C:\\"},
-      {"c:/x.vxl", "c:", "c:/"},
-      {"c:/a/", "c:", "c:/"},
-      {"C:", "", "C:"},
-      {"C:x.vxl", "", ""},
+      {"c.png", "", "", "c.png"},
+      {"a/b/c.png", "a/b", "a/b", "c.png"},
+      {"a/b//c/", "a/b", "a/b", "c"},
+      {"a//b/c.png", "a//b", "a//b", "c.png"},
+      {"/c.png", "/", "/", "c.png"},
+      {"//c.png", "/", "/", "c.png"},
+      {"/", "/", "/", ""},
+      {"d\n\n/o\n", "d\n\n", "d\n\n", "o\n"},
+      {"a\\b.png", "", "a", "a\\b.png"},
+      {"a/b\\c.png", "a", "a/b", "b\\c.png"},
+      {"C:\\x.vxl", "", "C:\\", "C:\\x.vxl"},
+      {"C:\\a\\x.vxl", "", "C:\\a", "C:\\a\\x.vxl"},
+      {"C:\\\\x.vxl", "", "C:\\", "C:\\\\x.vxl"},
+      {"c:/x.vxl", "c:", "c:/", "x.vxl"},
+      {"c:/a/", "c:", "c:/", "a"},
+      {"C:", "", "C:", "C:"},
+      {"C:x.vxl", "", "", "C:x.vxl"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(FolderOfName(c.name), c.here);
     EXPECT_EQ(FolderOfWindowsName(c.name), c.windows);
+    EXPECT_EQ(LastPartOfName(c.name), c.last);
   }
   // A name ./ovhost resolved is the system underneath's; any other a Windows name.
   EXPECT_EQ(FolderOfTypedName("a\\b.png"), "a");
