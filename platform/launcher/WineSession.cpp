@@ -42,11 +42,6 @@ bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
 void Say(const std::string& words) { std::fprintf(stderr, "%s\n", words.c_str()); }
 
-std::vector<std::string> NullStreams(const std::vector<std::string>& argv, SpawnOptions* options) {
-  options->input = options->output = options->error = SpawnOptions::kNull;
-  return argv;
-}
-
 // Whether a registry file as Wine writes it holds a value line in a key: "[key] <time>", the
 // key's lines below it up to the next key.
 bool RegistryHolds(const std::string& file, const std::string& key, const std::string& value) {
@@ -55,6 +50,11 @@ bool RegistryHolds(const std::string& file, const std::string& key, const std::s
   const std::size_t end = file.find("\n[", at + 1);
   const std::size_t found = file.find("\n" + value + "\n", at);
   return found != std::string::npos && (end == std::string::npos || found < end);
+}
+
+std::vector<std::string> NullStreams(const std::vector<std::string>& argv, SpawnOptions* options) {
+  options->input = options->output = options->error = SpawnOptions::kNull;
+  return argv;
 }
 
 }  // namespace
