@@ -23,13 +23,6 @@ namespace {
 
 constexpr std::int32_t kClampLow = -511, kClampHigh = 511;
 
-// Decoder statuses are 16 bits: sign-extended, and any that is not a failure in the
-// run's own terms (above 0) is taken as one: it must never pass for a byte count.
-std::int32_t DecoderStatus(FxdStatus status) {
-  const std::int32_t s = static_cast<std::int16_t>(status);
-  return s > 0 ? FXENC_NO_MEMORY : s;
-}
-
 std::int32_t ReleaseTracked(CompressorContext& context, std::uint8_t*& block) {
   if (!block) return FXENC_OK;
   const std::int32_t status = context.tracker.TrackedFree(block);
@@ -180,9 +173,9 @@ std::int32_t CodePasses(CompressorContext& context, Region& region, RangeTree* t
   return FXENC_OK;
 }
 
-// A cramped region coded every way worth trying (CodingWays.h), through both passes; the
-// region keeps the trees of the way whose final code a reader rebuilds nearest the picture,
-// and their final code is written to the output.
+// A small region coded every way worth trying (CodingWays.h), through both passes; the
+// region keeps the trees and the set-up of the way whose final code a reader rebuilds
+// nearest the picture, and their final code is written to the output.
 std::int32_t CodeEveryWay(CompressorContext& context, Region& region, const FirstBlockPlan& plan,
                           const CodingWays& ways, RangeTree* trees, std::uint32_t* runningLength) {
   RunState& run = context.run;
@@ -197,27 +190,25 @@ std::int32_t CodeEveryWay(CompressorContext& context, Region& region, const Firs
     else
       std::memcpy(pristine[c], region.planes[c][0], region.channel[c].planeBytes);
   }
-  std::uint64_t best = ~std::uint64_t{0};
+  WayChoice choice;
   // Each way takes its share of the region's progress.
   const float step = run.progressStep;
   run.progressStep = step / static_cast<float>(ways.count);
-  for (std::uint32_t w = 0; w < ways.count && status == FXENC_OK; ++w) {
+  for (std::uint32_t w = 0; w < ways.count && status == FXENC_OK && !choice.Ended(); ++w) {
     SetUpWay(region, plan, ways.way[w], channels, pristine);
     RangeTree wayTrees[kMaxChannels];
-    for (std::uint32_t c = 0; c < channels && status == FXENC_OK; ++c)
-      status = wayTrees[c].InitialiseForRegion(region, c, record.levelCount - 1);
-    if (status != FXENC_OK) break;
+    std::int32_t coded = FXENC_OK;
+    for (std::uint32_t c = 0; c < channels && coded == FXENC_OK; ++c)
+      coded = wayTrees[c].InitialiseForRegion(region, c, record.levelCount - 1);
     std::uint64_t error = 0;
-    const std::int32_t coded = CodePasses(context, region, wayTrees, runningLength, pristine, &error);
-    // Keeping every window off a first block's edge can leave a block no search codes (a
-    // picture of a few pixels, whose domains all cross it): the other ways code it.
-    if (coded == FXENC_UNSUPPORTED_LAYOUT && ways.way[w].levels != FirstBlockLevels::kNone) continue;
-    if ((status = coded) != FXENC_OK) break;
-    if (error >= best) continue;
-    best = error;
-    for (std::uint32_t c = 0; c < channels; ++c) trees[c].Swap(wayTrees[c]);
+    if (coded == FXENC_OK) coded = CodePasses(context, region, wayTrees, runningLength, pristine, &error);
+    if (choice.Offer(w, coded, error))
+      for (std::uint32_t c = 0; c < channels; ++c) trees[c].Swap(wayTrees[c]);
   }
   run.progressStep = step;
+  if (status == FXENC_OK) status = choice.Status();
+  // The region's planes and settings as the kept way had them.
+  if (status == FXENC_OK) SetUpWay(region, plan, ways.way[choice.Kept()], channels, pristine);
   for (std::uint8_t*& plane : pristine) ReleaseTracked(context, plane);
   if (status != FXENC_OK) return status;
   context.currentPass = context.passes - 1;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "compressor/Fxenc32.h"
 #include "platform/fxdec32/Fxdec32.h"
 
 namespace ov::fxenc {
@@ -26,5 +27,13 @@ void InstallReferenceDecoder(const ReferenceDecoder* decoder);
 
 // The library's own decoder (defined by the build: static natively, loaded on Windows).
 const ReferenceDecoder* LibraryReferenceDecoder();
+
+// A decoder's status as the run's: statuses are 16 bits, sign-extended, and any that is not
+// a failure in the run's own terms (above 0) is taken as one: it must never pass for a byte
+// count.
+inline std::int32_t DecoderStatus(FxdStatus status) {
+  const std::int32_t s = static_cast<std::int16_t>(status);
+  return s > 0 ? FXENC_NO_MEMORY : s;
+}
 
 }  // namespace ov::fxenc

@@ -42,6 +42,11 @@ FirstBlockPlan PlanFirstBlocks(const ImageCodingRecord& record, const Region& re
     const std::int32_t mean = static_cast<std::int32_t>(sum / (side * side));
     plan.shift[c] = QuantisedLevel(quantiser, kFirstPrediction, mean) - mean;
     plan.flat[c] = high - low <= kFlatFirstBlock;
+    const ChannelGeometry& g = region.channel[c];
+    bool constant = true;
+    for (std::uint32_t y = 0; y < g.actualHeight && constant; ++y)
+      for (std::uint32_t x = 0; x < g.actualWidth && constant; ++x) constant = range[std::size_t{y} * stride + x] == range[0];
+    plan.constantRegion[c] = constant;
   }
   plan.side = side;
   return plan;

@@ -25,6 +25,7 @@ struct FirstBlockPlan {
   std::uint32_t side = 0;                 // the schedule's largest block, 0 when it does not fit the planes
   std::int32_t shift[kMaxChannels] = {};  // the level it comes back at, less its whole mean
   bool flat[kMaxChannels] = {};           // its samples lie within kFlatFirstBlock of each other
+  bool constantRegion[kMaxChannels] = {};  // the part the region covers holds one value throughout
   // Whether the channel's block comes back off its mean.
   bool Shifted(std::uint32_t channel) const { return side != 0 && shift[channel] != 0; }
   // Whether it does and is flat: the step at its edge is then the only texture there.

@@ -95,21 +95,17 @@ bool KeepCode(WorkEntry& entry, std::uint8_t kind, const RangeCode* code, const 
 
 std::uint8_t ClipPrediction(std::int32_t v) { return static_cast<std::uint8_t>(v < 1 ? 1 : (v > 255 ? 255 : v)); }
 
-// Whether a side x side block of the source is black throughout: no copy gives it back.
-bool WhollyBlack(const std::uint8_t* source, std::int32_t stride, std::int32_t side) {
+// Whether a side x side block of the source holds black, which no copy can give back.
+bool HoldsBlack(const std::uint8_t* source, std::int32_t stride, std::int32_t side) {
   for (std::int32_t i = 0; i < side; ++i)
     for (std::int32_t j = 0; j < side; ++j)
-      if (source[std::size_t(i) * stride + j] != 0) return false;
-  return true;
+      if (source[std::size_t(i) * stride + j] == 0) return true;
+  return false;
 }
 
 // A copy's error against the source with the prediction kept within 1..255, as the reader
-// and WritePrediction keep it, for blocks wholly black: the kernels leave it unclipped, and
-// there a copy that comes back a level above would count as exact. Over texture that only
-// reaches black the plain count serves: the reader's finer means move a copy's predictions
-// there by up to a level either way, so the clip's count is no truer, and it made copies
-// over dark texture look better than they come back (more bytes at quality 100, up to 3 dB
-// less below it).
+// and WritePrediction keep it. The kernels leave it unclipped, which can only overstate the
+// error except over black, where a copy that comes back a level above would count as exact.
 std::int64_t ClippedError(const std::uint8_t* source, const std::uint8_t* from, std::int32_t stride, std::int32_t side,
                           std::int32_t shift) {
   std::int64_t sum = 0;
@@ -200,7 +196,7 @@ std::int32_t LocalSearchFullScale(CompressorContext& context, SearchJob& job) {
     if (!at.present) continue;
     const std::int32_t x = static_cast<std::int32_t>(p % across) * 8, y = static_cast<std::int32_t>(p / across) * 8;
     const std::uint8_t* src = source + std::size_t(y) * stride + x;
-    const bool black = WhollyBlack(src, stride, 8);
+    const bool black = HoldsBlack(src, stride, 8);
     // Whole blocks start at candidate 3: nearer ones would overlap the block itself.
     const std::int32_t m = mean8(x, y);
     for (std::uint32_t k = 3; used.refine8 >= 0 && k < used.refine8Count && k < kRefinementCount; ++k) {
@@ -217,7 +213,7 @@ std::int32_t LocalSearchFullScale(CompressorContext& context, SearchJob& job) {
       const std::int32_t qx = x + 4 * static_cast<std::int32_t>(q & 1), qy = y + 4 * static_cast<std::int32_t>(q >> 1);
       const std::int32_t m4 = mean4(qx, qy);
       const std::uint8_t* quarter = source + std::size_t(qy) * stride + qx;
-      const bool quarterBlack = WhollyBlack(quarter, stride, 4);
+      const bool quarterBlack = black && HoldsBlack(quarter, stride, 4);
       WorkEntry& entry = at.quarters[q];
       for (std::uint32_t k = 0; used.refine4 >= 0 && k < used.refine4Count && k < kRefinementCount; ++k) {
         const std::int32_t cx = qx + kRefinementDisplacements[k].dx * s, cy = qy + kRefinementDisplacements[k].dy * s;

@@ -246,37 +246,45 @@ TEST(Partition, RegionsKnowTheirPlaceSizesAndProgress) {
 }
 
 // Which ways a region is coded: one for a region both of whose sides are 128 or more, every
-// first block off its mean at its level; a smaller one its blocks at their level and not,
-// the flat ones at their level either way unless a side is under 64, where the padded
-// plane's domains are tried too.
+// first block off its mean at its level; a smaller one its blocks at their level and only
+// the flat ones, each channel looked at; a flat one stays at its level either way, in a
+// region with a side under 64 only where the region holds its one value throughout; there
+// the padded plane's domains are tried too.
 TEST(Driver, ARegionTriesTheWaysItsSizeAndFirstBlocksCallFor) {
   using L = FirstBlockLevels;
   struct Row {
     std::uint32_t width, height;
-    std::int32_t low, high;  // channel 0's first block spans low..high; 100 comes back at 98
+    std::int32_t low, high;  // the channel's first block spans low..high; 100 comes back at 98
+    std::uint32_t channel;   // the channel so set; the others hold 128, which comes back at 128
     std::vector<CodingWay> ways;
+    std::int32_t beyond = -1;  // the channel's sample at (40, 40), past the first block, if not low
   };
   const Row rows[] = {
-      {256, 128, 100, 100, {{L::kShifted, false}}},
-      {128, 300, 90, 110, {{L::kShifted, false}}},
-      {96, 80, 100, 100, {{L::kFlat, false}}},  // flat: no other way
-      {96, 80, 100, 102, {{L::kFlat, false}}},
-      {96, 80, 100, 103, {{L::kShifted, false}, {L::kFlat, false}}},
-      {127, 64, 90, 110, {{L::kShifted, false}, {L::kFlat, false}}},
-      {63, 80, 100, 100, {{L::kShifted, false}, {L::kNone, false}, {L::kShifted, true}, {L::kNone, true}}},
-      {256, 9, 90, 110, {{L::kShifted, false}, {L::kNone, false}, {L::kShifted, true}, {L::kNone, true}}},
-      {17, 13, 128, 128, {{L::kNone, false}, {L::kNone, true}}},  // 128 comes back at 128
+      {256, 128, 100, 100, 0, {{L::kShifted, false}}},
+      {128, 300, 90, 110, 0, {{L::kShifted, false}}},
+      {96, 80, 100, 100, 0, {{L::kFlat, false}}},  // flat: no other way
+      {96, 80, 100, 102, 0, {{L::kFlat, false}}},
+      {96, 80, 100, 103, 0, {{L::kShifted, false}, {L::kFlat, false}}},
+      {127, 64, 90, 110, 0, {{L::kShifted, false}, {L::kFlat, false}}},
+      {96, 80, 90, 110, 1, {{L::kShifted, false}, {L::kFlat, false}}},  // a block off its level in channel 1
+      {63, 80, 100, 100, 0, {{L::kFlat, false}, {L::kFlat, true}}},     // one value throughout
+      {63, 80, 100, 100, 0, {{L::kShifted, false}, {L::kFlat, false}, {L::kShifted, true}, {L::kFlat, true}}, 101},
+      {63, 80, 100, 101, 0, {{L::kShifted, false}, {L::kFlat, false}, {L::kShifted, true}, {L::kFlat, true}}},
+      {256, 9, 90, 110, 0, {{L::kShifted, false}, {L::kFlat, false}, {L::kShifted, true}, {L::kFlat, true}}},
+      {17, 13, 128, 128, 0, {{L::kFlat, false}, {L::kFlat, true}}},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(::testing::Message() << row.width << " x " << row.height << ", " << row.low << ".." << row.high);
+    SCOPED_TRACE(::testing::Message() << row.width << " x " << row.height << ", " << row.low << ".." << row.high
+                                      << " in channel " << row.channel << ", beyond " << row.beyond);
     Region region = testing::MakeRegion(row.width, row.height, 320, 320);
     std::vector<std::uint8_t> planes[3];
     for (std::uint32_t c = 0; c < 3; ++c) {
-      planes[c].assign(320 * 320, c == 0 ? row.low : 128);
+      planes[c].assign(320 * 320, c == row.channel ? row.low : 128);
       for (std::uint32_t copy = 0; copy < 3; ++copy) region.planes[c][copy] = planes[c].data();
     }
     // The block's one sample at high moves its whole mean by less than a level.
-    planes[0][320 + 1] = static_cast<std::uint8_t>(row.high);
+    planes[row.channel][320 + 1] = static_cast<std::uint8_t>(row.high);
+    if (row.beyond >= 0) planes[row.channel][40 * 320 + 40] = static_cast<std::uint8_t>(row.beyond);
     ImageCodingRecord record;
     record.channelCount = 3;
     record.largestBlock = 16;
@@ -288,6 +296,46 @@ TEST(Driver, ARegionTriesTheWaysItsSizeAndFirstBlocksCallFor) {
       EXPECT_EQ(ways.way[w].levels, row.ways[w].levels) << "way " << w;
       EXPECT_EQ(ways.way[w].wholePlane, row.ways[w].wholePlane) << "way " << w;
     }
+  }
+}
+
+// The choice among the ways as they are coded in order: the nearest rebuild is kept, the
+// earlier on a tie; a way that leaves a block uncoded gives way to any other, whatever its
+// kind, and the region is uncodable only when every way left one; any other failure (a
+// rebuild that does not read back, memory, a cancel) ends the choice and is the region's.
+TEST(Driver, AWayIsKeptByItsRebuildAndAFailureOtherThanAnUncodedBlockIsTheRegions) {
+  constexpr std::int32_t kUncoded = FXENC_UNSUPPORTED_LAYOUT;
+  struct Offer {
+    std::int32_t status;
+    std::uint64_t error;
+  };
+  struct Row {
+    const char* what;
+    std::vector<Offer> offers;
+    std::int32_t status;
+    std::uint32_t kept;                 // when the status is FXENC_OK
+    std::vector<bool> takes;            // what each offer answers
+  };
+  const Row rows[] = {
+      {"the nearest", {{0, 50}, {0, 40}, {0, 45}, {0, 60}}, FXENC_OK, 1, {true, true, false, false}},
+      {"the earlier on a tie", {{0, 40}, {0, 40}}, FXENC_OK, 0, {true, false}},
+      {"the first uncoded", {{kUncoded, 0}, {0, 70}, {0, 80}}, FXENC_OK, 1, {false, true, false}},
+      {"all but the last uncoded", {{kUncoded, 0}, {kUncoded, 0}, {kUncoded, 0}, {0, 9}}, FXENC_OK, 3,
+       {false, false, false, true}},
+      {"every way uncoded", {{kUncoded, 0}, {kUncoded, 0}}, kUncoded, 0, {false, false}},
+      {"a rebuild that does not read back", {{0, 10}, {kFxdIncomplete, 0}, {0, 1}}, kFxdIncomplete, 0,
+       {true, false, false}},
+      {"memory", {{kUncoded, 0}, {FXENC_NO_MEMORY, 0}, {0, 1}}, FXENC_NO_MEMORY, 0, {false, false, false}},
+      {"a cancel", {{FXENC_CANCELLED, 0}}, FXENC_CANCELLED, 0, {false}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    WayChoice choice;
+    for (std::uint32_t w = 0; w < row.offers.size(); ++w)
+      EXPECT_EQ(choice.Offer(w, row.offers[w].status, row.offers[w].error), row.takes[w]) << "way " << w;
+    EXPECT_EQ(choice.Status(), row.status);
+    EXPECT_EQ(choice.Ended(), row.status != FXENC_OK && row.status != kUncoded);
+    if (row.status == FXENC_OK) EXPECT_EQ(choice.Kept(), row.kept);
   }
 }
 
@@ -342,8 +390,15 @@ TEST(Driver, WaysAreWeighedByTheErrorOfTheReadersPicture) {
                              pristine, &error),
                 0);
       EXPECT_EQ(error, expected);
+      // Our own stream that does not read back is the reader's failure, which no way gives
+      // way on: the run tells it.
       std::vector<std::uint8_t> cut(run.stream.begin(), run.stream.begin() + 40);
-      EXPECT_EQ(RebuildError(*context, region, cut.data(), 40, pristine, &error), FXENC_UNSUPPORTED_LAYOUT);
+      EXPECT_EQ(RebuildError(*context, region, cut.data(), 40, pristine, &error), kFxdIncomplete);
+      // A region wider than the planes the stream rebuilds.
+      Region larger = testing::MakeRegion(kPadded + 1, kH, 2 * kPadded, kPadded);
+      EXPECT_EQ(RebuildError(*context, larger, run.stream.data(), static_cast<std::uint32_t>(run.stream.size()),
+                             pristine, &error),
+                kFxdDamaged);
     }
 }
 
@@ -560,19 +615,27 @@ TEST(Driver, NoRunPassesItsBound) {
   // Noise at quality 100, the hardest to code, in shapes from one pixel to a last column of
   // one pixel; whole runs and region by region, each buffer followed by guard bytes. Every
   // size from 8 x 8 to 11 x 11 at speed 100, whose only codes of the colour differences are
-  // 4x4 blocks from the picture's own few windows, is coded (whole runs).
+  // 4x4 blocks from the picture's own few windows, is coded (whole runs), noise and a flat
+  // colour whose first blocks all come back off their level and stay there: the edge kept
+  // round them leaves the part the picture covers no window to code the rest from.
   struct Case {
     std::uint32_t w, h;
     std::int32_t speed;
-    bool joined;  // also region by region
+    bool joined;        // also region by region
+    bool flat = false;  // (71, 153, 232) throughout, not noise
   };
   std::vector<Case> cases = {{1, 1, 1, true},     {1, 37, 100, true},   {100, 75, 1, true},
                              {63, 130, 40, true},  {300, 17, 80, true},  {2049, 300, 100, false}};
   for (std::uint32_t w = 8; w <= 11; ++w)
-    for (std::uint32_t h = 8; h <= 11; ++h) cases.push_back({w, h, 100, false});
+    for (std::uint32_t h = 8; h <= 11; ++h) {
+      cases.push_back({w, h, 100, false});
+      cases.push_back({w, h, 100, false, true});
+    }
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.w << " x " << c.h << " speed " << c.speed);
-    const std::vector<std::uint8_t> noise = testing::RandomBytes(std::size_t{c.w} * c.h * 3, c.w * 31 + c.h);
+    SCOPED_TRACE(::testing::Message() << c.w << " x " << c.h << " speed " << c.speed << (c.flat ? ", flat" : ""));
+    std::vector<std::uint8_t> noise = testing::RandomBytes(std::size_t{c.w} * c.h * 3, c.w * 31 + c.h);
+    if (c.flat)
+      for (std::size_t i = 0; i < noise.size(); i += 3) noise[i] = 232, noise[i + 1] = 153, noise[i + 2] = 71;
     RunSettings s;
     s.speed = c.speed;
     s.quality = 100;

@@ -110,12 +110,15 @@ TEST_P(EndToEnd, AtAFixedSpeedEveryHigherQualityDecodesToABetterPicture) {
 // Small textured pictures at quality 100: centred crops whose every side is under 64, at
 // speeds that start from blocks of 16, 8 and 4, each above a floor a decibel under what the
 // release before the first top block's edge rule gave it (48.0 for 49.02 dB, and so on).
-// That rule gave the first six 4.7 to 14 dB less and refused the chelsea crops. The last two,
-// narrow, at speeds whose top blocks are 8x8, above a floor a decibel under what that
-// release gave them at speed 60 (43.18 and 36.25 dB), where it gave 24.4 and 20.9 dB.
+// That rule gave the first six 4.7 to 14 dB less and refused the chelsea crops. Two narrow
+// ones, at speeds whose top blocks are 8x8, above a floor a decibel under what that release
+// gave them at speed 60 (43.18 and 36.25 dB), where it gave 24.4 and 20.9 dB. And a dark
+// crop where black meets dim texture (DarkDiscCrop's rim), above a floor a decibel under
+// what that release gave it (56.17, 55.99 and 55.99 dB): a refinement's copy counted as the
+// reader clips it only over blocks wholly black gave it 2.1 to 2.5 dB less.
 TEST(EndToEndSmall, TexturedCropsComeBackAboveTheirFloor) {
   struct Row {
-    const char* file;
+    const char* file;  // null: the dark disc, cropped at (26, 240)
     std::uint32_t width, height;
     std::int32_t speed;
     double floor;
@@ -124,10 +127,14 @@ TEST(EndToEndSmall, TexturedCropsComeBackAboveTheirFloor) {
                       {"camera.png", 20, 7, 1, 47.9},    {"astronaut.png", 17, 13, 20, 34.6},
                       {"brick.png", 10, 10, 40, 36.7},   {"coins.png", 12, 12, 1, 44.9},
                       {"chelsea.png", 9, 9, 100, 37.1},  {"chelsea.png", 10, 8, 100, 35.4},
-                      {"brick.png", 13, 16, 20, 42.2},   {"astronaut.png", 10, 8, 40, 35.2}};
+                      {"brick.png", 13, 16, 20, 42.2},   {"astronaut.png", 10, 8, 40, 35.2},
+                      {nullptr, 12, 20, 20, 55.1},       {nullptr, 12, 20, 40, 54.9},
+                      {nullptr, 12, 20, 60, 54.9}};
   for (const Row& row : rows) {
-    SCOPED_TRACE(::testing::Message() << row.file << " " << row.width << " x " << row.height << " speed " << row.speed);
-    const std::vector<std::uint8_t> source = testing::SampleCrop(row.file, row.width, row.height);
+    SCOPED_TRACE(::testing::Message() << (row.file ? row.file : "dark disc") << " " << row.width << " x " << row.height
+                                      << " speed " << row.speed);
+    const std::vector<std::uint8_t> source = row.file ? testing::SampleCrop(row.file, row.width, row.height)
+                                                      : testing::DarkDiscCrop(26, 240, row.width, row.height);
     ASSERT_FALSE(source.empty());
     RunSettings s;
     s.speed = row.speed;

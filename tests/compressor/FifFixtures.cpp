@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -164,6 +165,44 @@ double Psnr(const std::vector<std::uint8_t>& bgr, const std::vector<std::uint8_t
     }
   const double mse = squares / double(bgr.size());
   return mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+std::vector<std::uint8_t> DarkDiscCrop(std::uint32_t x0, std::uint32_t y0, std::uint32_t width, std::uint32_t height) {
+  constexpr std::uint32_t kSide = 512;
+  constexpr double kCentre = 256, kRadius = 220;
+  struct Vessel {
+    double amplitude, frequency, phase, y, width, depth;
+  };
+  const Vessel vessels[] = {{40, 0.012, 0.3, 180, 3, 7}, {55, 0.009, 1.1, 300, 4, 9}, {30, 0.02, 2.0, 240, 2, 5},
+                            {70, 0.006, 0.7, 350, 5, 8}, {25, 0.015, 2.7, 140, 2, 4}, {45, 0.01, 1.9, 420, 3, 6}};
+  // The grain: a linear congruential generator, so that every build draws the same.
+  std::uint32_t state = 777;
+  auto grain = [&state](double spread) {
+    state = state * 1664525u + 1013904223u;
+    return ((state >> 8 & 0xffff) / 65536.0 - 0.5) * spread;
+  };
+  auto level = [](double v) { return static_cast<std::uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : std::lround(v))); };
+  std::vector<std::uint8_t> bgr(std::size_t{width} * height * 3);
+  for (std::uint32_t y = 0; y < kSide && y < y0 + height; ++y)
+    for (std::uint32_t x = 0; x < kSide; ++x) {
+      const double r = std::hypot(x - kCentre, y - kCentre);
+      double red = 0, green = 0, blue = 0;
+      if (r <= kRadius) {
+        double base = 26 - 12 * (r / kRadius) * (r / kRadius);
+        if (r > kRadius - 12) base *= (kRadius - r) / 12;  // the rim fades to black
+        for (const Vessel& v : vessels) {
+          const double d = std::fabs(y - (v.y + v.amplitude * std::sin(v.frequency * x + v.phase)));
+          if (d < v.width) base -= v.depth * (1 - d / v.width) * std::min(1.0, (kRadius - r) / 20);
+        }
+        red = base * 1.6 + grain(4);
+        green = base * 0.7 + grain(3);
+        blue = base * 0.25 + grain(3);
+      }
+      if (y < y0 || x < x0 || x >= x0 + width) continue;
+      std::uint8_t* p = &bgr[(std::size_t{y - y0} * width + (x - x0)) * 3];
+      p[0] = level(blue), p[1] = level(green), p[2] = level(red);
+    }
+  return bgr;
 }
 
 std::vector<std::uint8_t> SampleCrop(const std::string& name, std::uint32_t width, std::uint32_t height) {

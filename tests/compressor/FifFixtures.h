@@ -73,6 +73,12 @@ double Psnr(const std::vector<std::uint8_t>& bgr, const std::vector<std::uint8_t
 // A centred crop of a sample image as B, G, R pixels (gray images in all three).
 std::vector<std::uint8_t> SampleCrop(const std::string& name, std::uint32_t width, std::uint32_t height);
 
+// A crop of a dark photograph's kind of picture as B, G, R pixels: a dim disc on black (512
+// pixels a side, the disc's radius 220 about the centre), fading to black at its rim, with
+// faint darker vessels across it and a grain of a level or two; red the brightest, blue a
+// few levels above black at most. Black meets dim texture at the rim.
+std::vector<std::uint8_t> DarkDiscCrop(std::uint32_t x0, std::uint32_t y0, std::uint32_t width, std::uint32_t height);
+
 // FNV-1a of a byte string.
 std::uint32_t Fingerprint(const std::vector<std::uint8_t>& bytes);
 

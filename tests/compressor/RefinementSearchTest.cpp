@@ -57,12 +57,12 @@ std::vector<Emitted> ReferenceRefinement(const RangeTree& tree, const CodingSche
     return (m4(x, y) + m4(x + 4, y) + m4(x, y + 4) + m4(x + 4, y + 4) + 2) >> 2;
   };
   // 64 x the squared error of the copy moved by the difference of means (shift: the copy's
-  // mean less the block's); over a source wholly black the copy is kept within 1..255 first,
-  // as the reader keeps it.
+  // mean less the block's); over a source that holds black the copy is kept within 1..255
+  // first, as the reader keeps it.
   auto error = [&](std::int32_t x, std::int32_t y, std::int32_t cx, std::int32_t cy, int side, std::int64_t shift) {
-    bool black = true;
+    bool black = false;
     for (int j = 0; j < side; ++j)
-      for (int i = 0; i < side; ++i) black = black && src(x + i, y + j) == 0;
+      for (int i = 0; i < side; ++i) black = black || src(x + i, y + j) == 0;
     std::int64_t sum = 0;
     for (int j = 0; j < side; ++j)
       for (int i = 0; i < side; ++i) {
@@ -262,46 +262,87 @@ TEST(RefinementSearch, EqualsTheReference) {
 
 // With free rates (quality 100) and a rebuild equal to the source but for one block, which
 // the first pass coded as one 8x8 block, only that block is refined: by the copy planted 12
-// rows above it (candidate 8, (0, -6) at step 2), 100 grey levels lighter. Where the copy
-// less 100 goes below 1 the prediction written back is 1. Over a block wholly black each
-// pixel it leaves a level off is the copy's cost, 64 a pixel; over texture that only reaches
-// black the copy is counted as the kernels count it (exact here).
+// rows above it (candidate 8, (0, -6) at step 2), 100 grey levels darker. Where the copy
+// minus 100 goes below 1 the prediction written back is 1, and each black pixel it leaves a
+// level off is the copy's cost: 64 a pixel.
 TEST(RefinementSearch, PlantedPredictionIsChosenAndClipped) {
-  for (const bool wholly : {false, true}) {
-    SCOPED_TRACE(wholly ? "a block wholly black" : "texture reaching black");
-    RefinementFixture f(1, 100, 64, 64, 9);
-    RangeCode first;  // the first 8x8 local entry's candidate 0
-    first.x = 32;
-    first.y = 40;
-    first.entryIndex = 1;
-    ASSERT_NE(f.coded.trees[0].AddCandidate({3, 200, &first}), nullptr);
-    const std::int32_t w = 64;
-    std::uint8_t* source = f.region.planes[0][0];
-    const std::vector<std::uint8_t> r = testing::RandomBytes(64, 17, 0, 50);
-    for (std::int32_t j = 0; j < 8; ++j)
-      for (std::int32_t i = 0; i < 8; ++i) {
-        const std::uint8_t v = static_cast<std::uint8_t>(wholly || (j == 2 && i == 5) ? 0 : r[j * 8 + i]);
-        source[(28 + j) * w + 32 + i] = static_cast<std::uint8_t>(100 + v);
-        source[(40 + j) * w + 32 + i] = v;
-      }
-    std::vector<std::uint8_t> reference(source, source + 64 * 64);
-    for (std::int32_t j = 0; j < 8; ++j)
-      for (std::int32_t i = 0; i < 8; ++i) reference[(40 + j) * w + 32 + i] = 50;
-    std::vector<std::uint8_t> expectedPlane = reference;
-    const std::vector<Emitted> expected =
-        ReferenceRefinement(f.coded.trees[0], *f.schedule, source, expectedPlane, 64, 64, 2);
-    for (SearchKernelLevel level : testing::AvailableLevels()) {
-      std::vector<std::uint8_t> plane = reference;
-      const std::vector<Emitted> found = f.Refine(0, plane, level);
-      ASSERT_EQ(found.size(), 1u);
-      EXPECT_EQ(found[0], (Emitted{32, 40, 3, 8, wholly ? 64u * 64u : 0u, 32, 28}));
-      EXPECT_EQ(found, expected);
-      EXPECT_EQ(plane, expectedPlane);
-      for (std::int32_t j = 0; j < 8; ++j)
-        for (std::int32_t i = 0; i < 8; ++i)
-          ASSERT_EQ(plane[(40 + j) * w + 32 + i], std::max<std::uint8_t>(1, source[(40 + j) * w + 32 + i]));
-      EXPECT_EQ(plane[42 * w + 37], 1);
+  RefinementFixture f(1, 100, 64, 64, 9);
+  RangeCode first;  // the first 8x8 local entry's candidate 0
+  first.x = 32;
+  first.y = 40;
+  first.entryIndex = 1;
+  ASSERT_NE(f.coded.trees[0].AddCandidate({3, 200, &first}), nullptr);
+  const std::int32_t w = 64;
+  std::uint8_t* source = f.region.planes[0][0];
+  const std::vector<std::uint8_t> r = testing::RandomBytes(64, 17, 0, 50);
+  for (std::int32_t j = 0; j < 8; ++j)
+    for (std::int32_t i = 0; i < 8; ++i) {
+      const std::uint8_t v = static_cast<std::uint8_t>(j == 2 && i == 5 ? 0 : r[j * 8 + i]);
+      source[(28 + j) * w + 32 + i] = static_cast<std::uint8_t>(100 + v);
+      source[(40 + j) * w + 32 + i] = v;
     }
+  std::vector<std::uint8_t> reference(source, source + 64 * 64);
+  std::uint32_t black = 0;
+  for (std::int32_t j = 0; j < 8; ++j)
+    for (std::int32_t i = 0; i < 8; ++i) {
+      reference[(40 + j) * w + 32 + i] = 50;
+      black += source[(40 + j) * w + 32 + i] == 0;
+    }
+  std::vector<std::uint8_t> expectedPlane = reference;
+  const std::vector<Emitted> expected =
+      ReferenceRefinement(f.coded.trees[0], *f.schedule, source, expectedPlane, 64, 64, 2);
+  for (SearchKernelLevel level : testing::AvailableLevels()) {
+    std::vector<std::uint8_t> plane = reference;
+    const std::vector<Emitted> found = f.Refine(0, plane, level);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0], (Emitted{32, 40, 3, 8, 64 * black, 32, 28}));
+    EXPECT_EQ(found, expected);
+    EXPECT_EQ(plane, expectedPlane);
+    for (std::int32_t j = 0; j < 8; ++j)
+      for (std::int32_t i = 0; i < 8; ++i)
+        ASSERT_EQ(plane[(40 + j) * w + 32 + i], std::max<std::uint8_t>(1, source[(40 + j) * w + 32 + i]));
+    EXPECT_EQ(plane[42 * w + 37], 1);
+  }
+}
+
+// A 4x4 quarter that holds black is counted as the reader clips it whatever the rest of its
+// 8x8 block holds: here the block's top four rows are black (rebuilt at 1, as a reader gives
+// black back) and its bottom rows texture the rebuild has exactly. Flat windows 12 rows
+// above the black quarters predict 0 there, which the unclipped count takes for exact, and
+// the texture 12 rows above the bottom quarters predicts them exactly; no copy brings black
+// back nearer than 1, so each black quarter costs its 16 samples a level off (64 each)
+// whichever way it is coded: nothing is gained by a copy there, and the block stays coded
+// as the first pass coded it.
+TEST(RefinementSearch, ABlackQuarterIsCountedAsTheReaderClipsItBesideTexture) {
+  RefinementFixture f(1, 100, 64, 64, 9);
+  RangeCode first;  // the first 8x8 local entry's candidate 0
+  first.x = 32;
+  first.y = 40;
+  first.entryIndex = 1;
+  ASSERT_NE(f.coded.trees[0].AddCandidate({3, 200, &first}), nullptr);
+  const std::int32_t w = 64;
+  std::uint8_t* source = f.region.planes[0][0];
+  const std::vector<std::uint8_t> texture = testing::RandomBytes(32, 23, 40, 90);
+  for (std::int32_t j = 0; j < 8; ++j)
+    for (std::int32_t i = 0; i < 8; ++i) {
+      source[(40 + j) * w + 32 + i] = j < 4 ? 0 : texture[(j - 4) * 8 + i];
+      source[(28 + j) * w + 32 + i] = j < 4 ? 77 : texture[(j - 4) * 8 + i];
+    }
+  std::vector<std::uint8_t> reference(source, source + 64 * 64);
+  for (std::int32_t j = 0; j < 4; ++j)
+    for (std::int32_t i = 0; i < 8; ++i) reference[(40 + j) * w + 32 + i] = 1;
+  std::vector<std::uint8_t> expectedPlane = reference;
+  const std::vector<Emitted> expected =
+      ReferenceRefinement(f.coded.trees[0], *f.schedule, source, expectedPlane, 64, 64, 2);
+  for (SearchKernelLevel level : testing::AvailableLevels()) {
+    SCOPED_TRACE(SearchKernelLevelName(level));
+    std::vector<std::uint8_t> plane = reference;
+    const std::vector<Emitted> found = f.Refine(0, plane, level);
+    EXPECT_EQ(found, expected);
+    EXPECT_EQ(plane, expectedPlane);
+    for (const Emitted& e : found) EXPECT_FALSE(e.x >= 32 && e.x < 40 && e.y >= 40 && e.y < 48) << e;
+    for (std::int32_t j = 0; j < 4; ++j)
+      for (std::int32_t i = 0; i < 8; ++i) ASSERT_EQ(plane[(40 + j) * w + 32 + i], 1);
   }
 }
 

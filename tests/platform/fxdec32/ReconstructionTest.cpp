@@ -249,27 +249,33 @@ TEST(Fxdec32Reconstruction, FlatGreysComeBackAtTheirLevelAtEverySpeed) {
       }
 }
 
-TEST(Fxdec32Reconstruction, TinyFlatPicturesComeBackNoFurtherOffTheirLevelThanBefore) {
-  // Pictures little or no larger than their first top block, where the block's step has
-  // nothing or little to spread to: each grey no further off its level, on the mean, than the
-  // release before the first top block's level move brought it back (the bound its figure,
-  // -0.362 for 17 x 13 grey 5 at speed 1, and so on); that move put them 0.8 to 1.9 further.
+TEST(Fxdec32Reconstruction, TinyFlatPicturesComeBackFlat) {
+  // Pictures little or no larger than their first top block (16 x 16 at speeds 1 to 19, 8 x 8
+  // at 20 to 79, 4 x 4 at 80 to 100), where the block's step has nothing or little to spread
+  // to: the block comes back as one value, at most two levels off the grey (the level a
+  // reader gives it), and every other sample at the grey. Coded off its level, the block's
+  // step came back as a ramp: nearer on the mean, but some samples up to five levels off.
   struct Row {
     std::uint32_t width, height;
     std::int32_t speed, quality;
     std::uint8_t grey;
-    double bound;
   };
-  const Row rows[] = {{17, 13, 1, 100, 5, 0.37}, {17, 13, 1, 50, 20, 0.41}, {7, 5, 60, 100, 20, 1.18},
-                      {7, 5, 60, 50, 5, 0.52},   {8, 8, 60, 100, 1, 1.0},   {16, 16, 1, 50, 20, 0.25},
-                      {4, 4, 100, 100, 5, 0.44}, {3, 9, 60, 50, 140, 0.08}};
+  const Row rows[] = {{17, 13, 1, 100, 5},  {17, 13, 1, 50, 20},  {7, 5, 60, 100, 20},  {7, 5, 60, 50, 5},
+                      {8, 8, 60, 100, 1},   {16, 16, 1, 50, 20},  {4, 4, 100, 100, 5},  {3, 9, 60, 50, 140},
+                      {31, 31, 1, 75, 45},  {4, 4, 100, 100, 45}, {40, 33, 20, 90, 77}, {1, 1, 40, 100, 254}};
   for (const Row& row : rows) {
     SCOPED_TRACE(::testing::Message() << row.width << " x " << row.height << " grey " << int(row.grey) << " speed "
                                       << row.speed << " quality " << row.quality);
     const std::uint8_t rgb[3] = {row.grey, row.grey, row.grey};
     const std::vector<std::uint8_t> back = FlatRoundTrip(rgb, row.speed, row.quality, 0, row.width, row.height);
     ASSERT_EQ(back.size(), std::size_t{row.width} * row.height * 3);
-    EXPECT_LE(std::fabs(MeanError(back, rgb)), row.bound);
+    const std::uint32_t side = row.speed < 20 ? 16 : (row.speed < 80 ? 8 : 4);
+    const std::uint8_t block = back[0];
+    EXPECT_LE(std::abs(block - row.grey), 2);
+    for (std::size_t i = 0; i < back.size(); ++i) {
+      const std::uint32_t x = static_cast<std::uint32_t>(i / 3) % row.width, y = static_cast<std::uint32_t>(i / 3) / row.width;
+      ASSERT_EQ(back[i], x < side && y < side ? block : row.grey) << "at (" << x << ", " << y << ")";
+    }
   }
 }
 
