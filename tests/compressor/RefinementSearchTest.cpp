@@ -178,6 +178,7 @@ struct RefinementFixture {
   Region region;
   testing::CodedRegion coded;
   std::vector<std::uint8_t> picture;
+  RangeCode planted;  // a first-pass code the tree holds (CodeFirstPassBlock)
 
   RefinementFixture(std::int32_t speed, std::int32_t quality, std::uint32_t width, std::uint32_t height,
                     std::uint32_t seed) {
@@ -193,6 +194,15 @@ struct RefinementFixture {
     EXPECT_EQ(EncodeChannelsPass(*context, region, record, coded.trees, *schedule), 0);
   }
   ~RefinementFixture() { context->tracker.FreeAllTracked(); }
+
+  // Channel 0's 8x8 block at (x, y) coded in the first pass by the first 8x8 local entry's
+  // candidate 0.
+  bool CodeFirstPassBlock(std::uint16_t x, std::uint16_t y) {
+    planted.x = x;
+    planted.y = y;
+    planted.entryIndex = 1;
+    return coded.trees[0].AddCandidate({3, 200, &planted}) != nullptr;
+  }
 
   // Runs the search for a channel on a copy of the reference; returns its codes.
   std::vector<Emitted> Refine(std::uint32_t channel, std::vector<std::uint8_t>& reference, SearchKernelLevel level,
@@ -267,11 +277,7 @@ TEST(RefinementSearch, EqualsTheReference) {
 // level off is the copy's cost: 64 a pixel.
 TEST(RefinementSearch, PlantedPredictionIsChosenAndClipped) {
   RefinementFixture f(1, 100, 64, 64, 9);
-  RangeCode first;  // the first 8x8 local entry's candidate 0
-  first.x = 32;
-  first.y = 40;
-  first.entryIndex = 1;
-  ASSERT_NE(f.coded.trees[0].AddCandidate({3, 200, &first}), nullptr);
+  ASSERT_TRUE(f.CodeFirstPassBlock(32, 40));
   const std::int32_t w = 64;
   std::uint8_t* source = f.region.planes[0][0];
   const std::vector<std::uint8_t> r = testing::RandomBytes(64, 17, 0, 50);
@@ -315,11 +321,7 @@ TEST(RefinementSearch, PlantedPredictionIsChosenAndClipped) {
 // as the first pass coded it.
 TEST(RefinementSearch, ABlackQuarterIsCountedAsTheReaderClipsItBesideTexture) {
   RefinementFixture f(1, 100, 64, 64, 9);
-  RangeCode first;  // the first 8x8 local entry's candidate 0
-  first.x = 32;
-  first.y = 40;
-  first.entryIndex = 1;
-  ASSERT_NE(f.coded.trees[0].AddCandidate({3, 200, &first}), nullptr);
+  ASSERT_TRUE(f.CodeFirstPassBlock(32, 40));
   const std::int32_t w = 64;
   std::uint8_t* source = f.region.planes[0][0];
   const std::vector<std::uint8_t> texture = testing::RandomBytes(32, 23, 40, 90);
