@@ -7,17 +7,17 @@
 // picture. A flat block off its mean is at its level in every way where the step at its
 // edge would be the only texture around it: in a region with both sides of kCrampedSide or
 // more, and in a cramped one (a side under kCrampedSide) where the region holds that one
-// value throughout. That keeps a flat area level, which the error does not weigh: a flat
-// picture coded with the block off its level comes back nearer on average but as a ramp,
-// some samples up to five levels off in a grey (a flat 96 x 80 grey at speed 1 up to 6 dB
-// nearer, with a texture of a level beyond the block). Where a cramped region holds more
-// than its one value the nearest way decides for flat blocks too: a few pixels of a nearly
-// flat sky come back up to 6 dB nearer with the block off its level. A cramped region also
-// tries domains from the whole padded plane (its mirrored border, which a reader rebuilds
-// as well): the part the picture covers holds so few windows there that 4x4 blocks found
-// nothing near, and a larger block is split only where 4x4 codes beat it, so the speeds
-// whose top blocks are 8x8 or 16x16 kept errors of tens of levels that a faster speed's
-// finer blocks avoid.
+// value throughout. That keeps a flat area level, which the error does not weigh: coded
+// with the block off its level, a flat picture comes back nearer on average but with the
+// step spread over it (a flat 96 x 80 grey at speed 1 up to 6 dB nearer, with a texture of
+// a level beyond the block; one of a few pixels as a ramp, some samples up to five levels
+// off). Where a cramped region holds more than its one value the nearest way decides for
+// flat blocks too: a few pixels of a nearly flat sky come back up to 6 dB nearer with the
+// block off its level. A cramped region also tries domains from the whole padded plane (its
+// mirrored border, which a reader rebuilds as well): the part the picture covers holds so
+// few windows there that 4x4 blocks found nothing near, and a larger block is split only
+// where 4x4 codes beat it, so the speeds whose top blocks are 8x8 or 16x16 kept errors of
+// tens of levels that a faster speed's finer blocks avoid.
 #pragma once
 
 #include <cstdint>
@@ -91,9 +91,9 @@ void SetUpWay(Region& region, const FirstBlockPlan& plan, const CodingWay& way, 
 // reader rebuilds it, over the part the region covers: for a colour stream the squared
 // error of R, G and B, as the reader turns the channels into them, against the caller's
 // pixels; for a one-channel stream that of the channel against its plane as extracted
-// (pristine). 0, or the reader's status
-// (its "damaged" where it rebuilds less than the region) when our own stream does not read
-// back: the coder and the reader disagree, which the run must tell, not weigh.
+// (pristine). 0, or the reader's status (its "damaged" where it rebuilds less than the
+// region) when our own stream does not read back: the coder and the reader disagree, which
+// the run must tell, not weigh.
 std::int32_t RebuildError(const CompressorContext& context, const Region& region, const std::uint8_t* stream,
                           std::uint32_t length, const std::uint8_t* const* pristine, std::uint64_t* error);
 
