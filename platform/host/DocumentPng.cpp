@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <new>
 
+#include "platform/host/HostArguments.h"
 #include "platform/imagefile/FileChecks.h"
 #include "platform/imagefile/FileNames.h"
 #include "platform/imagefile/OutputFile.h"
@@ -22,10 +23,8 @@ bool OnePlanePerFile(const HostDocument& d) {
 
 std::vector<std::string> DocumentPngNames(const std::string& path, const HostDocument& d) {
   if (!OnePlanePerFile(d)) return {path};
-  const std::string stem =
-      path.size() > 4 && path.compare(path.size() - 4, 4, ".png") == 0 ? path.substr(0, path.size() - 4) : path;
   std::vector<std::string> names;
-  for (int p = 0; p < d.planes; ++p) names.push_back(stem + "." + std::to_string(p + 1) + ".png");
+  for (int p = 0; p < d.planes; ++p) names.push_back(ChannelPngName(path, p + 1));
   return names;
 }
 

@@ -2,7 +2,9 @@
 
 #include <cstddef>
 
+#include "pixels/PixelStore.h"
 #include "platform/imagefile/FileNames.h"
+#include "platform/imagefile/ImageFile.h"
 
 namespace ov::host {
 
@@ -71,14 +73,14 @@ bool ParseHostArguments(const std::vector<std::string>& argv, HostArguments* par
 
 std::vector<NamedOnCommandLine> NamesOnCommandLine(const HostArguments& parsed) {
   std::vector<NamedOnCommandLine> names;
-  if (!parsed.screenshots.empty()) names.push_back({parsed.screenshots, true});
+  if (!parsed.screenshots.empty()) names.push_back({parsed.screenshots, true, true});
   const std::vector<std::string>& a = parsed.args;
   if (parsed.help || parsed.command.empty() || a.empty()) return names;
   names.push_back({a[0], false});  // the plug-in
   const std::string& command = parsed.command;
   if (command == "read" || command == "write" || command == "save" || command == "open") {
     names.push_back({a[1], false});
-    names.push_back({a[2], false});
+    names.push_back({a[2], false, true});
   }
   if (command == "open") {
     for (std::size_t i = 3; i < a.size(); ++i) {
@@ -88,15 +90,38 @@ std::vector<NamedOnCommandLine> NamesOnCommandLine(const HostArguments& parsed) 
     }
   } else if (command == "export") {
     names.push_back({a[1], false});
-    // The FIF file goes into the folder given, else where the export's dialog proposes: the
-    // image's own folder.
-    names.push_back({a.size() >= 3 ? a[2] : FolderOfName(a[1]), true});
+    names.push_back({ExportFolder(a), true, true});
   } else if (command == "demo") {
-    names.push_back({a[1], true});
+    names.push_back({a[1], true, true});
     // Images, or folders of images.
     for (std::size_t i = 2; i < a.size(); ++i) names.push_back({a[i], false});
   }
   return names;
+}
+
+std::vector<std::string> OutputsNamedAfter(const HostArguments& parsed) {
+  std::vector<std::string> files;
+  const std::vector<std::string>& a = parsed.args;
+  if (parsed.help) return files;
+  if ((parsed.command == "read" || parsed.command == "open") && a.size() >= 3)
+    for (int channel = 1; channel <= kMaxChannels; ++channel) files.push_back(ChannelPngName(a[2], channel));
+  if (parsed.command == "export" && a.size() >= 2) files.push_back(ExportFile(a));
+  return files;
+}
+
+std::string ChannelPngName(const std::string& output, int channel) {
+  const bool png = output.size() > 4 && output.compare(output.size() - 4, 4, ".png") == 0;
+  return (png ? output.substr(0, output.size() - 4) : output) + "." + std::to_string(channel) + ".png";
+}
+
+std::string ExportFolder(const std::vector<std::string>& args) {
+  if (args.size() >= 3) return args[2];
+  const std::string folder = FolderOfTypedName(args[1]);
+  return folder.empty() ? "." : folder;
+}
+
+std::string ExportFile(const std::vector<std::string>& args) {
+  return ExportFolder(args) + "/" + ImageName(args[1]) + ".fif";
 }
 
 }  // namespace ov::host

@@ -25,10 +25,12 @@ struct HostArguments {
 // usage alone.
 bool ParseHostArguments(const std::vector<std::string>& argv, HostArguments* parsed, std::string* error);
 
-// A name the command line gives, as typed, and whether the host takes it as a folder.
+// A name the command line gives, as typed, whether the host takes it as a folder, and
+// whether it writes it (or into it).
 struct NamedOnCommandLine {
   std::string name;
   bool folder = false;
+  bool written = false;
 };
 // Every file and folder a parsed command line names: the plug-in, the files read and
 // written, the folders written into (the export's, or its image's own folder where its dialog
@@ -36,6 +38,19 @@ struct NamedOnCommandLine {
 // options of open and save are read as the host reads them; a value that is not a name is
 // none.
 std::vector<NamedOnCommandLine> NamesOnCommandLine(const HostArguments& parsed);
+// The files a command writes under names it makes of those given: the one gray PNG a channel
+// of read and open (for as many channels as a picture can have), the export's FIF file.
+std::vector<std::string> OutputsNamedAfter(const HostArguments& parsed);
+
+// The gray PNG of a channel (from 1) that read and open write for the output name in modes
+// PNG cannot hold: out.png gives out.1.png, out gives out.1.png.
+std::string ChannelPngName(const std::string& output, int channel);
+// The folder an export (its arguments, the plug-in first) writes its FIF file into, as typed:
+// the one given, else where its dialog proposes, the image's own folder ("." the current one).
+// A Windows name's folder parts are Windows's (C:\a of C:\a\x.png), see FolderOfTypedName.
+std::string ExportFolder(const std::vector<std::string>& args);
+// The FIF file the export writes there, named after the image.
+std::string ExportFile(const std::vector<std::string>& args);
 
 // The open options that take a value (all but --dialog), and the palette file a --mode value
 // names ("custom=FILE"), else empty.

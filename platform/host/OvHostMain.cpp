@@ -469,9 +469,12 @@ int Run(const std::vector<std::string>& argv) {
     // The FIF file the export writes, named after the image, in the folder given or (as its
     // dialog proposes) the image's own.
     const std::string imageFolder = ov::FolderOfTypedName(args[1]);
-    const std::string fifFolder = args.size() >= 3 ? args[2] : imageFolder.empty() ? "." : imageFolder;
-    const std::string fif = fifFolder + "/" + ov::ImageName(args[1]) + ".fif";
+    const std::string fifFolder = ExportFolder(args), fif = ExportFile(args);
     if (!ov::CheckInputFile(args[1], &error)) return Failed(error);
+    // The plug-in writes the file by itself, by the dialog too: Windows must mean by its name
+    // the file this system does.
+    if (const std::string other = ov::NameDisagreement(fif, true); !other.empty())
+      return Failed("cannot export " + args[1] + " as " + fif + ": " + other);
     if (const std::string why = ExportFolderTrouble(fifFolder); !why.empty())
       return Failed(args.size() >= 3
                         ? "cannot export into " + fifFolder + ": " + why + "; export into another folder"

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "platform/imagefile/FileIdentity.h"
 #include "platform/imagefile/FileNames.h"
 #include "platform/imagefile/OutputFile.h"
 #include "platform/imagefile/WindowsNames.h"
@@ -41,13 +42,36 @@ std::string CannotWriteText(const std::string& path, int errorNumber, bool fileR
 
 }  // namespace
 
+std::string NameDisagreement(const std::string& path, bool written) {
+  const FoundFile* here = RecordedFile(path);
+  if (here == nullptr) return "";
+  const std::string opened = written ? OutputTarget(path) : path;
+  const FileIdentity there = IdentityOf(opened);
+  // A file Windows will not say it has (no permission) is told by the checks that open it.
+  if (there.found == FileIdentity::Found::kUnknown) return "";
+  const bool found = there.found == FileIdentity::Found::kFile;
+  // The index is the inode under Wine too; the volume is no device there (it is the serial of
+  // the drive the name lies on), so the inodes alone are compared. Windows is given the real
+  // folders this system found (see FilePath): the file it may take for another is one beside
+  // it, of one file system, or where a link leads as Windows names that file.
+  if (found == here->found && (!found || there.index == here->inode)) return "";
+  const std::string agree = "; a name must mean one file to Windows and to this system";
+  if (!here->found) return "Windows takes it for " + SystemFullName(opened) + ", but this system finds no file of that name" + agree;
+  if (!found) return "this system finds " + here->path + ", but Windows finds no file under that name" + agree;
+  return "this system finds " + here->path + ", but Windows takes it for " + SystemFullName(opened) + agree;
+}
+
 bool CheckInputFile(const std::string& path, std::string* error) {
   std::error_code ec;
   const auto status = std::filesystem::status(FilePath(path), ec);
   std::string why = WindowsNameTrouble(path);
   if (!why.empty()) {
     why = path + ": " + why;
-  } else if (FolderMissing(path) || !std::filesystem::exists(status)) {
+  } else if (FolderMissing(path)) {
+    why = path + ": no such file";
+  } else if (const std::string other = NameDisagreement(path, false); !other.empty()) {
+    why = path + ": " + other;
+  } else if (!std::filesystem::exists(status)) {
     why = path + ": no such file";
   } else if (std::filesystem::is_directory(status)) {
     why = path + " is a folder, not a file";
@@ -76,6 +100,10 @@ bool CheckOutputPath(const std::string& path, std::string* error) {
   }
   if (FolderMissing(path)) {
     if (error) *error = "cannot write " + path + ": the folder " + folder + " does not exist";
+    return false;
+  }
+  if (const std::string other = NameDisagreement(path, true); !other.empty()) {
+    if (error) *error = "cannot write " + path + ": " + other;
     return false;
   }
   if (!std::filesystem::is_directory(FilePath(folder), ec) || std::filesystem::is_directory(FilePath(path), ec)) {

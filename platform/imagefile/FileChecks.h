@@ -1,6 +1,7 @@
 // The checks a command makes of the files it is given before any work, each answering in
-// words that name the file: a name Windows would take for another (see WindowsNames.h), an
-// input that is missing or a folder, an output whose folder is missing or cannot be written.
+// words that name the file: a name Windows would take for another (see WindowsNames.h) or
+// by which it would reach another file than this system (see NameDisagreement), an input
+// that is missing or a folder, an output whose folder is missing or cannot be written.
 #pragma once
 
 #include <string>
@@ -15,5 +16,13 @@ bool CheckInputFile(const std::string& path, std::string* error);
 bool CheckOutputPath(const std::string& path, std::string* error);
 // Why creating path failed with the C library's error number, in words.
 std::string CannotCreateText(const std::string& path, int errorNumber);
+
+// Why Windows would open another file under path than this system finds there (as ./ovhost
+// recorded it, see NameFolders): a file where it finds none, none where it finds one, or
+// another file, in words naming both; empty when both mean one file or nothing was recorded
+// for path. A path written is looked at where the host writes it: where a link there leads,
+// as Windows names that file. Every name the host opens or writes passes this in
+// CheckInputFile or CheckOutputPath, before anything is opened or written.
+std::string NameDisagreement(const std::string& path, bool written);
 
 }  // namespace ov

@@ -38,6 +38,28 @@ std::string FolderPart(const std::string& name, const char* separators, std::siz
   return name.substr(0, at == root ? root + 1 : at);
 }
 
+// "none", or "<device> <inode> <path>" in decimal (the path may hold spaces), as
+// FoundFileRecord writes it.
+bool ParseFoundFile(const std::string& text, FoundFile* file) {
+  *file = FoundFile{};
+  if (text == "none") return true;
+  std::uint64_t numbers[2] = {};
+  std::size_t at = 0;
+  for (std::uint64_t& number : numbers) {
+    const std::size_t end = text.find(' ', at);
+    if (end == std::string::npos || end == at || end - at > 20) return false;
+    for (std::size_t k = at; k < end; ++k) {
+      const unsigned digit = unsigned(text[k] - '0');
+      if (digit > 9 || number > (UINT64_MAX - digit) / 10) return false;
+      number = number * 10 + digit;
+    }
+    at = end + 1;
+  }
+  if (at >= text.size()) return false;
+  *file = FoundFile{true, numbers[0], numbers[1], text.substr(at)};
+  return true;
+}
+
 // A folder as typed, as the name folders are keyed: without trailing slashes ("/" stays),
 // "." the current folder "".
 std::string FolderKey(std::string typed) {
@@ -109,7 +131,7 @@ std::string DriveOrFolderPart(const std::string& name) {
 }
 
 bool ParseNameFolders(const std::string& bytes, NameFolders* folders) {
-  folders->real.clear();
+  *folders = NameFolders{};
   std::size_t at = 0;
   auto record = [&](const char* kind, std::string* text) {
     const std::size_t end = bytes.find('\0', at);
@@ -120,17 +142,32 @@ bool ParseNameFolders(const std::string& bytes, NameFolders* folders) {
     return true;
   };
   while (at < bytes.size()) {
-    std::string typed, real;
-    if (!record("folder ", &typed) || !record("real ", &real)) {
-      folders->real.clear();
+    std::string typed, real, found;
+    const bool folder = bytes.compare(at, 7, "folder ") == 0;
+    FoundFile file;
+    if (folder ? !record("folder ", &typed) || !record("real ", &real)
+               : !record("file ", &typed) || !record("found ", &found) || !ParseFoundFile(found, &file)) {
+      *folders = NameFolders{};
       return false;
     }
-    folders->real[FolderKey(typed)] = real;
+    if (folder)
+      folders->real[FolderKey(typed)] = real;
+    else
+      folders->files[typed] = file;
   }
   return true;
 }
 
+std::string FoundFileRecord(const FoundFile& file) {
+  return file.found ? std::to_string(file.device) + " " + std::to_string(file.inode) + " " + file.path : "none";
+}
+
 void SetNameFolders(NameFolders folders) { Folders() = std::move(folders); }
+
+const FoundFile* RecordedFile(const std::string& name) {
+  const auto found = Folders().files.find(name);
+  return found == Folders().files.end() ? nullptr : &found->second;
+}
 
 ResolvedName ResolveName(const std::string& name) {
   ResolvedName r;

@@ -4,6 +4,7 @@
 // looked at and removed through the wide calls there.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -47,13 +48,30 @@ std::string FolderOfTypedName(const std::string& name);
 // system underneath (\\?\unix\...); a folder named by itself that bears a device name
 // ("aux") as "aux/.". Without name folders, and for a name with a drive letter or of Wine's
 // own form (a Windows name already), a name goes to the system as it is.
+//
+// For each file a command opens or writes that ./ovhost resolved, the records also say what
+// this system finds under its name, links followed: a file (its device, inode and real path)
+// or none. The host makes Windows agree with that before it opens or writes anything (see
+// NameDisagreement in FileChecks.h): Wine reads a name by Windows rules (another entry's
+// short name, another letter case), and where a link leads it names the file in Unicode.
+struct FoundFile {
+  bool found = false;
+  std::uint64_t device = 0, inode = 0;
+  std::string path;  // its real path, where found
+};
 struct NameFolders {
   std::map<std::string, std::string> real;  // typed folder -> real folder, "" when none
+  std::map<std::string, FoundFile> files;   // typed file name -> what this system finds
 };
-// The name folders in a file of NUL-ended records "folder <typed>" and "real <full name>",
-// each folder followed by its real one; false when the bytes are not such records.
+// The name folders in a file of NUL-ended records: "folder <typed>" followed by "real <full
+// name>", and "file <typed>" followed by "found none" or "found <device> <inode> <real
+// path>" (see FoundFileRecord); false when the bytes are not such records.
 bool ParseNameFolders(const std::string& bytes, NameFolders* folders);
+std::string FoundFileRecord(const FoundFile& file);  // what follows "found "
 void SetNameFolders(NameFolders folders);
+// What ./ovhost found under a file's name as typed; null when it recorded nothing for it (a
+// Windows name, or one the host makes of its own).
+const FoundFile* RecordedFile(const std::string& name);
 // How a name as typed stands with the name folders: whether one of them covers it, and
 // then the name the system is given (empty when its folder does not exist) and the real
 // folder as recorded (of the name's folder part, or of the name itself as a folder).

@@ -73,8 +73,9 @@ int RunOvhost(const std::string& prefix, const std::string& host, std::vector<st
   const bool attended = !arguments.empty() && arguments[0] == "--attended";
   if (attended) arguments.erase(arguments.begin());
   // Before anything starts: a name Windows is given otherwise would reach another file.
-  if (const std::string why = NamesWindowsCannotTake(arguments); !why.empty()) {
-    std::fprintf(stderr, "ovhost: %s\n", why.c_str());
+  const NameRecords records = RecordNames(arguments);
+  if (!records.refusal.empty()) {
+    std::fprintf(stderr, "ovhost: %s\n", records.refusal.c_str());
     return 1;
   }
   if (attended && !DisplaySet()) {
@@ -101,7 +102,7 @@ int RunOvhost(const std::string& prefix, const std::string& host, std::vector<st
   // every locale keeps.
   const std::string& folder = session.paths().run;
   const std::string report = folder + "/report", errors = folder + "/errors", names = folder + "/names";
-  if (!WriteFileBytes(report, "") || !WriteFileBytes(names, NameFolderRecords(arguments))) {
+  if (!WriteFileBytes(report, "") || !WriteFileBytes(names, records.bytes)) {
     std::fprintf(stderr, "ovhost: cannot write the run's files in %s\n", folder.c_str());
     return 1;
   }

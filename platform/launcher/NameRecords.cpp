@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/host/HostArguments.h"
+#include "platform/imagefile/FileIdentity.h"
 #include "platform/imagefile/FileNames.h"
 
 namespace ov::launcher {
@@ -31,6 +32,15 @@ void Record(std::string* records, const std::string& typed, const std::string& r
   *records += '\0';
 }
 
+// Whether this system resolves name: not empty, nor a Windows name (a drive letter that no
+// entry here bears, Wine's own form \\?\...).
+bool ResolvedHere(const std::string& name) {
+  const std::string drive = DriveOrFolderPart(name);
+  struct stat entry {};
+  const bool here = !drive.empty() && lstat(drive.c_str(), &entry) == 0;
+  return !name.empty() && !(HasDriveLetter(name) && !here) && name.rfind("\\\\?\\", 0) != 0;
+}
+
 // A name as a folder files may be named in: its real path when it is a folder, else its
 // folder's real path and its last part as typed (a link there stays the link).
 void RecordName(std::string* records, const std::string& name) {
@@ -43,6 +53,36 @@ void RecordName(std::string* records, const std::string& name) {
     if (!real.empty()) real += (real.back() == '/' ? "" : "/") + LastPartOfName(typed);
   }
   Record(records, typed, real);
+}
+
+// The folders of a name this system resolves, and the name itself as a folder; false (and
+// nothing recorded) for one it does not. A drive's name is a Windows name, but where an entry
+// here bears it ("c:/x.vxl" beside a folder c:), which is what this system means by it; the
+// host goes by that record.
+bool RecordFolders(std::string* records, const std::string& name) {
+  if (!ResolvedHere(name)) return false;
+  if (const std::string drive = DriveOrFolderPart(name); !drive.empty()) Record(records, drive, RealFolder(drive));
+  if (const std::string folder = FolderOfName(name); !folder.empty()) Record(records, folder, RealFolder(folder));
+  RecordName(records, name);
+  return true;
+}
+
+// What this system finds under a file's name, its links followed; nothing when it does not
+// say (a folder on the way that may not be looked in), which the host then finds out itself.
+void RecordFile(std::string* records, const std::string& name) {
+  const FileIdentity id = IdentityOf(name);
+  FoundFile file;
+  if (id.found == FileIdentity::Found::kUnknown) return;
+  if (id.found == FileIdentity::Found::kFile) {
+    char* real = realpath(name.c_str(), nullptr);
+    if (real == nullptr) return;
+    file = FoundFile{true, id.volume, id.index, real};
+    std::free(real);
+  }
+  *records += "file " + name;
+  *records += '\0';
+  *records += "found " + FoundFileRecord(file);
+  *records += '\0';
 }
 
 // Text as words may show it: each byte that is not UTF-8 as \xNN.
@@ -65,6 +105,11 @@ std::string NotUtf8Words(const std::string& text) {
   std::snprintf(byte, sizeof byte, "0x%02x", static_cast<unsigned char>(text[NotUtf8At(text)]));
   return std::string("holds the byte ") + byte +
          ", which is not UTF-8 text: Windows takes names in Unicode, and Wine would turn it into another name";
+}
+
+// "the path ..., where the name "..." leads here, holds the byte ...", of a path that holds one.
+std::string LeadsHereWords(const std::string& path, const std::string& typed) {
+  return "the path " + Shown(path) + ", where the name \"" + typed + "\" leads here, " + NotUtf8Words(path);
 }
 
 }  // namespace
@@ -109,49 +154,58 @@ std::string RealFolder(const std::string& typed) {
   return text;
 }
 
-std::string NameFolderRecords(const std::vector<std::string>& ovhostArguments) {
-  std::string records;
-  Record(&records, "", RealFolder(""));
+NameRecords RecordNames(const std::vector<std::string>& ovhostArguments) {
+  NameRecords made;
+  Record(&made.bytes, "", RealFolder(""));
   host::HostArguments parsed;
   std::string error;
   // A command line the host refuses names nothing it will open.
-  if (!host::ParseHostArguments(ovhostArguments, &parsed, &error)) return records;
-  for (const host::NamedOnCommandLine& named : host::NamesOnCommandLine(parsed)) {
-    const std::string& name = named.name;
-    // A drive's name is a Windows name, but where an entry here bears it ("c:/x.vxl" beside a
-    // folder c:), which is what this system means by it; the host goes by that record.
-    const std::string drive = DriveOrFolderPart(name);
-    struct stat entry {};
-    const bool here = !drive.empty() && lstat(drive.c_str(), &entry) == 0;
-    if (name.empty() || (HasDriveLetter(name) && !here)) continue;
-    if (here) Record(&records, drive, RealFolder(drive));
-    if (const std::string folder = FolderOfName(name); !folder.empty()) Record(&records, folder, RealFolder(folder));
-    RecordName(&records, name);
-  }
-  return records;
-}
-
-std::string NamesWindowsCannotTake(const std::vector<std::string>& ovhostArguments) {
-  host::HostArguments parsed;
-  std::string error;
   const bool parses = host::ParseHostArguments(ovhostArguments, &parsed, &error);
-  if (parses && parsed.help) return "";  // the usage names no file
-  if (parses)
-    for (const host::NamedOnCommandLine& named : host::NamesOnCommandLine(parsed))
-      if (NotUtf8At(named.name) != std::string::npos)
-        return "the name \"" + Shown(named.name) + "\" " + NotUtf8Words(named.name);
+  const std::vector<host::NamedOnCommandLine> named =
+      parses ? host::NamesOnCommandLine(parsed) : std::vector<host::NamedOnCommandLine>{};
+  if (parses && parsed.help) {
+    for (const host::NamedOnCommandLine& n : named) RecordFolders(&made.bytes, n.name);
+    return made;  // the usage names no file
+  }
+  for (const host::NamedOnCommandLine& n : named)
+    if (NotUtf8At(n.name) != std::string::npos) {
+      made.refusal = "the name \"" + Shown(n.name) + "\" " + NotUtf8Words(n.name);
+      return made;
+    }
   for (const std::string& argument : ovhostArguments)
-    if (NotUtf8At(argument) != std::string::npos)
-      return "the argument \"" + Shown(argument) + "\" " + NotUtf8Words(argument);
-  // The folders the names lead to here, the current one first.
+    if (NotUtf8At(argument) != std::string::npos) {
+      made.refusal = "the argument \"" + Shown(argument) + "\" " + NotUtf8Words(argument);
+      return made;
+    }
+  // The files written, where a link in their last part leads here: Windows is given that file.
+  std::vector<std::string> written;
+  for (const host::NamedOnCommandLine& n : named) {
+    if (!RecordFolders(&made.bytes, n.name) || n.folder) continue;
+    RecordFile(&made.bytes, n.name);
+    if (n.written) written.push_back(n.name);
+  }
+  if (parses)
+    for (const std::string& file : host::OutputsNamedAfter(parsed))
+      if (ResolvedHere(file)) {
+        RecordFile(&made.bytes, file);
+        written.push_back(file);
+      }
+  // The folders the names lead to here, the current one first, and the files written.
   NameFolders folders;
-  ParseNameFolders(NameFolderRecords(ovhostArguments), &folders);
+  ParseNameFolders(made.bytes, &folders);
   for (const auto& [typed, real] : folders.real) {
     if (NotUtf8At(real) == std::string::npos) continue;
-    if (typed.empty()) return "the current folder " + Shown(real) + " " + NotUtf8Words(real) + "; run it from another folder";
-    return "the path " + Shown(real) + ", where the name \"" + typed + "\" leads here, " + NotUtf8Words(real);
+    made.refusal = typed.empty() ? "the current folder " + Shown(real) + " " + NotUtf8Words(real) + "; run it from another folder"
+                                 : LeadsHereWords(real, typed);
+    return made;
   }
-  return "";
+  for (const std::string& file : written)
+    if (const auto found = folders.files.find(file);
+        found != folders.files.end() && NotUtf8At(found->second.path) != std::string::npos) {
+      made.refusal = LeadsHereWords(found->second.path, file);
+      return made;
+    }
+  return made;
 }
 
 }  // namespace ov::launcher

@@ -4,7 +4,11 @@
 // that folder's real path, its links followed; the name itself the same way, as a folder
 // files may be named in; and the current folder. NUL-ended records "folder <typed>" and
 // "real <path>" (see platform/imagefile/FileNames.h), every byte of a name kept: a name may
-// end in a line break. Names with a drive letter are Windows names already.
+// end in a line break. For each file the command opens or writes, by a name given or one the
+// host makes of it (a channel's PNG, the export's FIF file), also what this system finds
+// under it, links followed: "file <typed>" and "found <device> <inode> <real path>" or
+// "found none", which the host makes Windows agree with. Names with a drive letter are
+// Windows names already, and so are those of Wine's own form (\\?\...).
 #pragma once
 
 #include <string>
@@ -12,14 +16,18 @@
 
 namespace ov::launcher {
 
+// What ./ovhost hands the host of its command line's names, made from one reading of it.
+struct NameRecords {
+  std::string bytes;  // the records
+  // Why Windows cannot be given the command line's names exactly, in words: an argument, a
+  // real folder of the records (the current one among them), or the file an output's link
+  // leads to, that is not UTF-8 text. Windows takes names in UTF-16, and Wine turns each byte
+  // that is not UTF-8 into U+FFFD, which names another file ("victim\x80.vxl" would write
+  // "victim\xef\xbf\xbd.vxl"). Empty when it can.
+  std::string refusal;
+};
 // The records for ovhost's arguments (as given to it, options first).
-std::string NameFolderRecords(const std::vector<std::string>& ovhostArguments);
-
-// Why Windows cannot be given the command line's names exactly, in words: an argument, or a
-// real folder of the records (the current one among them), that is not UTF-8 text. Windows
-// takes names in UTF-16, and Wine turns each byte that is not UTF-8 into U+FFFD, which names
-// another file ("victim\x80.vxl" would write "victim\xef\xbf\xbd.vxl"). Empty when it can.
-std::string NamesWindowsCannotTake(const std::vector<std::string>& ovhostArguments);
+NameRecords RecordNames(const std::vector<std::string>& ovhostArguments);
 
 // Where text holds the first byte that is not part of UTF-8 text (an overlong form, a
 // surrogate and a code point past U+10FFFF are none); npos when none.

@@ -38,7 +38,9 @@ TEST(HostArguments, EveryNameIsFoundAndNoOptionValueIsTakenForOne) {
       // The export writes into the folder given, else into its image's own folder.
       {{"export", "p", "a/img.png", "-out", "90"}, "[p][a/img.png][-out/]"},
       {{"export", "p", "a/img.png"}, "[p][a/img.png][a/]"},
-      {{"export", "p", "img.png"}, "[p][img.png][/]"},
+      {{"export", "p", "img.png"}, "[p][img.png][./]"},
+      // A Windows name's folder parts are Windows's.
+      {{"export", "p", "C:\\x\\img.png"}, "[p][C:\\x\\img.png][C:\\x/]"},
       {{"export", "p", "a//b/img.png"}, "[p][a//b/img.png][a//b/]"},
       {{"export", "p", "/img.png"}, "[p][/img.png][//]"},
       {{"demo", "p", "out", "one.png", "-images"}, "[p][out/][one.png][-images]"},

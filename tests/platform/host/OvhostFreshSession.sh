@@ -140,6 +140,17 @@ info_works() {  # what it is, [seconds it may take]
 # A prefix not yet made, its first run interrupted while Wine makes it (its folders are there,
 # its system's files not yet).
 rm -rf "$prefix"
+# (Before it, a run whose output is a link to a name Windows cannot be given is refused with
+# words before it makes the prefix or starts anything.)
+mkdir -p "$folder/names"
+printf OLD >"$folder/names/t"$'\xff'".vxl"
+ln -s "t"$'\xff'".vxl" "$folder/names/lk.vxl"
+said=$(cd "$folder/names" && "$tree/run.sh" ovhost save "$plugin" "$image" lk.vxl 2>&1)
+status=$?
+[ $status -eq 1 ] && [[ $said == *'where the name "lk.vxl" leads here, holds the byte 0xff'* ]] ||
+  fail "a save to a link to a name that is not UTF-8 ended with status $status: $said"
+[ ! -e "$prefix" ] && none_of_the_prefix && [ "$(cat "$folder/names/t"$'\xff'".vxl")" = OLD ] ||
+  fail "a save refused for its names made the prefix, started Wine or wrote its file"
 "$tree/run.sh" ovhost info "$plugin" >"$folder/first.log" 2>&1 &
 making() { [ -d "$prefix/drive_c/windows/system32" ]; }
 stop_at $! INT 30 making || fail "the first run of a prefix being made $why"

@@ -24,7 +24,14 @@
 #   with words before anything starts, and the file Wine would have named instead stays as it
 #   was; a host given such a folder all the same says so in words, not with a crash;
 # - a name at a drive's root (C:\...) writes there; "c:/..." beside a folder named c: is that
-#   folder.
+#   folder; an export of an image named by drive (C:\...) writes beside it from a current folder
+#   only Wine's own form of a path reaches;
+# - a name Windows takes for another file than this system finds there (the short name Wine
+#   gives "long file name.vxl", in upper, lower and mixed case) is refused with both names on
+#   save, read, open and export (given a folder, and by its dialog), and that file stays as it
+#   was; so is an output whose last part is a link (a file's, a channel's, the export's) to a
+#   name that is not UTF-8, or into a folder so named, which Wine would name with U+FFFD; a
+#   host given such a link by records (as by an older ./ovhost) refuses it too.
 # Every wait is for a state, bounded in time.
 # Usage: OvhostNames.sh <run.sh> <format plug-in> <file.vxl> <image.png> <scratch folder> <export plug-in>
 set -u
@@ -55,10 +62,11 @@ mkdir -p "$folder/tw/shots 10:00" "$folder/tw2/shots 10:00"
 cp "$vxl" "$folder/tw/shots 10:00/in.vxl"
 root=$(cd "$(dirname "$run")" && pwd)
 launcher=$root/build/tools/bin/ovlaunch prefix=$root/build/win64/wineprefix
-# The short name Wine lists for an entry of a folder (full paths here), by its own dir.
+# The short name Wine lists for an entry of a folder (full paths here), file or folder, by its
+# own dir: the word before the entry's name (its size or <DIR> where it has none).
 short_name() {  # folder, entry
   "$launcher" run "$prefix" --timeout 120 --wine -- cmd /c "dir /x Z:${1//\//\\}" 2>/dev/null | tr -d '\r' |
-    awk -v n="$2" 'index($0, "<DIR>") && substr($0, length($0) - length(n) + 1) == n { sub(/^.*<DIR> +/, ""); print $1; exit }'
+    awk -v n=" $2" 'substr($0, length($0) - length(n) + 1) == n { $0 = substr($0, 1, length($0) - length(n)); print $NF; exit }'
 }
 twin=$(short_name "$folder/tw" "shots 10:00")
 case $twin in
@@ -76,6 +84,29 @@ printf OLD >"$folder/victim$fffd.vxl"
 cp "$vxl" "$folder/in$fffd.vxl"
 ln -s $'\xff' "$folder/lnk8"
 mkdir "$folder/c:"
+# Files a name may be taken for by Wine's short names, and links whose files' names are not
+# UTF-8 (beside what Wine would name instead).
+printf OLD >"$folder/long file name.vxl"
+printf OLD >"$folder/output picture.png"
+printf OLD >"$folder/the victim picture.fif"
+long=$(short_name "$folder" "long file name.vxl") outp=$(short_name "$folder" "output picture.png")
+victim=$(short_name "$folder" "the victim picture.fif")
+for s in "$long" "$outp" "$victim"; do
+  case $s in
+    *"~"*) ;;
+    *) echo "FAIL: Wine lists no short name for a long file name (\"$s\"): the short-name rows test nothing"; exit 1 ;;
+  esac
+done
+cp "$png" "$folder/${victim%.*}.png"
+mixed=${long:0:1}$(tr 'A-Z' 'a-z' <<<"${long:1:4}")${long:5}
+printf OLD >"$folder/t"$'\xff'".vxl"
+printf OLD >"$folder/t$fffd.vxl"
+printf OLD >"$folder/"$'\xff'"/t.vxl"
+printf OLD >"$folder/d$fffd/t.vxl"
+ln -s "t"$'\xff'".vxl" "$folder/lk.vxl"
+ln -s $'\xff'"/t.vxl" "$folder/lkd.vxl"
+cp "$png" "$folder/lkimg.png"
+ln -s "t"$'\xff'".vxl" "$folder/lkimg.fif"
 cd "$folder" || exit 1
 failed=0
 fail() {
@@ -83,6 +114,9 @@ fail() {
   failed=1
 }
 listing() { ls -lRA --time-style=+%s.%N . | grep -v '^total'; }
+# This folder as Windows names it, where it tells the file it found.
+winpwd=$(pwd -P)
+winpwd="Z:${winpwd//\//\\}"
 
 # The plug-in a command drives, and its arguments: input and output ("-" for none).
 plugin_for() { if [ "$1" = export ]; then echo "$export"; else echo "$format"; fi; }
@@ -132,6 +166,17 @@ cases=(
   "save${T}camera.png${T}"$'\xc0\xaf'".vxl${T}holds the byte 0xc0"
   "save${T}camera.png${T}"$'\xf4\x90\x80\x80'".vxl${T}holds the byte 0xf4"
   "save${T}camera.png${T}lnk8/out.vxl${T}the path $(pwd -P)/\\xff, where the name \"lnk8\" leads here, holds the byte 0xff"
+  "save${T}camera.png${T}$long${T}cannot write $long: Windows takes it for $winpwd\\long file name.vxl, but this system finds no file of that name"
+  "save${T}camera.png${T}${long,,}${T}cannot write ${long,,}: Windows takes it for $winpwd\\long file name.vxl, but"
+  "save${T}camera.png${T}$mixed${T}cannot write $mixed: Windows takes it for $winpwd\\long file name.vxl, but"
+  "read${T}$long${T}o.png${T}$long: Windows takes it for $winpwd\\long file name.vxl, but this system finds no file"
+  "open${T}keep.vxl${T}$outp${T}cannot write $outp: Windows takes it for $winpwd\\output picture.png, but"
+  "export${T}${victim%.*}.png${T}.${T}cannot export ${victim%.*}.png as ./${victim%.*}.fif: Windows takes it for $winpwd\\the victim picture.fif, but"
+  "export${T}${victim%.*}.png${T}-${T}cannot export ${victim%.*}.png as ./${victim%.*}.fif: Windows takes it for $winpwd\\the victim picture.fif, but"
+  "save${T}camera.png${T}lk.vxl${T}the path $(pwd -P)/t\\xff.vxl, where the name \"lk.vxl\" leads here, holds the byte 0xff"
+  "read${T}keep.vxl${T}lk.vxl${T}the path $(pwd -P)/t\\xff.vxl, where the name \"lk.vxl\" leads here, holds the byte 0xff"
+  "save${T}camera.png${T}lkd.vxl${T}the path $(pwd -P)/\\xff/t.vxl, where the name \"lkd.vxl\" leads here, holds the byte 0xff"
+  "export${T}lkimg.png${T}-${T}the path $(pwd -P)/t\\xff.vxl, where the name \"./lkimg.fif\" leads here, holds the byte 0xff"
 )
 before=$(listing)
 for c in "${cases[@]}"; do
@@ -241,6 +286,26 @@ said=$("$run" ovhost save "$format" camera.png "C:\\$root_name" 2>&1)
 status=$?
 [ $status -eq 0 ] && [ -s "$drive_c/$root_name" ] || fail "the save to C:\\$root_name ended with status $status: $said"
 rm -f "$drive_c/$root_name"
+# An export of an image named by drive, from a current folder only Wine's own form of a path
+# reaches: the image's folder is C:\ov..., where its dialog writes, not the current one.
+mkdir -p "$drive_c/ov-names-$$"
+cp "$png" "$drive_c/ov-names-$$/camera.png"
+said=$(cd "d$nl" && "$run" ovhost export "$export" "C:\\ov-names-$$\\camera.png" 2>&1)
+status=$?
+[ $status -eq 0 ] && [ -s "$drive_c/ov-names-$$/camera.fif" ] ||
+  fail "the export of C:\\ov-names-$$\\camera.png from \"d\\n\" ended with status $status: $said"
+rm -rf "${drive_c:?}/ov-names-$$"
+
+# A host given an output that is a link to a name that is not UTF-8 all the same (as by an
+# older ./ovhost): Windows would write where it names that file, with U+FFFD for the byte.
+here=$(pwd -P)
+printf 'folder \0real %s\0folder lk.vxl\0real %s/lk.vxl\0file lk.vxl\0found %s %s/t\xff.vxl\0' "$here" "$here" \
+  "$(stat -L -c '%d %i' lk.vxl)" "$here" >names.bin
+said=$(OVHOST_NAMES="Z:$PWD/names.bin" "$launcher" run "$prefix" --timeout 120 --wine -- "$(dirname "$format")/../ovhost.exe" \
+  --unattended save "$format" camera.png lk.vxl 2>&1)
+refused "a host given lk.vxl leading to t\\xff.vxl" "cannot write lk.vxl: this system finds $here/t" "$said" $?
+[[ $said == *", but Windows takes it for $winpwd\\t"* ]] || fail "a host given lk.vxl did not name the file Windows takes: $said"
+[ "$(cat "t$fffd.vxl")$(cat t$'\xff'.vxl)" = OLDOLD ] || fail "a host given lk.vxl wrote t$fffd.vxl or t\\xff.vxl"
 
 # An open killed while it writes its (large) picture, through the link and into a folder only
 # Wine's own form of a path reaches: no temporary is left anywhere, nor the picture.

@@ -266,12 +266,24 @@ TEST(NameFolders, OnlyWholeRecordsAreTaken) {
   EXPECT_TRUE(ParseNameFolders(Records({{"a", "/x"}, {"", ""}}), &folders));
   EXPECT_EQ(folders.real.size(), 2u);
   EXPECT_EQ(folders.real.at("a"), "/x");
-  const std::string bad[] = {std::string("folder a\0", 9), std::string("real /x\0folder a\0", 17),
-                             std::string("folder a\0real /x", 16), std::string("folder a\0realx\0", 15),
-                             Records({{"a", "/x"}}) + "z"};
+  // What this system finds under a file's name: a file, or none.
+  using namespace std::string_literals;
+  const std::string files = Records({{"a", "/x"}}) + "file a/b c\0found 2049 18446744073709551615 /x/b c\0"s +
+                            "file d\0found none\0"s;
+  EXPECT_TRUE(ParseNameFolders(files, &folders));
+  ASSERT_EQ(folders.files.size(), 2u);
+  const FoundFile& b = folders.files.at("a/b c");
+  EXPECT_TRUE(b.found && b.device == 2049 && b.inode == UINT64_MAX && b.path == "/x/b c");
+  EXPECT_FALSE(folders.files.at("d").found);
+  EXPECT_EQ(FoundFileRecord(b), "2049 18446744073709551615 /x/b c");
+  const std::string bad[] = {"folder a\0"s, "real /x\0folder a\0"s, "folder a\0real /x"s, "folder a\0realx\0"s,
+                             Records({{"a", "/x"}}) + "z", "file a\0"s, "file a\0found 1 2\0"s, "file a\0found 1  /x\0"s,
+                             "file a\0found 1 18446744073709551616 /x\0"s, "file a\0found x 2 /x\0"s,
+                             "file a\0real /x\0"s, files + "file e\0found\0"s};
   for (const std::string& bytes : bad) {
+    SCOPED_TRACE(::testing::PrintToString(bytes));
     EXPECT_FALSE(ParseNameFolders(bytes, &folders));
-    EXPECT_TRUE(folders.real.empty());
+    EXPECT_TRUE(folders.real.empty() && folders.files.empty());
   }
 }
 

@@ -5,10 +5,12 @@
 // it leads to here) is refused before anything runs.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -21,8 +23,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The records as typed folder -> real path; "!" when they are not pairs of records.
-std::map<std::string, std::string> Records(const std::string& bytes) {
+// The records of one kind ("folder" followed by "real", or "file" followed by "found") as
+// typed name -> what follows; "!" when they are not pairs of records.
+std::map<std::string, std::string> Records(const std::string& bytes, const std::string& kind = "folder") {
   std::map<std::string, std::string> pairs;
   std::vector<std::string> fields;
   for (std::size_t at = 0; at < bytes.size();) {
@@ -32,11 +35,17 @@ std::map<std::string, std::string> Records(const std::string& bytes) {
     at = end + 1;
   }
   for (std::size_t i = 0; i + 1 < fields.size(); i += 2) {
-    if (fields[i].rfind("folder ", 0) != 0 || fields[i + 1].rfind("real ", 0) != 0) return {{"!", fields[i]}};
-    pairs[fields[i].substr(7)] = fields[i + 1].substr(5);
+    const bool folder = fields[i].rfind("folder ", 0) == 0 && fields[i + 1].rfind("real ", 0) == 0;
+    const bool file = fields[i].rfind("file ", 0) == 0 && fields[i + 1].rfind("found ", 0) == 0;
+    if (!folder && !file) return {{"!", fields[i]}};
+    if (folder == (kind == "folder"))
+      pairs[fields[i].substr(folder ? 7 : 5)] = fields[i + 1].substr(folder ? 5 : 6);
   }
   if (fields.size() % 2 != 0) return {{"!", "odd"}};
   return pairs;
+}
+std::map<std::string, std::string> Records(const NameRecords& made, const std::string& kind = "folder") {
+  return Records(made.bytes, kind);
 }
 
 // The real path recorded for a typed name; "(no record)" when there is none.
@@ -64,7 +73,7 @@ class NameRecords : public ::testing::Test {
 };
 
 TEST_F(NameRecords, EachNameOfTheCommandLineIsResolvedHereWithEveryByte) {
-  const auto r = Records(NameFolderRecords({"open", "p.8bi", "d\n/in.vxl", "d\n\n/out.png", "--percent", "37", "--crop",
+  const auto r = Records(RecordNames({"open", "p.8bi", "d\n/in.vxl", "d\n\n/out.png", "--percent", "37", "--crop",
                                             "0,0,10,10", "--speed", "hq", "--mode", "custom=-lnk/../b/pal.act"}));
   EXPECT_EQ(r.at(""), root_.string());
   EXPECT_EQ(r.at("p.8bi"), Real("p.8bi"));
@@ -83,28 +92,80 @@ TEST_F(NameRecords, EachNameOfTheCommandLineIsResolvedHereWithEveryByte) {
 }
 
 TEST_F(NameRecords, NamesBeginningWithADashAndFoldersThatAreNotThereAreRecordedAsSuch) {
-  const auto r = Records(NameFolderRecords({"save", "p", "-lnk/../b/in.png", "-D/o3.vxl", "--lossy"}));
+  const auto r = Records(RecordNames({"save", "p", "-lnk/../b/in.png", "-D/o3.vxl", "--lossy"}));
   EXPECT_EQ(r.at("-lnk/../b/in.png"), Real("elsewhere/b/in.png"));
   // -D is not there (only -d is): recorded as no folder, whatever another system would find.
   EXPECT_EQ(r.at("-D"), "");
   EXPECT_EQ(r.at("-D/o3.vxl"), "");
   EXPECT_EQ(r.count("--lossy"), 0u);
   // A folder named as a whole, its trailing slashes left out.
-  const auto e = Records(NameFolderRecords({"export", "p", "i.png", "-d///"}));
+  const auto e = Records(RecordNames({"export", "p", "i.png", "-d///"}));
   EXPECT_EQ(e.at("-d"), Real("-d"));
   // Windows names with a drive letter are left to Windows; a command line the host refuses
   // names nothing but the current folder.
-  const auto w = Records(NameFolderRecords({"read", "p", "C:\\x\\in.vxl", "d:/o.png"}));
+  const auto w = Records(RecordNames({"read", "p", "C:\\x\\in.vxl", "d:/o.png"}));
   EXPECT_EQ(w.count("C:\\x\\in.vxl") + w.count("d:/o.png") + w.count("d:"), 0u);
   EXPECT_EQ(w.size(), 2u);
   // But for a drive's name that an entry here bears: this system means that folder. A
   // backslash after the colon makes a Windows name whatever is here.
-  const auto c = Records(NameFolderRecords({"save", "p", "C:\\in.png", "c:/o.vxl"}));
+  const auto c = Records(RecordNames({"save", "p", "C:\\in.png", "c:/o.vxl"}));
   EXPECT_EQ(RealOf(c, "c:"), Real("c:"));
   EXPECT_EQ(RealOf(c, "c:/o.vxl"), Real("c:/o.vxl"));
   EXPECT_EQ(c.count("C:\\in.png") + c.count("C:"), 0u);
-  EXPECT_EQ(RealOf(Records(NameFolderRecords({"export", "p", "i.png", "c:"})), "c:"), Real("c:"));
-  EXPECT_EQ(Records(NameFolderRecords({"read", "p", "-d/x"})).size(), 1u);
+  EXPECT_EQ(RealOf(Records(RecordNames({"export", "p", "i.png", "c:"})), "c:"), Real("c:"));
+  EXPECT_EQ(Records(RecordNames({"read", "p", "-d/x"})).size(), 1u);
+}
+
+// What the host is told this system finds under each file a command opens or writes, its
+// links followed: "<device> <inode> <real path>" as stat and the tree say, or "none".
+TEST_F(NameRecords, WhatThisSystemFindsUnderEachFileIsRecordedLinksFollowed) {
+  std::ofstream(root_ / "camera.png") << "png";
+  std::ofstream(root_ / "long file name.vxl") << "OLD";
+  std::ofstream(root_ / "elsewhere/b/in.png") << "png";
+  std::ofstream(root_ / "d/out.2.png") << "png";
+  fs::create_symlink("long file name.vxl", root_ / "lk.vxl");
+  fs::create_symlink("lk.vxl", root_ / "lk2.vxl");
+  fs::create_symlink("gone.vxl", root_ / "dead.vxl");
+  auto found = [&](const std::string& relative) {
+    struct stat s {};
+    EXPECT_EQ(stat(Real(relative).c_str(), &s), 0) << relative;
+    return std::to_string(s.st_dev) + " " + std::to_string(s.st_ino) + " " + Real(relative);
+  };
+  const struct {
+    std::vector<std::string> argv;
+    std::string typed, found;  // found "(no record)" where the host is to resolve it by itself
+  } kCases[] = {
+      {{"save", "p", "camera.png", "out.vxl"}, "camera.png", found("camera.png")},
+      {{"save", "p", "camera.png", "out.vxl"}, "out.vxl", "none"},
+      {{"save", "p", "camera.png", "out.vxl"}, "p", "none"},
+      // What Windows would take for the short name of "long file name.vxl" is no file here.
+      {{"save", "p", "camera.png", "LONG~OTD.VXL"}, "LONG~OTD.VXL", "none"},
+      {{"save", "p", "camera.png", "lk.vxl"}, "lk.vxl", found("long file name.vxl")},
+      {{"save", "p", "camera.png", "lk2.vxl"}, "lk2.vxl", found("long file name.vxl")},
+      {{"save", "p", "camera.png", "dead.vxl"}, "dead.vxl", "none"},
+      {{"save", "p", "-lnk/../b/in.png", "o.vxl"}, "-lnk/../b/in.png", found("elsewhere/b/in.png")},
+      {{"save", "p", "camera.png", "c:/o.vxl"}, "c:/o.vxl", "none"},
+      // Windows names, and Wine's own form of a path: Windows resolves them as they are.
+      {{"save", "p", "C:\\in.png", "o.vxl"}, "C:\\in.png", "(no record)"},
+      {{"save", "p", "camera.png", "\\\\?\\unix" + Real("o.vxl")}, "\\\\?\\unix" + Real("o.vxl"), "(no record)"},
+      // The channels' PNGs of read and open, as many as a picture can have channels.
+      {{"open", "p", "camera.png", "d/out.png"}, "d/out.1.png", "none"},
+      {{"open", "p", "camera.png", "d/out.png"}, "d/out.2.png", found("d/out.2.png")},
+      {{"read", "p", "camera.png", "d/out"}, "d/out.24.png", "none"},
+      {{"read", "p", "camera.png", "d/out"}, "d/out.25.png", "(no record)"},
+      // The export's FIF file: in the folder given, else in its image's own folder.
+      {{"export", "p", "camera.png"}, "./camera.fif", "none"},
+      {{"export", "p", "elsewhere/b/in.png"}, "elsewhere/b/in.fif", "none"},
+      {{"export", "p", "camera.png", "-d"}, "-d/camera.fif", "none"},
+      {{"export", "p", "camera.png", "-d"}, "-d", "(no record)"},
+      {{"export", "p", "C:\\x\\in.png"}, "C:\\x/in.fif", "(no record)"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(::testing::PrintToString(c.argv) + " " + c.typed);
+    const auto made = RecordNames(c.argv);
+    EXPECT_EQ(made.refusal, "");
+    EXPECT_EQ(RealOf(Records(made, "file"), c.typed), c.found);
+  }
 }
 
 // A reference from the rules of UTF-8: the code point a sequence's bit pattern gives, which
@@ -181,6 +242,15 @@ TEST_F(NameRecords, TextIsUtf8ExactlyWhenTheRulesSaySo) {
 
 TEST_F(NameRecords, ANameOrFolderWindowsCannotBeGivenExactlyIsRefusedWithWords) {
   fs::create_directory_symlink("\xff", root_ / "lnk8");
+  // Files whose last part is a link to a name that is not UTF-8: Wine would name the file it
+  // leads to in Unicode, with U+FFFD for the byte, which is another file.
+  for (const char* target : {"t\xff.vxl", "\xff/t.vxl"}) std::ofstream(root_ / target) << "OLD";
+  fs::create_symlink("t\xff.vxl", root_ / "lk8.vxl");
+  fs::create_symlink("lk8.vxl", root_ / "lk8-2.vxl");
+  fs::create_symlink("\xff/t.vxl", root_ / "lkd.vxl");
+  fs::create_symlink("t\xff.vxl", root_ / "o.3.png");
+  fs::create_symlink("t\xff.vxl", root_ / "i.fif");
+  fs::create_symlink("gone\xff.vxl", root_ / "dead8.vxl");
   const struct {
     std::vector<std::string> argv;
     std::string words;  // "" where Windows can be given every name exactly
@@ -199,11 +269,25 @@ TEST_F(NameRecords, ANameOrFolderWindowsCannotBeGivenExactlyIsRefusedWithWords) 
       {{"save", "p", "camera.png", "lnk8/out.vxl"},
        "the path " + Real("\\xff") + ", where the name \"lnk8\" leads here, holds the byte 0xff, which is not UTF-8"},
       {{"save", "p", "camera.png", "lnk8"}, "the path " + Real("\\xff") + ", where the name \"lnk8\" leads here"},
+      // An output's last part that is a link, to a file or through a folder, and a chain of
+      // links: the file where they lead is written, and Windows would be given its name.
+      {{"save", "p", "camera.png", "lk8.vxl"},
+       "the path " + Real("t\\xff.vxl") + ", where the name \"lk8.vxl\" leads here, holds the byte 0xff"},
+      {{"save", "p", "camera.png", "lk8-2.vxl"}, "the path " + Real("t\\xff.vxl") + ", where the name \"lk8-2.vxl\""},
+      {{"save", "p", "camera.png", "lkd.vxl"}, "the path " + Real("\\xff/t.vxl") + ", where the name \"lkd.vxl\""},
+      {{"read", "p", "in.vxl", "lk8.vxl"}, "the path " + Real("t\\xff.vxl") + ", where the name \"lk8.vxl\""},
+      // The outputs a command names after those given: a channel's PNG, the export's FIF file.
+      {{"open", "p", "in.vxl", "o.png"}, "the path " + Real("t\\xff.vxl") + ", where the name \"o.3.png\""},
+      {{"export", "p", "i.png"}, "the path " + Real("t\\xff.vxl") + ", where the name \"./i.fif\""},
+      // Read through such a link, the file is opened by the link's own name, which Windows
+      // takes as it is; a link to no file writes nothing (the host refuses it).
+      {{"read", "p", "lk8.vxl", "r.png"}, ""},
+      {{"save", "p", "camera.png", "dead8.vxl"}, ""},
       {{"--help"}, ""},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(::testing::PrintToString(c.argv));
-    const std::string words = NamesWindowsCannotTake(c.argv);
+    const std::string words = RecordNames(c.argv).refusal;
     if (c.words.empty())
       EXPECT_EQ(words, "");
     else
@@ -213,9 +297,9 @@ TEST_F(NameRecords, ANameOrFolderWindowsCannotBeGivenExactlyIsRefusedWithWords) 
   for (const char* folder : {"\xff", "x\xc3"}) {
     fs::current_path(root_ / folder);
     const std::string shown = Real(folder == std::string("\xff") ? "\\xff" : "x\\xc3");
-    EXPECT_EQ(NamesWindowsCannotTake({"save", "p", "/in.png", "/o.vxl"}).rfind("the current folder " + shown + " holds the byte 0x", 0), 0u)
-        << NamesWindowsCannotTake({"save", "p", "/in.png", "/o.vxl"});
-    EXPECT_EQ(NamesWindowsCannotTake({"--help"}), "");
+    const std::string words = RecordNames({"save", "p", "/in.png", "/o.vxl"}).refusal;
+    EXPECT_EQ(words.rfind("the current folder " + shown + " holds the byte 0x", 0), 0u) << words;
+    EXPECT_EQ(RecordNames({"--help"}).refusal, "");
   }
 }
 

@@ -1,0 +1,26 @@
+// A file's identity as the system that opens it tells it, which names cannot fake: a relative
+// or absolute path, one through "..", a symbolic or hard link, another entry's short name, all
+// reach one identity when they reach one file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace ov {
+
+struct FileIdentity {
+  enum class Found { kFile, kNone, kUnknown };  // kUnknown: the system would not say (no permission)
+  Found found = Found::kUnknown;
+  // The volume (here the device; under Wine the serial of the drive the name lies on, which is
+  // not the device) and the file's index on it (its inode here and under Wine alike).
+  std::uint64_t volume = 0, index = 0;
+  // The size and the time of the last write, which are one file's own.
+  std::uint64_t bytes = 0;
+  std::int64_t written = 0;
+};
+
+// The identity of the file a name (UTF-8, see FilePath) opens, links followed; kNone when no
+// file or folder has the name, kUnknown when the system does not tell.
+FileIdentity IdentityOf(const std::string& utf8);
+
+}  // namespace ov
