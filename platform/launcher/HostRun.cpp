@@ -81,8 +81,8 @@ int RunOvhost(const std::string& prefix, const std::string& host, std::vector<st
     std::fprintf(stderr, "ovhost: --attended needs a display to show the dialogs on (DISPLAY is not set)\n");
     return 2;
   }
-  // Attended, somebody sees the dialogs: no time limit (a year).
-  double limit = 31536000;
+  // Attended, somebody sees the dialogs: no time limit.
+  double limit = 0;
   if (!attended) {
     limit = 3600;
     if (const char* set = std::getenv("OVHOST_TIMEOUT"); set != nullptr && *set != '\0') {
@@ -161,9 +161,7 @@ int RunInSession(const std::string& prefix, double seconds, bool wine, const std
   }
   Ended how = Ended::kExited;
   bool lost = false;
-  // A year stands for no bound.
-  int status = wine ? AwaitWineProgram(session.paths(), pid, seconds > 0 ? seconds : 31536000, 10, &how, &lost)
-                    : AwaitChild(pid, seconds, 10, &how);
+  int status = wine ? AwaitWineProgram(session.paths(), pid, seconds, 10, &how, &lost) : AwaitChild(pid, seconds, 10, &how);
   if (lost) {
     std::fprintf(stderr, "ovlaunch: %s\n", LostServerWords(session.paths(), command[0]).c_str());
     status = 1;

@@ -108,6 +108,17 @@ TEST(ChildProcess, AProgramEndsAtItsBoundOrWithItsOwnStatus) {
               const int stubborn = RunBounded({"sh", "-c", "trap '' TERM; sleep 30"}, {}, 0.3, &how, &error);
               if (how != Ended::kTimedOut || stubborn != 128 + SIGKILL) return 3;
               if (Spawn({"/no/such/program"}, {}, &error) != 0 || error.find("cannot start /no/such/program") != 0) return 4;
+              // A bound of 0 or less is none, to a Wine program's wait as to any other: the
+              // program runs to its end.
+              const SessionPaths nowhere("/nonexistent/wineprefix");
+              for (const double none : {0.0, -1.0}) {
+                bool lost = true;
+                if (RunBounded({"sh", "-c", "sleep 0.3; exit 5"}, {}, none, &how, &error) != 5 || how != Ended::kExited)
+                  return 5;
+                if (RunWineProgram(nowhere, {"sh", "-c", "sleep 0.3; exit 5"}, {}, none, &how, &lost, &error) != 5 ||
+                    how != Ended::kExited || lost)
+                  return 6;
+              }
               return 0;
             }),
             0);
