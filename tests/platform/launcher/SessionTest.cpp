@@ -362,6 +362,82 @@ TEST_F(SessionFolder, AProgramThatEndedHadLostItsServerOnlyWhenNoServerOfThePref
   EXPECT_TRUE(watch.Gone()) << "not gone at its end once no server of the prefix runs";
 }
 
+// The set-up's last step: the prefix counts as set up only once Wine's server, asked to end,
+// has written the registry out with the set-up's last value in its key; else the words tell
+// how the server's two commands ended, and when the wait for its end ran out. Wine's server is
+// a stand-in that ends each command with the row's status (or holds -w past the bound).
+TEST_F(SessionFolder, TheSetUpCountsOnlyOnceItsLastValueIsWrittenOutInItsKey) {
+  const SessionPaths paths = Paths();
+  fs::create_directories(paths.prefix);
+  const fs::path bin = root_ / "bin";
+  fs::create_directories(bin);
+  std::ofstream(bin / "wineserver") << "#!/bin/sh\n"
+                                       "case \"$1\" in\n"
+                                       "  -k2) exit $(cat \"$0.k2\") ;;\n"
+                                       "  -w) [ -e \"$0.hold\" ] && exec sleep 30; exit $(cat \"$0.w\") ;;\n"
+                                       "esac\n"
+                                       "exit 99\n";
+  fs::permissions(bin / "wineserver", fs::perms::owner_all);
+  const std::string head = "WINE REGISTRY Version 2\n;; All keys relative to \\\\User\\\\S-1-5-21-0-0-0-1000\n\n#arch=win64\n";
+  const std::string inItsKey = head + "\n[Software\\\\Wine\\\\X11 Driver] 1702755370\n#time=1da30\n\"Managed\"=\"N\"\n" +
+                               "\n[Software\\\\Wine\\\\Drivers] 1702755370\n\"Audio\"=\"\"\n";
+  const std::string underAnother = head + "\n[Software\\\\Wine\\\\X11 Driver] 1702755370\n\"Decorated\"=\"N\"\n" +
+                                   "\n[Software\\\\Wine\\\\Drivers] 1702755370\n\"Managed\"=\"N\"\n";
+  const std::string keyMissing = head + "\n[Software\\\\Wine\\\\Drivers] 1702755370\n\"Managed\"=\"N\"\n";
+  const std::string longerKey = head + "\n[Software\\\\Wine\\\\X11 Driver\\\\Old] 1702755370\n\"Managed\"=\"N\"\n";
+  const std::string notSetUp = "Wine's prefix in " + paths.prefix + " could not be set up ";
+  const std::string notWritten = notSetUp + "(Wine's server did not write its registry out: ";
+  const struct Case {
+    const char* what;
+    std::string user, system;
+    const char *k2, *w;  // statuses; w null: -w holds past the bound
+    std::string words;   // empty: the set-up counts
+  } cases[] = {
+      {"the value in its key", inItsKey, "[Machine] 1\n", "0", "0", ""},
+      {"a server that had ended by itself", inItsKey, "[Machine] 1\n", "1", "0", ""},
+      {"the value under another key", underAnother, "[Machine] 1\n", "0", "0",
+       notWritten + "wineserver -k2 ended with status 0, wineserver -w ended with status 0)"},
+      {"the key missing", keyMissing, "[Machine] 1\n", "0", "0",
+       notWritten + "wineserver -k2 ended with status 0, wineserver -w ended with status 0)"},
+      {"the value in a key below its key", longerKey, "[Machine] 1\n", "0", "0",
+       notWritten + "wineserver -k2 ended with status 0, wineserver -w ended with status 0)"},
+      {"the machine's registry empty", inItsKey, "", "0", "0",
+       notWritten + "wineserver -k2 ended with status 0, wineserver -w ended with status 0)"},
+      {"the commands failing", keyMissing, "[Machine] 1\n", "3", "4",
+       notWritten + "wineserver -k2 ended with status 3, wineserver -w ended with status 4)"},
+      {"the wait running out", inItsKey, "[Machine] 1\n", "0", nullptr,
+       notSetUp + "(Wine's server, asked to end and write its registry out, was still running: wineserver -k2 ended "
+                  "with status 0, wineserver -w had not ended after 1 s)"},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(paths.prefix + "/user.reg", std::ios::trunc) << c.user;
+    std::ofstream(paths.prefix + "/system.reg", std::ios::trunc) << c.system;
+    std::ofstream(paths.prefix + "/userdef.reg", std::ios::trunc) << head;
+    std::ofstream(bin / "wineserver.k2", std::ios::trunc) << c.k2;
+    std::ofstream(bin / "wineserver.w", std::ios::trunc) << (c.w != nullptr ? c.w : "0");
+    if (c.w == nullptr) std::ofstream(bin / "wineserver.hold").close();
+    else fs::remove(bin / "wineserver.hold");
+    int said[2];
+    ASSERT_EQ(pipe(said), 0);
+    const double start = Now();
+    const int counted = InChild([&] {
+      TakeSignals();
+      setenv("PATH", (bin.string() + ":" + std::getenv("PATH")).c_str(), 1);
+      std::string error;
+      const bool whole = WriteOutRegistry(paths, 1, &error);
+      (void)!write(said[1], error.data(), std::min<std::size_t>(error.size(), 4000));
+      return whole ? 1 : 0;
+    });
+    close(said[1]);
+    char words[4096] = {};
+    (void)!read(said[0], words, sizeof words - 1);
+    close(said[0]);
+    EXPECT_EQ(counted, c.words.empty() ? 1 : 0) << c.what;
+    EXPECT_EQ(std::string(words), c.words) << c.what;
+    EXPECT_LT(Now() - start, 10) << c.what;
+  }
+}
+
 TEST_F(SessionFolder, RunsThatAreGoneAreForgottenAndLiveOnesKept) {
   const SessionPaths paths = Paths();
   EXPECT_FALSE(OtherRuns(paths, getpid()));
