@@ -215,6 +215,22 @@ class SessionFolder : public ::testing::Test {
     close(shared[1]);
     return pids;
   }
+  // A keeper of the session's display (ovlaunch keep-display) in a session of its own; the
+  // display's number it tells in *number (empty when it told none). Waited for by the test.
+  pid_t Keeper(const SessionPaths& paths, std::string* number) {
+    int said[2];
+    EXPECT_EQ(pipe(said), 0);
+    const pid_t keeper = fork();
+    if (keeper == 0) {
+      dup2(said[1], 1);
+      close(said[0]);
+      setsid();
+      _exit(KeepDisplay(paths.prefix));
+    }
+    close(said[1]);
+    *number = LineFrom(said[0]);
+    return keeper;
+  }
   fs::path root_;
   std::vector<pid_t> started_;
 };
@@ -464,17 +480,8 @@ TEST_F(SessionFolder, TheDisplayEndsOnceTheSessionHasNoRun) {
   const SessionPaths paths = Paths();
   // A run of the session: this process.
   MarkRun(getpid(), ProcessStart(getpid()));
-  int said[2];
-  ASSERT_EQ(pipe(said), 0);
-  const pid_t keeper = fork();
-  if (keeper == 0) {
-    dup2(said[1], 1);
-    close(said[0]);
-    setsid();
-    _exit(KeepDisplay(paths.prefix));
-  }
-  close(said[1]);
-  const std::string number = LineFrom(said[0]);
+  std::string number;
+  const pid_t keeper = Keeper(paths, &number);
   ASSERT_FALSE(number.empty()) << "the keeper told no display";
   // The display's server: the keeper's child that runs Xvfb (the number's socket alone may
   // be another display's once this one has ended).
@@ -523,6 +530,30 @@ TEST_F(SessionFolder, TheDisplayEndsOnceTheSessionHasNoRun) {
   if (!ended) kill(keeper, SIGKILL);
   EXPECT_TRUE(GoneWithin(xvfb, 5)) << "Xvfb runs on after its keeper";
   EXPECT_FALSE(fs::exists(paths.display)) << "the record of an ended display was kept";
+}
+
+// A keeper whose display the record no longer names (another keeper's record replaced its
+// own, as when the session took its display for gone and started another) ends its display
+// without touching the other's record.
+TEST_F(SessionFolder, AKeeperRemovesTheDisplaysRecordOnlyWhenItNamesThatKeeper) {
+  if (system("command -v Xvfb >/dev/null 2>&1") != 0) GTEST_SKIP() << "no Xvfb here";
+  const SessionPaths paths = Paths();
+  std::string number;
+  const pid_t keeper = Keeper(paths, &number);
+  ASSERT_FALSE(number.empty()) << "the keeper told no display";
+  const pid_t other = StandIn("ovlaunch", {});
+  const std::string record = "9 " + std::to_string(other) + " " + ProcessStart(other) + "\n";
+  std::ofstream(paths.display) << record;
+  // No run in the session: the keeper ends its display after two looks a second apart.
+  int status = 0;
+  bool ended = false;
+  for (int tries = 0; tries < 1000 && !ended; ++tries) {
+    ended = waitpid(keeper, &status, WNOHANG) == keeper;
+    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(ended) << "the keeper outlived its session by 10 s";
+  if (!ended) kill(keeper, SIGKILL);
+  EXPECT_EQ(testing::FileContents(paths.display), record) << "the keeper removed another keeper's record";
 }
 
 // A display number no server holds now, from the top of the range.
