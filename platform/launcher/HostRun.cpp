@@ -30,20 +30,28 @@ bool DisplaySet() {
 
 // Joins the session: the display the caller gave, when there is one, must answer; without one
 // the run takes the session's. False, with words said after the program's name (who), when
-// the run cannot go on.
-bool JoinSession(WineSession* session, const char* who) {
+// the run cannot go on. A display given that does not answer is refused, whatever the run
+// needs of it; the words say how to do without it unless the run shows its dialogs to
+// somebody (givenOnly), who sees only the display given.
+bool JoinSession(WineSession* session, const char* who, bool givenOnly = false) {
   std::string error;
   const bool given = DisplaySet();
-  if ((!given || DisplayAnswers(std::getenv("DISPLAY"), kDisplayAnswerSeconds, &error)) && session->Join(!given, &error))
-    return true;
+  if (given && !DisplayAnswers(std::getenv("DISPLAY"), kDisplayAnswerSeconds, &error)) {
+    if (!error.empty())
+      std::fprintf(stderr, "%s: %s%s\n", who, error.c_str(),
+                   givenOnly ? "" : "; unset DISPLAY to let the run use a display of its own");
+    return false;
+  }
+  if (session->Join(!given, &error)) return true;
   if (!error.empty()) std::fprintf(stderr, "%s: %s\n", who, error.c_str());
   return false;
 }
 
+std::string SessionServer(const SessionPaths& paths) { return "Wine's server of the session (" + paths.session + ")"; }
+
 // The words for a program whose server ended under it.
 std::string LostServerWords(const SessionPaths& paths, const std::string& program) {
-  return "Wine's server of the session (" + paths.session + ") ended while " + program +
-         " ran, which cannot go on without it";
+  return SessionServer(paths) + " ended while " + program + " ran, which cannot go on without it";
 }
 
 // The lines of the host's error stream that are the host's and the plug-ins' own, or
@@ -96,7 +104,7 @@ int RunOvhost(const std::string& prefix, const std::string& host, std::vector<st
     arguments.insert(arguments.begin(), "--unattended");
   }
   WineSession session(prefix);
-  if (!JoinSession(&session, "ovhost")) return StopSignal() != 0 ? StoppedStatus() : 1;
+  if (!JoinSession(&session, "ovhost", attended)) return StopSignal() != 0 ? StoppedStatus() : 1;
   // The host's files lie in this run's folder of the session, under names in ASCII that
   // every locale keeps.
   const std::string& folder = session.paths().run;
@@ -127,6 +135,16 @@ int RunOvhost(const std::string& prefix, const std::string& host, std::vector<st
   const std::string said = FileBytes(errors);
   std::fputs(ErrorLines(said, false).c_str(), stderr);
   const RunReport done = ReadRunReport(FileBytes(report));
+  if (done.finished && how == Ended::kExited) {
+    // The host had finished: its words are said and its outputs in place. Its process, ended
+    // on its way out (its server gone under it, or from outside), takes nothing from that:
+    // the host's own status is the run's, and the words say what happened.
+    if (status != done.status) {
+      const std::string why = lost ? SessionServer(session.paths()) + " ended under it" : "";
+      std::fprintf(stderr, "%s\n", EndedOnItsWayOutWords(done, status, why).c_str());
+    }
+    status = done.status;
+  }
   lost = lost && !done.finished;
   if (lost) std::fprintf(stderr, "ovhost: %s\n", LostServerWords(session.paths(), "the host").c_str());
   if (how == Ended::kTimedOut) {
