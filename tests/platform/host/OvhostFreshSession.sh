@@ -278,8 +278,14 @@ if [ -n "\$held" ] && [ ! -e "$folder/failing-start/at-retry" ]; then
 fi
 if mkdir "$folder/failing-start/once" 2>/dev/null; then
   "$folder/held-program/wine64-preloader" 600 </dev/null >/dev/null 2>&1 &
-  kill -STOP \$!
-  echo \$! >"$folder/failing-start/held"
+  held=\$!
+  # Held once it runs the program (not yet this script's copy of itself before its exec).
+  for _ in \$(seq 1 500); do
+    [ "\$(readlink "/proc/\$held/exe")" = "$folder/held-program/wine64-preloader" ] && break
+    sleep 0.01
+  done
+  kill -STOP "\$held"
+  echo "\$held" >"$folder/failing-start/held"
   (
     for _ in \$(seq 1 1500); do
       for pid in \$(pgrep -f 'cmd /c exit'); do
