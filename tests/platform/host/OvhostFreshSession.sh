@@ -104,6 +104,16 @@ fail() {
   failed=1
 }
 png_whole() { [ -f "$1" ] && [ "$(tail -c 8 "$1" | head -c 4)" = "IEND" ]; }
+# Waits up to seconds for a run to end, killed when it does not; false then. Its exit status in
+# $status either way.
+await_run() {  # run, seconds
+  local within=0
+  wait_for "$2" ended "$1" || within=1
+  ended "$1" || kill -KILL "$1"
+  status=0
+  wait "$1" || status=$?
+  return $within
+}
 # The session's set-up step running under the run of process pid.
 setting_up() { pgrep -P "$1" -f 'cmd /c exit' >/dev/null; }
 # A run held in the session once it is in: ovlaunch's own program, which notes the display it
@@ -388,17 +398,11 @@ finished=$!
 wait_for 120 hold_run_host "$session" $finished || fail "the run whose host had finished never started its host"
 printf 'status 0\0' >>"$session/runs/$finished/report"
 for pid in $(processes_with "WINEPREFIX=$prefix" wineserver | cut -d' ' -f1); do kill -TERM "$pid"; done
-wait_for 15 ended $serverless || fail "a run whose Wine server was ended still runs 15 s on"
-ended $serverless || kill -KILL $serverless
-status=0
-wait $serverless || status=$?
+await_run $serverless 15 || fail "a run whose Wine server was ended still runs 15 s on"
 cat "$folder/serverless.log"
 [ $status -eq 1 ] && grep -qF "ovhost: Wine's server of the session ($session) ended while the host ran" "$folder/serverless.log" ||
   fail "a run whose Wine server was ended ended with status $status"
-wait_for 15 ended $finished || fail "a run whose host had finished when its Wine server was ended still runs 15 s on"
-ended $finished || kill -KILL $finished
-status=0
-wait $finished || status=$?
+await_run $finished 15 || fail "a run whose host had finished when its Wine server was ended still runs 15 s on"
 cat "$folder/finished.log"
 [ $status -eq 0 ] && grep -q "^ovhost: the host had finished (status 0), but its process was ended on its way out (status [0-9]*): Wine's server of the session ($session) ended under it$" "$folder/finished.log" &&
   ! grep -q "ended while the host ran" "$folder/finished.log" ||

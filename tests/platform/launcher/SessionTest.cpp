@@ -66,6 +66,17 @@ bool GoneWithin(pid_t pid, double seconds) {
   return false;
 }
 
+// Whether a child of this process ends within seconds (it is waited for); killed when not.
+bool ChildEndsWithin(pid_t pid, double seconds) {
+  for (int tries = 0; tries < int(seconds * 100); ++tries) {
+    if (waitpid(pid, nullptr, WNOHANG) == pid) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return false;
+}
+
 // The first line read from fd (a display's number as Xvfb and the keeper tell it), without its
 // line break; fd is closed.
 std::string LineFrom(int fd) {
@@ -521,13 +532,7 @@ TEST_F(SessionFolder, TheDisplayEndsOnceTheSessionHasNoRun) {
   EXPECT_EQ(waitpid(keeper, &status, WNOHANG), 0) << "the display ended while the session's lock was held";
   EXPECT_TRUE(ProcessIs(xvfb, xvfbStart)) << "the display ended while the session's lock was held";
   close(lock);
-  bool ended = false;
-  for (int tries = 0; tries < 1000 && !ended; ++tries) {
-    ended = waitpid(keeper, &status, WNOHANG) == keeper;
-    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  EXPECT_TRUE(ended) << "the display outlived its session by 10 s";
-  if (!ended) kill(keeper, SIGKILL);
+  EXPECT_TRUE(ChildEndsWithin(keeper, 10)) << "the display outlived its session by 10 s";
   EXPECT_TRUE(GoneWithin(xvfb, 5)) << "Xvfb runs on after its keeper";
   EXPECT_FALSE(fs::exists(paths.display)) << "the record of an ended display was kept";
 }
@@ -545,14 +550,7 @@ TEST_F(SessionFolder, AKeeperRemovesTheDisplaysRecordOnlyWhenItNamesThatKeeper) 
   const std::string record = "9 " + std::to_string(other) + " " + ProcessStart(other) + "\n";
   std::ofstream(paths.display) << record;
   // No run in the session: the keeper ends its display after two looks a second apart.
-  int status = 0;
-  bool ended = false;
-  for (int tries = 0; tries < 1000 && !ended; ++tries) {
-    ended = waitpid(keeper, &status, WNOHANG) == keeper;
-    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  EXPECT_TRUE(ended) << "the keeper outlived its session by 10 s";
-  if (!ended) kill(keeper, SIGKILL);
+  EXPECT_TRUE(ChildEndsWithin(keeper, 10)) << "the keeper outlived its session by 10 s";
   EXPECT_EQ(testing::FileContents(paths.display), record) << "the keeper removed another keeper's record";
 }
 
