@@ -113,8 +113,8 @@ bool ParseOpenOptions(const std::vector<std::string>& args, OpenOptions* options
         *error = "give --size or --percent, not both";
         return false;
       }
-      if (!Number(v, &p) || p < 1 || p != std::floor(p) || p > 1e6) {
-        *error = "--percent wants a whole number of percent from 1 up (not " + v +
+      if (!Number(v, &p) || p < 1 || p != std::floor(p) || p > kLargestPercent) {
+        *error = "--percent wants a whole number of percent from 1 to " + std::to_string(kLargestPercent) + " (not " + v +
                  "); for other sizes give --size WxH in pixels";
         return false;
       }

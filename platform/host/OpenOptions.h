@@ -29,7 +29,8 @@ struct OpenOptions {
 // --crop L,T,W,H  --size WxH | --percent P  --resolution R
 // --mode rgb|gray|duotone|optimal|system|custom=FILE|cmyk|lab|multichannel  --speed hq|fast|turbo
 // --dialog. False with a reason for an option it does not know or a value it cannot use; a
-// percent must be whole (the plug-in reads whole percents).
+// percent must be whole (the plug-in reads whole percents), from 1 to kLargestPercent.
+inline constexpr int kLargestPercent = 1000000;
 bool ParseOpenOptions(const std::vector<std::string>& args, OpenOptions* options, std::string* error);
 
 // --lossy (visually lossless) or nothing (lossless).

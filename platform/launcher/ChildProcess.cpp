@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace ov::launcher {
 
@@ -81,6 +82,10 @@ double Now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+double DeadlineIn(double seconds) {
+  return seconds > 0 ? Now() + seconds : std::numeric_limits<double>::infinity();
+}
+
 pid_t Spawn(const std::vector<std::string>& argv, const SpawnOptions& options, std::string* error) {
   int report[2];
   if (argv.empty() || pipe2(report, O_CLOEXEC) != 0) {
@@ -139,7 +144,7 @@ pid_t Spawn(const std::vector<std::string>& argv, const SpawnOptions& options, s
 }
 
 ChildEnd WaitChild(pid_t pid, double seconds, bool stoppable) {
-  const double deadline = seconds > 0 ? Now() + seconds : 0;
+  const double deadline = DeadlineIn(seconds);
   ChildEnd end;
   for (;;) {
     if (Reaped(pid, &end.status)) return end;
@@ -147,16 +152,12 @@ ChildEnd WaitChild(pid_t pid, double seconds, bool stoppable) {
       end.how = Ended::kStopped;
       return end;
     }
-    int ms = 1000;
-    if (deadline > 0) {
-      const double left = deadline - Now();
-      if (left <= 0) {
-        end.how = Ended::kTimedOut;
-        return end;
-      }
-      ms = left < 1 ? int(left * 1000) + 1 : 1000;
+    const double left = deadline - Now();
+    if (left <= 0) {
+      end.how = Ended::kTimedOut;
+      return end;
     }
-    WaitForSignal(ms);
+    WaitForSignal(left < 1 ? int(left * 1000) + 1 : 1000);
   }
 }
 

@@ -22,6 +22,9 @@ int StoppedStatus();
 void WaitForSignal(int ms);
 // Seconds on a steady clock, for deadlines.
 double Now();
+// The deadline of a wait bounded to seconds from now: every wait of the launcher takes a bound
+// of 0 or less as none (the deadline is then infinite).
+double DeadlineIn(double seconds);
 
 struct SpawnOptions {
   std::vector<std::string> environment;  // NAME=value entries set for the child alone

@@ -30,20 +30,28 @@ bool DisplaySet() {
 
 // Joins the session: the display the caller gave, when there is one, must answer; without one
 // the run takes the session's. False, with words said after the program's name (who), when
-// the run cannot go on.
-bool JoinSession(WineSession* session, const char* who) {
+// the run cannot go on. A display given that does not answer is refused, whatever the run
+// needs of it; the words say how to do without it unless the run shows its dialogs to
+// somebody (givenOnly), who sees only the display given.
+bool JoinSession(WineSession* session, const char* who, bool givenOnly = false) {
   std::string error;
   const bool given = DisplaySet();
-  if ((!given || DisplayAnswers(std::getenv("DISPLAY"), kDisplayAnswerSeconds, &error)) && session->Join(!given, &error))
-    return true;
+  if (given && !DisplayAnswers(std::getenv("DISPLAY"), kDisplayAnswerSeconds, &error)) {
+    if (!error.empty())
+      std::fprintf(stderr, "%s: %s%s\n", who, error.c_str(),
+                   givenOnly ? "" : "; unset DISPLAY to let the run use a display of its own");
+    return false;
+  }
+  if (session->Join(!given, &error)) return true;
   if (!error.empty()) std::fprintf(stderr, "%s: %s\n", who, error.c_str());
   return false;
 }
 
+std::string SessionServer(const SessionPaths& paths) { return "Wine's server of the session (" + paths.session + ")"; }
+
 // The words for a program whose server ended under it.
 std::string LostServerWords(const SessionPaths& paths, const std::string& program) {
-  return "Wine's server of the session (" + paths.session + ") ended while " + program +
-         " ran, which cannot go on without it";
+  return SessionServer(paths) + " ended while " + program + " ran, which cannot go on without it";
 }
 
 // The lines of the host's error stream that are the host's and the plug-ins' own, or
@@ -82,8 +90,8 @@ int RunOvhost(const std::string& prefix, const std::string& host, std::vector<st
     std::fprintf(stderr, "ovhost: --attended needs a display to show the dialogs on (DISPLAY is not set)\n");
     return 2;
   }
-  // Attended, somebody sees the dialogs: no time limit (a year).
-  double limit = 31536000;
+  // Attended, somebody sees the dialogs: no time limit.
+  double limit = 0;
   if (!attended) {
     limit = 3600;
     if (const char* set = std::getenv("OVHOST_TIMEOUT"); set != nullptr && *set != '\0') {
@@ -97,7 +105,7 @@ int RunOvhost(const std::string& prefix, const std::string& host, std::vector<st
     arguments.insert(arguments.begin(), "--unattended");
   }
   WineSession session(prefix);
-  if (!JoinSession(&session, "ovhost")) return StopSignal() != 0 ? StoppedStatus() : 1;
+  if (!JoinSession(&session, "ovhost", attended)) return StopSignal() != 0 ? StoppedStatus() : 1;
   // The host's files lie in this run's folder of the session, under names in ASCII that
   // every locale keeps.
   const std::string& folder = session.paths().run;
@@ -128,6 +136,16 @@ int RunOvhost(const std::string& prefix, const std::string& host, std::vector<st
   const std::string said = FileBytes(errors);
   std::fputs(ErrorLines(said, false).c_str(), stderr);
   const RunReport done = ReadRunReport(FileBytes(report));
+  if (done.finished && how == Ended::kExited) {
+    // The host had finished: its words are said and its outputs in place. Its process, ended
+    // on its way out (its server gone under it, or from outside), takes nothing from that:
+    // the host's own status is the run's, and the words say what happened.
+    if (status != done.status) {
+      const std::string why = lost ? SessionServer(session.paths()) + " ended under it" : "";
+      std::fprintf(stderr, "%s\n", EndedOnItsWayOutWords(done, status, why).c_str());
+    }
+    status = done.status;
+  }
   lost = lost && !done.finished;
   if (lost) std::fprintf(stderr, "ovhost: %s\n", LostServerWords(session.paths(), "the host").c_str());
   if (how == Ended::kTimedOut) {
@@ -162,9 +180,7 @@ int RunInSession(const std::string& prefix, double seconds, bool wine, const std
   }
   Ended how = Ended::kExited;
   bool lost = false;
-  // A year stands for no bound.
-  int status = wine ? AwaitWineProgram(session.paths(), pid, seconds > 0 ? seconds : 31536000, 10, &how, &lost)
-                    : AwaitChild(pid, seconds, 10, &how);
+  int status = wine ? AwaitWineProgram(session.paths(), pid, seconds, 10, &how, &lost) : AwaitChild(pid, seconds, 10, &how);
   if (lost) {
     std::fprintf(stderr, "ovlaunch: %s\n", LostServerWords(session.paths(), command[0]).c_str());
     status = 1;

@@ -5,6 +5,7 @@
 //       ./ovhost's run (see HostRun.h)
 //   ovlaunch run <prefix> [--timeout S] [--wine] -- <command...>
 //       a command in the session, under Wine's loader with --wine, stopped after S seconds
+//       (no bound without --timeout, or with 0)
 //   ovlaunch keep-display <prefix>
 //       the session's display (started by a run that needs it)
 // Exit status: the command's, 124 when it was stopped at its time limit, 128 + the signal when

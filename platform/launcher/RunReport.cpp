@@ -26,6 +26,13 @@ bool HostTemporaryName(const std::string& name) {
   return run(at + 1, kHex, &end) == 4 && name.compare(end, std::string::npos, ".tmp") == 0;
 }
 
+// "a, b, c"
+std::string Listed(const std::vector<std::string>& names) {
+  std::string list;
+  for (std::size_t i = 0; i < names.size(); ++i) list += (i == 0 ? "" : ", ") + names[i];
+  return list;
+}
+
 bool StartsWith(const std::string& text, const char* start, std::string* rest) {
   const std::string s(start);
   if (text.compare(0, s.size(), s) != 0) return false;
@@ -47,6 +54,9 @@ RunReport ReadRunReport(const std::string& bytes) {
     std::string rest;
     if (StartsWith(record, "status ", &rest)) {
       report.finished = true;
+      char* end = nullptr;
+      const long status = std::strtol(rest.c_str(), &end, 10);
+      report.status = !rest.empty() && *end == '\0' && status >= INT_MIN && status <= INT_MAX ? int(status) : 1;
     } else if (StartsWith(record, "placed ", &rest)) {
       report.placed.push_back(rest);
     } else if (StartsWith(record, "output ", &rest)) {
@@ -90,9 +100,14 @@ void RemoveTemporaries(const RunReport& report, const std::string& prefix) {
 std::string CutShortWords(const RunReport& report, int status) {
   std::string words = "ovhost: the host process was ended before it finished (status " + std::to_string(status) + ")";
   if (report.placed.empty()) return words + "; its output was not written";
-  words += ", after it had written ";
-  for (std::size_t i = 0; i < report.placed.size(); ++i) words += (i == 0 ? "" : ", ") + report.placed[i];
-  return words;
+  return words + ", after it had written " + Listed(report.placed);
+}
+
+std::string EndedOnItsWayOutWords(const RunReport& report, int status, const std::string& why) {
+  std::string words = "ovhost: the host had finished (status " + std::to_string(report.status) + ")";
+  if (!report.placed.empty()) words += " and written " + Listed(report.placed);
+  words += ", but its process was ended on its way out (status " + std::to_string(status) + ")";
+  return why.empty() ? words : words + ": " + why;
 }
 
 }  // namespace ov::launcher

@@ -14,6 +14,7 @@ namespace ov::launcher {
 
 struct RunReport {
   bool finished = false;  // a status record is there
+  int status = 0;         // the host's exit status, as it recorded it (1 when unreadable)
   std::vector<std::string> placed;
   std::vector<std::pair<std::string, std::string>> temporaries;  // (output, temporary), as named
 };
@@ -31,5 +32,9 @@ void RemoveTemporaries(const RunReport& report, const std::string& prefix);
 // ./ovhost's last words on a host that did not finish, ended with status: which of its
 // outputs it had put in place, or that none was written.
 std::string CutShortWords(const RunReport& report, int status);
+
+// ./ovhost's words on a host that had finished but whose process was ended on its way out,
+// with status, for a reason (why, or none known): the host's status and its outputs in place.
+std::string EndedOnItsWayOutWords(const RunReport& report, int status, const std::string& why);
 
 }  // namespace ov::launcher

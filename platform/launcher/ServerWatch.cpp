@@ -83,7 +83,7 @@ bool ServerWatch::Lost() {
 
 int AwaitWineProgram(const SessionPaths& paths, pid_t pid, double seconds, double graceSeconds, Ended* how, bool* lost) {
   *lost = false;
-  const double deadline = Now() + seconds;
+  const double deadline = DeadlineIn(seconds);
   ServerWatch watch(paths, pid);
   for (;;) {
     const double left = deadline - Now();

@@ -45,9 +45,9 @@ class ServerWatch {
   double unheldSince_ = -1, noneSince_ = -1;
 };
 
-// Waits for a Wine program of the session as AwaitChild does, and ends it (2 s of grace) when
-// it has lost its Wine server. *lost says whether its server had gone when it ended, whoever
-// ended it.
+// Waits for a Wine program of the session as AwaitChild does (no bound when seconds is 0 or
+// less), and ends it (2 s of grace) when it has lost its Wine server. *lost says whether its
+// server had gone when it ended, whoever ended it.
 int AwaitWineProgram(const SessionPaths& paths, pid_t pid, double seconds, double graceSeconds, Ended* how, bool* lost);
 // Runs a Wine program to its end within seconds, as AwaitWineProgram with 5 s of grace; 127
 // with why when it cannot be started.

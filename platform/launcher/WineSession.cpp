@@ -29,6 +29,10 @@ namespace {
 constexpr int kServerLinger = 5;
 // Bounds of the session's set-up: a new prefix is made in about 15 s on an idle machine.
 constexpr double kMakePrefixSeconds = 90, kStartWineSeconds = 30, kSettingSeconds = 30;
+// Wine's server, asked to end, writes the registry of a new prefix out and ends in under 1 s
+// on an idle machine, and in 2.4 s at most at a load of 150 (128 busy loops on 8 cores, beside
+// builds), measured.
+constexpr double kWriteOutSeconds = 30;
 // A run waits this long for another run's join, set-up or leave.
 constexpr double kLockSeconds = 300;
 
@@ -275,7 +279,7 @@ bool WineSession::PreparePrefix(bool first, std::string* error) {
   // ends Wine to write the registry out, and stamps the prefix. Without the stamp the next
   // session makes it anew.
   if (!first) return true;
-  if (!WriteOutRegistry(error)) return false;
+  if (!WriteOutRegistry(paths_, kWriteOutSeconds, error)) return false;
   if (!WriteFileBytes(paths_.stamp, "")) {
     *error = "Wine's prefix in " + paths_.prefix + " could not be marked as set up (" + paths_.stamp + ")";
     return false;
@@ -285,20 +289,43 @@ bool WineSession::PreparePrefix(bool first, std::string* error) {
   return StartWineOnceMore(kStartWineSeconds, false, error);
 }
 
-bool WineSession::WriteOutRegistry(std::string* error) {
+bool WriteOutRegistry(const SessionPaths& paths, double seconds, std::string* error) {
   // Wine's server keeps the registry in memory and writes it out when it ends (or half a
-  // minute after a change): ended now, with its programs, it writes all of it. The key the
-  // set-up wrote last, found in the file, shows that what the set-up made is on disk.
-  SpawnOptions quiet;
-  Ended how = Ended::kExited;
-  RunBounded(NullStreams({"wineserver", "-k"}, &quiet), quiet, 10, &how, error);
-  if (how != Ended::kStopped) RunBounded(NullStreams({"wineserver", "-w"}, &quiet), quiet, 10, &how, error);
-  if (how == Ended::kStopped) return false;
-  const bool whole = RegistryHolds(FileBytes(paths_.prefix + "/user.reg"), "Software\\\\Wine\\\\X11 Driver",
+  // minute after a change): asked to end now, it ends its programs and writes all of it. It is
+  // asked by an interrupt (-k2), and waited for (-w) up to the bound: a bare -k would kill it
+  // outright after 10 s of waiting, its registry unwritten. A server that had already ended
+  // (-k2 finds none, status 1) wrote it on its way out. The key the set-up wrote last, found
+  // in the file, shows that what the set-up made is on disk.
+  struct Step {
+    const char* option;
+    double seconds;
+    Ended how;
+    int status;
+    std::string error;  // when it could not be started
+  } steps[] = {{"-k2", 10, Ended::kExited, 0, ""}, {"-w", seconds, Ended::kExited, 0, ""}};
+  for (Step& step : steps) {
+    SpawnOptions quiet;
+    step.status = RunBounded(NullStreams({"wineserver", step.option}, &quiet), quiet, step.seconds, &step.how, &step.error);
+    if (step.how == Ended::kStopped) return false;
+  }
+  auto told = [](const Step& step) {
+    if (!step.error.empty()) return step.error;
+    char bound[32];
+    std::snprintf(bound, sizeof bound, "%g", step.seconds);
+    return "wineserver " + std::string(step.option) +
+           (step.how == Ended::kTimedOut ? " had not ended after " + std::string(bound) + " s"
+                                         : " ended with status " + std::to_string(step.status));
+  };
+  const std::string how = told(steps[0]) + ", " + told(steps[1]);
+  const std::string setUp = "Wine's prefix in " + paths.prefix + " could not be set up ";
+  if (steps[1].how == Ended::kTimedOut) {
+    *error = setUp + "(Wine's server, asked to end and write its registry out, was still running: " + how + ")";
+    return false;
+  }
+  const bool whole = RegistryHolds(FileBytes(paths.prefix + "/user.reg"), "Software\\\\Wine\\\\X11 Driver",
                                    "\"Managed\"=\"N\"") &&
-                     !FileBytes(paths_.prefix + "/system.reg").empty() && !FileBytes(paths_.prefix + "/userdef.reg").empty();
-  if (!whole)
-    *error = "Wine's prefix in " + paths_.prefix + " could not be set up (Wine's server did not write its registry out)";
+                     !FileBytes(paths.prefix + "/system.reg").empty() && !FileBytes(paths.prefix + "/userdef.reg").empty();
+  if (!whole) *error = setUp + "(Wine's server did not write its registry out: " + how + ")";
   return whole;
 }
 

@@ -50,6 +50,12 @@ bool OtherRuns(const SessionPaths& paths, pid_t self, bool removeGone = true);
 // The environment entry that marks the session's display and its keeper.
 std::string DisplayMark(const SessionPaths& paths);
 
+// The last step of a prefix's set-up: asks Wine's server of the session to end and write its
+// registry out, and waits up to seconds for it to end. True once the registry's files hold
+// what the set-up made (its last value in its key); false with words that tell how each step
+// ended, and when the wait ran out (empty words when the run was told to stop).
+bool WriteOutRegistry(const SessionPaths& paths, double seconds, std::string* error);
+
 class WineSession {
  public:
   explicit WineSession(const std::string& prefix) : paths_(prefix) {}
@@ -79,7 +85,6 @@ class WineSession {
   // StartWine, and when it fails, once more after ending what it started (a fresh prefix made
   // anew meanwhile).
   bool StartWineOnceMore(double bound, bool fresh, std::string* error);
-  bool WriteOutRegistry(std::string* error);
   // Ends Wine's programs of the prefix, and the session's display too when withDisplay.
   void EndPrefixProcesses(bool withDisplay);
 

@@ -2,6 +2,8 @@
 // host's own files left in a folder ("~ov...": temporary files and old files moved aside).
 #pragma once
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -10,8 +12,10 @@
 
 namespace ov::testing {
 
+// The folder is named after the test process too: the same tests of another tree, run beside
+// these, would otherwise empty it under them (and see their stand-ins as their own).
 inline std::filesystem::path ScratchFolder(const std::string& name) {
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / name;
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / (name + "-" + std::to_string(getpid()));
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   return folder;

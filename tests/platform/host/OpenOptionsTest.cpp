@@ -88,6 +88,12 @@ TEST(OpenOptions, TheRefusalNamesWhatIsWrong) {
       {{"--size", "40000x300"},
        "--size wants WxH of 2 to 29999 pixels a side (not 40000x300): an open ignores a pixel size outside that "
        "range; for larger pictures give --percent, which is brought down to 29999 pixels a side"},
+      {{"--percent", "5000000"},
+       "--percent wants a whole number of percent from 1 to 1000000 (not 5000000); for other sizes give --size WxH "
+       "in pixels"},
+      {{"--percent", "1000001"},
+       "--percent wants a whole number of percent from 1 to 1000000 (not 1000001); for other sizes give --size WxH "
+       "in pixels"},
   };
   for (const auto& c : cases) {
     OpenOptions o;
@@ -104,6 +110,7 @@ TEST(OpenOptions, PercentsMustBeWholeAndTheRefusalSaysSo) {
   EXPECT_NE(error.find("whole number of percent"), std::string::npos) << error;
   EXPECT_NE(error.find("not 12.5"), std::string::npos) << error;
   ASSERT_TRUE(ParseOpenOptions({"--percent", "1"}, &o, &error)) << error;
+  ASSERT_TRUE(ParseOpenOptions({"--percent", "1000000"}, &o, &error)) << error;
   ASSERT_TRUE(ParseOpenOptions({"--percent", "400"}, &o, &error)) << error;
   EXPECT_TRUE(o.replayed.widthInPercent && o.replayed.heightInPercent);
   EXPECT_EQ(o.replayed.scaleWidth.value, 400);

@@ -23,11 +23,16 @@
 #   whole;
 # - a start of Wine that fails (ended under the session's first run) is tried once more, and
 #   the run keeps its display;
+# - a Wine program of the prefix held stopped while that start fails is ended before the start
+#   is tried once more;
 # - a display of the user's own, started with the prefix exported, needing a cookie and given
 #   to runs that are the session's first and last, stays up; runs given it without the
-#   cookie, held stopped or once nobody holds it fail with words within seconds;
+#   cookie, held stopped or once nobody holds it fail with words within seconds, which say
+#   that without DISPLAY the run uses a display of its own (not to an attended run, which
+#   shows its dialogs on the display given);
 # - a run whose Wine server is ended under its host (held stopped, so that it cannot end by
-#   itself) ends within 15 s with words;
+#   itself) ends within 15 s with words; one whose host had finished (its report says so) when
+#   its process was held and its server ended keeps the host's status and says what happened;
 # - a display that ends before it starts fails the run with words within seconds, and leaves
 #   nothing running;
 # - a host that does not end on the TERM of its time limit (held stopped) is killed 10 s on,
@@ -99,6 +104,16 @@ fail() {
   failed=1
 }
 png_whole() { [ -f "$1" ] && [ "$(tail -c 8 "$1" | head -c 4)" = "IEND" ]; }
+# Waits up to seconds for a run to end, killed when it does not; false then. Its exit status in
+# $status either way.
+await_run() {  # run, seconds
+  local within=0
+  wait_for "$2" ended "$1" || within=1
+  ended "$1" || kill -KILL "$1"
+  status=0
+  wait "$1" || status=$?
+  return $within
+}
 # The session's set-up step running under the run of process pid.
 setting_up() { pgrep -P "$1" -f 'cmd /c exit' >/dev/null; }
 # A run held in the session once it is in: ovlaunch's own program, which notes the display it
@@ -267,10 +282,31 @@ wait_for 10 none_of_the_prefix || fail "a run whose display did not start left: 
 # A start of Wine that fails once: a stand-in for Wine's server whose first call, the session's
 # first run's, ends the Wine start under it once it runs. The run tries once more and works,
 # with the display it took.
-mkdir -p "$folder/failing-start"
+# Its first call also leaves a Wine program of the prefix held stopped (a stand-in under the
+# name of Wine's loader), which the start tried once more must not find: the next call, the
+# start tried once more, notes whether it still runs.
+mkdir -p "$folder/failing-start" "$folder/held-program"
+cp "$(command -v sleep)" "$folder/held-program/wine64-preloader"
 cat >"$folder/failing-start/wineserver" <<FAILING
 #!/bin/bash
+held=\$(cat "$folder/failing-start/held" 2>/dev/null)
+if [ -n "\$held" ] && [ ! -e "$folder/failing-start/at-retry" ]; then
+  if kill -0 "\$held" 2>/dev/null && [ "\$(awk '{ print \$3 }' "/proc/\$held/stat" 2>/dev/null)" != Z ]; then
+    echo running >"$folder/failing-start/at-retry"
+  else
+    echo ended >"$folder/failing-start/at-retry"
+  fi
+fi
 if mkdir "$folder/failing-start/once" 2>/dev/null; then
+  "$folder/held-program/wine64-preloader" 600 </dev/null >/dev/null 2>&1 &
+  held=\$!
+  # Held once it runs the program (not yet this script's copy of itself before its exec).
+  for _ in \$(seq 1 500); do
+    [ "\$(readlink "/proc/\$held/exe")" = "$folder/held-program/wine64-preloader" ] && break
+    sleep 0.01
+  done
+  kill -STOP "\$held"
+  echo "\$held" >"$folder/failing-start/held"
   (
     for _ in \$(seq 1 1500); do
       for pid in \$(pgrep -f 'cmd /c exit'); do
@@ -287,6 +323,8 @@ PATH="$folder/failing-start:$PATH" held_run "$folder/retry.log" || fail "the run
 cat "$folder/retry.log"
 grep -q "ending what it started and trying once more" "$folder/retry.log" ||
   fail "the run whose Wine start was ended did not try once more (the stand-in never ended it?)"
+[ "$(cat "$folder/failing-start/at-retry" 2>/dev/null)" = ended ] ||
+  fail "a Wine program held stopped while Wine's start failed was $(cat "$folder/failing-start/at-retry" 2>/dev/null || echo 'not looked at') when the start was tried once more"
 session_display_is "$(cat "$folder/held-display")" ||
   fail "the run that started Wine once more has the display '$(cat "$folder/held-display")', which is not its keeper's and up"
 [ "$(processes_with "OVLAUNCH_DISPLAY_OF=$session" 'keep-display' | wc -l)" -eq 1 ] ||
@@ -314,9 +352,9 @@ listening || fail "the user's own display never started"
 # (the instrument tells a display's own socket from others)
 ! display_listens $user_display $((number + 1)) && ! display_listens $$ "$number" ||
   fail "display_listens sees a display that is not there"
-given() {  # log, XAUTHORITY
+given() {  # log, XAUTHORITY, [--attended]
   local started=$EPOCHREALTIME
-  DISPLAY=":$number" XAUTHORITY=$2 timeout -k 5 60 "$tree/run.sh" ovhost about "$plugin" >"$folder/$1" 2>&1
+  DISPLAY=":$number" XAUTHORITY=$2 timeout -k 5 60 "$tree/run.sh" ovhost ${3:-} about "$plugin" >"$folder/$1" 2>&1
   status=$?
   took=$(((${EPOCHREALTIME/./} - ${started/./}) / 1000))
   cat "$folder/$1"
@@ -327,10 +365,17 @@ given user-display.log "$folder/xauthority"
 wait_for 10 none_of_the_prefix || fail "processes of the prefix were left after the run on the user's display: $(prefix_processes)"
 ! ended $user_display && listening && [ -e "/tmp/.X$number-lock" ] ||
   fail "the session's first and last run ended the user's own display, given to it"
-refused() {  # what, words
+refused() {  # what, words, [attended]
   [ $status -eq 1 ] && grep -qF "ovhost: the display :$number (DISPLAY) $2" "$folder/refused.log" && [ $took -lt 15000 ] ||
     fail "a run given $1 ended with status $status after $took ms"
   ! grep -q 'dialog' "$folder/refused.log" || fail "a run given $1 showed its dialog"
+  if [ -z "${3:-}" ]; then
+    grep -qF "; unset DISPLAY to let the run use a display of its own" "$folder/refused.log" ||
+      fail "the words to a run given $1 do not say how to do without it"
+  else
+    ! grep -qF "unset DISPLAY" "$folder/refused.log" ||
+      fail "an attended run given $1, which shows its dialogs there, was told to do without it"
+  fi
 }
 given refused.log "$folder/no-such-xauthority"
 refused "the user's display without its cookie" "does not answer: no X server holds it, or it refused this user"
@@ -343,6 +388,8 @@ wait $user_display
 user_display=none
 given refused.log "$folder/xauthority"
 refused "a display nobody holds" "does not answer: no X server holds it, or it refused this user"
+given refused.log "$folder/xauthority" --attended
+refused "a display nobody holds (attended)" "does not answer: no X server holds it, or it refused this user" attended
 wait_for 10 none_of_the_prefix || fail "processes of the prefix were left after the runs refused their display: $(prefix_processes)"
 
 # A run whose Wine server is ended under its host, in a session another run holds: the host,
@@ -354,14 +401,23 @@ mkdir -p "$folder/serverless"
 serverless=$!
 wait_for 120 host_writing "$folder/serverless" && hold_run_host "$session" $serverless ||
   fail "the run whose server is to be ended never started writing"
+# Beside it a run whose host had finished as its server ended: its report says so (the host
+# writes its status last, a moment too short to catch, so the test writes it as the host
+# would) while its process, held, is still on its way out.
+"$tree/run.sh" ovhost info "$plugin" >"$folder/finished.log" 2>&1 &
+finished=$!
+wait_for 120 hold_run_host "$session" $finished || fail "the run whose host had finished never started its host"
+printf 'status 0\0' >>"$session/runs/$finished/report"
 for pid in $(processes_with "WINEPREFIX=$prefix" wineserver | cut -d' ' -f1); do kill -TERM "$pid"; done
-wait_for 15 ended $serverless || fail "a run whose Wine server was ended still runs 15 s on"
-ended $serverless || kill -KILL $serverless
-status=0
-wait $serverless || status=$?
+await_run $serverless 15 || fail "a run whose Wine server was ended still runs 15 s on"
 cat "$folder/serverless.log"
 [ $status -eq 1 ] && grep -qF "ovhost: Wine's server of the session ($session) ended while the host ran" "$folder/serverless.log" ||
   fail "a run whose Wine server was ended ended with status $status"
+await_run $finished 15 || fail "a run whose host had finished when its Wine server was ended still runs 15 s on"
+cat "$folder/finished.log"
+[ $status -eq 0 ] && grep -q "^ovhost: the host had finished (status 0), but its process was ended on its way out (status [0-9]*): Wine's server of the session ($session) ended under it$" "$folder/finished.log" &&
+  ! grep -q "ended while the host ran" "$folder/finished.log" ||
+  fail "a run whose host had finished when its Wine server was ended ended with status $status and said: $(cat "$folder/finished.log")"
 end_held_run
 wait_for 60 none_of_the_prefix || fail "processes of the prefix were left after the run whose server was ended: $(prefix_processes)"
 

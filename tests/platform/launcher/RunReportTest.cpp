@@ -112,6 +112,35 @@ TEST(RunReport, TheLastWordsNameWhatWasPutInPlace) {
   EXPECT_EQ(ReadRunReport("placed a\nb\0placed c"s).placed, (std::vector<std::string>{"a\nb", "c"}));
 }
 
+// A host that had finished keeps the status it recorded (one it could not have written counts
+// as a failure), and when its process was ended on its way out the words say so beside what
+// it had written.
+TEST(RunReport, AHostThatFinishedKeepsItsOwnStatus) {
+  const struct {
+    std::vector<std::string> records;
+    int status;
+    const char* why;
+    const char* words;
+  } kCases[] = {
+      {{"status 0"}, 0, "Wine's server of the session (/s) ended under it",
+       "ovhost: the host had finished (status 0), but its process was ended on its way out (status 137): Wine's "
+       "server of the session (/s) ended under it"},
+      {{"placed a.png", "placed b.png", "status 2"}, 2, "",
+       "ovhost: the host had finished (status 2) and written a.png, b.png, but its process was ended on its way out "
+       "(status 137)"},
+      {{"placed a.png", "status 2x"}, 1, "",
+       "ovhost: the host had finished (status 1) and written a.png, but its process was ended on its way out "
+       "(status 137)"},
+      {{"status "}, 1, "", "ovhost: the host had finished (status 1), but its process was ended on its way out (status 137)"},
+  };
+  for (const auto& c : kCases) {
+    const RunReport report = ReadRunReport(Records(c.records));
+    EXPECT_TRUE(report.finished) << c.words;
+    EXPECT_EQ(report.status, c.status) << c.words;
+    EXPECT_EQ(EndedOnItsWayOutWords(report, 137, c.why), c.words);
+  }
+}
+
 TEST(ProcessTable, AProcessIsToldByItsStartTime) {
   // The 22nd field of this process's stat, counted from the end of its name.
   std::ifstream in("/proc/self/stat");

@@ -66,6 +66,17 @@ bool GoneWithin(pid_t pid, double seconds) {
   return false;
 }
 
+// Whether a child of this process ends within seconds (it is waited for); killed when not.
+bool ChildEndsWithin(pid_t pid, double seconds) {
+  for (int tries = 0; tries < int(seconds * 100); ++tries) {
+    if (waitpid(pid, nullptr, WNOHANG) == pid) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return false;
+}
+
 // The first line read from fd (a display's number as Xvfb and the keeper tell it), without its
 // line break; fd is closed.
 std::string LineFrom(int fd) {
@@ -108,6 +119,17 @@ TEST(ChildProcess, AProgramEndsAtItsBoundOrWithItsOwnStatus) {
               const int stubborn = RunBounded({"sh", "-c", "trap '' TERM; sleep 30"}, {}, 0.3, &how, &error);
               if (how != Ended::kTimedOut || stubborn != 128 + SIGKILL) return 3;
               if (Spawn({"/no/such/program"}, {}, &error) != 0 || error.find("cannot start /no/such/program") != 0) return 4;
+              // A bound of 0 or less is none, to a Wine program's wait as to any other: the
+              // program runs to its end.
+              const SessionPaths nowhere("/nonexistent/wineprefix");
+              for (const double none : {0.0, -1.0}) {
+                bool lost = true;
+                if (RunBounded({"sh", "-c", "sleep 0.3; exit 5"}, {}, none, &how, &error) != 5 || how != Ended::kExited)
+                  return 5;
+                if (RunWineProgram(nowhere, {"sh", "-c", "sleep 0.3; exit 5"}, {}, none, &how, &lost, &error) != 5 ||
+                    how != Ended::kExited || lost)
+                  return 6;
+              }
               return 0;
             }),
             0);
@@ -203,6 +225,22 @@ class SessionFolder : public ::testing::Test {
     close(shared[0]);
     close(shared[1]);
     return pids;
+  }
+  // A keeper of the session's display (ovlaunch keep-display) in a session of its own; the
+  // display's number it tells in *number (empty when it told none). Waited for by the test.
+  pid_t Keeper(const SessionPaths& paths, std::string* number) {
+    int said[2];
+    EXPECT_EQ(pipe(said), 0);
+    const pid_t keeper = fork();
+    if (keeper == 0) {
+      dup2(said[1], 1);
+      close(said[0]);
+      setsid();
+      _exit(KeepDisplay(paths.prefix));
+    }
+    close(said[1]);
+    *number = LineFrom(said[0]);
+    return keeper;
   }
   fs::path root_;
   std::vector<pid_t> started_;
@@ -351,6 +389,82 @@ TEST_F(SessionFolder, AProgramThatEndedHadLostItsServerOnlyWhenNoServerOfThePref
   EXPECT_TRUE(watch.Gone()) << "not gone at its end once no server of the prefix runs";
 }
 
+// The set-up's last step: the prefix counts as set up only once Wine's server, asked to end,
+// has written the registry out with the set-up's last value in its key; else the words tell
+// how the server's two commands ended, and when the wait for its end ran out. Wine's server is
+// a stand-in that ends each command with the row's status (or holds -w past the bound).
+TEST_F(SessionFolder, TheSetUpCountsOnlyOnceItsLastValueIsWrittenOutInItsKey) {
+  const SessionPaths paths = Paths();
+  fs::create_directories(paths.prefix);
+  const fs::path bin = root_ / "bin";
+  fs::create_directories(bin);
+  std::ofstream(bin / "wineserver") << "#!/bin/sh\n"
+                                       "case \"$1\" in\n"
+                                       "  -k2) exit $(cat \"$0.k2\") ;;\n"
+                                       "  -w) [ -e \"$0.hold\" ] && exec sleep 30; exit $(cat \"$0.w\") ;;\n"
+                                       "esac\n"
+                                       "exit 99\n";
+  fs::permissions(bin / "wineserver", fs::perms::owner_all);
+  const std::string head = "WINE REGISTRY Version 2\n;; All keys relative to \\\\User\\\\S-1-5-21-0-0-0-1000\n\n#arch=win64\n";
+  const std::string inItsKey = head + "\n[Software\\\\Wine\\\\X11 Driver] 1702755370\n#time=1da30\n\"Managed\"=\"N\"\n" +
+                               "\n[Software\\\\Wine\\\\Drivers] 1702755370\n\"Audio\"=\"\"\n";
+  const std::string underAnother = head + "\n[Software\\\\Wine\\\\X11 Driver] 1702755370\n\"Decorated\"=\"N\"\n" +
+                                   "\n[Software\\\\Wine\\\\Drivers] 1702755370\n\"Managed\"=\"N\"\n";
+  const std::string keyMissing = head + "\n[Software\\\\Wine\\\\Drivers] 1702755370\n\"Managed\"=\"N\"\n";
+  const std::string longerKey = head + "\n[Software\\\\Wine\\\\X11 Driver\\\\Old] 1702755370\n\"Managed\"=\"N\"\n";
+  const std::string notSetUp = "Wine's prefix in " + paths.prefix + " could not be set up ";
+  const std::string notWritten = notSetUp + "(Wine's server did not write its registry out: ";
+  const struct Case {
+    const char* what;
+    std::string user, system;
+    const char *k2, *w;  // statuses; w null: -w holds past the bound
+    std::string words;   // empty: the set-up counts
+  } cases[] = {
+      {"the value in its key", inItsKey, "[Machine] 1\n", "0", "0", ""},
+      {"a server that had ended by itself", inItsKey, "[Machine] 1\n", "1", "0", ""},
+      {"the value under another key", underAnother, "[Machine] 1\n", "0", "0",
+       notWritten + "wineserver -k2 ended with status 0, wineserver -w ended with status 0)"},
+      {"the key missing", keyMissing, "[Machine] 1\n", "0", "0",
+       notWritten + "wineserver -k2 ended with status 0, wineserver -w ended with status 0)"},
+      {"the value in a key below its key", longerKey, "[Machine] 1\n", "0", "0",
+       notWritten + "wineserver -k2 ended with status 0, wineserver -w ended with status 0)"},
+      {"the machine's registry empty", inItsKey, "", "0", "0",
+       notWritten + "wineserver -k2 ended with status 0, wineserver -w ended with status 0)"},
+      {"the commands failing", keyMissing, "[Machine] 1\n", "3", "4",
+       notWritten + "wineserver -k2 ended with status 3, wineserver -w ended with status 4)"},
+      {"the wait running out", inItsKey, "[Machine] 1\n", "0", nullptr,
+       notSetUp + "(Wine's server, asked to end and write its registry out, was still running: wineserver -k2 ended "
+                  "with status 0, wineserver -w had not ended after 1 s)"},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(paths.prefix + "/user.reg", std::ios::trunc) << c.user;
+    std::ofstream(paths.prefix + "/system.reg", std::ios::trunc) << c.system;
+    std::ofstream(paths.prefix + "/userdef.reg", std::ios::trunc) << head;
+    std::ofstream(bin / "wineserver.k2", std::ios::trunc) << c.k2;
+    std::ofstream(bin / "wineserver.w", std::ios::trunc) << (c.w != nullptr ? c.w : "0");
+    if (c.w == nullptr) std::ofstream(bin / "wineserver.hold").close();
+    else fs::remove(bin / "wineserver.hold");
+    int said[2];
+    ASSERT_EQ(pipe(said), 0);
+    const double start = Now();
+    const int counted = InChild([&] {
+      TakeSignals();
+      setenv("PATH", (bin.string() + ":" + std::getenv("PATH")).c_str(), 1);
+      std::string error;
+      const bool whole = WriteOutRegistry(paths, 1, &error);
+      (void)!write(said[1], error.data(), std::min<std::size_t>(error.size(), 4000));
+      return whole ? 1 : 0;
+    });
+    close(said[1]);
+    char words[4096] = {};
+    (void)!read(said[0], words, sizeof words - 1);
+    close(said[0]);
+    EXPECT_EQ(counted, c.words.empty() ? 1 : 0) << c.what;
+    EXPECT_EQ(std::string(words), c.words) << c.what;
+    EXPECT_LT(Now() - start, 10) << c.what;
+  }
+}
+
 TEST_F(SessionFolder, RunsThatAreGoneAreForgottenAndLiveOnesKept) {
   const SessionPaths paths = Paths();
   EXPECT_FALSE(OtherRuns(paths, getpid()));
@@ -377,17 +491,8 @@ TEST_F(SessionFolder, TheDisplayEndsOnceTheSessionHasNoRun) {
   const SessionPaths paths = Paths();
   // A run of the session: this process.
   MarkRun(getpid(), ProcessStart(getpid()));
-  int said[2];
-  ASSERT_EQ(pipe(said), 0);
-  const pid_t keeper = fork();
-  if (keeper == 0) {
-    dup2(said[1], 1);
-    close(said[0]);
-    setsid();
-    _exit(KeepDisplay(paths.prefix));
-  }
-  close(said[1]);
-  const std::string number = LineFrom(said[0]);
+  std::string number;
+  const pid_t keeper = Keeper(paths, &number);
   ASSERT_FALSE(number.empty()) << "the keeper told no display";
   // The display's server: the keeper's child that runs Xvfb (the number's socket alone may
   // be another display's once this one has ended).
@@ -427,15 +532,26 @@ TEST_F(SessionFolder, TheDisplayEndsOnceTheSessionHasNoRun) {
   EXPECT_EQ(waitpid(keeper, &status, WNOHANG), 0) << "the display ended while the session's lock was held";
   EXPECT_TRUE(ProcessIs(xvfb, xvfbStart)) << "the display ended while the session's lock was held";
   close(lock);
-  bool ended = false;
-  for (int tries = 0; tries < 1000 && !ended; ++tries) {
-    ended = waitpid(keeper, &status, WNOHANG) == keeper;
-    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  EXPECT_TRUE(ended) << "the display outlived its session by 10 s";
-  if (!ended) kill(keeper, SIGKILL);
+  EXPECT_TRUE(ChildEndsWithin(keeper, 10)) << "the display outlived its session by 10 s";
   EXPECT_TRUE(GoneWithin(xvfb, 5)) << "Xvfb runs on after its keeper";
   EXPECT_FALSE(fs::exists(paths.display)) << "the record of an ended display was kept";
+}
+
+// A keeper whose display the record no longer names (another keeper's record replaced its
+// own, as when the session took its display for gone and started another) ends its display
+// without touching the other's record.
+TEST_F(SessionFolder, AKeeperRemovesTheDisplaysRecordOnlyWhenItNamesThatKeeper) {
+  if (system("command -v Xvfb >/dev/null 2>&1") != 0) GTEST_SKIP() << "no Xvfb here";
+  const SessionPaths paths = Paths();
+  std::string number;
+  const pid_t keeper = Keeper(paths, &number);
+  ASSERT_FALSE(number.empty()) << "the keeper told no display";
+  const pid_t other = StandIn("ovlaunch", {});
+  const std::string record = "9 " + std::to_string(other) + " " + ProcessStart(other) + "\n";
+  std::ofstream(paths.display) << record;
+  // No run in the session: the keeper ends its display after two looks a second apart.
+  EXPECT_TRUE(ChildEndsWithin(keeper, 10)) << "the keeper outlived its session by 10 s";
+  EXPECT_EQ(testing::FileContents(paths.display), record) << "the keeper removed another keeper's record";
 }
 
 // A display number no server holds now, from the top of the range.
