@@ -25,11 +25,15 @@ std::string WithoutTrailingSlashes(std::string typed) {
   return typed;
 }
 
+// One NUL-ended record.
+void Append(std::string* records, const std::string& record) {
+  *records += record;
+  *records += '\0';
+}
+
 void Record(std::string* records, const std::string& typed, const std::string& real) {
-  *records += "folder " + typed;
-  *records += '\0';
-  *records += "real " + real;
-  *records += '\0';
+  Append(records, "folder " + typed);
+  Append(records, "real " + real);
 }
 
 // Whether this system resolves name: not empty, nor a Windows name (a drive letter that no
@@ -79,10 +83,8 @@ void RecordFile(std::string* records, const std::string& name) {
     file = FoundFile{true, id.volume, id.index, real};
     std::free(real);
   }
-  *records += "file " + name;
-  *records += '\0';
-  *records += "found " + FoundFileRecord(file);
-  *records += '\0';
+  Append(records, "file " + name);
+  Append(records, "found " + FoundFileRecord(file));
 }
 
 // Text as words may show it: each byte that is not UTF-8 as \xNN.
