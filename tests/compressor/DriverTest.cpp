@@ -248,8 +248,8 @@ TEST(Partition, RegionsKnowTheirPlaceSizesAndProgress) {
 // Which ways a region is coded: one for a region both of whose sides are 128 or more, every
 // first block off its mean at its level; a smaller one its blocks at their level and only
 // the flat ones, each channel looked at; a flat one stays at its level either way, in a
-// region with a side under 64 only where the region holds its one value throughout; there
-// the padded plane's domains are tried too.
+// region with a side under 64 only where the region holds its one value throughout in that
+// channel, whatever the others hold; there the padded plane's domains are tried too.
 TEST(Driver, ARegionTriesTheWaysItsSizeAndFirstBlocksCallFor) {
   using L = FirstBlockLevels;
   struct Row {
@@ -258,6 +258,7 @@ TEST(Driver, ARegionTriesTheWaysItsSizeAndFirstBlocksCallFor) {
     std::uint32_t channel;   // the channel so set; the others hold 128, which comes back at 128
     std::vector<CodingWay> ways;
     std::int32_t beyond = -1;  // the channel's sample at (40, 40), past the first block, if not low
+    std::int32_t beyond0 = -1;  // channel 0's sample there, another channel set, if not 128
   };
   const Row rows[] = {
       {256, 128, 100, 100, 0, {{L::kShifted, false}}},
@@ -270,12 +271,17 @@ TEST(Driver, ARegionTriesTheWaysItsSizeAndFirstBlocksCallFor) {
       {63, 80, 100, 100, 0, {{L::kFlat, false}, {L::kFlat, true}}},     // one value throughout
       {63, 80, 100, 100, 0, {{L::kShifted, false}, {L::kFlat, false}, {L::kShifted, true}, {L::kFlat, true}}, 101},
       {63, 80, 100, 101, 0, {{L::kShifted, false}, {L::kFlat, false}, {L::kShifted, true}, {L::kFlat, true}}},
+      // Each channel's own region decides: channel 1 one value throughout while channel 0,
+      // whose block comes back exact, holds more; then the converse.
+      {63, 80, 100, 100, 1, {{L::kFlat, false}, {L::kFlat, true}}, -1, 140},
+      {63, 80, 100, 100, 1, {{L::kShifted, false}, {L::kFlat, false}, {L::kShifted, true}, {L::kFlat, true}}, 101},
       {256, 9, 90, 110, 0, {{L::kShifted, false}, {L::kFlat, false}, {L::kShifted, true}, {L::kFlat, true}}},
       {17, 13, 128, 128, 0, {{L::kFlat, false}, {L::kFlat, true}}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(::testing::Message() << row.width << " x " << row.height << ", " << row.low << ".." << row.high
-                                      << " in channel " << row.channel << ", beyond " << row.beyond);
+                                      << " in channel " << row.channel << ", beyond " << row.beyond << ", beyond in 0 "
+                                      << row.beyond0);
     Region region = testing::MakeRegion(row.width, row.height, 320, 320);
     std::vector<std::uint8_t> planes[3];
     for (std::uint32_t c = 0; c < 3; ++c) {
@@ -285,14 +291,16 @@ TEST(Driver, ARegionTriesTheWaysItsSizeAndFirstBlocksCallFor) {
     // The block's one sample at high moves its whole mean by less than a level.
     planes[row.channel][320 + 1] = static_cast<std::uint8_t>(row.high);
     if (row.beyond >= 0) planes[row.channel][40 * 320 + 40] = static_cast<std::uint8_t>(row.beyond);
+    if (row.beyond0 >= 0) planes[0][40 * 320 + 40] = static_cast<std::uint8_t>(row.beyond0);
     ImageCodingRecord record;
     record.channelCount = 3;
     record.largestBlock = 16;
     record.largestBlockLog2 = 4;
     const FirstBlockPlan plan = PlanFirstBlocks(record, region);
     const CodingWays ways = WaysToTry(region, plan, 3);
-    ASSERT_EQ(ways.count, row.ways.size());
-    for (std::uint32_t w = 0; w < ways.count; ++w) {
+    // A row whose count is wrong still leaves the rows after it to be looked at.
+    EXPECT_EQ(ways.count, row.ways.size());
+    for (std::uint32_t w = 0; w < ways.count && w < row.ways.size(); ++w) {
       EXPECT_EQ(ways.way[w].levels, row.ways[w].levels) << "way " << w;
       EXPECT_EQ(ways.way[w].wholePlane, row.ways[w].wholePlane) << "way " << w;
     }
