@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include "platform/imagefile/FileNames.h"
+
 namespace ov::host {
 
 namespace {
@@ -18,6 +20,13 @@ std::wstring Widened(UINT codePage, const std::string& bytes) {
 }  // namespace
 
 std::wstring WideText(const std::string& utf8) { return Widened(CP_UTF8, utf8); }
+
+std::wstring FullPath(const std::string& name) {
+  const std::wstring w = ov::FilePath(name).wstring();
+  wchar_t full[MAX_PATH * 4];
+  const DWORD n = GetFullPathNameW(w.c_str(), DWORD(sizeof full / sizeof full[0]), full, nullptr);
+  return n > 0 && n < sizeof full / sizeof full[0] ? std::wstring(full) : w;
+}
 
 std::string Utf8Text(const std::wstring& wide) {
   if (wide.empty()) return std::string();

@@ -19,6 +19,10 @@ void PrintInUtf8();
 std::wstring WideText(const std::string& utf8);
 std::string Utf8Text(const std::wstring& wide);
 
+// The full Windows name of a name as typed, its folders as ./ovhost found them (see
+// ov::FilePath): what a plug-in is given names its file wherever the current folder is.
+std::wstring FullPath(const std::string& name);
+
 // A name in the system code page, as the plug-in interface carries it; false when some of
 // its characters have no place there.
 bool CodePageText(const std::wstring& wide, std::string* bytes);

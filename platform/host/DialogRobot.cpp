@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "platform/host/CommandLine.h"
+#include "platform/imagefile/FileChecks.h"
+#include "platform/imagefile/FileNames.h"
 #include "platform/imagefile/ImageFile.h"
 
 namespace ov::host {
@@ -34,6 +36,8 @@ BOOL CALLBACK CollectChild(HWND child, LPARAM data) {
   const int id = GetDlgCtrlID(child);
   seen->controls.push_back(id);
   seen->texts[id] = WindowText(child);
+  char name[16] = {};
+  if (GetClassNameA(child, name, sizeof name) > 0 && _stricmp(name, "Button") == 0) seen->buttons.insert(id);
   return TRUE;
 }
 
@@ -46,10 +50,23 @@ bool SeenDialog::HasControl(int id) const {
 }
 
 std::string SeenDialog::Message() const {
-  auto found = texts.find(201);
-  if (found != texts.end()) return found->second;
-  found = texts.find(0xFFFF);
-  return found != texts.end() ? found->second : std::string();
+  for (const int id : {201, 0xFFFF}) {
+    const auto found = texts.find(id);
+    if (found != texts.end() && buttons.count(id) == 0) return found->second;
+  }
+  return "";
+}
+
+std::string SeenDialog::ButtonWord(int id) const {
+  const auto found = texts.find(id);
+  if (id == 0 || found == texts.end()) return "a click";
+  const std::string& text = found->second;
+  std::string word;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text[at] == '&' && at + 1 < text.size()) ++at;  // "&S" marks S as its key; "&&" is one "&"
+    word += text[at];
+  }
+  return word.empty() ? "the button " + std::to_string(id) : word;
 }
 
 DialogRobot::DialogRobot() {
@@ -66,20 +83,19 @@ DialogRobot::~DialogRobot() {
   if (g_robot == this) g_robot = nullptr;
 }
 
-void DialogRobot::SaveScreenshots(const std::string& folder, const std::string& prefix) {
-  folder_ = folder;
+bool DialogRobot::SaveScreenshots(const std::string& folder, const std::string& prefix, std::string* error) {
+  // Named in full where Windows resolves the name: a dialog may move the current folder.
+  folder_ = folder.empty() || ov::ResolveName(folder).covered ? folder : Utf8Text(FullPath(folder));
   prefix_ = prefix;
   shots_ = 0;
-  if (!folder.empty()) CreateDirectoryA(folder.c_str(), nullptr);
+  if (folder.empty() || ov::CheckGivenFolder(folder, true, error)) return true;
+  folder_.clear();
+  return false;
 }
 
 std::string DialogRobot::Screenshot(HWND window, const std::string& name) {
-  if (folder_.empty()) return {};
-  ov::ImageFile image;
-  image.channels = 3;
-  if (!Capture(window, &image.samples, &image.width, &image.height)) return {};
-  const std::string path = folder_ + "\\" + prefix_ + "-" + name + ".png";
-  return ov::WritePngFile(path, image, nullptr) ? path : std::string();
+  std::string path;
+  return SaveScreenshot(window, prefix_ + "-" + name, true, &path) ? path : std::string();
 }
 
 void DialogRobot::AnswerWhen(HWND dialog, std::function<bool()> ready) {
@@ -97,17 +113,18 @@ void DialogRobot::Click(HWND window, int x, int y) {
   SendMessageA(window, WM_LBUTTONUP, 0, at);
 }
 
-void DialogRobot::PressDefault(HWND dialog, const SeenDialog& seen) {
-  if (seen.controls.empty()) {
-    Click(dialog, 2, 2);
-    return;
-  }
+int DialogRobot::DefaultControl(const SeenDialog& seen) {
+  if (seen.controls.empty()) return 0;
   // A box whose one control is not OK is a picture in a button of its own, closed by a click.
-  if (seen.controls.size() == 1 && !seen.HasControl(IDOK)) {
-    Press(dialog, seen.controls[0]);
-    return;
-  }
-  Press(dialog, seen.HasControl(200) ? 200 : seen.HasControl(300) ? 300 : IDOK);
+  if (seen.controls.size() == 1 && !seen.HasControl(IDOK)) return seen.controls[0];
+  return seen.HasControl(200) ? 200 : seen.HasControl(300) ? 300 : IDOK;
+}
+
+void DialogRobot::PressDefault(HWND dialog, const SeenDialog& seen) {
+  if (const int id = DefaultControl(seen); id != 0)
+    Press(dialog, id);
+  else
+    Click(dialog, 2, 2);
 }
 
 bool DialogRobot::Capture(HWND window, std::vector<std::uint8_t>* rgb, int* width, int* height, bool redraw) {
@@ -152,13 +169,17 @@ bool DialogRobot::Capture(HWND window, std::vector<std::uint8_t>* rgb, int* widt
   return taken;
 }
 
-bool DialogRobot::SaveScreenshot(HWND window, const std::string& name, bool redraw, std::string* path) const {
+bool DialogRobot::SaveScreenshot(HWND window, const std::string& name, bool redraw, std::string* path,
+                                 std::string* trouble) const {
   if (folder_.empty()) return false;
   ov::ImageFile image;
   image.channels = 3;
-  if (!Capture(window, &image.samples, &image.width, &image.height, redraw)) return false;
-  const std::string file = folder_ + "\\" + name + ".png";
-  if (!ov::WritePngFile(file, image, nullptr)) return false;
+  if (!Capture(window, &image.samples, &image.width, &image.height, redraw)) {
+    if (trouble != nullptr) *trouble = "the window could not be captured";
+    return false;
+  }
+  const std::string file = folder_ + (folder_.back() == '/' || folder_.back() == '\\' ? "" : "/") + name + ".png";
+  if (!ov::WritePngFile(file, image, trouble)) return false;
   if (path != nullptr) *path = file;
   return true;
 }
@@ -221,9 +242,8 @@ void DialogRobot::Handle(HWND dialog) {
   GetWindowRect(dialog, &seen.rect);
   seen.owner = GetWindow(dialog, GW_OWNER);
   EnumChildWindows(dialog, CollectChild, reinterpret_cast<LPARAM>(&seen));
-  std::string picture;
-  if (!folder_.empty() && SaveScreenshot(dialog, prefix_ + "-" + std::to_string(++shots_), true, &picture))
-    seen.screenshot = picture;
+  if (!folder_.empty())
+    SaveScreenshot(dialog, prefix_ + "-" + std::to_string(++shots_), true, &seen.screenshot, &seen.screenshotTrouble);
   seen_.push_back(seen);
   // The answer may open further dialogs, which are recorded as they come.
   if (answer_) answer_(dialog, seen);

@@ -24,12 +24,17 @@ struct SeenDialog {
   std::string caption;
   std::map<int, std::string> texts;  // control id -> window text
   std::vector<int> controls;         // ids of the dialog's children, in window order
+  std::set<int> buttons;             // those that are buttons
   std::string screenshot;            // the saved picture, if any
+  std::string screenshotTrouble;     // why no picture was kept where one was asked for
   RECT rect{};                       // on the screen
   HWND owner = nullptr;
   bool HasControl(int id) const;
-  // The message: control 201 of the plug-in's message dialog, else the box's text (id 0xFFFF).
+  // The message: control 201 of the plug-in's message dialog, else the box's text (id 0xFFFF);
+  // never a button's text (201 is the Cancel of the save dialog).
   std::string Message() const;
+  // The button id as the user reads it ("Save" of "&Save"); "a click" for 0, which is none.
+  std::string ButtonWord(int id) const;
 };
 
 class DialogRobot {
@@ -46,8 +51,9 @@ class DialogRobot {
   DialogRobot& operator=(const DialogRobot&) = delete;
 
   void SetAnswer(Answer answer) { answer_ = std::move(answer); }
-  // Pictures of each dialog go to folder as <prefix>-<n>.png (no pictures when empty).
-  void SaveScreenshots(const std::string& folder, const std::string& prefix);
+  // Pictures of each dialog go to folder as <prefix>-<n>.png (no pictures when empty), which
+  // is made when it is not there (see CheckGivenFolder); false with why when it cannot be.
+  bool SaveScreenshots(const std::string& folder, const std::string& prefix, std::string* error = nullptr);
   // A picture of the window as <prefix>-<name>.png in that folder; its path, or empty.
   std::string Screenshot(HWND window, const std::string& name);
   // Answers the dialog once more as soon as ready() holds: an answer given in steps sends its
@@ -66,13 +72,16 @@ class DialogRobot {
   static void Press(HWND dialog, int id);
   // A left click at a client position of the window: button down, then up.
   static void Click(HWND window, int x, int y);
+  // The control the default answer presses (see Answer); 0 for a click.
+  static int DefaultControl(const SeenDialog& seen);
   static void PressDefault(HWND dialog, const SeenDialog& seen);
   // The window's picture, top row first, RGB; false when it cannot be taken. The window is
   // painted anew first unless redraw is false (to keep what was drawn outside a paint).
   static bool Capture(HWND window, std::vector<std::uint8_t>* rgb, int* width, int* height, bool redraw = true);
-  // Saves the window's picture as <folder>\<name>.png (false without a folder); the path in
-  // *path when given.
-  bool SaveScreenshot(HWND window, const std::string& name, bool redraw = true, std::string* path = nullptr) const;
+  // Saves the window's picture as <folder>/<name>.png, put in place as every output is (false
+  // without a folder); the path in *path when given, else why not in *trouble.
+  bool SaveScreenshot(HWND window, const std::string& name, bool redraw = true, std::string* path = nullptr,
+                      std::string* trouble = nullptr) const;
 
  private:
   static LRESULT CALLBACK CbtProc(int code, WPARAM wParam, LPARAM lParam);

@@ -54,21 +54,20 @@ bool WriteDocumentPng(const std::string& path, const HostDocument& d, std::strin
     if (error) *error = "not enough memory to write " + path;
     return false;
   }
-  // A folder under one of the names would refuse its rename after the others took theirs.
-  for (const std::string& name : names) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(FilePath(name), ec)) {
-      if (error) *error = CannotCreateText(name, 0);
+  // Each name is refused before any picture is worked (a folder under one would refuse its
+  // rename after the others took theirs), and checked again where they take their names.
+  for (const std::string& name : names)
+    if (std::string why = OutputRefusal(name); !why.empty()) {
+      if (error) *error = std::move(why);
       return false;
     }
-  }
   // Each file is written whole under a temporary name beside the file it replaces (where a
   // link under the name leads), and all take their names at the end, or none does.
-  std::vector<std::string> targets, temporaries;
+  std::vector<std::string> temporaries;
   for (std::size_t n = 0; n < names.size(); ++n) {
-    targets.push_back(OutputTarget(names[n]));
+    const std::string target = OutputTarget(names[n]);
     PngFileWriter writer;
-    bool written = writer.OpenBeside(targets[n], d.width, d.height, channels, x, y, error);
+    bool written = writer.OpenBeside(target, d.width, d.height, channels, x, y, error);
     for (std::int32_t r = 0; written && r < d.height; ++r) {
       if (planes) {
         for (std::int32_t c = 0; c < d.width; ++c) row[std::size_t(c)] = d.Pixel(c, r)[n];
@@ -79,18 +78,14 @@ bool WriteDocumentPng(const std::string& path, const HostDocument& d, std::strin
     }
     if (!written || !writer.Finish(error)) {
       // The channels written before go too: half a result is no result.
-      TellAs(writer.file().empty() ? targets[n] : writer.file(), names[n], error);
+      TellAs(writer.file().empty() ? target : writer.file(), names[n], error);
       for (const std::string& t : temporaries) RemoveFile(t);
       return false;
     }
     temporaries.push_back(writer.file());
   }
   std::vector<std::string> left;
-  const bool placed = PutAllInPlace(temporaries, targets, error, &left);
-  for (std::size_t n = 0; n < names.size(); ++n) {
-    TellAs(targets[n], names[n], error);
-    for (std::string& note : left) TellAs(targets[n], names[n], &note);
-  }
+  const bool placed = PutAllInPlace(temporaries, names, error, &left);
   if (notes) notes->insert(notes->end(), left.begin(), left.end());
   return placed;
 }

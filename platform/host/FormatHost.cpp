@@ -5,6 +5,7 @@
 
 #include "platform/host/CommandLine.h"
 #include "platform/host/TransferCheck.h"
+#include "platform/imagefile/FileNames.h"
 #include "platform/imagefile/OutputFile.h"
 
 namespace ov::host {
@@ -60,7 +61,7 @@ bool FormatHost::OpenFile(const std::wstring& path, HANDLE* file) {
 bool FormatHost::CreateFileBeside(const std::wstring& target, HANDLE* file, std::wstring* temporary) {
   *file = INVALID_HANDLE_VALUE;
   *temporary = WideText(ov::MakeTemporaryBeside(Utf8Text(target), [file](const std::string& name) {
-    *file = CreateFileW(WideText(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    *file = CreateFileW(ov::FilePath(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (*file != INVALID_HANDLE_VALUE) return ov::NewFile::kMade;
     const DWORD why = GetLastError();
     return why == ERROR_FILE_EXISTS || why == ERROR_ALREADY_EXISTS ? ov::NewFile::kTaken : ov::NewFile::kFailed;
@@ -214,16 +215,17 @@ std::int16_t FormatHost::Read(const std::wstring& path, HostDocument* document) 
   return result;
 }
 
-std::int16_t FormatHost::Write(const HostDocument& document, const std::wstring& path) {
+std::int16_t FormatHost::Write(const HostDocument& document, const std::string& name) {
   PrepareRecord();
   if (!FitsRecords(document)) {
     services_.log.Add("the document is larger than the record carries");
     return kHostParameterError;
   }
-  // The plug-in writes into a new file beside path (or beside the file a link at path leads
-  // to), which takes that name only when the plug-in has finished and succeeded; the name it
-  // is given is path's.
-  const std::wstring target = WideText(ov::OutputTarget(Utf8Text(path)));
+  // The plug-in writes into a new file beside the named one (or beside the file a link under
+  // the name leads to), which takes that name only when the plug-in has finished and
+  // succeeded; the name it is given is the file's own.
+  const std::wstring path = FullPath(name);
+  const std::wstring target = WideText(ov::OutputTarget(name));
   std::wstring temporary;
   HANDLE file;
   if (!CreateFileBeside(target, &file, &temporary)) {
@@ -269,11 +271,11 @@ std::int16_t FormatHost::Write(const HostDocument& document, const std::wstring&
   record_.imageResources = record_.iccProfileData = nullptr;
   CloseFile(file);
   placeError_.clear();
-  if (result == 0 && !ov::PutInPlace(Utf8Text(temporary), Utf8Text(target), &placeError_)) {
+  if (result == 0 && !ov::PutInPlace(Utf8Text(temporary), name, &placeError_)) {
     services_.log.Add("cannot put the written file in place");
     return kHostIoError;
   }
-  if (result != 0) DeleteFileW(temporary.c_str());
+  if (result != 0) ov::RemoveFile(Utf8Text(temporary));
   return result;
 }
 

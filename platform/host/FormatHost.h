@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/CommandLine.h"
 #include "platform/host/HostDocument.h"
 #include "platform/host/HostServices.h"
 #include "platform/host/PluginModule.h"
@@ -34,12 +35,15 @@ class FormatHost {
   // Selectors 1 to 4: the file becomes the document (left as it was on failure). The result
   // of the first failing call, else 0.
   std::int16_t Read(const std::wstring& path, HostDocument* document);
-  // Selectors 5 to 16 on the document, written into a new file beside path that replaces
-  // path only when the plug-in has finished and succeeded: a failed write leaves a file
-  // already at path as it was, and removes what it wrote. A link at path stays, and the file
-  // it leads to is replaced (a link to no file is refused, -36). A document larger than the
-  // record carries is refused (-50) before anything is written.
-  std::int16_t Write(const HostDocument& document, const std::wstring& path);
+  // Selectors 5 to 16 on the document, written into a new file beside the file named (UTF-8,
+  // as typed) that takes the name only when the plug-in has finished and succeeded, through
+  // the gate every output passes (see PutInPlace): a failed write leaves a file already
+  // there as it was, and removes what it wrote. A link under the name stays, and the file it
+  // leads to is replaced (a link to no file, or a name the gate refuses, is refused, -36). A
+  // document larger than the record carries is refused (-50) before anything is written. The
+  // plug-in is told the file's full name.
+  std::int16_t Write(const HostDocument& document, const std::string& name);
+  std::int16_t Write(const HostDocument& document, const std::wstring& path) { return Write(document, Utf8Text(path)); }
   // Why the file written could not take its name (naming the file it replaces), after a
   // Write that failed so (-36); else empty.
   const std::string& placeError() const { return placeError_; }

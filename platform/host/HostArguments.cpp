@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "pixels/PixelStore.h"
+#include "plugin/export/output/OutputPath.h"
 #include "platform/imagefile/FileNames.h"
 #include "platform/imagefile/ImageFile.h"
 
@@ -121,7 +122,11 @@ std::string ExportFolder(const std::vector<std::string>& args) {
 }
 
 std::string ExportFile(const std::vector<std::string>& args) {
-  return ExportFolder(args) + "/" + ImageName(args[1]) + ".fif";
+  // Named by the plug-in's own rule, after the image's name as the plug-in is given it.
+  char name[fractal::kOutputPathCapacity];
+  if (!fractal::FifFileName(args[1], name, sizeof name)) return "";
+  const std::string folder = ExportFolder(args);
+  return folder + (folder.back() == '/' ? "" : "/") + name;
 }
 
 }  // namespace ov::host

@@ -49,7 +49,8 @@ std::string ChannelPngName(const std::string& output, int channel);
 // the one given, else where its dialog proposes, the image's own folder ("." the current one).
 // A Windows name's folder parts are Windows's (C:\a of C:\a\x.png), see FolderOfTypedName.
 std::string ExportFolder(const std::vector<std::string>& args);
-// The FIF file the export writes there, named after the image.
+// The FIF file the export writes there, named after the image by the export plug-in's own
+// rule (see FifFileName); empty for a name too long to be one.
 std::string ExportFile(const std::vector<std::string>& args);
 
 // The open options that take a value (all but --dialog), and the palette file a --mode value

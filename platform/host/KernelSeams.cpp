@@ -3,7 +3,9 @@
 #include <map>
 #include <set>
 
+#include "platform/host/CommandLine.h"
 #include "platform/host/ImportPatch.h"
+#include "platform/imagefile/OutputFile.h"
 
 namespace ov::host {
 
@@ -154,13 +156,31 @@ BOOL WINAPI SeamCloseHandle(HANDLE handle) {
   return closed;
 }
 
+PluginFileName& NameOfPluginFile() {
+  static PluginFileName name;
+  return name;
+}
+
+// A file the plug-in wrote under a temporary name takes its own through the gate every output
+// passes: its name checked as it is written, a link there kept and its file written.
 BOOL WINAPI SeamMoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
   ++g_files.moves;
   if (g_files.failReplace) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
-  return System().move(from, to, flags);
+  if (from == nullptr || to == nullptr || (flags & MOVEFILE_REPLACE_EXISTING) == 0) return System().move(from, to, flags);
+  const std::string windowsName = Utf8Text(CodePageWide(to));
+  const PluginFileNames name = NameOfPluginFile() ? NameOfPluginFile()(windowsName) : PluginFileNames{windowsName, windowsName};
+  std::string refusal;
+  if (!ov::PutInPlace(Utf8Text(CodePageWide(from)), name.placed, &refusal)) {
+    ov::TellAs(name.placed, name.shown, &refusal);
+    g_files.placeRefusal = refusal;
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  g_files.placed = name.shown;
+  return TRUE;
 }
 
 }  // namespace
@@ -181,6 +201,8 @@ bool KernelSeams::Install(HMODULE module) {
   any |= ReplaceImport(module, "kernel32.dll", "MoveFileExA", reinterpret_cast<void*>(&SeamMoveFileExA), nullptr);
   return any;
 }
+
+void KernelSeams::SetPluginFileName(PluginFileName name) { NameOfPluginFile() = std::move(name); }
 
 OwnMemoryMeter& KernelSeams::Meter() { return g_meter; }
 

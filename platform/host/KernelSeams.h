@@ -1,12 +1,15 @@
 // The kernel functions the stand-in host puts between a plug-in and the system by replacing
 // its imports: the global-memory functions (the plug-in's own movable memory), counted and
 // capped, the system clock, which a test can set, and the file calls that write a file, which
-// a test can make fail. Windows only.
+// a test can make fail. A file the plug-in moves into its place takes its name through the
+// host's gate, as every output does (see PutInPlace). Windows only.
 #pragma once
 
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace ov::host {
@@ -35,7 +38,18 @@ struct FileFaults {
   std::int64_t moves = 0;
   // The size of each write to a file the plug-in did not open itself (the host's data fork).
   std::vector<std::uint32_t> forkWrites;
+  // The name the plug-in's last file took (as the user knows it), and why the last one that
+  // was refused could not take its name.
+  std::string placed, placeRefusal;
 };
+
+// The names of a file the plug-in names by a Windows name (UTF-8): the one the gate judges and
+// puts it in place by, and the one the user knows it by, which words tell (the name as typed,
+// where the plug-in writes into a folder the host handed it).
+struct PluginFileNames {
+  std::string placed, shown;
+};
+using PluginFileName = std::function<PluginFileNames(const std::string& windowsName)>;
 
 class KernelSeams {
  public:
@@ -43,6 +57,9 @@ class KernelSeams {
   // GetSystemTimeAsFileTime and the file calls of FileFaults (CreateFileA, WriteFile,
   // FlushFileBuffers, CloseHandle, MoveFileExA). False when the module imports none of them.
   static bool Install(HMODULE module);
+
+  // How the plug-in's file names are told to the gate and in words; by default as they are.
+  static void SetPluginFileName(PluginFileName name);
 
   static OwnMemoryMeter& Meter();
   static FileFaults& Files();

@@ -31,6 +31,7 @@
 #include "platform/host/FormatHost.h"
 #include "platform/host/HostArguments.h"
 #include "platform/host/HostServices.h"
+#include "platform/host/KernelSeams.h"
 #include "platform/host/OpenOptions.h"
 #include "platform/host/OpenPlan.h"
 #include "platform/host/PluginCatalog.h"
@@ -40,6 +41,7 @@
 #include "platform/host/SourceProbe.h"
 #include "platform/host/VxlDemo.h"
 #include "platform/imagefile/FileChecks.h"
+#include "platform/imagefile/FileIdentity.h"
 #include "platform/imagefile/FileNames.h"
 #include "platform/imagefile/ImageFile.h"
 #include "platform/imagefile/OutputFile.h"
@@ -92,15 +94,6 @@ constexpr const char* kUsage =
     "  --screenshots DIR    with --unattended, keep a picture of each dialog answered in DIR\n"
     "  --dialogs            scripted requests show their dialogs\n"
     "  --help               this text\n";
-
-// A full path, so the plug-in is loaded from where the user named it and nowhere else; the
-// name's folders as ./ovhost found them.
-std::wstring FullPath(const std::string& path) {
-  const std::wstring w = ov::FilePath(path).wstring();
-  wchar_t full[MAX_PATH * 4];
-  const DWORD n = GetFullPathNameW(w.c_str(), DWORD(sizeof full / sizeof full[0]), full, nullptr);
-  return n > 0 && n < sizeof full / sizeof full[0] ? std::wstring(full) : w;
-}
 
 // The whole usage when nothing was asked, else what was wrong and where to look.
 int UsageError(const std::string& why) {
@@ -198,13 +191,13 @@ long long FileBytes(const std::string& path) {
   return (static_cast<long long>(a.nFileSizeHigh) << 32) | a.nFileSizeLow;
 }
 
-// A folder as the user named it ("" for the current one), with its full path taken before
-// the export, whose save dialog moves the current folder.
+// A folder as the user named it, with its full path taken before the export, whose save
+// dialog moves the current folder.
 struct NamedFolder {
   std::string shown;
   std::wstring full;
 };
-NamedFolder FolderNamed(const std::string& shown) { return {shown, FullPath(shown.empty() ? "." : shown)}; }
+NamedFolder FolderNamed(const std::string& shown) { return {shown, FullPath(shown)}; }
 
 // Whether Windows reaches a full name only by Wine's own form of a path of the system
 // underneath (\\?\unix\..., see ov::FilePath): a plug-in given that name, or its own, goes
@@ -229,28 +222,22 @@ std::string ExportFolderTrouble(const std::string& folder) {
   return "";
 }
 
-// The FIF file an export wrote: the plug-in records the folder it wrote into ('ovPS'), and a
-// file there named after the image is the one it proposed; else empty, as for a name typed
-// into its dialog. The file is named as the user named its folder (the folder given, or the
-// image's own, where its dialog proposes to write), else as recorded.
-std::string ExportedFileName(const HostServices& services, const std::string& image,
-                             const std::vector<NamedFolder>& named) {
-  std::vector<DescriptorItem> items;
-  if (!services.StoredDescriptor(&items)) return "";
-  for (const DescriptorItem& item : items) {
-    std::string recorded;
-    if (item.key != HostCode("ovPS") || !item.GetString(&recorded) || recorded.empty()) continue;
-    std::wstring folder = CodePageWide(recorded);
-    while (folder.size() > 3 && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
-    const std::string name = ov::ImageName(image) + ".fif";
-    if (FileBytes(Utf8Text(folder) + "\\" + name) < 0) return "";
-    for (const NamedFolder& f : named) {
-      if (_wcsicmp(f.full.c_str(), folder.c_str()) != 0) continue;
-      return f.shown.empty() ? name : f.shown + (f.shown.back() == '/' ? "" : "/") + name;
-    }
-    return Utf8Text(folder) + "\\" + name;
+// The names of a file the export plug-in names by a Windows name. In a folder the host handed
+// it (the one given, or the image's own, where its dialog proposes to write) the user knows it
+// by that folder as named and the file's own name, which the gate judges where this system
+// resolved the folder; a Windows name the gate takes as it is (its dialog moves the current
+// folder, which a relative name would follow).
+PluginFileNames NamesOfExportedFile(const std::vector<NamedFolder>& named, const std::string& windowsName) {
+  const std::size_t slash = windowsName.find_last_of("\\/");
+  if (slash == std::string::npos) return {windowsName, windowsName};
+  // One folder whatever its spelling (letter case, a short name): where the system finds it.
+  const std::string folder = ov::IdentityOfSystemName(std::filesystem::u8path(windowsName.substr(0, slash + 1))).where;
+  for (const NamedFolder& f : named) {
+    if (folder.empty() || ov::IdentityOfSystemName(f.full).where != folder) continue;
+    const std::string shown = f.shown + (f.shown.back() == '/' ? "" : "/") + windowsName.substr(slash + 1);
+    return {ov::ResolveName(shown).covered ? shown : windowsName, shown};
   }
-  return "";
+  return {windowsName, windowsName};
 }
 
 // The custom palette file, checked before the open and handed to the plug-in in the system
@@ -331,13 +318,11 @@ int Run(const std::vector<std::string>& argv) {
   if (OnlyWineReaches(FullPath(args[0])))
     return Failed(args[0] + ": Windows reaches its folder" + kOnlyWineReaches +
                   ", from which the plug-in cannot load the libraries beside it; put its folder elsewhere");
-  // Names the file checks below do not see: the folders of pictures kept and of the demo,
-  // and the demo's images.
-  std::vector<std::string> named;
-  if (!screenshots.empty()) named.push_back(screenshots);
-  if (command == "demo") named.insert(named.end(), args.begin() + 1, args.end());
-  for (const std::string& name : named)
-    if (const std::string why = ov::WindowsNameTrouble(name); !why.empty()) return Failed(name + ": " + why);
+  // Names the file checks below do not see before the work: the demo's images (each told as it
+  // comes, and its folders of images too).
+  if (command == "demo")
+    for (auto name = args.begin() + 2; name != args.end(); ++name)
+      if (const std::string why = ov::WindowsNameTrouble(*name); !why.empty()) return Failed(*name + ": " + why);
   // What the plug-in's property list does not offer, the editor never asks of it.
   if (const std::string refusal = PluginOfferRefusal(command, args[0]); !refusal.empty()) return Failed(refusal);
 
@@ -347,7 +332,7 @@ int Run(const std::vector<std::string>& argv) {
   std::unique_ptr<DialogRobot> robot;
   if (unattended) {
     robot = std::make_unique<DialogRobot>();
-    robot->SaveScreenshots(screenshots, "dialog");
+    if (!robot->SaveScreenshots(screenshots, "dialog", &error)) return Failed("cannot keep the dialogs' pictures: " + error);
     const bool about = command == "about";
     robot->SetAnswer([about](HWND dialog, const SeenDialog& seen) {
       // A box with neither title nor text (the export's progress window) has nothing to say,
@@ -360,8 +345,14 @@ int Run(const std::vector<std::string>& argv) {
       if (about && seen.caption.empty() && message.empty() && GetClientRect(dialog, &picture))
         message = "a picture of " + std::to_string(picture.right) + " x " + std::to_string(picture.bottom) +
                   " pixels, its words drawn in it (--screenshots DIR keeps it)";
-      if (!seen.caption.empty() || !message.empty())
-        std::printf("dialog \"%s\": %s\n", seen.caption.c_str(), message.c_str());
+      if (!seen.caption.empty() || !message.empty()) {
+        const std::string answer = "(answered: " + seen.ButtonWord(DialogRobot::DefaultControl(seen)) + ")";
+        std::printf("dialog \"%s\": %s%s\n", seen.caption.c_str(), message.empty() ? "" : (message + " ").c_str(),
+                    answer.c_str());
+      }
+      if (!seen.screenshotTrouble.empty())
+        std::printf("note: the picture of dialog \"%s\" was not kept: %s\n", seen.caption.c_str(),
+                    seen.screenshotTrouble.c_str());
       DialogRobot::PressDefault(dialog, seen);
     });
   }
@@ -393,14 +384,11 @@ int Run(const std::vector<std::string>& argv) {
     if (command == "save") services.SetDescriptor(recorded);
     const HostDocument document = DocumentFromImage(image);
     FormatHost host(plugin, services);
-    result = host.Write(document, FullPath(args[2]));
+    result = host.Write(document, args[2]);
     if (result == 0) ReportPlaced(args[2]);
     if (result != 0) {
       failure = FailureText("write", args[2], result, nullptr);
-      if (!host.placeError().empty()) {
-        failure = host.placeError();
-        ov::TellAs(Utf8Text(FullPath(args[2])), args[2], &failure);
-      }
+      if (!host.placeError().empty()) failure = host.placeError();
     } else if (command == "save") {
       const bool lossy = args.size() == 4;
       std::string how = lossy ? "visually lossless" : "lossless";
@@ -459,6 +447,7 @@ int Run(const std::vector<std::string>& argv) {
       for (const std::string& note : notes) std::printf("note: %s\n", note.c_str());
     }
   } else if (command == "demo") {
+    if (!ov::CheckGivenFolder(args[1], true, &error)) return Failed("cannot write the demo's pictures: " + error);
     const std::vector<std::string> images = ov::ListImageFiles(std::vector<std::string>(args.begin() + 2, args.end()), "");
     const int status = RunVxlDemo(plugin, services, images, args[1]);
     if (log) PrintCounters(services);
@@ -467,13 +456,16 @@ int Run(const std::vector<std::string>& argv) {
     int quality = 100;
     if (args.size() == 4 && !Quality(args[3], &quality))
       return UsageError("the export quality is a whole number from 1 to 100, not " + args[3]);
-    // The FIF file the export writes, named after the image, in the folder given or (as its
-    // dialog proposes) the image's own.
-    const std::string imageFolder = ov::FolderOfTypedName(args[1]);
-    const std::string fifFolder = ExportFolder(args), fif = ExportFile(args);
+    // The FIF file the export writes, named after the image by the plug-in's rule, in the
+    // folder given or (as its dialog proposes) the image's own.
+    const std::string fifFolder = ExportFolder(args), imageFolder = ExportFolder({args[0], args[1]});
+    const std::string fif = ExportFile(args);
     if (!ov::CheckInputFile(args[1], &error)) return Failed(error);
+    if (fif.empty()) return Failed("cannot export " + args[1] + ": its name is too long to name a FIF file after");
+    if (args.size() >= 3 && !ov::CheckGivenFolder(fifFolder, false, &error))
+      return Failed("cannot export into " + fifFolder + ": " + error);
     // The plug-in writes the file by itself, by the dialog too: Windows must mean by its name
-    // the file this system does.
+    // the file this system does (and does again where the file takes its name).
     if (const std::string other = ov::NameDisagreement(fif, true); !other.empty())
       return Failed("cannot export " + args[1] + " as " + fif + ": " + other);
     if (const std::string why = ExportFolderTrouble(fifFolder); !why.empty())
@@ -499,16 +491,20 @@ int Run(const std::vector<std::string>& argv) {
       if (quality != 100) recorded.push_back(DescriptorItem::Integer(HostCode("ovPA"), 100 - quality));
       services.SetDescriptor(recorded);
     }
+    // The file the plug-in writes takes its name through the gate, by the name the user knows.
     std::vector<NamedFolder> folders;
-    if (args.size() >= 3) folders.push_back(FolderNamed(args[2]));
+    if (args.size() >= 3) folders.push_back(FolderNamed(fifFolder));
     folders.push_back(FolderNamed(imageFolder));
+    KernelSeams::SetPluginFileName(
+        [&folders](const std::string& windowsName) { return NamesOfExportedFile(folders, windowsName); });
     result = ExportHost(plugin, services).Export(RgbDocument(DocumentFromImage(image)), settings);
+    const FileFaults& files = KernelSeams::Files();
     if (result != 0) {
-      failure = FailureText("export", args[1], result, nullptr);
+      failure = files.placeRefusal.empty() ? FailureText("export", args[1], result, nullptr)
+                                           : "cannot export " + args[1] + ": " + files.placeRefusal;
     } else {
-      const std::string exported = ExportedFileName(services, args[1], folders);
-      ReportPlaced(exported.empty() ? "the FIF file of " + args[1] : exported);
-      std::printf("exported %s%s\n", args[1].c_str(), exported.empty() ? "" : (" as " + exported).c_str());
+      ReportPlaced(files.placed.empty() ? "the FIF file of " + args[1] : files.placed);
+      std::printf("exported %s%s\n", args[1].c_str(), files.placed.empty() ? "" : (" as " + files.placed).c_str());
     }
   }
   if (log) {

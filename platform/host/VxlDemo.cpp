@@ -10,6 +10,7 @@
 #include "platform/host/DocumentPng.h"
 #include "platform/host/FormatHost.h"
 #include "platform/host/HostDocument.h"
+#include "platform/imagefile/FileChecks.h"
 #include "platform/imagefile/FileNames.h"
 #include "platform/imagefile/ImageFile.h"
 #include "platform/imagefile/PictureCompare.h"
@@ -84,8 +85,7 @@ DescriptorItem Speed(const char (&value)[5]) {
 
 int RunVxlDemo(PluginModule& plugin, HostServices& services, const std::vector<std::string>& images,
                const std::string& outFolder) {
-  CreateDirectoryW(ov::FilePath(outFolder).c_str(), nullptr);
-  int failures = 0, opens = 0, failedOpens = 0, exact = 0, differing = 0;
+  int failures = 0, opens = 0, failedOpens = 0, exact = 0, differing = 0, skipped = 0;
   FormatHost host(plugin, services);
   std::printf("%-12s %-24s %10s %8s %9s %8s %s\n", "image", "step", "bytes", "bpp", "seconds", "PSNR dB",
               "aligned dB (shift x,y)");
@@ -93,8 +93,9 @@ int RunVxlDemo(PluginModule& plugin, HostServices& services, const std::vector<s
     ov::ImageFile image;
     std::string error;
     if (!ov::ReadImageFile(path, &image, &error)) {
-      std::printf("%s: %s\n", path.c_str(), error.c_str());
+      std::printf("skipped: %s\n", error.c_str());
       ++failures;
+      ++skipped;
       continue;
     }
     const std::string name = ov::ImageName(path);
@@ -108,16 +109,25 @@ int RunVxlDemo(PluginModule& plugin, HostServices& services, const std::vector<s
     };
     auto save = [&](const std::string& file, const HostDocument& d, bool lossy, const char* step) {
       services.SetDescriptor({DescriptorItem::Enumerated(HostCode("ov2E"), HostCode("ov2e"), HostCode(lossy ? "ov2w" : "ov2p"))});
+      // Refused before anything is written there, as a save's output is.
+      std::string refusal;
+      if (!ov::CheckOutputPath(file, &refusal)) {
+        std::printf("%-12s %-24s save failed: %s\n", name.c_str(), step, refusal.c_str());
+        ++failures;
+        return false;
+      }
       std::int16_t result = 0;
-      const double t = Seconds([&] { result = host.Write(d, ov::FilePath(file).wstring()); });
+      const double t = Seconds([&] { result = host.Write(d, file); });
+      if (result != 0) {
+        std::printf("%-12s %-24s save failed: %s\n", name.c_str(), step,
+                    host.placeError().empty() ? std::to_string(result).c_str() : host.placeError().c_str());
+        ++failures;
+        return false;
+      }
       const double bytes = fileSize(file);
       std::printf("%-12s %-24s %10.0f %8.3f %9.3f %8s\n", name.c_str(), step, bytes,
                   bytes * 8 / (double(d.width) * d.height), t, "");
-      if (result != 0) {
-        std::printf("  save failed: %d\n", result);
-        ++failures;
-      }
-      return result == 0;
+      return true;
     };
     // An open as a script replays it; its picture goes to <image>-<slug>.png. With aligned,
     // the PSNR is also given after registering to the best shift within 3 pixels.
@@ -196,8 +206,10 @@ int RunVxlDemo(PluginModule& plugin, HostServices& services, const std::vector<s
     std::printf("verdict: every lossless round trip exact (%d of %d), every open succeeded (%d of %d)\n", exact,
                 exact + differing, opens, opens);
   } else {
-    std::printf("verdict: FAILED: %d of %d lossless round trips exact, %d of %d opens succeeded, %d failures in all\n",
-                exact, exact + differing, opens - failedOpens, opens, failures);
+    const std::string skips = skipped == 0 ? "" : std::to_string(skipped) + " of " + std::to_string(images.size()) +
+                                                      " images skipped, ";
+    std::printf("verdict: FAILED: %s%d of %d lossless round trips exact, %d of %d opens succeeded, %d failures in all\n",
+                skips.c_str(), exact, exact + differing, opens - failedOpens, opens, failures);
   }
   std::printf("pictures: %s (one PNG per image and step, such as <image>-4x-hq.png)\n", outFolder.c_str());
   return failures == 0 ? 0 : 1;

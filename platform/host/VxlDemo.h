@@ -12,7 +12,9 @@
 
 namespace ov::host {
 
-// 0 when every image went through and every lossless open was bit-exact, else 1.
+// 0 when every image went through and every lossless open was bit-exact, else 1. Every
+// picture is written into outFolder, which is there (see CheckGivenFolder), through the gate
+// every output passes; an image that cannot be read is skipped, said so and counted.
 int RunVxlDemo(PluginModule& plugin, HostServices& services, const std::vector<std::string>& images,
                const std::string& outFolder);
 

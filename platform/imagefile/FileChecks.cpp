@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 
 #include "platform/imagefile/FileIdentity.h"
 #include "platform/imagefile/FileNames.h"
@@ -26,39 +27,85 @@ bool FolderMissing(const std::string& path) {
   return r.covered && r.system.empty();
 }
 
+// The folder of path as the system is to look at it: where this system resolves the name, the
+// real folder by that system's own rules (see ExactName), which Windows might take for another.
+std::filesystem::path FolderHere(const std::string& path) {
+  const ResolvedName r = ResolveName(path);
+  if (r.covered && !r.entry.empty() && r.entry[0] == '/') return std::filesystem::u8path(ExactName(FolderOfName(r.entry)));
+  return FilePath(FolderOf(path));
+}
+
 // Why path cannot be written, in words; the file is named when it is there and was what
 // refused (fileRefused), else its folder.
 std::string CannotWriteText(const std::string& path, int errorNumber, bool fileRefused) {
   const std::string folder = FolderOf(path);
   std::error_code ec;
-  if (!std::filesystem::exists(FilePath(folder), ec))
+  if (!std::filesystem::exists(FolderHere(path), ec))
     return "cannot write " + path + ": the folder " + folder + " does not exist";
-  if (!std::filesystem::is_directory(FilePath(folder), ec)) return "cannot write " + path + ": " + folder + " is not a folder";
+  if (!std::filesystem::is_directory(FolderHere(path), ec)) return "cannot write " + path + ": " + folder + " is not a folder";
   if (std::filesystem::is_directory(FilePath(path), ec)) return "cannot write " + path + ": it is a folder";
   if (errorNumber == ENOSPC) return "cannot write " + path + ": the disk is full";
   if (fileRefused) return "cannot write " + path + ": the file cannot be replaced (it is read-only, or in use)";
   return "cannot write " + path + ": the folder " + folder + " cannot be written";
 }
 
+// Looks a name gets before Windows and this system are taken to disagree on it: a file
+// created or removed under the name between the two looks of one (another run's, a program's
+// saving by rename) is seen alike by both in the next.
+constexpr int kLooks = 3;
+
+std::function<void()>& BetweenLooks() {
+  static std::function<void()> between;
+  return between;
+}
+
+// Whether two files opened by two names are one entry: one file, or files under one name as
+// the system gives it (one replaced by another between the looks). Two entries whose names
+// are not UTF-8 text here may be given one name, U+FFFD for each such byte.
+bool SameEntry(const FileIdentity& a, const FileIdentity& b) {
+  return a.index == b.index || (!a.where.empty() && a.where == b.where && a.where.find("\xef\xbf\xbd") == std::string::npos);
+}
+
+// One look at path by Windows's rules and by this system's (at exact, the entry named here):
+// why they reach other entries, else empty.
+std::string LookedAtOnce(const std::string& path, const std::string& entry, const std::filesystem::path& exact,
+                         bool written) {
+  const FileIdentity windows = IdentityOf(path);
+  if (BetweenLooks()) BetweenLooks()();
+  const FileIdentity here = IdentityOfSystemName(exact);
+  // A file a system will not say it has (no permission) is told by the checks that open it.
+  if (windows.found == FileIdentity::Found::kUnknown || here.found == FileIdentity::Found::kUnknown) return "";
+  const bool atWindows = windows.found == FileIdentity::Found::kFile, atHere = here.found == FileIdentity::Found::kFile;
+  if (atWindows && !atHere) return "Windows takes it for " + windows.where + ", but this system finds no file of that name";
+  if (!atWindows && atHere) return "this system finds " + entry + ", but Windows finds no file under that name";
+  if (!atWindows) return "";
+  if (!SameEntry(windows, here)) return "this system finds " + entry + ", but Windows takes it for " + windows.where;
+  if (!written) return "";
+  // An output through a link is written where the link leads, by the name Windows gives that
+  // file: a name it may read as another file's (a byte that is not UTF-8 here, given as U+FFFD).
+  const std::string target = OutputTarget(path);
+  if (target == path) return "";
+  const FileIdentity there = IdentityOfSystemName(std::filesystem::u8path(target));
+  if (there.found == FileIdentity::Found::kUnknown || (there.found == FileIdentity::Found::kFile && SameEntry(there, here)))
+    return "";
+  return "this system finds " + entry + ", a link to the file Windows names " + target + ", but by that name Windows " +
+         (there.found == FileIdentity::Found::kFile ? "reaches another file" : "finds none");
+}
+
 }  // namespace
 
+void SetBetweenLooks(std::function<void()> between) { BetweenLooks() = std::move(between); }
+
 std::string NameDisagreement(const std::string& path, bool written) {
-  const FoundFile* here = RecordedFile(path);
-  if (here == nullptr) return "";
-  const std::string opened = written ? OutputTarget(path) : path;
-  const FileIdentity there = IdentityOf(opened);
-  // A file Windows will not say it has (no permission) is told by the checks that open it.
-  if (there.found == FileIdentity::Found::kUnknown) return "";
-  const bool found = there.found == FileIdentity::Found::kFile;
-  // The index is the inode under Wine too; the volume is no device there (it is the serial of
-  // the drive the name lies on), so the inodes alone are compared. Windows is given the real
-  // folders this system found (see FilePath): the file it may take for another is one beside
-  // it, of one file system, or where a link leads as Windows names that file.
-  if (found == here->found && (!found || there.index == here->inode)) return "";
-  const std::string agree = "; a name must mean one file to Windows and to this system";
-  if (!here->found) return "Windows takes it for " + SystemFullName(opened) + ", but this system finds no file of that name" + agree;
-  if (!found) return "this system finds " + here->path + ", but Windows finds no file under that name" + agree;
-  return "this system finds " + here->path + ", but Windows takes it for " + SystemFullName(opened) + agree;
+  const ResolvedName r = ResolveName(path);
+  // A Windows name, or one in a folder found missing (told by the checks as missing).
+  if (!r.covered || r.entry.empty() || r.entry[0] != '/') return "";
+  const std::filesystem::path exact = std::filesystem::u8path(ExactName(r.entry));
+  if (FilePath(path) == exact) return "";  // one name to both
+  std::string why;
+  for (int look = 0; look < kLooks; ++look)
+    if ((why = LookedAtOnce(path, r.entry, exact, written)).empty()) return "";
+  return why + "; a name must mean one file to Windows and to this system";
 }
 
 bool CheckInputFile(const std::string& path, std::string* error) {
@@ -91,23 +138,20 @@ std::string CannotCreateText(const std::string& path, int errorNumber) {
   return CannotWriteText(path, errorNumber, std::filesystem::exists(FilePath(path), ec));
 }
 
-bool CheckOutputPath(const std::string& path, std::string* error) {
+std::string OutputRefusal(const std::string& path) {
   std::error_code ec;
   const std::string folder = FolderOf(path);
-  if (const std::string why = WindowsNameTrouble(path); !why.empty()) {
-    if (error) *error = "cannot write " + path + ": " + why;
-    return false;
-  }
-  if (FolderMissing(path)) {
-    if (error) *error = "cannot write " + path + ": the folder " + folder + " does not exist";
-    return false;
-  }
-  if (const std::string other = NameDisagreement(path, true); !other.empty()) {
-    if (error) *error = "cannot write " + path + ": " + other;
-    return false;
-  }
-  if (!std::filesystem::is_directory(FilePath(folder), ec) || std::filesystem::is_directory(FilePath(path), ec)) {
-    if (error) *error = CannotCreateText(path, 0);
+  if (const std::string why = WindowsNameTrouble(path); !why.empty()) return "cannot write " + path + ": " + why;
+  if (FolderMissing(path)) return "cannot write " + path + ": the folder " + folder + " does not exist";
+  if (const std::string other = NameDisagreement(path, true); !other.empty()) return "cannot write " + path + ": " + other;
+  if (!std::filesystem::is_directory(FolderHere(path), ec) || std::filesystem::is_directory(FilePath(path), ec))
+    return CannotCreateText(path, 0);
+  return "";
+}
+
+bool CheckOutputPath(const std::string& path, std::string* error) {
+  if (std::string why = OutputRefusal(path); !why.empty()) {
+    if (error) *error = std::move(why);
     return false;
   }
   // The output's own name is left alone: another run may be putting its file there now.
@@ -120,6 +164,30 @@ bool CheckOutputPath(const std::string& path, std::string* error) {
     if (error) *error = CannotWriteText(path, 0, true);
     return false;
   }
+  return true;
+}
+
+bool CheckGivenFolder(const std::string& folder, bool make, std::string* error) {
+  auto refuse = [&](const std::string& why) {
+    if (error) *error = why;
+    return false;
+  };
+  if (const std::string why = WindowsNameTrouble(folder, true); !why.empty()) return refuse(folder + ": " + why);
+  const ResolvedName r = ResolveName(folder);
+  if (r.covered && r.entry.empty()) return refuse("the folder " + FolderOf(folder) + " does not exist");
+  // Looked at, and made, as this system names it.
+  const std::filesystem::path here =
+      r.covered && r.entry[0] == '/' ? std::filesystem::u8path(ExactName(r.entry)) : FilePath(folder);
+  std::error_code ec;
+  const auto status = std::filesystem::status(here, ec);
+  if (!std::filesystem::exists(status)) {
+    if (!make) return refuse("the folder " + folder + " does not exist");
+    if (!std::filesystem::create_directory(here, ec) && !std::filesystem::is_directory(here, ec))
+      return refuse("cannot make the folder " + folder + " (" + ec.message() + ")");
+  } else if (!std::filesystem::is_directory(status)) {
+    return refuse(folder + " is not a folder");
+  }
+  if (const std::string other = NameDisagreement(folder, false); !other.empty()) return refuse(folder + ": " + other);
   return true;
 }
 

@@ -1,28 +1,46 @@
-// The checks a command makes of the files it is given before any work, each answering in
-// words that name the file: a name Windows would take for another (see WindowsNames.h) or
-// by which it would reach another file than this system (see NameDisagreement), an input
-// that is missing or a folder, an output whose folder is missing or cannot be written.
+// The checks a command makes of the files it is given before any work, and that every output
+// passes again where it is written, each answering in words that name the file: a name
+// Windows would take for another (see WindowsNames.h) or by which it would reach another
+// entry than this system (see NameDisagreement), an input that is missing or a folder, an
+// output whose folder is missing or cannot be written, a folder given as a folder that is not
+// there under its own name.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace ov {
 
 // False, with why, when path names no file that can be opened for reading.
 bool CheckInputFile(const std::string& path, std::string* error);
-// False, with why, when a file cannot be created at path: its folder is missing, is not a
-// folder, or does not let us write (tried with a temporary file beside path, whose own name
-// is never made or removed); or path is a folder, or a read-only file. Leaves no file behind.
+// Why a file cannot be put in place under path (see PutAllInPlace in OutputFile.h), in words
+// naming it; empty when it can: its name is no Windows name as it is, Windows would reach
+// another entry by it, its folder is missing or is not a folder, or path is a folder.
+std::string OutputRefusal(const std::string& path);
+// False, with why, when a file cannot be created at path: what OutputRefusal tells, a folder
+// that does not let us write (tried with a temporary file beside path, whose own name is
+// never made or removed), or a read-only file at path. Leaves no file behind.
 bool CheckOutputPath(const std::string& path, std::string* error);
 // Why creating path failed with the C library's error number, in words.
 std::string CannotCreateText(const std::string& path, int errorNumber);
 
-// Why Windows would open another file under path than this system finds there (as ./ovhost
-// recorded it, see NameFolders): a file where it finds none, none where it finds one, or
-// another file, in words naming both; empty when both mean one file or nothing was recorded
-// for path. A path written is looked at where the host writes it: where a link there leads,
-// as Windows names that file. Every name the host opens or writes passes this in
-// CheckInputFile or CheckOutputPath, before anything is opened or written.
+// A folder given as a folder (the demo's, the dialogs' pictures', the export's), checked as a
+// name's folder part is: false, with why, unless this system has it under its own name (a
+// link to a folder counts), where Windows reaches it too. Where it is not there and make is
+// set, it is made under that name (its own folder must be there), as this system names it:
+// Windows would take a name such as the short name of another folder beside it for that one.
+bool CheckGivenFolder(const std::string& folder, bool make, std::string* error);
+
+// Why Windows would reach another entry under path than this system names by it (the entry
+// its real folder holds under its last part, see ResolveName): a file where this system finds
+// none under the name (another entry's short name, another letter case, a byte Windows
+// rewrote), none where it finds one, or another file, in words naming both; empty when both
+// reach one entry, or for a name this system does not resolve (a Windows name). A name is
+// judged as it stands when it is looked at: a file created, replaced or removed under it
+// meanwhile is no disagreement. An output (written) that is a link is written where the link
+// leads, by the name Windows gives that file, which must reach it too.
 std::string NameDisagreement(const std::string& path, bool written);
+// For tests: called between Windows's look at a name and this system's.
+void SetBetweenLooks(std::function<void()> between);
 
 }  // namespace ov

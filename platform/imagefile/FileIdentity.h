@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 namespace ov {
@@ -17,10 +18,15 @@ struct FileIdentity {
   // The size and the time of the last write, which are one file's own.
   std::uint64_t bytes = 0;
   std::int64_t written = 0;
+  // Under Windows the full name the system gives the file it opened ("Z:\...", "\\server\..."
+  // for a share), links followed and every folder as it is; empty elsewhere.
+  std::string where;
 };
 
 // The identity of the file a name (UTF-8, see FilePath) opens, links followed; kNone when no
 // file or folder has the name, kUnknown when the system does not tell.
 FileIdentity IdentityOf(const std::string& utf8);
+// The same of a name as the system takes it (no name folders applied).
+FileIdentity IdentityOfSystemName(const std::filesystem::path& name);
 
 }  // namespace ov

@@ -38,28 +38,6 @@ std::string FolderPart(const std::string& name, const char* separators, std::siz
   return name.substr(0, at == root ? root + 1 : at);
 }
 
-// "none", or "<device> <inode> <path>" in decimal (the path may hold spaces), as
-// FoundFileRecord writes it.
-bool ParseFoundFile(const std::string& text, FoundFile* file) {
-  *file = FoundFile{};
-  if (text == "none") return true;
-  std::uint64_t numbers[2] = {};
-  std::size_t at = 0;
-  for (std::uint64_t& number : numbers) {
-    const std::size_t end = text.find(' ', at);
-    if (end == std::string::npos || end == at || end - at > 20) return false;
-    for (std::size_t k = at; k < end; ++k) {
-      const unsigned digit = unsigned(text[k] - '0');
-      if (digit > 9 || number > (UINT64_MAX - digit) / 10) return false;
-      number = number * 10 + digit;
-    }
-    at = end + 1;
-  }
-  if (at >= text.size()) return false;
-  *file = FoundFile{true, numbers[0], numbers[1], text.substr(at)};
-  return true;
-}
-
 // A folder as typed, as the name folders are keyed: without trailing slashes ("/" stays),
 // "." the current folder "".
 std::string FolderKey(std::string typed) {
@@ -106,11 +84,7 @@ std::string SystemFolder(const std::string& real) {
     }
     const std::wstring shortName =
         ShortName(std::filesystem::u8path(system).wstring(), std::filesystem::u8path(part).wstring());
-    if (shortName.empty()) {
-      std::string unix = "\\\\?\\unix" + real;
-      std::replace(unix.begin(), unix.end(), '/', '\\');
-      return unix;
-    }
+    if (shortName.empty()) return ExactName(real);
     system += "/" + FileText(std::filesystem::path(shortName));
   }
   return real.back() == '/' ? system + "/" : system;
@@ -142,32 +116,17 @@ bool ParseNameFolders(const std::string& bytes, NameFolders* folders) {
     return true;
   };
   while (at < bytes.size()) {
-    std::string typed, real, found;
-    const bool folder = bytes.compare(at, 7, "folder ") == 0;
-    FoundFile file;
-    if (folder ? !record("folder ", &typed) || !record("real ", &real)
-               : !record("file ", &typed) || !record("found ", &found) || !ParseFoundFile(found, &file)) {
+    std::string typed, real;
+    if (!record("folder ", &typed) || !record("real ", &real)) {
       *folders = NameFolders{};
       return false;
     }
-    if (folder)
-      folders->real[FolderKey(typed)] = real;
-    else
-      folders->files[typed] = file;
+    folders->real[FolderKey(typed)] = real;
   }
   return true;
 }
 
-std::string FoundFileRecord(const FoundFile& file) {
-  return file.found ? std::to_string(file.device) + " " + std::to_string(file.inode) + " " + file.path : "none";
-}
-
 void SetNameFolders(NameFolders folders) { Folders() = std::move(folders); }
-
-const FoundFile* RecordedFile(const std::string& name) {
-  const auto found = Folders().files.find(name);
-  return found == Folders().files.end() ? nullptr : &found->second;
-}
 
 ResolvedName ResolveName(const std::string& name) {
   ResolvedName r;
@@ -183,6 +142,7 @@ ResolvedName ResolveName(const std::string& name) {
     r.covered = r.whole = true;
     r.resolved = whole->second;
     r.system = SystemFolder(whole->second);
+    r.entry = whole->second;
     // A folder files are named in may bear a device name (aux): as a name's last part Windows
     // would open the device, and "aux/." is the folder. (A file so named is refused.)
     const std::size_t slash = r.system.find_last_of("/\\");
@@ -194,8 +154,11 @@ ResolvedName ResolveName(const std::string& name) {
   if (part == real.end()) return r;
   r.covered = true;
   r.resolved = part->second;
-  if (!part->second.empty())
-    r.system = SystemFolder(part->second) + (part->second.back() == '/' ? "" : "/") + LastPartOfName(name);
+  if (!part->second.empty()) {
+    const std::string slash = part->second.back() == '/' ? "" : "/";
+    r.system = SystemFolder(part->second) + slash + LastPartOfName(name);
+    r.entry = part->second + slash + LastPartOfName(name);
+  }
   return r;
 }
 
@@ -239,6 +202,16 @@ int RemoveFile(const std::string& utf8) {
   return _wremove(FilePath(utf8).c_str());
 #else
   return std::remove(utf8.c_str());
+#endif
+}
+
+std::string ExactName(const std::string& real) {
+#ifdef _WIN32
+  std::string unix = "\\\\?\\unix" + real;
+  std::replace(unix.begin(), unix.end(), '/', '\\');
+  return unix;
+#else
+  return real;
 #endif
 }
 

@@ -49,37 +49,28 @@ std::string FolderOfTypedName(const std::string& name);
 // ("aux") as "aux/.". Without name folders, and for a name with a drive letter or of Wine's
 // own form (a Windows name already), a name goes to the system as it is.
 //
-// For each file a command opens or writes that ./ovhost resolved, the records also say what
-// this system finds under its name, links followed: a file (its device, inode and real path)
-// or none. The host makes Windows agree with that before it opens or writes anything (see
-// NameDisagreement in FileChecks.h): Wine reads a name by Windows rules (another entry's
-// short name, another letter case), and where a link leads it names the file in Unicode.
-struct FoundFile {
-  bool found = false;
-  std::uint64_t device = 0, inode = 0;
-  std::string path;  // its real path, where found
-};
+// The host makes sure Windows reaches the entry this system names under each name before it
+// opens or writes it, judged at that moment (see NameDisagreement in FileChecks.h): Wine
+// reads a name's last part by Windows rules (another entry's short name, another letter
+// case), and where a link leads it names the file in Unicode.
 struct NameFolders {
   std::map<std::string, std::string> real;  // typed folder -> real folder, "" when none
-  std::map<std::string, FoundFile> files;   // typed file name -> what this system finds
 };
-// The name folders in a file of NUL-ended records: "folder <typed>" followed by "real <full
-// name>", and "file <typed>" followed by "found none" or "found <device> <inode> <real
-// path>" (see FoundFileRecord); false when the bytes are not such records.
+// The name folders in a file of NUL-ended records, each "folder <typed>" followed by "real
+// <full name>"; false when the bytes are not such records.
 bool ParseNameFolders(const std::string& bytes, NameFolders* folders);
-std::string FoundFileRecord(const FoundFile& file);  // what follows "found "
 void SetNameFolders(NameFolders folders);
-// What ./ovhost found under a file's name as typed; null when it recorded nothing for it (a
-// Windows name, or one the host makes of its own).
-const FoundFile* RecordedFile(const std::string& name);
 // How a name as typed stands with the name folders: whether one of them covers it, and
-// then the name the system is given (empty when its folder does not exist) and the real
-// folder as recorded (of the name's folder part, or of the name itself as a folder).
+// then the name the system is given (empty when its folder does not exist), the real folder
+// as recorded (of the name's folder part, or of the name itself as a folder) and the entry
+// this system names by it (that real folder and the name's last part, or the real folder
+// itself for a name given as a folder).
 struct ResolvedName {
   bool covered = false;
   bool whole = false;  // the name itself was given as a folder
   std::string system;
   std::string resolved;
+  std::string entry;
 };
 ResolvedName ResolveName(const std::string& name);
 // Whether a name begins with a drive letter ("C:\...", "c:/...", "C:"); "c:x" is a name here,
@@ -91,5 +82,11 @@ bool HasDriveLetter(const std::string& name);
 // what that system means by it (./ovhost then resolves it as any other: see ResolveName);
 // else it is a Windows name.
 std::string DriveOrFolderPart(const std::string& name);
+
+// The name by which the system opens a full path of the system underneath by that system's
+// own rules, its letter case as it is and no entry's short name taken for it: under Windows
+// Wine's own form of such a path (\\?\unix\...), which Wine looks up exactly as given;
+// elsewhere the path itself.
+std::string ExactName(const std::string& real);
 
 }  // namespace ov

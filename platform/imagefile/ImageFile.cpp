@@ -7,6 +7,7 @@
 
 #include "platform/imagefile/FileChecks.h"
 #include "platform/imagefile/FileNames.h"
+#include "platform/imagefile/OutputFile.h"
 #include "platform/imagefile/PngFileWriter.h"
 #include "platform/imagefile/PngResolution.h"
 
@@ -100,13 +101,31 @@ bool ReadImageFile(const std::string& path, ImageFile* image, std::string* error
 }
 
 bool WritePngFile(const std::string& path, const ImageFile& image, std::string* error) {
-  PngFileWriter writer;
-  if (!writer.Open(path, image.width, image.height, image.channels, image.horizontalResolution,
-                   image.verticalResolution, error))
+  // Refused before the picture is worked, and checked again where it takes its name.
+  if (std::string why = OutputRefusal(path); !why.empty()) {
+    if (error) *error = std::move(why);
     return false;
-  for (std::int32_t y = 0; y < image.height; ++y)
-    if (!writer.AddRow(image.Row(y), error)) return false;
-  return writer.Finish(error);
+  }
+  const std::string target = OutputTarget(path);
+  PngFileWriter writer;
+  bool written = writer.OpenBeside(target, image.width, image.height, image.channels, image.horizontalResolution,
+                                   image.verticalResolution, error);
+  for (std::int32_t y = 0; written && y < image.height; ++y) written = writer.AddRow(image.Row(y), error);
+  if (!written || !writer.Finish(error)) {
+    TellAs(writer.file().empty() ? target : writer.file(), path, error);
+    return false;
+  }
+  return PutInPlace(writer.file(), path, error);
+}
+
+// The name of a listed entry: all after its folder (on Windows "a:b.png" is no drive and file).
+static std::string LastPart(const std::filesystem::path& p) {
+  const std::string name = FileText(p);
+#ifdef _WIN32
+  return name.substr(name.find_last_of("/\\") + 1);
+#else
+  return name.substr(name.find_last_of('/') + 1);
+#endif
 }
 
 static bool IsImageName(const std::filesystem::path& p) {
@@ -121,9 +140,12 @@ std::vector<std::string> ListImageFiles(const std::vector<std::string>& args, co
   for (const std::string& arg : named) {
     std::error_code ec;
     if (std::filesystem::is_directory(FilePath(arg), ec)) {
+      // Every entry named as an image but a folder, named in the folder as it was named: one
+      // that cannot be read is told where it is read.
       std::vector<std::string> found;
+      const std::string folder = arg.empty() || arg.back() == '/' || arg.back() == '\\' ? arg : arg + "/";
       for (const auto& entry : std::filesystem::directory_iterator(FilePath(arg), ec))
-        if (entry.is_regular_file() && IsImageName(entry.path())) found.push_back(FileText(entry.path()));
+        if (IsImageName(entry.path()) && !entry.is_directory(ec)) found.push_back(folder + LastPart(entry.path()));
       std::sort(found.begin(), found.end());
       files.insert(files.end(), found.begin(), found.end());
     } else {

@@ -25,11 +25,13 @@ struct ImageFile {
 
 // False when the file cannot be read or decoded; error then says why in words, naming the file.
 bool ReadImageFile(const std::string& path, ImageFile* image, std::string* error);
-// Through PngFileWriter: no file is left behind when the write fails.
+// Through PngFileWriter, beside the file it replaces, and put in place whole (see
+// PutInPlace): a file there stays as it was when the write fails.
 bool WritePngFile(const std::string& path, const ImageFile& image, std::string* error);
 
-// The image files named by args: files as given, folders expanded to their .png/.jpg/.jpeg
-// files in name order. With no args, the files of defaultFolder.
+// The image files named by args: files as given, folders expanded to the entries named
+// .png/.jpg/.jpeg that are not folders, in name order, each named in its folder as the folder
+// was named. With no args, the files of defaultFolder.
 std::vector<std::string> ListImageFiles(const std::vector<std::string>& args, const std::string& defaultFolder);
 
 // The file's name without folder and extension ("astronaut" for ".../astronaut.png").

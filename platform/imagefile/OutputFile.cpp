@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/imagefile/FileChecks.h"
+#include "platform/imagefile/FileIdentity.h"
 #include "platform/imagefile/FileNames.h"
 
 #ifdef _WIN32
@@ -76,16 +78,16 @@ std::string CannotReplaceText(const std::string& path, const std::error_code& ec
   return "cannot write " + path + ": it cannot be replaced (" + ec.message() + ")";
 }
 
-// The file at path renamed to a new name beside it, which is answered; empty with why when it
+// The file at path (named at) renamed to a new name beside it, which is answered; empty with why when it
 // cannot be. Not noted: a process killed before the file is back or replaced keeps it. The
 // name is made first, so that the rename replaces only a file of ours.
-std::string MoveAside(const std::string& path, std::error_code* ec) {
+std::string MoveAside(const std::string& path, const std::filesystem::path& at, std::error_code* ec) {
   const std::string aside = MakeBeside(path, ".old", false, MakeEmptyFile);
   if (aside.empty()) {
     *ec = std::error_code(errno != 0 ? errno : EEXIST, std::generic_category());
     return "";
   }
-  std::filesystem::rename(FilePath(path), FilePath(aside), *ec);
+  std::filesystem::rename(at, FilePath(aside), *ec);
   if (!*ec) return aside;
   RemoveFile(aside);
   return "";
@@ -93,53 +95,51 @@ std::string MoveAside(const std::string& path, std::error_code* ec) {
 
 // A second name for the file at existing, made only when nothing has that name: 0, EEXIST
 // when something has, or another error number (a volume without such names).
-int LinkNewName(const std::string& existing, const std::string& name) {
+int LinkNewName(const std::string& existing, const std::filesystem::path& name) {
 #ifdef _WIN32
-  if (CreateHardLinkW(FilePath(name).c_str(), FilePath(existing).c_str(), nullptr)) return 0;
+  if (CreateHardLinkW(name.c_str(), FilePath(existing).c_str(), nullptr)) return 0;
   const DWORD why = GetLastError();
   return why == ERROR_ALREADY_EXISTS || why == ERROR_FILE_EXISTS ? EEXIST : EIO;
 #else
-  return link(FilePath(existing).c_str(), FilePath(name).c_str()) == 0 ? 0 : errno;
+  return link(FilePath(existing).c_str(), name.c_str()) == 0 ? 0 : errno;
 #endif
 }
 
-// The complete file at temporary under the name path; empty, or why not in words naming path.
-// Where no file opens under the name, the file is given it as a second name (then its
-// temporary one is removed), which fails when anything has the name: a rename would put the
-// file in place of a symbolic link to no file, where the link is to stay. A plain file put
-// there meanwhile (another run's) is replaced, as one already there is.
-std::string Place(const std::string& temporary, const std::string& path) {
+// The name a file put in place under path is renamed to: for a name of this system the entry
+// it names there, looked up by that system's own rules (see ExactName), so that no entry Wine
+// would also take for it (a short name, another letter case) is reached even when the entry
+// itself is gone meanwhile; where a link leads, the name Windows gives that file (checked to
+// reach it, see NameDisagreement).
+std::filesystem::path PlaceName(const std::string& path, const std::string& target) {
+  const ResolvedName r = ResolveName(path);
+  if (target == path && r.covered && !r.entry.empty() && r.entry[0] == '/') return std::filesystem::u8path(ExactName(r.entry));
+  return FilePath(target);
+}
+
+bool Exists(const std::filesystem::path& name) {
   std::error_code ec;
-  if (!std::filesystem::exists(std::filesystem::status(FilePath(path), ec))) {
-    const int why = LinkNewName(temporary, path);
+  return std::filesystem::exists(std::filesystem::status(name, ec));
+}
+
+// The complete file at temporary under the name at, which path names (the words name path);
+// empty, or why not. Where no file opens under the name, the file is given it as a second
+// name (then its temporary one is removed), which fails when anything has the name: a rename
+// would put the file in place of a symbolic link to no file, where the link is to stay. A
+// plain file put there meanwhile (another run's) is replaced, as one already there is.
+std::string Place(const std::string& temporary, const std::filesystem::path& at, const std::string& path) {
+  std::error_code ec;
+  if (!Exists(at)) {
+    const int why = LinkNewName(temporary, at);
     if (why == 0) {
       RemoveFile(temporary);
       return "";
     }
-    if (why == EEXIST && (!std::filesystem::exists(std::filesystem::status(FilePath(path), ec)) || OutputTarget(path) != path))
+    if (why == EEXIST && (!Exists(at) || OutputTarget(path) != path))
       return "cannot write " + path + ": it is a symbolic link to no file, which is left as it is";
   }
-  std::filesystem::rename(FilePath(temporary), FilePath(path), ec);
+  std::filesystem::rename(FilePath(temporary), at, ec);
   return ec ? CannotReplaceText(path, ec) : "";
 }
-
-#ifdef _WIN32
-// Where the file or folder name opens, as "Z:\..." ("\\server\..." for a share); empty when it
-// opens nothing.
-std::wstring FinalPath(const std::wstring& name) {
-  HANDLE h = CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                         FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return L"";
-  std::wstring final(32768, L'\0');
-  const DWORD n = GetFinalPathNameByHandleW(h, final.data(), DWORD(final.size()), FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-  CloseHandle(h);
-  if (n == 0 || n >= final.size()) return L"";
-  final.resize(n);
-  if (final.compare(0, 8, L"\\\\?\\UNC\\") == 0) return L"\\" + final.substr(7);
-  if (final.compare(0, 4, L"\\\\?\\") == 0) return final.substr(4);
-  return final;
-}
-#endif
 
 }  // namespace
 
@@ -166,11 +166,11 @@ std::string OutputTarget(const std::string& path) {
 #ifdef _WIN32
   // The system names no link as such here: a name is one when its file is elsewhere than in
   // its folder under its own name.
-  const std::wstring file = FinalPath(name.wstring());
-  const std::wstring folder = FinalPath(name.has_parent_path() ? name.parent_path().wstring() : L".");
+  const std::string file = IdentityOfSystemName(name).where;
+  const std::string folder = IdentityOfSystemName(name.has_parent_path() ? name.parent_path() : ".").where;
   if (file.empty() || folder.empty()) return path;
-  const std::wstring here = folder + (folder.back() == L'\\' ? L"" : L"\\") + name.filename().wstring();
-  return _wcsicmp(here.c_str(), file.c_str()) == 0 ? path : FileText(std::filesystem::path(file));
+  const std::string here = folder + (folder.back() == '\\' ? "" : "\\") + FileText(name.filename());
+  return _wcsicmp(std::filesystem::u8path(here).c_str(), std::filesystem::u8path(file).c_str()) == 0 ? path : file;
 #else
   std::error_code ec;
   if (!std::filesystem::is_symlink(name, ec)) return path;
@@ -182,10 +182,10 @@ std::string OutputTarget(const std::string& path) {
 std::string SystemFullName(const std::string& path) {
   const std::filesystem::path name = FilePath(path);
 #ifdef _WIN32
-  if (const std::wstring file = FinalPath(name.wstring()); !file.empty()) return FileText(std::filesystem::path(file));
-  const std::wstring folder = FinalPath(name.has_parent_path() ? name.parent_path().wstring() : L".");
+  if (const std::string file = IdentityOfSystemName(name).where; !file.empty()) return file;
+  const std::string folder = IdentityOfSystemName(name.has_parent_path() ? name.parent_path() : ".").where;
   if (folder.empty()) return path;
-  return FileText(std::filesystem::path(folder + (folder.back() == L'\\' ? L"" : L"\\") + name.filename().wstring()));
+  return folder + (folder.back() == '\\' ? "" : "\\") + FileText(name.filename());
 #else
   std::error_code ec;
   const std::filesystem::path full = std::filesystem::weakly_canonical(std::filesystem::absolute(name, ec), ec);
@@ -212,37 +212,46 @@ bool PutInPlace(const std::string& temporary, const std::string& path, std::stri
 
 bool PutAllInPlace(const std::vector<std::string>& temporaries, const std::vector<std::string>& paths,
                    std::string* error, std::vector<std::string>* notes) {
-  std::vector<std::string> asides(paths.size());
+  std::vector<std::string> asides(paths.size()), targets(paths.size());
+  std::vector<std::filesystem::path> at(paths.size());  // where each file takes its place
   // The files placed before the one that failed go, and those that were there come back.
   auto giveBack = [&](std::size_t placed, const std::string& why) {
     std::string kept;
     for (std::size_t n = 0; n < paths.size(); ++n) {
       std::error_code ec;
       if (!asides[n].empty()) {
-        std::filesystem::rename(FilePath(asides[n]), FilePath(paths[n]), ec);
+        std::filesystem::rename(FilePath(asides[n]), at[n], ec);
         if (ec) kept += (kept.empty() ? "" : ", ") + asides[n];
       } else if (n < placed) {
-        RemoveFile(paths[n]);
+        std::filesystem::remove(at[n], ec);
       }
       if (n >= placed) RemoveFile(temporaries[n]);
     }
     if (error) *error = why + (kept.empty() ? "" : "; the files that were there are kept as " + kept);
     return false;
   };
+  // Every name is checked where its file is written, as it is written: what it was when the
+  // command started may have changed (another run, a program saving by rename).
+  for (std::size_t n = 0; n < paths.size(); ++n) {
+    if (const std::string why = OutputRefusal(paths[n]); !why.empty()) return giveBack(0, why);
+    targets[n] = OutputTarget(paths[n]);
+    at[n] = PlaceName(paths[n], targets[n]);
+  }
   // Before any is moved aside: a file moved aside is past the refusal its replacement would
   // get, and gone from its name once the new one is in place.
-  for (const std::string& path : paths)
-    if (ReadOnlyFile(path)) return giveBack(0, CannotReplaceText(path, std::make_error_code(std::errc::permission_denied)));
+  for (std::size_t n = 0; n < paths.size(); ++n)
+    if (ReadOnlyFile(targets[n]))
+      return giveBack(0, CannotReplaceText(paths[n], std::make_error_code(std::errc::permission_denied)));
   // One file takes its name in one rename; several move the old ones aside first, so that
   // each can come back.
   for (std::size_t n = 0; paths.size() > 1 && n < paths.size(); ++n) {
     std::error_code ec;
-    if (!std::filesystem::exists(std::filesystem::status(FilePath(paths[n]), ec))) continue;
-    asides[n] = MoveAside(paths[n], &ec);
+    if (!Exists(at[n])) continue;
+    asides[n] = MoveAside(targets[n], at[n], &ec);
     if (asides[n].empty()) return giveBack(0, CannotReplaceText(paths[n], ec));
   }
   for (std::size_t n = 0; n < paths.size(); ++n)
-    if (const std::string why = Place(temporaries[n], paths[n]); !why.empty()) return giveBack(n, why);
+    if (const std::string why = Place(temporaries[n], at[n], paths[n]); !why.empty()) return giveBack(n, why);
   for (std::size_t n = 0; n < paths.size(); ++n) {
     if (asides[n].empty() || RemoveFile(asides[n]) == 0) continue;
     const std::error_code why(errno, std::generic_category());

@@ -51,17 +51,21 @@ void TellAs(const std::string& written, const std::string& name, std::string* wo
 // Whether a file that may not be written (read-only) is at path; false when none is there.
 bool ReadOnlyFile(const std::string& path);
 
-// The complete file at temporary renamed to path, replacing a file there. A read-only file
-// there is not replaced, nor a symbolic link to no file (the system cannot say where it
-// leads, and a rename would put a plain file in its place). On failure the temporary file
-// is removed and false returned with why, naming path.
+// The gate every output passes: the complete file at temporary takes the name path, as the
+// writer names it (the name typed, or one made of it), replacing a file there. The name is
+// checked first, as it stands then (see OutputRefusal in FileChecks.h): what it was when the
+// command started may have changed since. A file named through a symbolic link goes where the
+// link leads (the temporary file is to be made beside that one, see OutputTarget), and the
+// link stays. A read-only file there is not replaced, nor a symbolic link to no file (the
+// system cannot say where it leads, and a rename would put a plain file in its place). On
+// failure the temporary file is removed and false returned with why, naming path.
 bool PutInPlace(const std::string& temporary, const std::string& path, std::string* error);
-// The complete files at temporaries renamed to paths, all or none: when one cannot take its
-// name, none has taken its, and the files that were under the names are there as they were.
-// (Those are moved aside first, each under a name "~ov<process>-<n>-<time>.old" beside it,
-// and removed once all are in place; a process killed in between can leave one there, and
-// one that cannot be removed is told in notes.) The temporary files are gone either way.
-// False with why, naming the path that failed.
+// The complete files at temporaries take the names paths, all or none, each checked as
+// PutInPlace checks it: when one cannot take its name, none has taken its, and the files that
+// were there are there as they were. (Those are moved aside first, each under a name
+// "~ov<process>-<n>-<time>.old" beside it, and removed once all are in place; a process killed
+// in between can leave one there, and one that cannot be removed is told in notes.) The
+// temporary files are gone either way. False with why, naming the path that failed.
 bool PutAllInPlace(const std::vector<std::string>& temporaries, const std::vector<std::string>& paths,
                    std::string* error, std::vector<std::string>* notes = nullptr);
 

@@ -70,19 +70,6 @@ bool PngFileWriter::Fail(const std::string& why, std::string* error) {
   return false;
 }
 
-bool PngFileWriter::Open(const std::string& path, std::int32_t width, std::int32_t height, std::int32_t channels,
-                         double horizontalResolution, double verticalResolution, std::string* error) {
-  Abandon();
-  path_ = path;
-  if (!HasPicture(path, width, height, channels, error)) return false;
-  file_ = OpenFile(path, "wb");
-  if (file_ == nullptr) {
-    const int why = errno;
-    return Fail(CannotCreateText(path, why), error);
-  }
-  return Begin(width, height, channels, horizontalResolution, verticalResolution, error);
-}
-
 bool PngFileWriter::OpenBeside(const std::string& path, std::int32_t width, std::int32_t height, std::int32_t channels,
                                double horizontalResolution, double verticalResolution, std::string* error) {
   Abandon();

@@ -21,12 +21,10 @@ class PngFileWriter {
   PngFileWriter(const PngFileWriter&) = delete;
   PngFileWriter& operator=(const PngFileWriter&) = delete;
 
-  // channels 1 to 4 (gray, gray+alpha, RGB, RGBA) of 8 bits; resolutions in pixels per inch,
-  // 0 for none. False with the reason, naming the file, when it cannot be created.
-  bool Open(const std::string& path, std::int32_t width, std::int32_t height, std::int32_t channels,
-            double horizontalResolution, double verticalResolution, std::string* error);
-  // As Open, into a new file beside path under a temporary name (see OutputFile.h), which
-  // file() names: it takes path's name only when put in place.
+  // A new file beside path under a temporary name (see OutputFile.h), which file() names: it
+  // takes path's name only when put in place (see PutInPlace). channels 1 to 4 (gray,
+  // gray+alpha, RGB, RGBA) of 8 bits; resolutions in pixels per inch, 0 for none. False with
+  // the reason, naming path, when it cannot be created.
   bool OpenBeside(const std::string& path, std::int32_t width, std::int32_t height, std::int32_t channels,
                   double horizontalResolution, double verticalResolution, std::string* error);
   const std::string& file() const { return path_; }

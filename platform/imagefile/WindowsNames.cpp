@@ -112,7 +112,7 @@ std::wstring ShortNameOfOnly(const std::vector<ListedName>& listing, const std::
 }
 #endif
 
-std::string WindowsNameTrouble(const std::string& name) {
+std::string WindowsNameTrouble(const std::string& name, bool folder) {
   std::vector<std::string> parts;
   bool real = false;  // the parts are a real path of the system underneath
   if (const ResolvedName r = ResolveName(name); !r.covered && HasDriveLetter(name)) {
@@ -134,7 +134,7 @@ std::string WindowsNameTrouble(const std::string& name) {
   }
   for (std::size_t n = 0; n < parts.size(); ++n) {
     const std::string& part = parts[n];
-    const bool last = n + 1 == parts.size();
+    const bool last = n + 1 == parts.size() && !folder;
     // A real folder Windows cannot name as it is gets another name (see FilePath); a
     // backslash in it Windows splits whatever that name is.
     if (real && !last && DisallowedCharacterAt(part) != std::string::npos && part.find('\\') == std::string::npos)

@@ -21,8 +21,9 @@ namespace ov {
 // given another name for it (see FilePath), unless it holds a backslash, which Windows splits
 // whatever name it is given. Under Windows the name's last part is also compared with the
 // file of that name there, as the system's lookup compares names: one that differs in letter
-// case only is another file to the user.
-std::string WindowsNameTrouble(const std::string& name);
+// case only is another file to the user. A folder files are named in (folder) has its last
+// part looked at as the folders on a name's way are.
+std::string WindowsNameTrouble(const std::string& name, bool folder = false);
 
 // Why one part of a name (no separator of its own) is no Windows name as it is; empty when it
 // is. A device name is one only as a name's last part: Windows opens a folder so named when

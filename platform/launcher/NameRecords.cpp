@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include "platform/host/HostArguments.h"
-#include "platform/imagefile/FileIdentity.h"
 #include "platform/imagefile/FileNames.h"
 
 namespace ov::launcher {
@@ -71,20 +70,14 @@ bool RecordFolders(std::string* records, const std::string& name) {
   return true;
 }
 
-// What this system finds under a file's name, its links followed; nothing when it does not
-// say (a folder on the way that may not be looked in), which the host then finds out itself.
-void RecordFile(std::string* records, const std::string& name) {
-  const FileIdentity id = IdentityOf(name);
-  FoundFile file;
-  if (id.found == FileIdentity::Found::kUnknown) return;
-  if (id.found == FileIdentity::Found::kFile) {
-    char* real = realpath(name.c_str(), nullptr);
-    if (real == nullptr) return;
-    file = FoundFile{true, id.volume, id.index, real};
-    std::free(real);
-  }
-  Append(records, "file " + name);
-  Append(records, "found " + FoundFileRecord(file));
+// Where a file's name leads here, its links followed: its real path; empty when no file is
+// there (or the system does not say).
+std::string FoundPath(const std::string& name) {
+  char* real = realpath(name.c_str(), nullptr);
+  if (real == nullptr) return "";
+  std::string path(real);
+  std::free(real);
+  return path;
 }
 
 // Text as words may show it: each byte that is not UTF-8 as \xNN.
@@ -181,17 +174,11 @@ NameRecords RecordNames(const std::vector<std::string>& ovhostArguments) {
     }
   // The files written, where a link in their last part leads here: Windows is given that file.
   std::vector<std::string> written;
-  for (const host::NamedOnCommandLine& n : named) {
-    if (!RecordFolders(&made.bytes, n.name) || n.folder) continue;
-    RecordFile(&made.bytes, n.name);
-    if (n.written) written.push_back(n.name);
-  }
+  for (const host::NamedOnCommandLine& n : named)
+    if (RecordFolders(&made.bytes, n.name) && !n.folder && n.written) written.push_back(n.name);
   if (parses)
     for (const std::string& file : host::OutputsNamedAfter(parsed))
-      if (ResolvedHere(file)) {
-        RecordFile(&made.bytes, file);
-        written.push_back(file);
-      }
+      if (ResolvedHere(file)) written.push_back(file);
   // The folders the names lead to here, the current one first, and the files written.
   NameFolders folders;
   ParseNameFolders(made.bytes, &folders);
@@ -202,9 +189,8 @@ NameRecords RecordNames(const std::vector<std::string>& ovhostArguments) {
     return made;
   }
   for (const std::string& file : written)
-    if (const auto found = folders.files.find(file);
-        found != folders.files.end() && NotUtf8At(found->second.path) != std::string::npos) {
-      made.refusal = LeadsHereWords(found->second.path, file);
+    if (const std::string found = FoundPath(file); NotUtf8At(found) != std::string::npos) {
+      made.refusal = LeadsHereWords(found, file);
       return made;
     }
   return made;

@@ -4,11 +4,9 @@
 // that folder's real path, its links followed; the name itself the same way, as a folder
 // files may be named in; and the current folder. NUL-ended records "folder <typed>" and
 // "real <path>" (see platform/imagefile/FileNames.h), every byte of a name kept: a name may
-// end in a line break. For each file the command opens or writes, by a name given or one the
-// host makes of it (a channel's PNG, the export's FIF file), also what this system finds
-// under it, links followed: "file <typed>" and "found <device> <inode> <real path>" or
-// "found none", which the host makes Windows agree with. Names with a drive letter are
-// Windows names already, and so are those of Wine's own form (\\?\...).
+// end in a line break. What this system finds under each file's name the host looks at
+// itself, where it opens or writes the file. Names with a drive letter are Windows names
+// already, and so are those of Wine's own form (\\?\...).
 #pragma once
 
 #include <string>
@@ -21,7 +19,8 @@ struct NameRecords {
   std::string bytes;  // the records
   // Why Windows cannot be given the command line's names exactly, in words: an argument, a
   // real folder of the records (the current one among them), or the file an output's link
-  // leads to, that is not UTF-8 text. Windows takes names in UTF-16, and Wine turns each byte
+  // leads to (the channels' PNGs and the export's FIF file among the outputs), that is not
+  // UTF-8 text. Windows takes names in UTF-16, and Wine turns each byte
   // that is not UTF-8 into U+FFFD, which names another file ("victim\x80.vxl" would write
   // "victim\xef\xbf\xbd.vxl"). Empty when it can.
   std::string refusal;

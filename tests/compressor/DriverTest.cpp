@@ -343,7 +343,9 @@ TEST(Driver, AWayIsKeptByItsRebuildAndAFailureOtherThanAnUncodedBlockIsTheRegion
       EXPECT_EQ(choice.Offer(w, row.offers[w].status, row.offers[w].error), row.takes[w]) << "way " << w;
     EXPECT_EQ(choice.Status(), row.status);
     EXPECT_EQ(choice.Ended(), row.status != FXENC_OK && row.status != kUncoded);
-    if (row.status == FXENC_OK) EXPECT_EQ(choice.Kept(), row.kept);
+    if (row.status == FXENC_OK) {
+      EXPECT_EQ(choice.Kept(), row.kept);
+    }
   }
 }
 

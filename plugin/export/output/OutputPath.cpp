@@ -132,6 +132,12 @@ bool SetFifExtension(char* path, std::size_t capacity) {
   return true;
 }
 
+bool FifFileName(std::string_view document, char* out, std::size_t capacity) {
+  std::string_view name = document;
+  DocumentFileName(document, &name);
+  return Copy(name, out, capacity) && SetFifExtension(out, capacity);
+}
+
 FolderOfPath FolderOf(std::string_view path, char (&folder)[kFolderCapacity]) {
   const std::size_t last = LastSeparator(path);
   if (last == std::string_view::npos) return FolderOfPath::kNoSeparator;

@@ -50,6 +50,11 @@ bool JoinPath(std::string_view folder, std::string_view name, char* out, std::si
 // false when the result does not fit (the path is then unchanged).
 bool SetFifExtension(char* path, std::size_t capacity);
 
+// The FIF file an export names after a document: the document's file name (the text after
+// its last separator, the whole name when it holds none) with the extension "fif", as above;
+// false when it does not fit.
+bool FifFileName(std::string_view document, char* out, std::size_t capacity);
+
 enum class FolderOfPath { kFound, kNoSeparator, kTooLong };
 // The folder of a path: everything before its last separator, at most 255 characters.
 FolderOfPath FolderOf(std::string_view path, char (&folder)[kFolderCapacity]);

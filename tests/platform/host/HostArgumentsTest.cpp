@@ -3,10 +3,13 @@
 // none, or a name missed, would be resolved by the wrong rules.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "platform/host/HostArguments.h"
+#include "plugin/export/output/ChooseOutputFile.h"
 
 namespace ov::host {
 namespace {
@@ -53,6 +56,53 @@ TEST(HostArguments, EveryNameIsFoundAndNoOptionValueIsTakenForOne) {
     for (const std::string& a : c.argv) line += a + " ";
     EXPECT_EQ(Names(c.argv), c.names) << line;
   }
+}
+
+// The files a command writes under names it makes of those given are the ones the writers
+// name: a channel's PNG, and the export's FIF file as the export plug-in itself chooses it for
+// the image's name, into a recorded folder and through its dialog, which proposes the image's
+// own folder.
+TEST(HostArguments, FilesNamedAfterOnesGivenAreTheOnesTheirWritersName) {
+  struct Ui : fractal::ExportUi {
+    fractal::BoxAnswer ShowBox(std::intptr_t, const char*, const char*, fractal::BoxKind) override {
+      return fractal::BoxAnswer::kYes;
+    }
+    bool RunFileDialog(char*, std::size_t, fractal::ExportParameters&) override { return true; }
+    void ShowAbout(std::intptr_t) override {}
+    bool OpenHelp(std::intptr_t, const wchar_t*) override { return false; }
+  } ui;
+  // The file the plug-in chooses for a document, as the host hands it over, its folder left out.
+  auto chosen = [&ui](const std::string& document, bool dialog) {
+    fractal::ExportParameters block{};
+    std::snprintf(block.folder, sizeof block.folder, "C:\\out");
+    block.showDialog = dialog ? 1 : 0;
+    std::vector<std::uint8_t> name(1, std::uint8_t(document.size()));
+    name.insert(name.end(), document.begin(), document.end());
+    char path[fractal::kOutputPathCapacity];
+    const auto exists = [](const char*) { return true; };
+    EXPECT_EQ(fractal::ChooseOutputFile(block, name.data(), path, sizeof path, ui, exists), 0) << document;
+    const std::string full = path;
+    return full.substr(full.find_last_of('\\') + 1);
+  };
+  for (const std::string image : {"camera.png", ".png", "..png", "a.b.png", "noext", ".hidden.png", "日本.jpeg", "x.fif"}) {
+    SCOPED_TRACE(image);
+    EXPECT_EQ(ExportFile({"p", "in/" + image, "-d"}), "-d/" + chosen("C:\\in\\" + image, false));
+    EXPECT_EQ(ExportFile({"p", "in/" + image}), "in/" + chosen("C:\\in\\" + image, true));
+    EXPECT_EQ(ExportFile({"p", image}), "./" + chosen("C:\\" + image, true));
+  }
+  // Worked: the plug-in replaces what follows the last dot, a first one too.
+  EXPECT_EQ(ExportFile({"p", ".png"}), "./.fif");
+  EXPECT_EQ(ExportFile({"p", "C:\\x\\in.png"}), "C:\\x/in.fif");
+  EXPECT_EQ(ExportFile({"p", "/img.png"}), "/img.fif");
+  HostArguments parsed;
+  std::string error;
+  ASSERT_TRUE(ParseHostArguments({"open", "p", "in.vxl", "d/out.png"}, &parsed, &error));
+  const std::vector<std::string> channels = OutputsNamedAfter(parsed);
+  ASSERT_FALSE(channels.empty());
+  EXPECT_EQ(channels.front(), "d/out.1.png");
+  EXPECT_EQ(ChannelPngName("d/out", 25), "d/out.25.png");
+  ASSERT_TRUE(ParseHostArguments({"export", "p", "i/.png", "f"}, &parsed, &error));
+  EXPECT_EQ(OutputsNamedAfter(parsed), std::vector<std::string>{"f/.fif"});
 }
 
 TEST(HostArguments, UsageErrorsAreToldAsTheHostTellsThem) {

@@ -38,10 +38,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (ov::ParseNameFolders(std::string(reinterpret_cast<const char*>(data), size), &folders)) {
     std::string again;
     for (const auto& [typed, real] : folders.real) again += "folder " + typed + '\0' + "real " + real + '\0';
-    for (const auto& [typed, file] : folders.files) {
-      if (file.found && file.path.empty()) std::abort();
-      again += "file " + typed + '\0' + "found " + ov::FoundFileRecord(file) + '\0';
-    }
     if (again.size() > size) std::abort();
   }
   std::vector<ov::host::DescriptorItem> items;

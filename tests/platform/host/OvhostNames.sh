@@ -31,7 +31,17 @@
 #   save, read, open and export (given a folder, and by its dialog), and that file stays as it
 #   was; so is an output whose last part is a link (a file's, a channel's, the export's) to a
 #   name that is not UTF-8, or into a folder so named, which Wine would name with U+FFFD; a
-#   host given such a link by records (as by an older ./ovhost) refuses it too.
+#   host given such a link all the same (as by an older ./ovhost) refuses it too;
+# - every file a command writes is judged by the name its writer uses: the demo's pictures (a
+#   twin in another letter case, or the short name of another file, in its folder), the
+#   export's FIF file as the plug-in names it (".png" exports ".fif", beside ".FIF"), a link
+#   at the export's file name (its file written and the link kept, a link to no file refused);
+# - a folder given as a folder (the export's, the demo's, --screenshots) that is not here
+#   under its name but is Wine's short name of another is not that other: the export is
+#   refused, the demo's and the pictures' folders are made under the name, and the other
+#   stays as it was; --screenshots into a folder named in Cyrillic keeps its pictures there;
+# - a demo over a folder says which images it skipped (names Windows cannot take), and its
+#   verdict counts them.
 # Every wait is for a state, bounded in time.
 # Usage: OvhostNames.sh <run.sh> <format plug-in> <file.vxl> <image.png> <scratch folder> <export plug-in>
 set -u
@@ -98,6 +108,26 @@ for s in "$long" "$outp" "$victim"; do
   esac
 done
 cp "$png" "$folder/${victim%.*}.png"
+# Folders given as folders by Wine's short names of others; the demo's folder holding a twin of
+# its picture in another letter case and a file whose short name an image bears; the export's
+# file beside a twin of the name the plug-in gives it, and links at its name.
+mkdir -p "$folder/long folder name" "$folder/long shots folder" "$folder/f" "$folder/dm"
+lzat=$(short_name "$folder" "long folder name") lshots=$(short_name "$folder" "long shots folder")
+printf OLD >"$folder/f/.FIF"
+cp "$png" "$folder/f/.png"
+cp "$png" "$folder/.png"
+printf OLD >"$folder/dm/CAMERA.VXL"
+printf OLD >"$folder/dm/abcd efgh.vxl"
+abcd=$(short_name "$folder/dm" "abcd efgh.vxl")
+cp "$png" "$folder/${abcd%.*}.png"
+for s in "$lzat" "$lshots" "$abcd"; do
+  case $s in
+    *"~"*) ;;
+    *) echo "FAIL: Wine lists no short name for a long name (\"$s\"): the rows of folders given as folders test nothing"; exit 1 ;;
+  esac
+done
+cp "$png" "$folder/dead.png"
+ln -s nowhere.fif "$folder/dead.fif"
 mixed=${long:0:1}$(tr 'A-Z' 'a-z' <<<"${long:1:4}")${long:5}
 printf OLD >"$folder/t"$'\xff'".vxl"
 printf OLD >"$folder/t$fffd.vxl"
@@ -177,6 +207,13 @@ cases=(
   "read${T}keep.vxl${T}lk.vxl${T}the path $(pwd -P)/t\\xff.vxl, where the name \"lk.vxl\" leads here, holds the byte 0xff"
   "save${T}camera.png${T}lkd.vxl${T}the path $(pwd -P)/\\xff/t.vxl, where the name \"lkd.vxl\" leads here, holds the byte 0xff"
   "export${T}lkimg.png${T}-${T}the path $(pwd -P)/t\\xff.vxl, where the name \"./lkimg.fif\" leads here, holds the byte 0xff"
+  "export${T}.png${T}f${T}cannot export .png as f/.fif: Windows takes it for $winpwd\\f\\.FIF, but this system finds no file"
+  "export${T}f/.png${T}-${T}cannot export f/.png as f/.fif: Windows takes it for $winpwd\\f\\.FIF, but this system finds no file"
+  "export${T}camera.png${T}$lzat${T}cannot export into $lzat: the folder $lzat does not exist"
+  "export${T}dead.png${T}.${T}cannot export dead.png: cannot write ./dead.fif: it is a symbolic link to no file, which is left as it is"
+  "export${T}dead.png${T}-${T}cannot export dead.png: cannot write ./dead.fif: it is a symbolic link to no file, which is left as it is"
+  "demo${T}dm${T}camera.png${T}cannot write dm/camera.vxl: Windows takes it for CAMERA.VXL, which differs from \"camera.vxl\" in letter case only"
+  "demo${T}dm${T}${abcd%.*}.png${T}cannot write dm/${abcd%.*}.vxl: Windows takes it for $winpwd\\dm\\abcd efgh.vxl, but this system finds no file"
 )
 before=$(listing)
 for c in "${cases[@]}"; do
@@ -251,6 +288,56 @@ for old in "tw/${twin,,}/out.vxl" "tw/${twin,,}/in.vxl" "tw2/$twin/out.vxl"; do
 done
 [ "$(find "tw/${twin,,}" "tw2/$twin" -type f | wc -l)" -eq 3 ] || fail "a run in \"shots 10:00\" wrote into its twin"
 
+# Folders given as folders by Wine's short names of others, and pictures kept in a folder named
+# in Cyrillic: the demo's and the pictures' folders are made under those names, the pictures
+# are there, and the folders whose short names they are stay empty.
+said=$("$run" ovhost demo "$format" "$lzat" camera.png 2>&1)
+status=$?
+echo "demo into $lzat: status $status: $said"
+[ $status -eq 0 ] && [[ $said == *"verdict: every lossless round trip exact (1 of 1)"* ]] ||
+  fail "the demo into $lzat ended with status $status"
+[ -s "$lzat/camera.vxl" ] && [ -s "$lzat/camera-4x-hq.png" ] || fail "the demo into $lzat did not write its pictures there"
+for shots in "$lshots" "Фото"; do
+  said=$("$run" ovhost --screenshots "$shots" export "$export" camera.png 2>&1)
+  status=$?
+  echo "export keeping its dialogs' pictures in $shots: status $status: $said"
+  [ $status -eq 0 ] && [ -s "$shots/dialog-1.png" ] || fail "the export keeping pictures in $shots kept none there (status $status)"
+done
+[ -z "$(find "long folder name" "long shots folder" -mindepth 1)" ] ||
+  fail "a folder given by the short name of another wrote into that one: $(find "long folder name" "long shots folder" -mindepth 1)"
+
+# A demo over a folder of images, two of them named as Windows cannot take: those are said to
+# be skipped, and the verdict counts them.
+mkdir -p pics
+cp "$png" pics/camera.png
+cp "$png" "pics/a:b.png"
+cp "$png" "pics/q?z.png"
+said=$("$run" ovhost demo "$format" pics-out pics 2>&1)
+status=$?
+echo "demo over a folder of three images: status $status: $said"
+[ $status -eq 1 ] || fail "the demo over a folder with images it cannot take ended with status $status, not 1"
+for skipped in 'pics/a:b.png: the name "a:b.png" holds :' 'pics/q?z.png: the name "q?z.png" holds ?'; do
+  [[ ${said//$'\r'/} == *"skipped: $skipped"* ]] || fail "the demo over a folder did not say: skipped: $skipped"
+done
+[[ $said == *"verdict: FAILED: 2 of 3 images skipped, 1 of 1 lossless round trips exact"* ]] ||
+  fail "the demo over a folder did not count what it skipped in its verdict"
+
+# An export over a link, given a folder and by its dialog: the file the link leads to is
+# written, and the link stays.
+cp "$png" live.png
+for into in . -; do
+  printf OLD >elsewhere/b/live.fif
+  ln -sfn elsewhere/b/live.fif live.fif
+  mapfile -d '' -t args < <(arguments live.png "$into")
+  said=$("$run" ovhost export "$export" "${args[@]}" 2>&1)
+  status=$?
+  echo "export over a link, into \"$into\": status $status: $said"
+  [ $status -eq 0 ] && [[ $said == *"exported live.png as ./live.fif"* ]] || fail "the export over a link into \"$into\" ended with status $status"
+  [ -L live.fif ] && [ "$(readlink live.fif)" = elsewhere/b/live.fif ] || fail "the export over a link into \"$into\" did not keep the link"
+  [ "$(head -c 3 elsewhere/b/live.fif)" != OLD ] && [ -s elsewhere/b/live.fif ] ||
+    fail "the export over a link into \"$into\" did not write the file the link leads to"
+done
+
 # Every byte that is not UTF-8 alone in a name, and current folders whose names are not UTF-8:
 # refused before anything starts, and what Wine would have named instead stays as it was.
 refused() {  # what, words, run's output, status
@@ -299,12 +386,11 @@ rm -rf "${drive_c:?}/ov-names-$$"
 # A host given an output that is a link to a name that is not UTF-8 all the same (as by an
 # older ./ovhost): Windows would write where it names that file, with U+FFFD for the byte.
 here=$(pwd -P)
-printf 'folder \0real %s\0folder lk.vxl\0real %s/lk.vxl\0file lk.vxl\0found %s %s/t\xff.vxl\0' "$here" "$here" \
-  "$(stat -L -c '%d %i' lk.vxl)" "$here" >names.bin
+printf 'folder \0real %s\0folder lk.vxl\0real %s/lk.vxl\0' "$here" "$here" >names.bin
 said=$(OVHOST_NAMES="Z:$PWD/names.bin" "$launcher" run "$prefix" --timeout 120 --wine -- "$(dirname "$format")/../ovhost.exe" \
   --unattended save "$format" camera.png lk.vxl 2>&1)
-refused "a host given lk.vxl leading to t\\xff.vxl" "cannot write lk.vxl: this system finds $here/t" "$said" $?
-[[ $said == *", but Windows takes it for $winpwd\\t"* ]] || fail "a host given lk.vxl did not name the file Windows takes: $said"
+refused "a host given lk.vxl leading to t\\xff.vxl" "cannot write lk.vxl: this system finds $here/lk.vxl, a link to the file Windows names $winpwd\\t" "$said" $?
+[[ $said == *", but by that name Windows reaches another file"* ]] || fail "a host given lk.vxl did not say Windows reaches another file: $said"
 [ "$(cat "t$fffd.vxl")$(cat t$'\xff'.vxl)" = OLDOLD ] || fail "a host given lk.vxl wrote t$fffd.vxl or t\\xff.vxl"
 
 # An open killed while it writes its (large) picture, through the link and into a folder only

@@ -5,6 +5,8 @@
 # - a save given names relative to the folder it is run in reads and writes there;
 # - a save under the C locale, and saves under TMPDIRs whose names Windows cannot take, end
 #   with status 0;
+# - saves at once to one output (two and four), and opens of an input replaced by rename
+#   meanwhile, are never refused, and leave one whole picture each;
 # - four runs at once (three opens and a save) each end with status 0 and an output that is
 #   whole; the long open is held stopped (while it writes its picture) while the other three
 #   start and end, so it is surely mid-run when they end; the read runs under a TMPDIR of its
@@ -84,6 +86,34 @@ png_whole "$folder/long.png" 4096x4096 || fail "long.png is not a whole 4096 x 4
 png_whole "$folder/quarter.png" 128x128 || fail "quarter.png is not a whole 128 x 128 PNG"
 png_whole "$folder/whole.png" 512x512 || fail "whole.png is not a whole 512 x 512 PNG"
 cmp -s "$folder/again.vxl" "$folder/camera.vxl" || fail "again.vxl differs from the same save made alone"
+
+# Saves at once to one output, two and four, and opens of an input that another program
+# replaces by rename meanwhile (as an editor or a sync tool saves): the name means one file to
+# Windows and to this system all along, so none is refused, and each output is one whole
+# picture.
+for runs in 2 4; do
+  pids=()
+  for ((n = 0; n < runs; ++n)); do
+    "$run" ovhost save "$plugin" "$image" "$folder/one.vxl" >"$folder/one-$n.log" 2>&1 &
+    pids+=($!)
+  done
+  for n in "${!pids[@]}"; do
+    wait "${pids[$n]}" || fail "save $n of $runs at once to one output ended with status $?: $(cat "$folder/one-$n.log")"
+  done
+  cmp -s "$folder/one.vxl" "$folder/camera.vxl" || fail "the output of $runs saves at once is not the picture saved alone"
+done
+cp "$folder/camera.vxl" "$folder/moving.vxl"
+(while [ ! -e "$folder/stop-moving" ]; do
+  cp "$folder/camera.vxl" "$folder/moving.part" && mv -f "$folder/moving.part" "$folder/moving.vxl"
+done) &
+mover=$!
+for n in 1 2 3; do
+  "$run" ovhost open "$plugin" "$folder/moving.vxl" "$folder/moved-$n.png" --percent 25 >"$folder/moved.log" 2>&1 ||
+    fail "open $n of an input replaced meanwhile ended with status $?: $(cat "$folder/moved.log")"
+  png_whole "$folder/moved-$n.png" 128x128 || fail "moved-$n.png, opened from an input replaced meanwhile, is not a whole 128 x 128 PNG"
+done
+touch "$folder/stop-moving"
+wait $mover
 
 # A save killed while its host process runs, into a folder named outside the system's code
 # page (the temporary file's name must reach ./ovhost's clean-up as it is) and into one named

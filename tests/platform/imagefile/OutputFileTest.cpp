@@ -115,7 +115,11 @@ TEST(OutputFile, FilesPutInPlaceTogetherGoAllOrNone) {
 #endif
   std::string error;
   EXPECT_FALSE(PutAllInPlace(temporaries(), paths, &error));
+#ifdef _WIN32
   EXPECT_EQ(error.find("cannot write " + paths[1] + ": it cannot be replaced"), 0u) << error;
+#else
+  EXPECT_EQ(error, "cannot write " + paths[1] + ": it is a folder");
+#endif
   EXPECT_EQ(FileContents(paths[0]), "old 1");
   EXPECT_FALSE(fs::exists(paths[2]));
   EXPECT_EQ(HostLeftovers(folder), std::vector<std::string>());

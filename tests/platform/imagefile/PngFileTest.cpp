@@ -284,18 +284,19 @@ TEST(PngFile, AFailedWriteLeavesNoFile) {
   std::string error;
   {
     PngFileWriter writer;
-    ASSERT_TRUE(writer.Open(path, 10, 4, 3, 0, 0, &error)) << error;
+    ASSERT_TRUE(writer.OpenBeside(path, 10, 4, 3, 0, 0, &error)) << error;
     ASSERT_TRUE(writer.AddRow(row.data(), &error));
-    EXPECT_TRUE(fs::exists(path));
+    EXPECT_TRUE(fs::exists(writer.file()));
+    EXPECT_FALSE(fs::exists(path)) << "the picture takes its name only when put in place";
   }
-  EXPECT_FALSE(fs::exists(path)) << "a writer given up on removes its file";
+  EXPECT_TRUE(fs::is_empty(folder)) << "a writer given up on removes its file";
   {
     PngFileWriter writer;
-    ASSERT_TRUE(writer.Open(path, 10, 4, 3, 0, 0, &error));
+    ASSERT_TRUE(writer.OpenBeside(path, 10, 4, 3, 0, 0, &error));
     ASSERT_TRUE(writer.AddRow(row.data(), &error));
     EXPECT_FALSE(writer.Finish(&error));
     EXPECT_NE(error.find("3 rows missing"), std::string::npos) << error;
-    EXPECT_FALSE(fs::exists(path));
+    EXPECT_TRUE(fs::is_empty(folder));
   }
   fs::remove_all(folder);
 }

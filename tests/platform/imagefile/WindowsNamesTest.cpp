@@ -3,13 +3,20 @@
 // and a folder found missing is missing whatever Windows would find under its name.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "platform/imagefile/FileChecks.h"
 #include "platform/imagefile/FileNames.h"
+#include "platform/imagefile/ImageFile.h"
 #include "platform/imagefile/WindowsNames.h"
 #include "tests/support/ScratchFiles.h"
 
@@ -266,24 +273,16 @@ TEST(NameFolders, OnlyWholeRecordsAreTaken) {
   EXPECT_TRUE(ParseNameFolders(Records({{"a", "/x"}, {"", ""}}), &folders));
   EXPECT_EQ(folders.real.size(), 2u);
   EXPECT_EQ(folders.real.at("a"), "/x");
-  // What this system finds under a file's name: a file, or none.
+  // What this system finds under a file's name the host looks at itself, where it opens or
+  // writes the file: no record says it.
   using namespace std::string_literals;
-  const std::string files = Records({{"a", "/x"}}) + "file a/b c\0found 2049 18446744073709551615 /x/b c\0"s +
-                            "file d\0found none\0"s;
-  EXPECT_TRUE(ParseNameFolders(files, &folders));
-  ASSERT_EQ(folders.files.size(), 2u);
-  const FoundFile& b = folders.files.at("a/b c");
-  EXPECT_TRUE(b.found && b.device == 2049 && b.inode == UINT64_MAX && b.path == "/x/b c");
-  EXPECT_FALSE(folders.files.at("d").found);
-  EXPECT_EQ(FoundFileRecord(b), "2049 18446744073709551615 /x/b c");
-  const std::string bad[] = {"folder a\0"s, "real /x\0folder a\0"s, "folder a\0real /x"s, "folder a\0realx\0"s,
-                             Records({{"a", "/x"}}) + "z", "file a\0"s, "file a\0found 1 2\0"s, "file a\0found 1  /x\0"s,
-                             "file a\0found 1 18446744073709551616 /x\0"s, "file a\0found x 2 /x\0"s,
-                             "file a\0real /x\0"s, files + "file e\0found\0"s};
+  const std::string bad[] = {"folder a\0"s,      "real /x\0folder a\0"s,         "folder a\0real /x"s,
+                             "folder a\0realx\0"s, Records({{"a", "/x"}}) + "z", "file a\0found none\0"s,
+                             Records({{"a", "/x"}}) + "file a/b\0found 1 2 /x/b\0"s};
   for (const std::string& bytes : bad) {
     SCOPED_TRACE(::testing::PrintToString(bytes));
     EXPECT_FALSE(ParseNameFolders(bytes, &folders));
-    EXPECT_TRUE(folders.real.empty() && folders.files.empty());
+    EXPECT_TRUE(folders.real.empty());
   }
 }
 
@@ -347,6 +346,116 @@ TEST(WindowsNames, AFileFoundUnderAnotherLetterCaseIsTold) {
               "Windows takes it for " + c.there + ", which differs from \"" + c.typed + "\" in letter case only");
   }
   EXPECT_EQ(WindowsNameTrouble(dir + "/new.png"), "");
+  std::filesystem::remove_all(folder);
+}
+
+// A folder of the tests at a real path of the system underneath (Wine's drives are reached
+// through links), on the drive Z: that holds its root; its path there in real.
+std::filesystem::path RealScratchFolder(const std::string& name, std::string* real) {
+  *real = "/tmp/" + name + "-" + std::to_string(GetCurrentProcessId());
+  const std::filesystem::path folder = std::filesystem::u8path("Z:" + *real);
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  return folder;
+}
+
+// The short name Wine lists for an entry.
+std::string ShortNameOf(const std::filesystem::path& entry) {
+  WIN32_FIND_DATAW found{};
+  HANDLE search = FindFirstFileW(entry.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return "";
+  FindClose(search);
+  return FileText(std::filesystem::path(found.cAlternateFileName));
+}
+
+// A name means one entry to Windows and to this system, judged as it stands when it is looked
+// at: another entry's short name is refused, in either letter case, read or written; a file
+// replaced, created or removed under the name between the two looks (another run's, a program
+// saving by rename) is no disagreement.
+TEST(NameFolders, ANameMeansOneEntryToBothAsItStandsWhenLookedAt) {
+  std::string real;
+  const std::filesystem::path folder = RealScratchFolder("ov_one_entry", &real);
+  std::ofstream(folder / "long file name.vxl") << "OLD";
+  const std::string shortName = ShortNameOf(folder / "long file name.vxl");
+  ASSERT_NE(shortName.find('~'), std::string::npos) << shortName;
+  Folders names(Records({{"d", real}}));
+  for (const bool written : {false, true}) {
+    SCOPED_TRACE(written ? "written" : "read");
+    EXPECT_EQ(NameDisagreement("d/long file name.vxl", written), "");
+    for (const std::string& typed : {shortName, std::string(shortName.size(), 'x')}) {
+      std::string name = typed;
+      if (typed[0] == 'x')  // the short name in lower case
+        for (std::size_t i = 0; i < shortName.size(); ++i) name[i] = char(std::tolower(shortName[i]));
+      const std::string why = NameDisagreement("d/" + name, written);
+      EXPECT_EQ(why.rfind("Windows takes it for ", 0), 0u) << why;
+      EXPECT_NE(why.find("\\long file name.vxl, but this system finds no file of that name; a name must mean one file"),
+                std::string::npos)
+          << why;
+    }
+  }
+  // Changed between the looks, by name: replaced by rename each time, created, removed.
+  std::ofstream(folder / "out.vxl") << "1";
+  std::ofstream(folder / "gone.vxl") << "1";
+  int looks = 0;
+  SetBetweenLooks([&] {
+    ++looks;
+    std::ofstream(folder / "next.part") << looks;
+    std::filesystem::rename(folder / "next.part", folder / "out.vxl");
+  });
+  EXPECT_EQ(NameDisagreement("d/out.vxl", true), "");
+  EXPECT_EQ(looks, 1);
+  SetBetweenLooks([&] { std::ofstream(folder / "fresh.vxl") << "new"; });
+  EXPECT_EQ(NameDisagreement("d/fresh.vxl", true), "");
+  SetBetweenLooks([&] { std::filesystem::remove(folder / "gone.vxl"); });
+  EXPECT_EQ(NameDisagreement("d/gone.vxl", false), "");
+  // Another entry's short name stays refused however the other is replaced meanwhile.
+  SetBetweenLooks([&] {
+    std::ofstream(folder / "next.part") << "again";
+    std::filesystem::rename(folder / "next.part", folder / "long file name.vxl");
+  });
+  EXPECT_NE(NameDisagreement("d/" + shortName, true), "");
+  SetBetweenLooks(nullptr);
+  std::filesystem::remove_all(folder);
+}
+
+// A folder given as a folder is the one this system names: where it is not there under its
+// own name (Wine's short name of another folder), it is refused, or made under that name, and
+// what is written into it goes there; the other folder stays as it was.
+TEST(NameFolders, AFolderGivenAsAFolderIsMadeUnderItsOwnName) {
+  std::string real;
+  const std::filesystem::path folder = RealScratchFolder("ov_given_folder", &real);
+  std::filesystem::create_directory(folder / "long folder name");
+  const std::string shortName = ShortNameOf(folder / "long folder name");
+  ASSERT_NE(shortName.find('~'), std::string::npos) << shortName;
+  Folders names(Records({{"d", real}, {shortName, real + "/" + shortName}}));
+  // The folder's entries by their own names.
+  auto listed = [&folder] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(FileText(entry.path().filename()));
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  std::string error;
+  EXPECT_FALSE(CheckGivenFolder(shortName, false, &error));
+  EXPECT_EQ(error, "the folder " + shortName + " does not exist");
+  EXPECT_EQ(listed(), std::vector<std::string>{"long folder name"});
+  ASSERT_TRUE(CheckGivenFolder(shortName, true, &error)) << error;
+  EXPECT_TRUE(CheckGivenFolder(shortName, false, &error)) << error;
+  ImageFile one;
+  one.width = one.height = one.channels = 1;
+  one.samples = {9};
+  ASSERT_TRUE(WritePngFile(shortName + "/one.png", one, &error)) << error;
+  EXPECT_TRUE(std::filesystem::is_empty(folder / "long folder name"));
+  // The folder made under its own name holds the picture.
+  EXPECT_EQ(listed(), (std::vector<std::string>{shortName, "long folder name"}));
+  EXPECT_EQ(testing::FileContents(folder / shortName / "one.png").substr(1, 3), "PNG");
+  // A file given as a folder, or a folder missing on the way, is refused.
+  std::ofstream(folder / "plain") << "x";
+  Folders more(Records({{"p", real + "/plain"}, {"q/r", ""}}));
+  EXPECT_FALSE(CheckGivenFolder("p", true, &error));
+  EXPECT_EQ(error, "p is not a folder");
+  EXPECT_FALSE(CheckGivenFolder("q/r", true, &error));
+  EXPECT_EQ(error, "the folder q does not exist");
   std::filesystem::remove_all(folder);
 }
 #endif

@@ -23,9 +23,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The records of one kind ("folder" followed by "real", or "file" followed by "found") as
-// typed name -> what follows; "!" when they are not pairs of records.
-std::map<std::string, std::string> Records(const std::string& bytes, const std::string& kind = "folder") {
+// The records as typed name -> real folder; "!" when they are not pairs of "folder" and
+// "real" records (what this system finds under a file's name is no record: the host looks).
+std::map<std::string, std::string> Records(const std::string& bytes) {
   std::map<std::string, std::string> pairs;
   std::vector<std::string> fields;
   for (std::size_t at = 0; at < bytes.size();) {
@@ -35,18 +35,13 @@ std::map<std::string, std::string> Records(const std::string& bytes, const std::
     at = end + 1;
   }
   for (std::size_t i = 0; i + 1 < fields.size(); i += 2) {
-    const bool folder = fields[i].rfind("folder ", 0) == 0 && fields[i + 1].rfind("real ", 0) == 0;
-    const bool file = fields[i].rfind("file ", 0) == 0 && fields[i + 1].rfind("found ", 0) == 0;
-    if (!folder && !file) return {{"!", fields[i]}};
-    if (folder == (kind == "folder"))
-      pairs[fields[i].substr(folder ? 7 : 5)] = fields[i + 1].substr(folder ? 5 : 6);
+    if (fields[i].rfind("folder ", 0) != 0 || fields[i + 1].rfind("real ", 0) != 0) return {{"!", fields[i]}};
+    pairs[fields[i].substr(7)] = fields[i + 1].substr(5);
   }
   if (fields.size() % 2 != 0) return {{"!", "odd"}};
   return pairs;
 }
-std::map<std::string, std::string> Records(const NameRecords& made, const std::string& kind = "folder") {
-  return Records(made.bytes, kind);
-}
+std::map<std::string, std::string> Records(const NameRecords& made) { return Records(made.bytes); }
 
 // The real path recorded for a typed name; "(no record)" when there is none.
 std::string RealOf(const std::map<std::string, std::string>& records, const std::string& typed) {
@@ -114,58 +109,6 @@ TEST_F(NameRecords, NamesBeginningWithADashAndFoldersThatAreNotThereAreRecordedA
   EXPECT_EQ(c.count("C:\\in.png") + c.count("C:"), 0u);
   EXPECT_EQ(RealOf(Records(RecordNames({"export", "p", "i.png", "c:"})), "c:"), Real("c:"));
   EXPECT_EQ(Records(RecordNames({"read", "p", "-d/x"})).size(), 1u);
-}
-
-// What the host is told this system finds under each file a command opens or writes, its
-// links followed: "<device> <inode> <real path>" as stat and the tree say, or "none".
-TEST_F(NameRecords, WhatThisSystemFindsUnderEachFileIsRecordedLinksFollowed) {
-  std::ofstream(root_ / "camera.png") << "png";
-  std::ofstream(root_ / "long file name.vxl") << "OLD";
-  std::ofstream(root_ / "elsewhere/b/in.png") << "png";
-  std::ofstream(root_ / "d/out.2.png") << "png";
-  fs::create_symlink("long file name.vxl", root_ / "lk.vxl");
-  fs::create_symlink("lk.vxl", root_ / "lk2.vxl");
-  fs::create_symlink("gone.vxl", root_ / "dead.vxl");
-  auto found = [&](const std::string& relative) {
-    struct stat s {};
-    EXPECT_EQ(stat(Real(relative).c_str(), &s), 0) << relative;
-    return std::to_string(s.st_dev) + " " + std::to_string(s.st_ino) + " " + Real(relative);
-  };
-  const struct {
-    std::vector<std::string> argv;
-    std::string typed, found;  // found "(no record)" where the host is to resolve it by itself
-  } kCases[] = {
-      {{"save", "p", "camera.png", "out.vxl"}, "camera.png", found("camera.png")},
-      {{"save", "p", "camera.png", "out.vxl"}, "out.vxl", "none"},
-      {{"save", "p", "camera.png", "out.vxl"}, "p", "none"},
-      // What Windows would take for the short name of "long file name.vxl" is no file here.
-      {{"save", "p", "camera.png", "LONG~OTD.VXL"}, "LONG~OTD.VXL", "none"},
-      {{"save", "p", "camera.png", "lk.vxl"}, "lk.vxl", found("long file name.vxl")},
-      {{"save", "p", "camera.png", "lk2.vxl"}, "lk2.vxl", found("long file name.vxl")},
-      {{"save", "p", "camera.png", "dead.vxl"}, "dead.vxl", "none"},
-      {{"save", "p", "-lnk/../b/in.png", "o.vxl"}, "-lnk/../b/in.png", found("elsewhere/b/in.png")},
-      {{"save", "p", "camera.png", "c:/o.vxl"}, "c:/o.vxl", "none"},
-      // Windows names, and Wine's own form of a path: Windows resolves them as they are.
-      {{"save", "p", "C:\\in.png", "o.vxl"}, "C:\\in.png", "(no record)"},
-      {{"save", "p", "camera.png", "\\\\?\\unix" + Real("o.vxl")}, "\\\\?\\unix" + Real("o.vxl"), "(no record)"},
-      // The channels' PNGs of read and open, as many as a picture can have channels.
-      {{"open", "p", "camera.png", "d/out.png"}, "d/out.1.png", "none"},
-      {{"open", "p", "camera.png", "d/out.png"}, "d/out.2.png", found("d/out.2.png")},
-      {{"read", "p", "camera.png", "d/out"}, "d/out.24.png", "none"},
-      {{"read", "p", "camera.png", "d/out"}, "d/out.25.png", "(no record)"},
-      // The export's FIF file: in the folder given, else in its image's own folder.
-      {{"export", "p", "camera.png"}, "./camera.fif", "none"},
-      {{"export", "p", "elsewhere/b/in.png"}, "elsewhere/b/in.fif", "none"},
-      {{"export", "p", "camera.png", "-d"}, "-d/camera.fif", "none"},
-      {{"export", "p", "camera.png", "-d"}, "-d", "(no record)"},
-      {{"export", "p", "C:\\x\\in.png"}, "C:\\x/in.fif", "(no record)"},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(::testing::PrintToString(c.argv) + " " + c.typed);
-    const auto made = RecordNames(c.argv);
-    EXPECT_EQ(made.refusal, "");
-    EXPECT_EQ(RealOf(Records(made, "file"), c.typed), c.found);
-  }
 }
 
 // A reference from the rules of UTF-8: the code point a sequence's bit pattern gives, which
