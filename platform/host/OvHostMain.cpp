@@ -230,10 +230,15 @@ std::string ExportFolderTrouble(const std::string& folder) {
 PluginFileNames NamesOfExportedFile(const std::vector<NamedFolder>& named, const std::string& windowsName) {
   const std::size_t slash = windowsName.find_last_of("\\/");
   if (slash == std::string::npos) return {windowsName, windowsName};
-  // One folder whatever its spelling (letter case, a short name): where the system finds it.
+  // The folder handed over, however it comes back: where the system finds it (a short name),
+  // or in another letter case (the save dialog gives its folders in lower case, which may be
+  // another folder's name here).
+  const std::wstring given = WideText(windowsName.substr(0, slash));
   const std::string folder = ov::IdentityOfSystemName(std::filesystem::u8path(windowsName.substr(0, slash + 1))).where;
   for (const NamedFolder& f : named) {
-    if (folder.empty() || ov::IdentityOfSystemName(f.full).where != folder) continue;
+    const bool same = (!folder.empty() && ov::IdentityOfSystemName(f.full).where == folder) ||
+                      CompareStringOrdinal(f.full.c_str(), -1, given.c_str(), -1, TRUE) == CSTR_EQUAL;
+    if (!same) continue;
     const std::string shown = f.shown + (f.shown.back() == '/' ? "" : "/") + windowsName.substr(slash + 1);
     return {ov::ResolveName(shown).covered ? shown : windowsName, shown};
   }
@@ -318,11 +323,6 @@ int Run(const std::vector<std::string>& argv) {
   if (OnlyWineReaches(FullPath(args[0])))
     return Failed(args[0] + ": Windows reaches its folder" + kOnlyWineReaches +
                   ", from which the plug-in cannot load the libraries beside it; put its folder elsewhere");
-  // Names the file checks below do not see before the work: the demo's images (each told as it
-  // comes, and its folders of images too).
-  if (command == "demo")
-    for (auto name = args.begin() + 2; name != args.end(); ++name)
-      if (const std::string why = ov::WindowsNameTrouble(*name); !why.empty()) return Failed(*name + ": " + why);
   // What the plug-in's property list does not offer, the editor never asks of it.
   if (const std::string refusal = PluginOfferRefusal(command, args[0]); !refusal.empty()) return Failed(refusal);
 
@@ -498,6 +498,7 @@ int Run(const std::vector<std::string>& argv) {
     KernelSeams::SetPluginFileName(
         [&folders](const std::string& windowsName) { return NamesOfExportedFile(folders, windowsName); });
     result = ExportHost(plugin, services).Export(RgbDocument(DocumentFromImage(image)), settings);
+    KernelSeams::SetPluginFileName(nullptr);
     const FileFaults& files = KernelSeams::Files();
     if (result != 0) {
       failure = files.placeRefusal.empty() ? FailureText("export", args[1], result, nullptr)

@@ -78,9 +78,10 @@ std::string CannotReplaceText(const std::string& path, const std::error_code& ec
   return "cannot write " + path + ": it cannot be replaced (" + ec.message() + ")";
 }
 
-// The file at path (named at) renamed to a new name beside it, which is answered; empty with why when it
-// cannot be. Not noted: a process killed before the file is back or replaced keeps it. The
-// name is made first, so that the rename replaces only a file of ours.
+// The file at path (reached by the name at) renamed to a new name beside it, which is
+// answered; empty with why when it cannot be. Not noted: a process killed before the file is
+// back or replaced keeps it. The name is made first, so that the rename replaces only a file
+// of ours.
 std::string MoveAside(const std::string& path, const std::filesystem::path& at, std::error_code* ec) {
   const std::string aside = MakeBeside(path, ".old", false, MakeEmptyFile);
   if (aside.empty()) {
