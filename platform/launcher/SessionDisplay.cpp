@@ -21,10 +21,17 @@ namespace {
 
 constexpr double kDisplayStartSeconds = 30;
 
-// A line read from fd within seconds (stoppable); empty when none came.
-std::string ReadLine(int fd, double seconds) {
+std::string SelfProgram() {
+  char path[4096];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  return n > 0 ? std::string(path, std::size_t(n)) : "ovlaunch";
+}
+
+}  // namespace
+
+std::string ReadDisplayNumber(int fd, double seconds) {
   std::string line;
-  const double deadline = Now() + seconds;
+  const double deadline = DeadlineIn(seconds);
   while (line.find('\n') == std::string::npos) {
     const double left = deadline - Now();
     if (left <= 0 || StopSignal() != 0) return "";
@@ -38,14 +45,6 @@ std::string ReadLine(int fd, double seconds) {
   line.resize(line.find('\n'));
   return line.find_first_not_of("0123456789") == std::string::npos ? line : "";
 }
-
-std::string SelfProgram() {
-  char path[4096];
-  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  return n > 0 ? std::string(path, std::size_t(n)) : "ovlaunch";
-}
-
-}  // namespace
 
 bool ReadDisplayRecord(const SessionPaths& paths, DisplayRecord* record) {
   std::istringstream fields(FirstLine(paths.display));
@@ -78,7 +77,7 @@ bool StartSessionDisplay(const SessionPaths& paths, std::string* number, pid_t* 
     return false;
   }
   const double start = Now();
-  *number = ReadLine(report[0], kDisplayStartSeconds);
+  *number = ReadDisplayNumber(report[0], kDisplayStartSeconds);
   close(report[0]);
   if (!number->empty()) return true;
   // Never left without a record that names it: ended with what it started.
@@ -106,7 +105,7 @@ int KeepDisplay(const std::string& prefix) {
                            options, &error);
   close(report[1]);
   if (xvfb == 0) return 1;
-  const std::string number = ReadLine(report[0], kDisplayStartSeconds);
+  const std::string number = ReadDisplayNumber(report[0], kDisplayStartSeconds);
   close(report[0]);
   if (number.empty()) {
     EndChild(xvfb, 2);

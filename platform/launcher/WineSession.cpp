@@ -115,14 +115,14 @@ bool WineSession::Lock(double seconds, bool stoppable, std::string* error) {
     *error = "the Wine session's lock " + paths_.lock + " cannot be opened: " + std::strerror(errno);
     return false;
   }
-  const double start = Now();
+  const double start = Now(), deadline = DeadlineIn(seconds);
   bool told = false;
   while (flock(lock_, LOCK_EX | LOCK_NB) != 0) {
     if (errno != EWOULDBLOCK && errno != EINTR) {
       *error = "the Wine session's lock " + paths_.lock + " cannot be taken: " + std::strerror(errno);
       return false;
     }
-    if ((stoppable && StopSignal() != 0) || Now() - start >= seconds) return false;
+    if ((stoppable && StopSignal() != 0) || Now() >= deadline) return false;
     if (!told && Now() - start >= 2) {
       Say("waiting for the Wine session, which another run is setting up or leaving (" + paths_.lock + ")");
       told = true;

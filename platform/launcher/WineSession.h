@@ -75,10 +75,13 @@ class WineSession {
   // The Wine loader to run programs with.
   const std::string& wine() const { return wine_; }
 
- private:
-  // False with why in *error (empty when it timed out or the run was stopped).
+  // Takes the session's lock, waiting up to seconds (none when 0 or less) for the run that
+  // holds it, or, when stoppable, until the run is told to stop. False with why in *error
+  // (empty when it timed out or the run was stopped).
   bool Lock(double seconds, bool stoppable, std::string* error);
   void Unlock();
+
+ private:
   bool TakeDisplay(std::string* error);
   bool PreparePrefix(bool first, std::string* error);
   bool StartWine(double seconds, std::string* error);
