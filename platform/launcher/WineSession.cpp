@@ -33,6 +33,10 @@ constexpr double kMakePrefixSeconds = 90, kStartWineSeconds = 30, kSettingSecond
 // on an idle machine, and in 2.4 s at most at a load of 150 (128 busy loops on 8 cores, beside
 // builds), measured.
 constexpr double kWriteOutSeconds = 30;
+// wineserver -k2 only sends the server its interrupt and returns (0.15 s measured at a load of
+// 8); its end is what -w waits for. This bounds a -k2 that cannot even start or is held, as
+// every other short command of the session is bounded.
+constexpr double kAskToEndSeconds = 10;
 // A run waits this long for another run's join, set-up or leave.
 constexpr double kLockSeconds = 300;
 
@@ -279,7 +283,7 @@ bool WineSession::PreparePrefix(bool first, std::string* error) {
   // ends Wine to write the registry out, and stamps the prefix. Without the stamp the next
   // session makes it anew.
   if (!first) return true;
-  if (!WriteOutRegistry(paths_, kWriteOutSeconds, error)) return false;
+  if (!WriteOutRegistry(paths_, error)) return false;
   if (!WriteFileBytes(paths_.stamp, "")) {
     *error = "Wine's prefix in " + paths_.prefix + " could not be marked as set up (" + paths_.stamp + ")";
     return false;
@@ -289,7 +293,7 @@ bool WineSession::PreparePrefix(bool first, std::string* error) {
   return StartWineOnceMore(kStartWineSeconds, false, error);
 }
 
-bool WriteOutRegistry(const SessionPaths& paths, double seconds, std::string* error) {
+bool WriteOutRegistry(const SessionPaths& paths, std::string* error) {
   // Wine's server keeps the registry in memory and writes it out when it ends (or half a
   // minute after a change): asked to end now, it ends its programs and writes all of it. It is
   // asked by an interrupt (-k2), and waited for (-w) up to the bound: a bare -k would kill it
@@ -302,7 +306,7 @@ bool WriteOutRegistry(const SessionPaths& paths, double seconds, std::string* er
     Ended how;
     int status;
     std::string error;  // when it could not be started
-  } steps[] = {{"-k2", 10, Ended::kExited, 0, ""}, {"-w", seconds, Ended::kExited, 0, ""}};
+  } steps[] = {{"-k2", kAskToEndSeconds, Ended::kExited, 0, ""}, {"-w", kWriteOutSeconds, Ended::kExited, 0, ""}};
   for (Step& step : steps) {
     SpawnOptions quiet;
     step.status = RunBounded(NullStreams({"wineserver", step.option}, &quiet), quiet, step.seconds, &step.how, &step.error);

@@ -478,8 +478,9 @@ TEST_F(SessionFolder, AProgramThatEndedHadLostItsServerOnlyWhenNoServerOfThePref
 
 // The set-up's last step: the prefix counts as set up only once Wine's server, asked to end,
 // has written the registry out with the set-up's last value in its key; else the words tell
-// how the server's two commands ended, and when the wait for its end ran out. Wine's server is
-// a stand-in that ends each command with the row's status (or holds -w past the bound).
+// how the server's two commands ended, and when the wait for its end ran out (the set-up's own
+// bound, 30 s). Wine's server is a stand-in that ends each command with the row's status (or
+// holds -w past the bound).
 TEST_F(SessionFolder, TheSetUpCountsOnlyOnceItsLastValueIsWrittenOutInItsKey) {
   const SessionPaths paths = Paths();
   fs::create_directories(paths.prefix);
@@ -488,7 +489,7 @@ TEST_F(SessionFolder, TheSetUpCountsOnlyOnceItsLastValueIsWrittenOutInItsKey) {
   std::ofstream(bin / "wineserver") << "#!/bin/sh\n"
                                        "case \"$1\" in\n"
                                        "  -k2) exit $(cat \"$0.k2\") ;;\n"
-                                       "  -w) [ -e \"$0.hold\" ] && exec sleep 30; exit $(cat \"$0.w\") ;;\n"
+                                       "  -w) [ -e \"$0.hold\" ] && exec sleep 50; exit $(cat \"$0.w\") ;;\n"
                                        "esac\n"
                                        "exit 99\n";
   fs::permissions(bin / "wineserver", fs::perms::owner_all);
@@ -521,7 +522,7 @@ TEST_F(SessionFolder, TheSetUpCountsOnlyOnceItsLastValueIsWrittenOutInItsKey) {
        notWritten + "wineserver -k2 ended with status 3, wineserver -w ended with status 4)"},
       {"the wait running out", inItsKey, "[Machine] 1\n", "0", nullptr,
        notSetUp + "(Wine's server, asked to end and write its registry out, was still running: wineserver -k2 ended "
-                  "with status 0, wineserver -w had not ended after 1 s)"},
+                  "with status 0, wineserver -w had not ended after 30 s)"},
   };
   for (const Case& c : cases) {
     std::ofstream(paths.prefix + "/user.reg", std::ios::trunc) << c.user;
@@ -538,7 +539,7 @@ TEST_F(SessionFolder, TheSetUpCountsOnlyOnceItsLastValueIsWrittenOutInItsKey) {
       TakeSignals();
       setenv("PATH", (bin.string() + ":" + std::getenv("PATH")).c_str(), 1);
       std::string error;
-      const bool whole = WriteOutRegistry(paths, 1, &error);
+      const bool whole = WriteOutRegistry(paths, &error);
       (void)!write(said[1], error.data(), std::min<std::size_t>(error.size(), 4000));
       return whole ? 1 : 0;
     });
@@ -548,7 +549,11 @@ TEST_F(SessionFolder, TheSetUpCountsOnlyOnceItsLastValueIsWrittenOutInItsKey) {
     close(said[0]);
     EXPECT_EQ(counted, c.words.empty() ? 1 : 0) << c.what;
     EXPECT_EQ(std::string(words), c.words) << c.what;
-    EXPECT_LT(Now() - start, 10) << c.what;
+    // A -w held is given up at the bound, not before.
+    EXPECT_LT(Now() - start, c.w == nullptr ? 40 : 10) << c.what;
+    if (c.w == nullptr) {
+      EXPECT_GE(Now() - start, 29) << c.what;
+    }
   }
 }
 
