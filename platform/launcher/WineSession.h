@@ -53,7 +53,8 @@ std::string DisplayMark(const SessionPaths& paths);
 // The last step of a prefix's set-up: asks Wine's server of the session to end and write its
 // registry out, and waits up to 30 s for it to end. True once the registry's files hold what
 // the set-up made (its last value in its key); false with words that tell how each step ended,
-// and when the wait ran out (empty words when the run was told to stop).
+// when the wait ran out, and when the server had ended without writing it (killed, or failed)
+// before it was asked (empty words when the run was told to stop).
 bool WriteOutRegistry(const SessionPaths& paths, std::string* error);
 
 class WineSession {

@@ -18,6 +18,9 @@
 # - a prefix whose set-up was stopped, and one an older tree made without the mark of a
 #   finished set-up, are made anew, each with its own words, and the run that makes one anew
 #   has a display that is its keeper's and up;
+# - a KILL to Wine's server as the set-up writes its registry (while reg add runs, and just
+#   before it starts) fails the run within seconds with words that say so and that the
+#   session's next first run makes the prefix anew, and leaves nothing running;
 # - a prefix whose set-up was killed late (its registry never written out) is made anew, and
 #   a KILL to Wine's server as soon as the prefix is stamped as set up leaves its registry
 #   whole;
@@ -184,6 +187,44 @@ grep -q "was made without the mark of a finished set-up (by an earlier version o
 session_display_is "$(cat "$folder/held-display")" ||
   fail "the run that made the prefix anew has the display '$(cat "$folder/held-display")', which is not its keeper's and up"
 end_held_run
+
+# A set-up whose Wine server is killed as it writes the registry: while reg add runs, and just
+# before it starts, where reg add would start a server anew, without what the prefix's maker
+# held (the run held stopped from the moment it has taken the status of Wine's start). Each
+# run fails within seconds with words, and leaves nothing running; the run after them, the
+# late set-up's below, makes the prefix anew.
+kill_servers() { for pid in $(processes_with "WINEPREFIX=$prefix" wineserver | cut -d' ' -f1); do kill -KILL "$pid"; done; }
+registry_step() { pgrep -P $killed -f 'reg(\.exe)? add' >/dev/null; }
+kill_at_registry() { wait_for 120 registry_step && kill_servers; }
+start=""
+wine_starting() { start=$(pgrep -P $killed -f 'cmd /c' | head -n 1) && [ -n "$start" ]; }
+start_ended() { [ "$(awk '{ sub(/.*\) /, ""); print $1 }' "/proc/$start/stat" 2>/dev/null)" = Z ]; }
+kill_before_registry() {
+  # The run held while Wine starts, until the start has ended; let go, it takes the start's
+  # status at once, and is held again as soon as it has (the start's process gone).
+  wait_for 120 wine_starting && kill -STOP $killed && wait_for 120 start_ended || return 1
+  local until=$((${EPOCHREALTIME/./} + 10000000))
+  kill -CONT $killed
+  while [ -e "/proc/$start" ] && [ "${EPOCHREALTIME/./}" -lt $until ]; do :; done
+  kill -STOP $killed
+  local held=0
+  [ ! -e "/proc/$start" ] && ! registry_step && kill_servers || held=1
+  kill -CONT $killed
+  return $held
+}
+for moment in kill_at_registry kill_before_registry; do
+  rm -f "$prefix"/*.reg "$prefix/ov-prefix-set-up"
+  "$tree/run.sh" ovhost info "$plugin" >"$folder/killed.log" 2>&1 &
+  killed=$!
+  $moment || fail "the set-up never came to its registry ($moment)"
+  await_run $killed 30 || fail "the run whose Wine server was killed as it set the prefix up still runs 30 s on ($moment)"
+  cat "$folder/killed.log"
+  [ $status -eq 1 ] && grep -qF "ovhost: Wine's prefix in $prefix could not be set up (Wine's server ended, killed or failed, while the set-up wrote its registry); the prefix is not marked as set up, so the session's next first run makes it anew" "$folder/killed.log" ||
+    fail "the run whose Wine server was killed as it set the prefix up ended with status $status ($moment)"
+  [ ! -e "$prefix/ov-prefix-set-up" ] || fail "the prefix whose Wine server was killed as it was set up was marked as set up ($moment)"
+  wait_for 60 none_of_the_prefix ||
+    fail "processes of the prefix were left after the run whose Wine server was killed ($moment): $(prefix_processes)"
+done
 
 # A set-up killed late: Wine made the prefix, but its server, killed by the next run, never
 # wrote the registry out. The next run makes it anew; a KILL to Wine's server as soon as the

@@ -478,9 +478,10 @@ TEST_F(SessionFolder, AProgramThatEndedHadLostItsServerOnlyWhenNoServerOfThePref
 
 // The set-up's last step: the prefix counts as set up only once Wine's server, asked to end,
 // has written the registry out with the set-up's last value in its key; else the words tell
-// how the server's two commands ended, and when the wait for its end ran out (the set-up's own
-// bound, 30 s). Wine's server is a stand-in that ends each command with the row's status (or
-// holds -w past the bound).
+// how the server's two commands ended, when the wait for its end ran out (the set-up's own
+// bound, 30 s), and when the server had ended without writing it before it was asked (-k2
+// found none: killed). Wine's server is a stand-in that ends each command with the row's
+// status (or holds -w past the bound).
 TEST_F(SessionFolder, TheSetUpCountsOnlyOnceItsLastValueIsWrittenOutInItsKey) {
   const SessionPaths paths = Paths();
   fs::create_directories(paths.prefix);
@@ -520,6 +521,9 @@ TEST_F(SessionFolder, TheSetUpCountsOnlyOnceItsLastValueIsWrittenOutInItsKey) {
        notWritten + "wineserver -k2 ended with status 0, wineserver -w ended with status 0)"},
       {"the commands failing", keyMissing, "[Machine] 1\n", "3", "4",
        notWritten + "wineserver -k2 ended with status 3, wineserver -w ended with status 4)"},
+      {"a server killed before it was asked", keyMissing, "[Machine] 1\n", "1", "0",
+       notSetUp + "(Wine's server had ended without writing its registry out, killed or failed, before the set-up "
+                  "asked it to: wineserver -k2 found no server, wineserver -w ended with status 0)"},
       {"the wait running out", inItsKey, "[Machine] 1\n", "0", nullptr,
        notSetUp + "(Wine's server, asked to end and write its registry out, was still running: wineserver -k2 ended "
                   "with status 0, wineserver -w had not ended after 30 s)"},
