@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
@@ -20,6 +21,16 @@ namespace ov::launcher {
 namespace {
 
 constexpr double kDisplayStartSeconds = 30;
+
+// Whether the program is found on PATH as a program is started (the system's path when PATH is
+// not set; an empty entry is the current folder).
+bool OnPath(const std::string& program) {
+  const char* set = std::getenv("PATH");
+  std::istringstream folders(set != nullptr ? set : "/bin:/usr/bin");
+  for (std::string folder; std::getline(folders, folder, ':');)
+    if (access(((folder.empty() ? "." : folder) + "/" + program).c_str(), X_OK) == 0) return true;
+  return false;
+}
 
 std::string SelfProgram() {
   char path[4096];
@@ -83,9 +94,14 @@ bool StartSessionDisplay(const SessionPaths& paths, std::string* number, pid_t* 
   // Never left without a record that names it: ended with what it started.
   kill(*keeper, SIGKILL);
   WaitChild(*keeper, 5, false);
-  *error = Now() - start >= kDisplayStartSeconds
-               ? "the session's display (Xvfb) did not start within " + std::to_string(int(kDisplayStartSeconds)) + " s"
-               : "the session's display (Xvfb) ended before it told its number";
+  // A keeper that ended first, without Xvfb to start, is told as that, with the ways on.
+  if (Now() - start >= kDisplayStartSeconds)
+    *error = "the session's display (Xvfb) did not start within " + std::to_string(int(kDisplayStartSeconds)) + " s";
+  else if (!OnPath("Xvfb"))
+    *error = "the session's display needs Xvfb, which is not found on PATH: install it (Debian's package xvfb), or "
+             "give the run a display with DISPLAY";
+  else
+    *error = "the session's display (Xvfb) ended before it told its number";
   return false;
 }
 

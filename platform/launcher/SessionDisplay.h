@@ -32,8 +32,9 @@ bool RecordedDisplay(const SessionPaths& paths, DisplayRecord* record);
 std::string ReadDisplayNumber(int fd, double seconds);
 
 // Starts a keeper and its display; the display's number and the keeper's process. False with
-// why when the display did not report its number within 30 s (the keeper is then ended), or
-// when the launcher was told to stop meanwhile.
+// why when the display did not report its number within 30 s (the keeper is then ended), when
+// it ended first (the words say so when Xvfb is not found), or when the launcher was told to
+// stop meanwhile.
 bool StartSessionDisplay(const SessionPaths& paths, std::string* number, pid_t* keeper, std::string* error);
 
 // The keeper's own work (ovlaunch keep-display <prefix>): starts Xvfb, writes its display's

@@ -37,7 +37,8 @@
 #   itself) ends within 15 s with words; one whose host had finished (its report says so) when
 #   its process was held and its server ended keeps the host's status and says what happened;
 # - a display that ends before it starts fails the run with words within seconds, and leaves
-#   nothing running;
+#   nothing running; so does a display whose program (Xvfb) is not on PATH, the words saying
+#   what the run needs and how to do without it;
 # - a host that does not end on the TERM of its time limit (held stopped) is killed 10 s on,
 #   and the run says it was stopped at its limit, leaves the file it would have replaced as it
 #   was and no temporary file;
@@ -319,6 +320,15 @@ cat "$folder/first.log"
 [ $status -eq 1 ] && grep -q "the session's display (Xvfb) ended before it told its number" "$folder/first.log" ||
   fail "a run whose display ended before it started ended with status $status and said: $(cat "$folder/first.log")"
 wait_for 10 none_of_the_prefix || fail "a run whose display did not start left: $(prefix_processes)"
+# No Xvfb at all: a PATH with Wine's programs only.
+mkdir -p "$folder/no-xvfb"
+ln -sf "$(command -v wine)" "$(command -v wineserver)" "$folder/no-xvfb/"
+PATH="$folder/no-xvfb" "$tree/build/tools/bin/ovlaunch" ovhost "$prefix" "$ovhost" info "$plugin" >"$folder/first.log" 2>&1 &
+await_run $! 10 || fail "a run without Xvfb still runs 10 s on"
+cat "$folder/first.log"
+[ $status -eq 1 ] && grep -qxF "ovhost: the session's display needs Xvfb, which is not found on PATH: install it (Debian's package xvfb), or give the run a display with DISPLAY" "$folder/first.log" ||
+  fail "a run without Xvfb ended with status $status and said: $(cat "$folder/first.log")"
+wait_for 10 none_of_the_prefix || fail "a run without Xvfb left: $(prefix_processes)"
 
 # A start of Wine that fails once: a stand-in for Wine's server whose first call, the session's
 # first run's, ends the Wine start under it once it runs. The run tries once more and works,
