@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
@@ -21,10 +22,27 @@ namespace {
 
 constexpr double kDisplayStartSeconds = 30;
 
-// A line read from fd within seconds (stoppable); empty when none came.
-std::string ReadLine(int fd, double seconds) {
+// Whether the program is found on PATH as a program is started (the system's path when PATH is
+// not set; an empty entry is the current folder).
+bool OnPath(const std::string& program) {
+  const char* set = std::getenv("PATH");
+  std::istringstream folders(set != nullptr ? set : "/bin:/usr/bin");
+  for (std::string folder; std::getline(folders, folder, ':');)
+    if (access(((folder.empty() ? "." : folder) + "/" + program).c_str(), X_OK) == 0) return true;
+  return false;
+}
+
+std::string SelfProgram() {
+  char path[4096];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  return n > 0 ? std::string(path, std::size_t(n)) : "ovlaunch";
+}
+
+}  // namespace
+
+std::string ReadDisplayNumber(int fd, double seconds) {
   std::string line;
-  const double deadline = Now() + seconds;
+  const double deadline = DeadlineIn(seconds);
   while (line.find('\n') == std::string::npos) {
     const double left = deadline - Now();
     if (left <= 0 || StopSignal() != 0) return "";
@@ -38,14 +56,6 @@ std::string ReadLine(int fd, double seconds) {
   line.resize(line.find('\n'));
   return line.find_first_not_of("0123456789") == std::string::npos ? line : "";
 }
-
-std::string SelfProgram() {
-  char path[4096];
-  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  return n > 0 ? std::string(path, std::size_t(n)) : "ovlaunch";
-}
-
-}  // namespace
 
 bool ReadDisplayRecord(const SessionPaths& paths, DisplayRecord* record) {
   std::istringstream fields(FirstLine(paths.display));
@@ -78,15 +88,20 @@ bool StartSessionDisplay(const SessionPaths& paths, std::string* number, pid_t* 
     return false;
   }
   const double start = Now();
-  *number = ReadLine(report[0], kDisplayStartSeconds);
+  *number = ReadDisplayNumber(report[0], kDisplayStartSeconds);
   close(report[0]);
   if (!number->empty()) return true;
   // Never left without a record that names it: ended with what it started.
   kill(*keeper, SIGKILL);
   WaitChild(*keeper, 5, false);
-  *error = Now() - start >= kDisplayStartSeconds
-               ? "the session's display (Xvfb) did not start within " + std::to_string(int(kDisplayStartSeconds)) + " s"
-               : "the session's display (Xvfb) ended before it told its number";
+  // A keeper that ended first, without Xvfb to start, is told as that, with the ways on.
+  if (Now() - start >= kDisplayStartSeconds)
+    *error = "the session's display (Xvfb) did not start within " + std::to_string(int(kDisplayStartSeconds)) + " s";
+  else if (!OnPath("Xvfb"))
+    *error = "the session's display needs Xvfb, which is not found on PATH: install it (Debian's package xvfb), or "
+             "give the run a display with DISPLAY";
+  else
+    *error = "the session's display (Xvfb) ended before it told its number";
   return false;
 }
 
@@ -106,7 +121,7 @@ int KeepDisplay(const std::string& prefix) {
                            options, &error);
   close(report[1]);
   if (xvfb == 0) return 1;
-  const std::string number = ReadLine(report[0], kDisplayStartSeconds);
+  const std::string number = ReadDisplayNumber(report[0], kDisplayStartSeconds);
   close(report[0]);
   if (number.empty()) {
     EndChild(xvfb, 2);

@@ -26,9 +26,15 @@ bool ReadDisplayRecord(const SessionPaths& paths, DisplayRecord* record);
 // from a later process given the same number, so a record without one names no display.
 bool RecordedDisplay(const SessionPaths& paths, DisplayRecord* record);
 
+// A display's number as Xvfb and the keeper tell it, a line of digits read from fd within
+// seconds (none when 0 or less); empty when none came, the writer went, the line is no number,
+// or the launcher was told to stop.
+std::string ReadDisplayNumber(int fd, double seconds);
+
 // Starts a keeper and its display; the display's number and the keeper's process. False with
-// why when the display did not report its number within 30 s (the keeper is then ended), or
-// when the launcher was told to stop meanwhile.
+// why when the display did not report its number within 30 s (the keeper is then ended), when
+// it ended first (the words say so when Xvfb is not found), or when the launcher was told to
+// stop meanwhile.
 bool StartSessionDisplay(const SessionPaths& paths, std::string* number, pid_t* keeper, std::string* error);
 
 // The keeper's own work (ovlaunch keep-display <prefix>): starts Xvfb, writes its display's

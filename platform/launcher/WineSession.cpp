@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include "platform/imagefile/FileNames.h"
 #include "platform/launcher/ChildProcess.h"
@@ -33,6 +34,10 @@ constexpr double kMakePrefixSeconds = 90, kStartWineSeconds = 30, kSettingSecond
 // on an idle machine, and in 2.4 s at most at a load of 150 (128 busy loops on 8 cores, beside
 // builds), measured.
 constexpr double kWriteOutSeconds = 30;
+// wineserver -k2 only sends the server its interrupt and returns (0.15 s measured at a load of
+// 8); its end is what -w waits for. This bounds a -k2 that cannot even start or is held, as
+// every other short command of the session is bounded.
+constexpr double kAskToEndSeconds = 10;
 // A run waits this long for another run's join, set-up or leave.
 constexpr double kLockSeconds = 300;
 
@@ -60,6 +65,23 @@ std::vector<std::string> NullStreams(const std::vector<std::string>& argv, Spawn
   options->input = options->output = options->error = SpawnOptions::kNull;
   return argv;
 }
+
+// The Wine servers of the session's prefix running now, each as its process and start time.
+std::vector<std::pair<pid_t, std::string>> ServersNow(const SessionPaths& paths) {
+  std::vector<std::pair<pid_t, std::string>> servers;
+  for (pid_t pid : WinePrograms(paths))
+    if (ProcessProgram(pid).compare(0, 10, "wineserver") == 0) servers.emplace_back(pid, ProcessStart(pid));
+  return servers;
+}
+
+bool AnyRuns(const std::vector<std::pair<pid_t, std::string>>& processes) {
+  for (const auto& [pid, start] : processes)
+    if (ProcessIs(pid, start)) return true;
+  return false;
+}
+
+// What a set-up that failed leaves, said after its words.
+constexpr char kMadeAnewNext[] = "; the prefix is not marked as set up, so the session's next first run makes it anew";
 
 }  // namespace
 
@@ -115,14 +137,14 @@ bool WineSession::Lock(double seconds, bool stoppable, std::string* error) {
     *error = "the Wine session's lock " + paths_.lock + " cannot be opened: " + std::strerror(errno);
     return false;
   }
-  const double start = Now();
+  const double start = Now(), deadline = DeadlineIn(seconds);
   bool told = false;
   while (flock(lock_, LOCK_EX | LOCK_NB) != 0) {
     if (errno != EWOULDBLOCK && errno != EINTR) {
       *error = "the Wine session's lock " + paths_.lock + " cannot be taken: " + std::strerror(errno);
       return false;
     }
-    if ((stoppable && StopSignal() != 0) || Now() - start >= seconds) return false;
+    if ((stoppable && StopSignal() != 0) || Now() >= deadline) return false;
     if (!told && Now() - start >= 2) {
       Say("waiting for the Wine session, which another run is setting up or leaving (" + paths_.lock + ")");
       told = true;
@@ -260,7 +282,16 @@ bool WineSession::PreparePrefix(bool first, std::string* error) {
   if (!Exists(paths_.prefix + "/system.reg"))
     Say("setting up Wine's prefix in " + paths_.prefix + " (once, about half a minute)");
   WriteFileBytes(paths_.settingUp, "");
-  if (!StartWineOnceMore(kMakePrefixSeconds, true, error)) return false;
+  auto failed = [error] {
+    if (!error->empty()) *error += kMadeAnewNext;
+    return false;
+  };
+  if (!StartWineOnceMore(kMakePrefixSeconds, true, error)) return failed();
+  // The server the prefix was made with holds what Wine made until it writes the registry
+  // out, and stays (persistent) while the set-up's programs come and go. Ended under them
+  // (killed), it takes that with it; a program of the set-up would start another in its place,
+  // which reads the registry from disk without it.
+  const std::vector<std::pair<pid_t, std::string>> server = ServersNow(paths_);
   // Windows not managed by a window manager (there is none): Wine otherwise waits two seconds
   // for one each time a window is hidden (measured).
   SpawnOptions quiet;
@@ -271,15 +302,18 @@ bool WineSession::PreparePrefix(bool first, std::string* error) {
                                                  "Managed", "/t", "REG_SZ", "/d", "N", "/f"},
                                                 &quiet),
                                     quiet, kSettingSeconds, &how, &lost, error);
-  if (how != Ended::kExited || status != 0 || lost) {
-    if (StopSignal() == 0) *error = "Wine's prefix in " + paths_.prefix + " could not be set up (its registry)";
-    return false;
+  const bool ended = lost || !AnyRuns(server);
+  if (how != Ended::kExited || status != 0 || ended) {
+    if (StopSignal() != 0) return false;
+    *error = "Wine's prefix in " + paths_.prefix + " could not be set up " +
+             (ended ? "(Wine's server ended, killed or failed, while the set-up wrote its registry)" : "(its registry)");
+    return failed();
   }
   // A run beside this one may have Wine's programs running: only the session's first run
   // ends Wine to write the registry out, and stamps the prefix. Without the stamp the next
   // session makes it anew.
   if (!first) return true;
-  if (!WriteOutRegistry(paths_, kWriteOutSeconds, error)) return false;
+  if (!WriteOutRegistry(paths_, error)) return failed();
   if (!WriteFileBytes(paths_.stamp, "")) {
     *error = "Wine's prefix in " + paths_.prefix + " could not be marked as set up (" + paths_.stamp + ")";
     return false;
@@ -289,27 +323,29 @@ bool WineSession::PreparePrefix(bool first, std::string* error) {
   return StartWineOnceMore(kStartWineSeconds, false, error);
 }
 
-bool WriteOutRegistry(const SessionPaths& paths, double seconds, std::string* error) {
+bool WriteOutRegistry(const SessionPaths& paths, std::string* error) {
   // Wine's server keeps the registry in memory and writes it out when it ends (or half a
   // minute after a change): asked to end now, it ends its programs and writes all of it. It is
   // asked by an interrupt (-k2), and waited for (-w) up to the bound: a bare -k would kill it
   // outright after 10 s of waiting, its registry unwritten. A server that had already ended
-  // (-k2 finds none, status 1) wrote it on its way out. The key the set-up wrote last, found
-  // in the file, shows that what the set-up made is on disk.
+  // (-k2 finds none, status 1) wrote it on its way out, unless it was killed (or failed). The
+  // key the set-up wrote last, found in the file, shows that what the set-up made is on disk.
   struct Step {
     const char* option;
     double seconds;
     Ended how;
     int status;
     std::string error;  // when it could not be started
-  } steps[] = {{"-k2", 10, Ended::kExited, 0, ""}, {"-w", seconds, Ended::kExited, 0, ""}};
+  } steps[] = {{"-k2", kAskToEndSeconds, Ended::kExited, 0, ""}, {"-w", kWriteOutSeconds, Ended::kExited, 0, ""}};
   for (Step& step : steps) {
     SpawnOptions quiet;
     step.status = RunBounded(NullStreams({"wineserver", step.option}, &quiet), quiet, step.seconds, &step.how, &step.error);
     if (step.how == Ended::kStopped) return false;
   }
-  auto told = [](const Step& step) {
+  const bool noServer = steps[0].how == Ended::kExited && steps[0].error.empty() && steps[0].status == 1;
+  auto told = [&](const Step& step) {
     if (!step.error.empty()) return step.error;
+    if (&step == &steps[0] && noServer) return std::string("wineserver -k2 found no server");
     char bound[32];
     std::snprintf(bound, sizeof bound, "%g", step.seconds);
     return "wineserver " + std::string(step.option) +
@@ -325,7 +361,11 @@ bool WriteOutRegistry(const SessionPaths& paths, double seconds, std::string* er
   const bool whole = RegistryHolds(FileBytes(paths.prefix + "/user.reg"), "Software\\\\Wine\\\\X11 Driver",
                                    "\"Managed\"=\"N\"") &&
                      !FileBytes(paths.prefix + "/system.reg").empty() && !FileBytes(paths.prefix + "/userdef.reg").empty();
-  if (!whole) *error = setUp + "(Wine's server did not write its registry out: " + how + ")";
+  if (!whole)
+    *error = setUp + (noServer ? "(Wine's server had ended without writing its registry out, killed or failed, before "
+                                 "the set-up asked it to: "
+                               : "(Wine's server did not write its registry out: ") +
+             how + ")";
   return whole;
 }
 

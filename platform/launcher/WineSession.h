@@ -51,10 +51,11 @@ bool OtherRuns(const SessionPaths& paths, pid_t self, bool removeGone = true);
 std::string DisplayMark(const SessionPaths& paths);
 
 // The last step of a prefix's set-up: asks Wine's server of the session to end and write its
-// registry out, and waits up to seconds for it to end. True once the registry's files hold
-// what the set-up made (its last value in its key); false with words that tell how each step
-// ended, and when the wait ran out (empty words when the run was told to stop).
-bool WriteOutRegistry(const SessionPaths& paths, double seconds, std::string* error);
+// registry out, and waits up to 30 s for it to end. True once the registry's files hold what
+// the set-up made (its last value in its key); false with words that tell how each step ended,
+// when the wait ran out, and when the server had ended without writing it (killed, or failed)
+// before it was asked (empty words when the run was told to stop).
+bool WriteOutRegistry(const SessionPaths& paths, std::string* error);
 
 class WineSession {
  public:
@@ -75,10 +76,13 @@ class WineSession {
   // The Wine loader to run programs with.
   const std::string& wine() const { return wine_; }
 
- private:
-  // False with why in *error (empty when it timed out or the run was stopped).
+  // Takes the session's lock, waiting up to seconds (none when 0 or less) for the run that
+  // holds it, or, when stoppable, until the run is told to stop. False with why in *error
+  // (empty when it timed out or the run was stopped).
   bool Lock(double seconds, bool stoppable, std::string* error);
   void Unlock();
+
+ private:
   bool TakeDisplay(std::string* error);
   bool PreparePrefix(bool first, std::string* error);
   bool StartWine(double seconds, std::string* error);

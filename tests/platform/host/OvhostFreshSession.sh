@@ -18,6 +18,9 @@
 # - a prefix whose set-up was stopped, and one an older tree made without the mark of a
 #   finished set-up, are made anew, each with its own words, and the run that makes one anew
 #   has a display that is its keeper's and up;
+# - a KILL to Wine's server as the set-up writes its registry (while reg add runs, and just
+#   before it starts) fails the run within seconds with words that say so and that the
+#   session's next first run makes the prefix anew, and leaves nothing running;
 # - a prefix whose set-up was killed late (its registry never written out) is made anew, and
 #   a KILL to Wine's server as soon as the prefix is stamped as set up leaves its registry
 #   whole;
@@ -34,7 +37,8 @@
 #   itself) ends within 15 s with words; one whose host had finished (its report says so) when
 #   its process was held and its server ended keeps the host's status and says what happened;
 # - a display that ends before it starts fails the run with words within seconds, and leaves
-#   nothing running;
+#   nothing running; so does a display whose program (Xvfb) is not on PATH, the words saying
+#   what the run needs and how to do without it;
 # - a host that does not end on the TERM of its time limit (held stopped) is killed 10 s on,
 #   and the run says it was stopped at its limit, leaves the file it would have replaced as it
 #   was and no temporary file;
@@ -185,6 +189,44 @@ session_display_is "$(cat "$folder/held-display")" ||
   fail "the run that made the prefix anew has the display '$(cat "$folder/held-display")', which is not its keeper's and up"
 end_held_run
 
+# A set-up whose Wine server is killed as it writes the registry: while reg add runs, and just
+# before it starts, where reg add would start a server anew, without what the prefix's maker
+# held (the run held stopped from the moment it has taken the status of Wine's start). Each
+# run fails within seconds with words, and leaves nothing running; the run after them, the
+# late set-up's below, makes the prefix anew.
+kill_servers() { for pid in $(processes_with "WINEPREFIX=$prefix" wineserver | cut -d' ' -f1); do kill -KILL "$pid"; done; }
+registry_step() { pgrep -P $killed -f 'reg(\.exe)? add' >/dev/null; }
+kill_at_registry() { wait_for 120 registry_step && kill_servers; }
+start=""
+wine_starting() { start=$(pgrep -P $killed -f 'cmd /c' | head -n 1) && [ -n "$start" ]; }
+start_ended() { [ "$(awk '{ sub(/.*\) /, ""); print $1 }' "/proc/$start/stat" 2>/dev/null)" = Z ]; }
+kill_before_registry() {
+  # The run held while Wine starts, until the start has ended; let go, it takes the start's
+  # status at once, and is held again as soon as it has (the start's process gone).
+  wait_for 120 wine_starting && kill -STOP $killed && wait_for 120 start_ended || return 1
+  local until=$((${EPOCHREALTIME/./} + 10000000))
+  kill -CONT $killed
+  while [ -e "/proc/$start" ] && [ "${EPOCHREALTIME/./}" -lt $until ]; do :; done
+  kill -STOP $killed
+  local held=0
+  [ ! -e "/proc/$start" ] && ! registry_step && kill_servers || held=1
+  kill -CONT $killed
+  return $held
+}
+for moment in kill_at_registry kill_before_registry; do
+  rm -f "$prefix"/*.reg "$prefix/ov-prefix-set-up"
+  "$tree/run.sh" ovhost info "$plugin" >"$folder/killed.log" 2>&1 &
+  killed=$!
+  $moment || fail "the set-up never came to its registry ($moment)"
+  await_run $killed 30 || fail "the run whose Wine server was killed as it set the prefix up still runs 30 s on ($moment)"
+  cat "$folder/killed.log"
+  [ $status -eq 1 ] && grep -qF "ovhost: Wine's prefix in $prefix could not be set up (Wine's server ended, killed or failed, while the set-up wrote its registry); the prefix is not marked as set up, so the session's next first run makes it anew" "$folder/killed.log" ||
+    fail "the run whose Wine server was killed as it set the prefix up ended with status $status ($moment)"
+  [ ! -e "$prefix/ov-prefix-set-up" ] || fail "the prefix whose Wine server was killed as it was set up was marked as set up ($moment)"
+  wait_for 60 none_of_the_prefix ||
+    fail "processes of the prefix were left after the run whose Wine server was killed ($moment): $(prefix_processes)"
+done
+
 # A set-up killed late: Wine made the prefix, but its server, killed by the next run, never
 # wrote the registry out. The next run makes it anew; a KILL to Wine's server as soon as the
 # prefix is stamped, which may fail that run, does not take the registry with it.
@@ -278,6 +320,15 @@ cat "$folder/first.log"
 [ $status -eq 1 ] && grep -q "the session's display (Xvfb) ended before it told its number" "$folder/first.log" ||
   fail "a run whose display ended before it started ended with status $status and said: $(cat "$folder/first.log")"
 wait_for 10 none_of_the_prefix || fail "a run whose display did not start left: $(prefix_processes)"
+# No Xvfb at all: a PATH with Wine's programs only.
+mkdir -p "$folder/no-xvfb"
+ln -sf "$(command -v wine)" "$(command -v wineserver)" "$folder/no-xvfb/"
+PATH="$folder/no-xvfb" "$tree/build/tools/bin/ovlaunch" ovhost "$prefix" "$ovhost" info "$plugin" >"$folder/first.log" 2>&1 &
+await_run $! 10 || fail "a run without Xvfb still runs 10 s on"
+cat "$folder/first.log"
+[ $status -eq 1 ] && grep -qxF "ovhost: the session's display needs Xvfb, which is not found on PATH: install it (Debian's package xvfb), or give the run a display with DISPLAY" "$folder/first.log" ||
+  fail "a run without Xvfb ended with status $status and said: $(cat "$folder/first.log")"
+wait_for 10 none_of_the_prefix || fail "a run without Xvfb left: $(prefix_processes)"
 
 # A start of Wine that fails once: a stand-in for Wine's server whose first call, the session's
 # first run's, ends the Wine start under it once it runs. The run tries once more and works,

@@ -3,10 +3,11 @@
 // outlive it; runs that are gone are forgotten; the session's processes are Wine's programs of
 // its prefix and its marked display, nothing else; a display is the session's only while its
 // recorded keeper runs, and ends once the session has no run and its lock is free; a lock that
-// cannot be opened is told at once; a display given to a run must answer, its Xauthority
-// cookie counted; a program whose Wine server has gone is told. Stand-ins for Wine's programs
-// and Xvfb are copies of sleep under their names. Each case that changes the launcher's
-// signals runs in a child process of its own.
+// cannot be opened is told at once; the waits for the lock and for the display's number have
+// no bound when given 0; a display given to a run must answer, its Xauthority cookie counted;
+// a program whose Wine server has gone is told. Stand-ins for Wine's programs and Xvfb are
+// copies of sleep under their names. Each case that changes the launcher's signals runs in a
+// child process of its own.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -325,6 +326,92 @@ TEST_F(SessionFolder, ALockThatCannotBeOpenedIsToldAtOnce) {
   EXPECT_EQ(std::string(words), "the Wine session's lock " + paths.lock + " cannot be opened: Is a directory");
 }
 
+// The waits for the session's lock and for the display's number take a bound of 0 or less as
+// none, as every wait of the launcher does: such a wait ends when the lock comes free or the
+// number comes, and at once when the run is told to stop; a bound above 0 runs out. The lock
+// is held, and the number written, by a process of the test's own, after a while or never
+// (within the row).
+TEST_F(SessionFolder, ABoundOf0IsNoneToTheWaitsForTheLockAndTheDisplaysNumber) {
+  const SessionPaths paths = Paths();
+  const struct Case {
+    const char* what;
+    double bound;
+    double after;  // seconds until the lock is let go and the number written; 0: never
+    bool stop;     // the run is told to stop 0.3 s on
+    bool got;
+    double least, most;  // seconds the wait takes
+  } cases[] = {
+      {"no bound, a second on", 0, 1, false, true, 0.8, 3},
+      {"a bound below 0 (none), a second on", -1, 1, false, true, 0.8, 3},
+      {"a bound of 5 s, a second on", 5, 1, false, true, 0.8, 3},
+      {"a bound of 0.3 s, never", 0.3, 0, false, false, 0.25, 2},
+      {"no bound, never, stopped", 0, 0, true, false, 0.25, 2},
+  };
+  // Runs a wait in a child of its own (told to stop 0.3 s on when stop): 0 when it got what it
+  // waited for as the row says, within the row's time.
+  auto waited = [](const Case& c, auto wait) {
+    return InChild([&] {
+      TakeSignals();
+      if (c.stop)
+        std::thread([] {
+          std::this_thread::sleep_for(std::chrono::milliseconds(300));
+          kill(getpid(), SIGTERM);
+        }).detach();
+      const double start = Now();
+      if (wait() != c.got) return 1;
+      const double took = Now() - start;
+      return took < c.least ? 2 : took > c.most ? 3 : 0;
+    });
+  };
+  // A process that holds the lock, or the pipe's end it writes the number to, from now on.
+  auto holder = [](const Case& c, const std::string& lock, int line) {
+    int held[2];
+    EXPECT_EQ(pipe(held), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int fd = lock.empty() ? -1 : open(lock.c_str(), O_CREAT | O_RDWR, 0666);
+      if (fd >= 0) flock(fd, LOCK_EX);
+      (void)!write(held[1], "h", 1);
+      std::this_thread::sleep_for(std::chrono::duration<double>(c.after > 0 ? c.after : 10));
+      if (fd >= 0) close(fd);
+      if (line >= 0) (void)!write(line, "7\n", 2);
+      std::this_thread::sleep_for(std::chrono::seconds(10));
+      _exit(0);
+    }
+    char h = 0;
+    EXPECT_EQ(read(held[0], &h, 1), 1);
+    close(held[0]);
+    close(held[1]);
+    return pid;
+  };
+  auto end = [](pid_t pid) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  };
+  for (const Case& c : cases) {
+    const pid_t locker = holder(c, paths.lock, -1);
+    EXPECT_EQ(waited(c,
+                     [&] {
+                       WineSession session(paths.prefix);
+                       std::string error;
+                       const bool taken = session.Lock(c.bound, true, &error);
+                       if (!error.empty()) _exit(4);  // words only for a lock that cannot be had
+                       return taken;
+                     }),
+              0)
+        << "the lock, " << c.what;
+    end(locker);
+    int line[2];
+    ASSERT_EQ(pipe(line), 0);
+    const pid_t writer = holder(c, "", line[1]);
+    close(line[1]);
+    EXPECT_EQ(waited(c, [&] { return ReadDisplayNumber(line[0], c.bound) == "7"; }), 0)
+        << "the display's number, " << c.what;
+    end(writer);
+    close(line[0]);
+  }
+}
+
 TEST_F(SessionFolder, AProgramHasLostItsServerOnceTheServerHoldingItsPipeHasGone) {
   const SessionPaths paths = Paths();
   const std::string prefix = "WINEPREFIX=" + paths.prefix;
@@ -391,8 +478,10 @@ TEST_F(SessionFolder, AProgramThatEndedHadLostItsServerOnlyWhenNoServerOfThePref
 
 // The set-up's last step: the prefix counts as set up only once Wine's server, asked to end,
 // has written the registry out with the set-up's last value in its key; else the words tell
-// how the server's two commands ended, and when the wait for its end ran out. Wine's server is
-// a stand-in that ends each command with the row's status (or holds -w past the bound).
+// how the server's two commands ended, when the wait for its end ran out (the set-up's own
+// bound, 30 s), and when the server had ended without writing it before it was asked (-k2
+// found none: killed). Wine's server is a stand-in that ends each command with the row's
+// status (or holds -w past the bound).
 TEST_F(SessionFolder, TheSetUpCountsOnlyOnceItsLastValueIsWrittenOutInItsKey) {
   const SessionPaths paths = Paths();
   fs::create_directories(paths.prefix);
@@ -401,7 +490,7 @@ TEST_F(SessionFolder, TheSetUpCountsOnlyOnceItsLastValueIsWrittenOutInItsKey) {
   std::ofstream(bin / "wineserver") << "#!/bin/sh\n"
                                        "case \"$1\" in\n"
                                        "  -k2) exit $(cat \"$0.k2\") ;;\n"
-                                       "  -w) [ -e \"$0.hold\" ] && exec sleep 30; exit $(cat \"$0.w\") ;;\n"
+                                       "  -w) [ -e \"$0.hold\" ] && exec sleep 50; exit $(cat \"$0.w\") ;;\n"
                                        "esac\n"
                                        "exit 99\n";
   fs::permissions(bin / "wineserver", fs::perms::owner_all);
@@ -432,9 +521,12 @@ TEST_F(SessionFolder, TheSetUpCountsOnlyOnceItsLastValueIsWrittenOutInItsKey) {
        notWritten + "wineserver -k2 ended with status 0, wineserver -w ended with status 0)"},
       {"the commands failing", keyMissing, "[Machine] 1\n", "3", "4",
        notWritten + "wineserver -k2 ended with status 3, wineserver -w ended with status 4)"},
+      {"a server killed before it was asked", keyMissing, "[Machine] 1\n", "1", "0",
+       notSetUp + "(Wine's server had ended without writing its registry out, killed or failed, before the set-up "
+                  "asked it to: wineserver -k2 found no server, wineserver -w ended with status 0)"},
       {"the wait running out", inItsKey, "[Machine] 1\n", "0", nullptr,
        notSetUp + "(Wine's server, asked to end and write its registry out, was still running: wineserver -k2 ended "
-                  "with status 0, wineserver -w had not ended after 1 s)"},
+                  "with status 0, wineserver -w had not ended after 30 s)"},
   };
   for (const Case& c : cases) {
     std::ofstream(paths.prefix + "/user.reg", std::ios::trunc) << c.user;
@@ -451,7 +543,7 @@ TEST_F(SessionFolder, TheSetUpCountsOnlyOnceItsLastValueIsWrittenOutInItsKey) {
       TakeSignals();
       setenv("PATH", (bin.string() + ":" + std::getenv("PATH")).c_str(), 1);
       std::string error;
-      const bool whole = WriteOutRegistry(paths, 1, &error);
+      const bool whole = WriteOutRegistry(paths, &error);
       (void)!write(said[1], error.data(), std::min<std::size_t>(error.size(), 4000));
       return whole ? 1 : 0;
     });
@@ -461,7 +553,11 @@ TEST_F(SessionFolder, TheSetUpCountsOnlyOnceItsLastValueIsWrittenOutInItsKey) {
     close(said[0]);
     EXPECT_EQ(counted, c.words.empty() ? 1 : 0) << c.what;
     EXPECT_EQ(std::string(words), c.words) << c.what;
-    EXPECT_LT(Now() - start, 10) << c.what;
+    // A -w held is given up at the bound, not before.
+    EXPECT_LT(Now() - start, c.w == nullptr ? 40 : 10) << c.what;
+    if (c.w == nullptr) {
+      EXPECT_GE(Now() - start, 29) << c.what;
+    }
   }
 }
 
