@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 #include "platform/imagefile/FileChecks.h"
 #include "platform/imagefile/FileIdentity.h"
@@ -26,6 +27,11 @@ namespace {
 
 // Names tried before a write gives up on finding a free one.
 constexpr int kNameTries = 100;
+// How long a file is renamed over another once more while that one is open elsewhere: Windows
+// replaces no file that is open, and another run looks at the name for a moment as it puts its
+// own file there (a file a viewer holds stays held, and is told).
+constexpr auto kWhileBusy = std::chrono::seconds(2);
+constexpr auto kBusyStep = std::chrono::milliseconds(10);
 
 TemporaryNotice& Notice() {
   static TemporaryNotice notice;
@@ -67,6 +73,16 @@ std::string MakeBeside(const std::string& path, const char* suffix, bool noted,
   return "";
 }
 
+// A rename over a file there, tried again while that file is open elsewhere (see kWhileBusy).
+void RenameOver(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& ec) {
+  const auto until = std::chrono::steady_clock::now() + kWhileBusy;
+  for (;;) {
+    std::filesystem::rename(from, to, ec);
+    if (ec != std::errc::permission_denied || std::chrono::steady_clock::now() >= until) return;
+    std::this_thread::sleep_for(kBusyStep);
+  }
+}
+
 NewFile MakeEmptyFile(const std::string& name) {
   std::FILE* file = CreateNewFile(name);
   if (file == nullptr) return errno == EEXIST ? NewFile::kTaken : NewFile::kFailed;
@@ -88,7 +104,7 @@ std::string MoveAside(const std::string& path, const std::filesystem::path& at, 
     *ec = std::error_code(errno != 0 ? errno : EEXIST, std::generic_category());
     return "";
   }
-  std::filesystem::rename(at, FilePath(aside), *ec);
+  RenameOver(at, FilePath(aside), *ec);
   if (!*ec) return aside;
   RemoveFile(aside);
   return "";
@@ -138,7 +154,7 @@ std::string Place(const std::string& temporary, const std::filesystem::path& at,
     if (why == EEXIST && (!Exists(at) || OutputTarget(path) != path))
       return "cannot write " + path + ": it is a symbolic link to no file, which is left as it is";
   }
-  std::filesystem::rename(FilePath(temporary), at, ec);
+  RenameOver(FilePath(temporary), at, ec);
   return ec ? CannotReplaceText(path, ec) : "";
 }
 
@@ -221,7 +237,7 @@ bool PutAllInPlace(const std::vector<std::string>& temporaries, const std::vecto
     for (std::size_t n = 0; n < paths.size(); ++n) {
       std::error_code ec;
       if (!asides[n].empty()) {
-        std::filesystem::rename(FilePath(asides[n]), at[n], ec);
+        RenameOver(FilePath(asides[n]), at[n], ec);
         if (ec) kept += (kept.empty() ? "" : ", ") + asides[n];
       } else if (n < placed) {
         std::filesystem::remove(at[n], ec);

@@ -208,8 +208,10 @@ kill_before_registry() {
   kill -CONT $killed
   while [ -e "/proc/$start" ] && [ "${EPOCHREALTIME/./}" -lt $until ]; do :; done
   kill -STOP $killed
+  # Held just before reg add as a rule; where the run came to it first (the machine busy), its
+  # server is killed while reg add runs, which the set-up tells alike.
   local held=0
-  [ ! -e "/proc/$start" ] && ! registry_step && kill_servers || held=1
+  [ ! -e "/proc/$start" ] && kill_servers || held=1
   kill -CONT $killed
   return $held
 }
