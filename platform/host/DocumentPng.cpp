@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <new>
 
 #include "platform/host/HostArguments.h"
-#include "platform/imagefile/FileChecks.h"
 #include "platform/imagefile/FileNames.h"
 #include "platform/imagefile/OutputFile.h"
 #include "platform/imagefile/PngFileWriter.h"
@@ -54,13 +52,6 @@ bool WriteDocumentPng(const std::string& path, const HostDocument& d, std::strin
     if (error) *error = "not enough memory to write " + path;
     return false;
   }
-  // Each name is refused before any picture is worked (a folder under one would refuse its
-  // rename after the others took theirs), and checked again where they take their names.
-  for (const std::string& name : names)
-    if (std::string why = OutputRefusal(name); !why.empty()) {
-      if (error) *error = std::move(why);
-      return false;
-    }
   // Each file is written whole under a temporary name beside the file it replaces (where a
   // link under the name leads), and all take their names at the end, or none does.
   std::vector<std::string> temporaries;
