@@ -31,7 +31,7 @@ bool FolderMissing(const std::string& path) {
 // real folder by that system's own rules (see ExactName), which Windows might take for another.
 std::filesystem::path FolderHere(const std::string& path) {
   const ResolvedName r = ResolveName(path);
-  if (r.covered && !r.entry.empty() && r.entry[0] == '/') return std::filesystem::u8path(ExactName(FolderOfName(r.entry)));
+  if (r.HasEntry()) return std::filesystem::u8path(ExactName(FolderOfName(r.entry)));
   return FilePath(FolderOf(path));
 }
 
@@ -99,7 +99,7 @@ void SetBetweenLooks(std::function<void()> between) { BetweenLooks() = std::move
 std::string NameDisagreement(const std::string& path, bool written) {
   const ResolvedName r = ResolveName(path);
   // A Windows name, or one in a folder found missing (told by the checks as missing).
-  if (!r.covered || r.entry.empty() || r.entry[0] != '/') return "";
+  if (!r.HasEntry()) return "";
   const std::filesystem::path exact = std::filesystem::u8path(ExactName(r.entry));
   if (FilePath(path) == exact) return "";  // one name to both
   std::string why;
@@ -177,7 +177,7 @@ bool CheckGivenFolder(const std::string& folder, bool make, std::string* error) 
   if (r.covered && r.entry.empty()) return refuse("the folder " + FolderOf(folder) + " does not exist");
   // Looked at, and made, as this system names it.
   const std::filesystem::path here =
-      r.covered && r.entry[0] == '/' ? std::filesystem::u8path(ExactName(r.entry)) : FilePath(folder);
+      r.HasEntry() ? std::filesystem::u8path(ExactName(r.entry)) : FilePath(folder);
   std::error_code ec;
   const auto status = std::filesystem::status(here, ec);
   if (!std::filesystem::exists(status)) {

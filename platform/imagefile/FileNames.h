@@ -71,6 +71,8 @@ struct ResolvedName {
   std::string system;
   std::string resolved;
   std::string entry;
+  // Whether the name is one of this system with an entry there (a full path of its own).
+  bool HasEntry() const { return covered && !entry.empty() && entry[0] == '/'; }
 };
 ResolvedName ResolveName(const std::string& name);
 // Whether a name begins with a drive letter ("C:\...", "c:/...", "C:"); "c:x" is a name here,

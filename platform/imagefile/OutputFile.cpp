@@ -129,7 +129,7 @@ int LinkNewName(const std::string& existing, const std::filesystem::path& name) 
 // reach it, see NameDisagreement).
 std::filesystem::path PlaceName(const std::string& path, const std::string& target) {
   const ResolvedName r = ResolveName(path);
-  if (target == path && r.covered && !r.entry.empty() && r.entry[0] == '/') return std::filesystem::u8path(ExactName(r.entry));
+  if (target == path && r.HasEntry()) return std::filesystem::u8path(ExactName(r.entry));
   return FilePath(target);
 }
 
