@@ -172,8 +172,12 @@ BOOL WINAPI SeamMoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
   if (from == nullptr || to == nullptr || (flags & MOVEFILE_REPLACE_EXISTING) == 0) return System().move(from, to, flags);
   const std::string windowsName = Utf8Text(CodePageWide(to));
   const PluginFileNames name = NameOfPluginFile() ? NameOfPluginFile()(windowsName) : PluginFileNames{windowsName, windowsName};
+  // Noted as the host's own are: a run killed while the name is looked at leaves it to be
+  // removed.
+  const std::string temporary = Utf8Text(CodePageWide(from));
+  ov::NoteTemporary(temporary, name.placed);
   std::string refusal;
-  if (!ov::PutInPlace(Utf8Text(CodePageWide(from)), name.placed, &refusal)) {
+  if (!ov::PutInPlace(temporary, name.placed, &refusal)) {
     ov::TellAs(name.placed, name.shown, &refusal);
     g_files.placeRefusal = refusal;
     SetLastError(ERROR_ACCESS_DENIED);

@@ -162,6 +162,10 @@ std::string Place(const std::string& temporary, const std::filesystem::path& at,
 
 void SetTemporaryNotice(TemporaryNotice notice) { Notice() = std::move(notice); }
 
+void NoteTemporary(const std::string& temporary, const std::string& path) {
+  if (Notice()) Notice()(temporary, path);
+}
+
 void SetTemporaryTrial(std::function<void(const std::string&)> trial) { Trial() = std::move(trial); }
 
 std::string MakeTemporaryBeside(const std::string& path, const std::function<NewFile(const std::string&)>& make) {

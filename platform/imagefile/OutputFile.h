@@ -16,6 +16,9 @@ namespace ov {
 // it could). Never before: a name found taken holds another's file, which is not ours to remove.
 using TemporaryNotice = std::function<void(const std::string& temporary, const std::string& path)>;
 void SetTemporaryNotice(TemporaryNotice notice);
+// Tells the notice of a temporary file made otherwise (a plug-in's own) once it is to take
+// path's name.
+void NoteTemporary(const std::string& temporary, const std::string& path);
 // Told each name about to be tried for a temporary file, made or not (for tests, which take a
 // name before the writer gets to it).
 void SetTemporaryTrial(std::function<void(const std::string&)> trial);

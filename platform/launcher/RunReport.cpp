@@ -11,8 +11,8 @@ namespace ov::launcher {
 
 namespace {
 
-// Whether a file's name is of the form the host gives its temporary files:
-// ~ov<hex>-<digits>-<4 hex>.tmp.
+// Whether a file's name is of the form the host gives its temporary files,
+// ~ov<hex>-<digits>-<4 hex>.tmp, or the export plug-in its own, ~fif<hex>-<digits>.tmp.
 bool HostTemporaryName(const std::string& name) {
   auto run = [&](std::size_t at, const char* set, std::size_t* end) {
     *end = name.find_first_not_of(set, at);
@@ -20,9 +20,13 @@ bool HostTemporaryName(const std::string& name) {
     return *end - at;
   };
   static const char* kHex = "0123456789abcdef";
-  std::size_t at = 3, end = 0;
-  if (name.compare(0, 3, "~ov") != 0 || run(at, kHex, &end) == 0 || end >= name.size() || name[end] != '-') return false;
-  if (run(end + 1, "0123456789", &at) == 0 || at >= name.size() || name[at] != '-') return false;
+  const bool plugin = name.compare(0, 4, "~fif") == 0;
+  std::size_t at = plugin ? 4 : 3, end = 0;
+  if ((!plugin && name.compare(0, 3, "~ov") != 0) || run(at, kHex, &end) == 0 || end >= name.size() || name[end] != '-')
+    return false;
+  if (run(end + 1, "0123456789", &at) == 0) return false;
+  if (plugin) return name.compare(at, std::string::npos, ".tmp") == 0;
+  if (at >= name.size() || name[at] != '-') return false;
   return run(at + 1, kHex, &end) == 4 && name.compare(end, std::string::npos, ".tmp") == 0;
 }
 

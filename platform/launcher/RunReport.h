@@ -2,8 +2,8 @@
 // has ended: NUL-ended records "output <name>" and "temporary <name>" for each temporary file
 // made, "placed <name>" for each output put in place, and "status <n>" when it ended by itself.
 // A host ended from outside has no status: its temporary files are removed (only names of the
-// host's form beside the output they were noted for) and the words say which outputs it had
-// put in place.
+// host's form, or the export plug-in's, beside the output they were noted for) and the words
+// say which outputs it had put in place.
 #pragma once
 
 #include <string>

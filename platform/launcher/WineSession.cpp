@@ -14,6 +14,7 @@
 
 #include "platform/imagefile/FileNames.h"
 #include "platform/launcher/ChildProcess.h"
+#include "platform/launcher/RunReport.h"
 #include "platform/launcher/ProcessTable.h"
 #include "platform/launcher/ServerWatch.h"
 #include "platform/launcher/SessionDisplay.h"
@@ -122,10 +123,15 @@ bool OtherRuns(const SessionPaths& paths, pid_t self, bool removeGone) {
     const long pid = std::strtol(name.c_str(), &end, 10);
     if (end == name.c_str() || *end != '\0' || pid == self) continue;
     const std::string start = FirstLine(entry.is_directory(ec) ? entry.path().string() + "/start" : entry.path().string());
-    if (ProcessIs(pid_t(pid), start))
+    if (ProcessIs(pid_t(pid), start)) {
       others = true;
-    else if (removeGone)
+    } else if (removeGone) {
+      // A run killed outright (./ovhost itself) had no moment to remove its host's temporary
+      // files: the report it leaves names them.
+      const RunReport left = ReadRunReport(FileBytes(entry.path().string() + "/report"));
+      if (!left.finished) RemoveTemporaries(left, paths.prefix);
       fs::remove_all(entry.path(), ec);
+    }
   }
   return others;
 }

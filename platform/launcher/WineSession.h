@@ -44,7 +44,8 @@ std::vector<pid_t> WinePrograms(const SessionPaths& paths);
 std::vector<pid_t> PrefixProcesses(const SessionPaths& paths);
 
 // Whether a run other than the one of process self is in the session. With the session's
-// lock held, the folders of runs that are gone are removed (removeGone).
+// lock held, the folders of runs that are gone are removed (removeGone), and with them the
+// temporary files their reports name, where a run was killed before its host finished.
 bool OtherRuns(const SessionPaths& paths, pid_t self, bool removeGone = true);
 
 // The environment entry that marks the session's display and its keeper.

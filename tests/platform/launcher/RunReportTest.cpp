@@ -58,6 +58,11 @@ TEST(RunReport, OnlyTheHostsTemporariesBesideTheirOutputsAreRemoved) {
       {true, "C:\\cases\\out.vxl", "C:\\cases\\~ov2-1-ffff.tmp", prefix + "/drive_c/cases/~ov2-1-ffff.tmp"},
       {true, "c:/cases/out.vxl", "c:/cases/~ov2-2-0000.tmp", prefix + "/drive_c/cases/~ov2-2-0000.tmp"},
       {true, odd + "/out.vxl", odd + "/~ov5-1-0000.tmp", odd + "/~ov5-1-0000.tmp"},
+      // The export plug-in's own, as the host notes it when the file is to take its name.
+      {true, d + "/out.fif", d + "/~fif1f-3.tmp", d + "/~fif1f-3.tmp"},
+      {false, d + "/out.fif", d + "/~fif1f-.tmp", d + "/~fif1f-.tmp"},
+      {false, d + "/out.fif", d + "/~fif1f-3-00ab.tmp", d + "/~fif1f-3-00ab.tmp"},
+      {false, d + "/out.fif", d + "/~fifzz-3.tmp", d + "/~fifzz-3.tmp"},
       {false, d + "/out.vxl", d + "/keep.vxl", d + "/keep.vxl"},
       {false, d + "/out.vxl", d + "/~ov1f-4-00ab.tmp.vxl", d + "/~ov1f-4-00ab.tmp.vxl"},
       {false, d + "/out.vxl", d + "/~ovxy-1-00ab.tmp", d + "/~ovxy-1-00ab.tmp"},

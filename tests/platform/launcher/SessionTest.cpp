@@ -574,10 +574,24 @@ TEST_F(SessionFolder, RunsThatAreGoneAreForgottenAndLiveOnesKept) {
   if (gone == 0) _exit(0);
   waitpid(gone, nullptr, 0);
   MarkRun(gone, "12345");
+  // The gone run was killed while its host wrote beside an output, this live one is writing:
+  // the gone run's temporary file goes with it, and the live one's stays.
+  const std::string out = paths.session + "/out.vxl";
+  const std::string goneTemporary = paths.session + "/~ov1f-1-00ab.tmp", liveTemporary = paths.session + "/~ov1f-2-00ab.tmp";
+  for (const std::string& file : {goneTemporary, liveTemporary}) std::ofstream(file) << "half";
+  auto report = [&](pid_t run, const std::string& temporary) {
+    std::ofstream(paths.runs + "/" + std::to_string(run) + "/report", std::ios::binary)
+        << "output " << out << '\0' << "temporary " << temporary << '\0';
+  };
+  report(gone, goneTemporary);
+  report(self, liveTemporary);
   EXPECT_FALSE(OtherRuns(paths, self, false));
   EXPECT_TRUE(fs::exists(paths.runs + "/" + std::to_string(gone))) << "removed without the session's lock";
+  EXPECT_TRUE(fs::exists(goneTemporary)) << "removed without the session's lock";
   EXPECT_FALSE(OtherRuns(paths, self));
   EXPECT_FALSE(fs::exists(paths.runs + "/" + std::to_string(gone)));
+  EXPECT_FALSE(fs::exists(goneTemporary)) << "a gone run's temporary file was left";
+  EXPECT_TRUE(fs::exists(liveTemporary)) << "a live run's temporary file was removed";
   EXPECT_FALSE(fs::exists(paths.runs + "/" + std::to_string(parent)));
   EXPECT_TRUE(fs::exists(paths.runs + "/" + std::to_string(self)));
 }
