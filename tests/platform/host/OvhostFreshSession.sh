@@ -195,8 +195,21 @@ end_held_run
 # run fails within seconds with words, and leaves nothing running; the run after them, the
 # late set-up's below, makes the prefix anew.
 kill_servers() { for pid in $(processes_with "WINEPREFIX=$prefix" wineserver | cut -d' ' -f1); do kill -KILL "$pid"; done; }
-registry_step() { pgrep -P $killed -f 'reg(\.exe)? add' >/dev/null; }
-kill_at_registry() { wait_for 120 registry_step && kill_servers; }
+reg_add=""
+registry_step() { reg_add=$(pgrep -P $killed -f 'reg(\.exe)? add' | head -n 1) && [ -n "$reg_add" ]; }
+# The run and its reg add held stopped as soon as reg add is seen, so that neither goes past
+# the moment while the servers are killed; reg add not stopped there had ended first (the
+# machine busy): the moment was missed (2), and the run is tried again.
+kill_at_registry() {
+  wait_for 120 registry_step || return 1
+  kill -STOP $killed $reg_add 2>/dev/null
+  if [ "$(awk '{ sub(/.*\) /, ""); print $1 }' "/proc/$reg_add/stat" 2>/dev/null)" != T ]; then
+    kill -CONT $killed
+    return 2
+  fi
+  kill_servers
+  kill -CONT $reg_add $killed
+}
 start=""
 wine_starting() { start=$(pgrep -P $killed -f 'cmd /c' | head -n 1) && [ -n "$start" ]; }
 start_ended() { [ "$(awk '{ sub(/.*\) /, ""); print $1 }' "/proc/$start/stat" 2>/dev/null)" = Z ]; }
@@ -216,11 +229,26 @@ kill_before_registry() {
   return $held
 }
 for moment in kill_at_registry kill_before_registry; do
-  rm -f "$prefix"/*.reg "$prefix/ov-prefix-set-up"
-  "$tree/run.sh" ovhost info "$plugin" >"$folder/killed.log" 2>&1 &
-  killed=$!
-  $moment || fail "the set-up never came to its registry ($moment)"
-  await_run $killed 30 || fail "the run whose Wine server was killed as it set the prefix up still runs 30 s on ($moment)"
+  for try in 1 2 3 4 5; do
+    rm -f "$prefix"/*.reg "$prefix/ov-prefix-set-up"
+    "$tree/run.sh" ovhost info "$plugin" >"$folder/killed.log" 2>&1 &
+    killed=$!
+    reached=0
+    $moment || reached=$?
+    if [ $reached -eq 0 ]; then
+      await_run $killed 30 || fail "the run whose Wine server was killed as it set the prefix up still runs 30 s on ($moment)"
+      # Held as the start's process was gone but before the run had looked at the server
+      # after it (the machine busy): the kill fell in Wine's start, which the run started
+      # once more and went on. The moment was missed.
+      ! grep -q "Wine's server ended while Wine started" "$folder/killed.log" || reached=2
+    else
+      await_run $killed 120
+    fi
+    [ $reached -eq 2 ] || break
+    echo "the kill missed its moment ($moment, try $try): trying again"
+    wait_for 60 none_of_the_prefix
+  done
+  [ $reached -eq 0 ] || fail "the set-up never came to its registry, or went past it each time ($moment)"
   cat "$folder/killed.log"
   [ $status -eq 1 ] && grep -qF "ovhost: Wine's prefix in $prefix could not be set up (Wine's server ended, killed or failed, while the set-up wrote its registry); the prefix is not marked as set up, so the session's next first run makes it anew" "$folder/killed.log" ||
     fail "the run whose Wine server was killed as it set the prefix up ended with status $status ($moment)"
