@@ -35,7 +35,9 @@
 # - every file a command writes is judged by the name its writer uses: the demo's pictures (a
 #   twin in another letter case, or the short name of another file, in its folder), the
 #   export's FIF file as the plug-in names it (".png" exports ".fif", beside ".FIF"), a link
-#   at the export's file name (its file written and the link kept, a link to no file refused);
+#   at the export's file name (its file written and the link kept, a link to no file refused),
+#   and the export by its dialog from a folder named with capitals, which the dialog hands
+#   back in lower case beside a twin of that name (the file goes beside the image);
 # - a folder given as a folder (the export's, the demo's, --screenshots) that is not here
 #   under its name but is Wine's short name of another is not that other: the export is
 #   refused, the demo's and the pictures' folders are made under the name, and the other
@@ -337,6 +339,18 @@ for into in . -; do
   [ "$(head -c 3 elsewhere/b/live.fif)" != OLD ] && [ -s elsewhere/b/live.fif ] ||
     fail "the export over a link into \"$into\" did not write the file the link leads to"
 done
+
+# An export by its dialog of an image in a folder named with capitals, beside its twin in lower
+# case: the dialog hands the folder back in lower case, the twin's name here; the file goes
+# where the image is, and the twin stays empty.
+mkdir -p "Up Case" "up case"
+cp "$png" "Up Case/Pic.png"
+said=$("$run" ovhost export "$export" "Up Case/Pic.png" 2>&1)
+status=$?
+echo "export by its dialog from a folder named with capitals: status $status: $said"
+[ $status -eq 0 ] && [[ ${said//$'\r'/} == *"exported Up Case/Pic.png as Up Case/Pic.fif"* ]] && [ -s "Up Case/Pic.fif" ] ||
+  fail "the export by its dialog from a folder named with capitals ended with status $status"
+[ -z "$(ls -A "up case")" ] || fail "the export by its dialog from a folder named with capitals wrote into its twin: $(ls -A "up case")"
 
 # Every byte that is not UTF-8 alone in a name, and current folders whose names are not UTF-8:
 # refused before anything starts, and what Wine would have named instead stays as it was.
