@@ -59,14 +59,14 @@ std::string SeenDialog::Message() const {
 
 std::string SeenDialog::ButtonWord(int id) const {
   const auto found = texts.find(id);
-  if (id == 0 || found == texts.end()) return "a click";
-  const std::string& text = found->second;
+  const std::string text = id == 0 || found == texts.end() ? "" : found->second;
   std::string word;
   for (std::size_t at = 0; at < text.size(); ++at) {
     if (text[at] == '&' && at + 1 < text.size()) ++at;  // "&S" marks S as its key; "&&" is one "&"
     word += text[at];
   }
-  return word.empty() ? "the button " + std::to_string(id) : word;
+  // No control, or one without words (a picture the box is closed by): what the user does.
+  return word.empty() ? "a click" : word;
 }
 
 DialogRobot::DialogRobot() {

@@ -33,7 +33,8 @@ struct SeenDialog {
   // The message: control 201 of the plug-in's message dialog, else the box's text (id 0xFFFF);
   // never a button's text (201 is the Cancel of the save dialog).
   std::string Message() const;
-  // The button id as the user reads it ("Save" of "&Save"); "a click" for 0, which is none.
+  // The button id as the user reads it ("Save" of "&Save"); "a click" for 0, which is none,
+  // and for a control without words (a picture that closes its box).
   std::string ButtonWord(int id) const;
 };
 
