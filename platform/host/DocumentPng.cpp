@@ -6,7 +6,6 @@
 
 #include "platform/host/HostArguments.h"
 #include "platform/imagefile/FileNames.h"
-#include "platform/imagefile/OutputFile.h"
 #include "platform/imagefile/PngFileWriter.h"
 
 namespace ov::host {
@@ -39,9 +38,19 @@ int DocumentPngChannelsLeftOut(const HostDocument& d) {
   return OnePlanePerFile(d) ? 0 : std::max(0, d.planes - ColourPlanes(d.mode) - 1);
 }
 
-bool WriteDocumentPng(const std::string& path, const HostDocument& d, std::string* error,
+bool BeginOutputs(const std::vector<std::string>& names, std::vector<ov::OutputFile>* outputs, std::string* error) {
+  outputs->clear();
+  outputs->resize(names.size());
+  for (std::size_t n = 0; n < names.size(); ++n)
+    if (!(*outputs)[n].Begin(names[n], error)) {
+      outputs->clear();
+      return false;
+    }
+  return true;
+}
+
+bool WriteDocumentPng(std::vector<ov::OutputFile>& outputs, const HostDocument& d, std::string* error,
                       std::vector<std::string>* notes) {
-  const std::vector<std::string> names = DocumentPngNames(path, d);
   const bool planes = OnePlanePerFile(d);
   const int channels = planes ? 1 : ImageChannels(d);
   const double x = ResolutionPpi(d.horizontalResolution), y = ResolutionPpi(d.verticalResolution);
@@ -49,16 +58,15 @@ bool WriteDocumentPng(const std::string& path, const HostDocument& d, std::strin
   try {
     row.resize(std::size_t(d.width) * std::size_t(channels));
   } catch (const std::bad_alloc&) {
-    if (error) *error = "not enough memory to write " + path;
+    if (error) *error = "not enough memory to write " + (outputs.empty() ? std::string("the picture") : outputs[0].name());
     return false;
   }
-  // Each file is written whole under a temporary name beside the file it replaces (where a
-  // link under the name leads), and all take their names at the end, or none does.
-  std::vector<std::string> temporaries;
-  for (std::size_t n = 0; n < names.size(); ++n) {
-    const std::string target = OutputTarget(names[n]);
+  // Each file is written whole into its temporary file, and all take their names at the end,
+  // or none does: half a result is no result.
+  std::vector<OutputFile*> files;
+  for (std::size_t n = 0; n < outputs.size(); ++n) {
     PngFileWriter writer;
-    bool written = writer.OpenBeside(target, d.width, d.height, channels, x, y, error);
+    bool written = writer.Open(outputs[n], d.width, d.height, channels, x, y, error);
     for (std::int32_t r = 0; written && r < d.height; ++r) {
       if (planes) {
         for (std::int32_t c = 0; c < d.width; ++c) row[std::size_t(c)] = d.Pixel(c, r)[n];
@@ -68,17 +76,18 @@ bool WriteDocumentPng(const std::string& path, const HostDocument& d, std::strin
       written = writer.AddRow(row.data(), error);
     }
     if (!written || !writer.Finish(error)) {
-      // The channels written before go too: half a result is no result.
-      TellAs(writer.file().empty() ? target : writer.file(), names[n], error);
-      for (const std::string& t : temporaries) RemoveFile(t);
+      for (OutputFile& output : outputs) output.Abandon();
       return false;
     }
-    temporaries.push_back(writer.file());
+    files.push_back(&outputs[n]);
   }
-  std::vector<std::string> left;
-  const bool placed = PutAllInPlace(temporaries, names, error, &left);
-  if (notes) notes->insert(notes->end(), left.begin(), left.end());
-  return placed;
+  return PutAllInPlace(files, error, notes);
+}
+
+bool WriteDocumentPng(const std::string& path, const HostDocument& d, std::string* error,
+                      std::vector<std::string>* notes) {
+  std::vector<OutputFile> outputs;
+  return BeginOutputs(DocumentPngNames(path, d), &outputs, error) && WriteDocumentPng(outputs, d, error, notes);
 }
 
 }  // namespace ov::host

@@ -11,6 +11,7 @@
 
 #include "platform/host/HostDocument.h"
 #include "platform/host/SourceProbe.h"
+#include "platform/imagefile/OutputFile.h"
 
 namespace ov::host {
 
@@ -21,8 +22,16 @@ std::vector<std::string> DocumentPngNames(const std::string& path, const HostDoc
 std::vector<std::string> OpenPngNames(const std::string& path, const SourceFacts& facts);
 // The extra channels the files leave out: a picture holds the first one as its alpha.
 int DocumentPngChannelsLeftOut(const HostDocument& document);
-// False with why (naming the file) when a file cannot be written; none is left then, and no
-// file already there is touched. Notes tell what was left beside the files (see PutAllInPlace).
+// Begins the outputs for names (see OutputFile::Begin), all or none: false with why, none
+// begun, when one cannot be.
+bool BeginOutputs(const std::vector<std::string>& names, std::vector<ov::OutputFile>* outputs, std::string* error);
+// Writes the document into outputs begun for its files (DocumentPngNames) and puts them in
+// place. False with why (naming the file) when a file cannot be written; none is left then,
+// and no file already there is touched. Notes tell what was left beside the files (see
+// PutAllInPlace).
+bool WriteDocumentPng(std::vector<ov::OutputFile>& outputs, const HostDocument& document, std::string* error,
+                      std::vector<std::string>* notes = nullptr);
+// The same, its outputs begun at path here.
 bool WriteDocumentPng(const std::string& path, const HostDocument& document, std::string* error,
                       std::vector<std::string>* notes = nullptr);
 

@@ -28,8 +28,11 @@ std::string Record(const std::string& text) { return text + '\0'; }
 }  // namespace
 
 void ReportTemporaries() {
-  ov::SetTemporaryNotice([](const std::string& temporary, const std::string& path) {
-    Report(Record("output " + ov::SystemFullName(path)) + Record("temporary " + ov::SystemFullName(temporary)));
+  ov::SetTemporaryNotice([](const std::string& temporary, const std::string& path, bool made) {
+    if (made)
+      Report(Record("output " + ov::SystemFullName(path)) + Record("temporary " + ov::SystemFullName(temporary)));
+    else
+      Report(Record("untaken " + ov::SystemFullName(temporary)));
   });
 }
 

@@ -1,8 +1,9 @@
 // How a run of ovhost ended, for the command that started it, in the file OVHOST_REPORT names
-// when it is set: for each temporary output file, once it is made, a record "output <path>"
-// and a record "temporary <path>" (the file the temporary becomes, and the temporary itself
-// beside it, each by its full name as the system opened it, so that the command names the
-// same files whatever rules it resolves names by); "placed <name>" for each output put in
+// when it is set: for each temporary output file this process makes itself, before it is
+// made, a record "output <path>" and a record "temporary <path>" (the file the temporary
+// becomes, and the temporary itself beside it, each by its full name as the system opened it,
+// so that the command names the same files whatever rules it resolves names by), and
+// "untaken <path>" when it was not made (its name held another's file); "placed <name>" for each output put in
 // place under its name, as the user named it; and "status <exit status>" at the end. A record
 // ends with a NUL byte: a name may hold any other character, a line break included. A host
 // process ended from outside (killed, or with its Wine server) writes no status and may still

@@ -1,7 +1,9 @@
 #include "platform/host/ExportHost.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "platform/host/HostArguments.h"
 #include "platform/host/TransferCheck.h"
 
 namespace ov::host {
@@ -26,7 +28,7 @@ void ExportHost::PrepareRecord(const HostDocument& d, const ExportSettings& s) {
   record_.planes = d.planes;
   record_.imageHRes = d.horizontalResolution;
   record_.imageVRes = d.verticalResolution;
-  const std::size_t n = s.documentName.size() < 255 ? s.documentName.size() : 255;
+  const std::size_t n = std::min(s.documentName.size(), kDocumentNameBytes);
   name_.assign(n + 2, 0);
   name_[0] = std::uint8_t(n);
   std::memcpy(name_.data() + 1, s.documentName.data(), n);

@@ -58,17 +58,6 @@ bool FormatHost::OpenFile(const std::wstring& path, HANDLE* file) {
   return true;
 }
 
-bool FormatHost::CreateFileBeside(const std::wstring& target, HANDLE* file, std::wstring* temporary) {
-  *file = INVALID_HANDLE_VALUE;
-  *temporary = WideText(ov::MakeTemporaryBeside(Utf8Text(target), [file](const std::string& name) {
-    *file = CreateFileW(ov::FilePath(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (*file != INVALID_HANDLE_VALUE) return ov::NewFile::kMade;
-    const DWORD why = GetLastError();
-    return why == ERROR_FILE_EXISTS || why == ERROR_ALREADY_EXISTS ? ov::NewFile::kTaken : ov::NewFile::kFailed;
-  }));
-  return *file != INVALID_HANDLE_VALUE;
-}
-
 void FormatHost::NameFile(const std::wstring& path) {
   // The plug-in names the file by a length-prefixed path of at most 255 bytes in the system
   // code page; it reads and writes through the open file, so a name it cannot be given
@@ -216,20 +205,35 @@ std::int16_t FormatHost::Read(const std::wstring& path, HostDocument* document) 
 }
 
 std::int16_t FormatHost::Write(const HostDocument& document, const std::string& name) {
+  ov::OutputFile output;
+  placeError_.clear();
+  if (!output.Begin(name, &placeError_)) {
+    services_.log.Add("cannot make the file to write");
+    return kHostIoError;
+  }
+  return Write(document, output);
+}
+
+std::int16_t FormatHost::Write(const HostDocument& document, ov::OutputFile& output) {
   PrepareRecord();
+  placeError_.clear();
+  writtenBytes_ = 0;
   if (!FitsRecords(document)) {
     services_.log.Add("the document is larger than the record carries");
+    output.Abandon();
     return kHostParameterError;
   }
-  // The plug-in writes into a new file beside the named one (or beside the file a link under
-  // the name leads to), which takes that name only when the plug-in has finished and
-  // succeeded; the name it is given is the file's own.
-  const std::wstring path = FullPath(name);
-  const std::wstring target = WideText(ov::OutputTarget(name));
-  std::wstring temporary;
-  HANDLE file;
-  if (!CreateFileBeside(target, &file, &temporary)) {
-    services_.log.Add("cannot create the file to write");
+  // The plug-in writes into the output's temporary file (beside the named one, or beside the
+  // file a link under the name leads to), which takes that name only when the plug-in has
+  // finished and succeeded; the name it is given is the file's own.
+  const std::wstring path = FullPath(output.name());
+  HANDLE file = output.begun() ? CreateFileW(ov::FilePath(output.temporary()).c_str(), GENERIC_WRITE, 0, nullptr,
+                                             TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)
+                               : INVALID_HANDLE_VALUE;
+  if (file == INVALID_HANDLE_VALUE) {
+    services_.log.Add("cannot open the file to write");
+    placeError_ = "cannot write " + output.name() + ": its file cannot be opened";
+    output.Abandon();
     return kHostIoError;
   }
   NameFile(path);
@@ -269,14 +273,19 @@ std::int16_t FormatHost::Write(const HostDocument& document, const std::string& 
   services_.DisposeHandle(record_.imageResources);
   services_.DisposeHandle(record_.iccProfileData);
   record_.imageResources = record_.iccProfileData = nullptr;
+  LARGE_INTEGER size{};
+  if (result == 0 && GetFileSizeEx(file, &size)) writtenBytes_ = size.QuadPart;
   CloseFile(file);
-  placeError_.clear();
-  if (result == 0 && !ov::PutInPlace(Utf8Text(temporary), name, &placeError_)) {
+  if (result != 0) {
+    output.Abandon();
+    return result;
+  }
+  if (!ov::PutInPlace(output, &placeError_)) {
     services_.log.Add("cannot put the written file in place");
+    writtenBytes_ = 0;
     return kHostIoError;
   }
-  if (result != 0) ov::RemoveFile(Utf8Text(temporary));
-  return result;
+  return 0;
 }
 
 std::int16_t FormatHost::About() {

@@ -14,6 +14,7 @@
 #include "platform/host/PluginModule.h"
 #include "platform/host/TransferCheck.h"
 #include "platform/hostapi/HostApi.h"
+#include "platform/imagefile/OutputFile.h"
 
 namespace ov::host {
 
@@ -35,18 +36,22 @@ class FormatHost {
   // Selectors 1 to 4: the file becomes the document (left as it was on failure). The result
   // of the first failing call, else 0.
   std::int16_t Read(const std::wstring& path, HostDocument* document);
-  // Selectors 5 to 16 on the document, written into a new file beside the file named (UTF-8,
-  // as typed) that takes the name only when the plug-in has finished and succeeded, through
-  // the gate every output passes (see PutInPlace): a failed write leaves a file already
+  // Selectors 5 to 16 on the document, written into the temporary file of an output begun
+  // for it (see OutputFile.h), which takes its name only when the plug-in has finished and
+  // succeeded, through the gate every output passes: a failed write leaves a file already
   // there as it was, and removes what it wrote. A link under the name stays, and the file it
-  // leads to is replaced (a link to no file, or a name the gate refuses, is refused, -36). A
-  // document larger than the record carries is refused (-50) before anything is written. The
-  // plug-in is told the file's full name.
+  // leads to is replaced (a name the gate refuses is refused, -36). A document larger than the
+  // record carries is refused (-50) before anything is written. The plug-in is told the
+  // output's full name.
+  std::int16_t Write(const HostDocument& document, ov::OutputFile& output);
+  // The same, its output begun here under name (UTF-8, as typed).
   std::int16_t Write(const HostDocument& document, const std::string& name);
   std::int16_t Write(const HostDocument& document, const std::wstring& path) { return Write(document, Utf8Text(path)); }
-  // Why the file written could not take its name (naming the file it replaces), after a
-  // Write that failed so (-36); else empty.
+  // Why the file written could not be made or take its name (naming it), after a Write that
+  // failed so (-36); else empty.
   const std::string& placeError() const { return placeError_; }
+  // The bytes the last Write that succeeded wrote.
+  std::int64_t writtenBytes() const { return writtenBytes_; }
   std::int16_t About();
   std::int16_t FilterFile(const std::wstring& path);
 
@@ -58,8 +63,6 @@ class FormatHost {
   void PrepareRecord();
   // The file named path for reading, named to the plug-in.
   bool OpenFile(const std::wstring& path, HANDLE* file);
-  // A new file for writing beside target under a temporary name (see OutputFile.h).
-  bool CreateFileBeside(const std::wstring& target, HANDLE* file, std::wstring* temporary);
   // The plug-in is told path as the file's name.
   void NameFile(const std::wstring& path);
   void CloseFile(HANDLE file);
@@ -80,6 +83,7 @@ class FormatHost {
   const HostDocument* writing_ = nullptr;
   std::vector<std::string> transferProblems_;
   std::string placeError_;
+  std::int64_t writtenBytes_ = 0;
 };
 
 }  // namespace ov::host

@@ -121,11 +121,12 @@ std::string ExportFolder(const std::vector<std::string>& args) {
   return folder.empty() ? "." : folder;
 }
 
-std::string ExportFile(const std::vector<std::string>& args) {
+std::string ExportFile(const std::vector<std::string>& args, const std::string& documentName) {
   // Named by the plug-in's own rule, after the image's name as the plug-in is given it.
+  const std::string& given = documentName.empty() ? args[1] : documentName;
   char name[fractal::kOutputPathCapacity];
-  if (!fractal::FifFileName(args[1], name, sizeof name)) return "";
   const std::string folder = ExportFolder(args);
+  if (folder.empty() || !fractal::FifFileName(given, name, sizeof name)) return "";
   return folder + (folder.back() == '/' ? "" : "/") + name;
 }
 

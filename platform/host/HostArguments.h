@@ -49,9 +49,13 @@ std::string ChannelPngName(const std::string& output, int channel);
 // the one given, else where its dialog proposes, the image's own folder ("." the current one).
 // A Windows name's folder parts are Windows's (C:\a of C:\a\x.png), see FolderOfTypedName.
 std::string ExportFolder(const std::vector<std::string>& args);
+// The bytes of a document's name the export record carries (a name with a length byte).
+constexpr std::size_t kDocumentNameBytes = 255;
 // The FIF file the export writes there, named after the image by the export plug-in's own
-// rule (see FifFileName); empty for a name too long to be one.
-std::string ExportFile(const std::vector<std::string>& args);
+// rule (see FifFileName) from the document's name it is given (documentName: the bytes the
+// record carries, in UTF-8; the image's name as typed when none is given); empty for a name
+// too long to be one, or no folder.
+std::string ExportFile(const std::vector<std::string>& args, const std::string& documentName = "");
 
 // The open options that take a value (all but --dialog), and the palette file a --mode value
 // names ("custom=FILE"), else empty.

@@ -1,10 +1,19 @@
 #include "platform/host/KernelSeams.h"
 
+#include <fcntl.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <iterator>
 #include <map>
+#include <mutex>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "platform/host/CommandLine.h"
-#include "platform/host/ImportPatch.h"
+#include "platform/imagefile/FileNames.h"
 #include "platform/imagefile/OutputFile.h"
 
 namespace ov::host {
@@ -18,37 +27,39 @@ std::map<HGLOBAL, SIZE_T>* g_blocks = nullptr;  // never destroyed: blocks may o
 bool g_clockSet = false;
 std::int64_t g_clock = 0;
 
+constexpr const char* kKernel32 = "kernel32.dll";
+constexpr const char* kCrt = "msvcrt.dll";
+
 // The system's functions, reached by address: a module that replaces its own imports (a test
 // program standing in for a plug-in) must not call itself.
-struct Kernel {
-  decltype(&GlobalAlloc) alloc;
-  decltype(&GlobalReAlloc) realloc;
-  decltype(&GlobalFree) free;
-  decltype(&GetSystemTimeAsFileTime) time;
-  decltype(&CreateFileA) createFile;
-  decltype(&WriteFile) writeFile;
-  decltype(&FlushFileBuffers) flush;
-  decltype(&CloseHandle) close;
-  decltype(&MoveFileExA) move;
-};
-
 template <typename Fn>
-Fn KernelFunction(const char* name) {
-  return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), name)));
+Fn SystemFunction(const char* library, const char* name) {
+  return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA(library), name)));
+}
+template <typename Fn>
+Fn Kernel(const char* name) {
+  return SystemFunction<Fn>(kKernel32, name);
+}
+template <typename Fn>
+Fn Crt(const char* name) {
+  return SystemFunction<Fn>(kCrt, name);
 }
 
-const Kernel& System() {
-  static const Kernel kernel{KernelFunction<decltype(&GlobalAlloc)>("GlobalAlloc"),
-                             KernelFunction<decltype(&GlobalReAlloc)>("GlobalReAlloc"),
-                             KernelFunction<decltype(&GlobalFree)>("GlobalFree"),
-                             KernelFunction<decltype(&GetSystemTimeAsFileTime)>("GetSystemTimeAsFileTime"),
-                             KernelFunction<decltype(&CreateFileA)>("CreateFileA"),
-                             KernelFunction<decltype(&WriteFile)>("WriteFile"),
-                             KernelFunction<decltype(&FlushFileBuffers)>("FlushFileBuffers"),
-                             KernelFunction<decltype(&CloseHandle)>("CloseHandle"),
-                             KernelFunction<decltype(&MoveFileExA)>("MoveFileExA")};
-  return kernel;
-}
+// The C runtime's file calls, as msvcrt.dll exports them.
+using OpenStream = std::FILE*(__cdecl*)(const char*, const char*);
+using OpenStreamW = std::FILE*(__cdecl*)(const wchar_t*, const wchar_t*);
+using ReopenStream = std::FILE*(__cdecl*)(const char*, const char*, std::FILE*);
+using ReopenStreamW = std::FILE*(__cdecl*)(const wchar_t*, const wchar_t*, std::FILE*);
+using OpenShared = std::FILE*(__cdecl*)(const char*, const char*, int);
+using OpenSharedW = std::FILE*(__cdecl*)(const wchar_t*, const wchar_t*, int);
+using OpenStreamS = int(__cdecl*)(std::FILE**, const char*, const char*);
+using OpenStreamSW = int(__cdecl*)(std::FILE**, const wchar_t*, const wchar_t*);
+using OpenNumbered = int(__cdecl*)(const char*, int, ...);
+using OpenNumberedW = int(__cdecl*)(const wchar_t*, int, ...);
+using OpenNumberedShared = int(__cdecl*)(const char*, int, int, ...);
+using OpenNumberedSharedW = int(__cdecl*)(const wchar_t*, int, int, ...);
+using OpenNumberedS = int(__cdecl*)(int*, const char*, int, int, int);
+using OpenNumberedSW = int(__cdecl*)(int*, const wchar_t*, int, int, int);
 
 std::map<HGLOBAL, SIZE_T>& Blocks() {
   if (g_blocks == nullptr) g_blocks = new std::map<HGLOBAL, SIZE_T>;
@@ -68,8 +79,9 @@ bool Refuse(SIZE_T growth) {
 }
 
 HGLOBAL WINAPI SeamGlobalAlloc(UINT flags, SIZE_T bytes) {
+  static const auto real = Kernel<decltype(&GlobalAlloc)>("GlobalAlloc");
   if (Refuse(bytes)) return nullptr;
-  HGLOBAL h = System().alloc(flags, bytes);
+  HGLOBAL h = real(flags, bytes);
   if (h != nullptr) {
     Blocks()[h] = bytes;
     ++g_meter.liveBlocks;
@@ -80,10 +92,11 @@ HGLOBAL WINAPI SeamGlobalAlloc(UINT flags, SIZE_T bytes) {
 }
 
 HGLOBAL WINAPI SeamGlobalReAlloc(HGLOBAL h, SIZE_T bytes, UINT flags) {
+  static const auto real = Kernel<decltype(&GlobalReAlloc)>("GlobalReAlloc");
   auto found = Blocks().find(h);
   const SIZE_T before = found != Blocks().end() ? found->second : 0;
   if (bytes > before && Refuse(bytes - before)) return nullptr;
-  HGLOBAL moved = System().realloc(h, bytes, flags);
+  HGLOBAL moved = real(h, bytes, flags);
   if (moved != nullptr && found != Blocks().end()) {
     Blocks().erase(found);
     Blocks()[moved] = bytes;
@@ -93,22 +106,37 @@ HGLOBAL WINAPI SeamGlobalReAlloc(HGLOBAL h, SIZE_T bytes, UINT flags) {
 }
 
 HGLOBAL WINAPI SeamGlobalFree(HGLOBAL h) {
+  static const auto real = Kernel<decltype(&GlobalFree)>("GlobalFree");
   auto found = Blocks().find(h);
   if (found != Blocks().end()) {
     --g_meter.liveBlocks;
     g_meter.liveBytes -= std::int64_t(found->second);
     Blocks().erase(found);
   }
-  return System().free(h);
+  return real(h);
+}
+
+void SystemTime(LPFILETIME time) {
+  static const auto real = Kernel<decltype(&GetSystemTimeAsFileTime)>("GetSystemTimeAsFileTime");
+  real(time);
 }
 
 void WINAPI SeamGetSystemTimeAsFileTime(LPFILETIME time) {
   if (!g_clockSet) {
-    System().time(time);
+    SystemTime(time);
     return;
   }
   time->dwLowDateTime = DWORD(std::uint64_t(g_clock) & 0xFFFFFFFFu);
   time->dwHighDateTime = DWORD(std::uint64_t(g_clock) >> 32);
+}
+
+// --- The plug-in's files -------------------------------------------------------------------
+
+// Guards the files below and the file faults' records. Recursive: the gate's own work in a
+// test program that links a plug-in in passes the seams of its writes and closes again.
+std::recursive_mutex& FileLock() {
+  static auto* lock = new std::recursive_mutex;
+  return *lock;
 }
 
 std::set<HANDLE>& WrittenFiles() {
@@ -116,39 +144,236 @@ std::set<HANDLE>& WrittenFiles() {
   return *g_writtenFiles;
 }
 
-HANDLE WINAPI SeamCreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
-                              DWORD disposition, DWORD flags, HANDLE templateFile) {
-  const bool writing = (access & (GENERIC_WRITE | FILE_WRITE_DATA)) != 0;
-  if (writing && g_files.failCreate) {
+PluginFileName& NameOfPluginFile() {
+  static PluginFileName name;
+  return name;
+}
+
+PluginFileNames NamesOf(const std::string& windowsName) {
+  return NameOfPluginFile() ? NameOfPluginFile()(windowsName) : PluginFileNames{windowsName, windowsName};
+}
+
+std::string Utf8(const wchar_t* name) { return name != nullptr ? Utf8Text(name) : std::string(); }
+
+// The name the user knows a file the plug-in names by.
+std::string Shown(const wchar_t* name) { return NamesOf(Utf8(name)).shown; }
+
+// A plug-in's ANSI name as Windows takes it, from the system code page (null stays null).
+class Named {
+ public:
+  explicit Named(const char* bytes) : given_(bytes != nullptr), wide_(given_ ? CodePageWide(bytes) : std::wstring()) {}
+  operator const wchar_t*() const { return given_ ? wide_.c_str() : nullptr; }
+
+ private:
+  bool given_;
+  std::wstring wide_;
+};
+
+// Names of files in any letter case, as Windows takes them.
+struct AnyCase {
+  bool operator()(const std::wstring& a, const std::wstring& b) const {
+    return CompareStringOrdinal(a.c_str(), int(a.size()), b.c_str(), int(b.size()), TRUE) == CSTR_LESS_THAN;
+  }
+};
+
+// A file the plug-in names, by its full name: a name given relative to the current folder is
+// the same file given whole.
+std::wstring FileKey(const wchar_t* name) {
+  const DWORD size = GetFullPathNameW(name, 0, nullptr, nullptr);
+  if (size == 0) return name;
+  std::wstring full(size, L'\0');
+  const DWORD length = GetFullPathNameW(name, size, full.data(), nullptr);
+  full.resize(length < size ? length : 0);
+  return full.empty() ? std::wstring(name) : full;
+}
+
+// The files the plug-in makes, by the name it made each under: outputs on their way, whose
+// temporary files the gate made (never destroyed: files may outlive statics). One whose move
+// failed stays known, its temporary file gone, so that the plug-in may remove it as the
+// system would let it.
+std::map<std::wstring, ov::OutputFile, AnyCase>& PluginFiles() {
+  static auto* files = new std::map<std::wstring, ov::OutputFile, AnyCase>;
+  return *files;
+}
+
+std::map<std::wstring, ov::OutputFile, AnyCase>::iterator MadeFile(const wchar_t* name) {
+  return name == nullptr ? PluginFiles().end() : PluginFiles().find(FileKey(name));
+}
+
+bool Exists(const wchar_t* name) { return GetFileAttributesW(name) != INVALID_FILE_ATTRIBUTES; }
+
+constexpr const char* kOnlyWhole = ": a file takes its name only when whole";
+
+// A call the host does not let the plug-in make: why in words, its files named as the user
+// knows them, and access denied as the system's answer.
+void Refused(const std::string& would, const char* because = "") {
+  std::lock_guard<std::recursive_mutex> hold(FileLock());
+  g_files.placeRefusal = "the plug-in would " + would + ", which the host does not let it do" + because;
+  SetLastError(ERROR_ACCESS_DENIED);
+}
+
+// The C runtime answers a refusal with EACCES as well.
+void RefusedInRuntime(const std::string& would, const char* because = "") {
+  Refused(would, because);
+  errno = EACCES;
+}
+
+// An open that would change the file in place, or remove it once closed.
+void RefusedOpen(const wchar_t* name, bool removes, bool runtime) {
+  const std::string would =
+      removes ? "remove " + Shown(name) + " once it is closed" : "write " + Shown(name) + " in place";
+  if (runtime) RefusedInRuntime(would, removes ? "" : kOnlyWhole);
+  else Refused(would, removes ? "" : kOnlyWhole);
+}
+
+// What an open may ask for and still leave every file as it is.
+constexpr DWORD kChangesAFile = GENERIC_WRITE | GENERIC_ALL | MAXIMUM_ALLOWED | FILE_WRITE_DATA | FILE_APPEND_DATA |
+                                FILE_WRITE_EA | FILE_WRITE_ATTRIBUTES | DELETE | WRITE_DAC | WRITE_OWNER;
+// What the handle to a temporary file of the gate is not given: it goes only through the gate.
+constexpr DWORD kRemovesAFile = DELETE | WRITE_DAC | WRITE_OWNER;
+
+bool OpensToRead(DWORD access, DWORD disposition, DWORD flags) {
+  return (access & kChangesAFile) == 0 && disposition == OPEN_EXISTING && (flags & FILE_FLAG_DELETE_ON_CLOSE) == 0;
+}
+
+// A new file the plug-in makes is an output on its way: the gate checks its name, makes the
+// temporary file (noted before it is made) and the plug-in writes that, until it moves it to
+// its name. Writing a file in place, or making one otherwise, is refused.
+HANDLE NewFile(const wchar_t* name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security, DWORD disposition,
+               DWORD flags) {
+  static const auto createFile = Kernel<decltype(&CreateFileW)>("CreateFileW");
+  std::lock_guard<std::recursive_mutex> hold(FileLock());
+  if (g_files.failCreate) {
     SetLastError(ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;
   }
-  HANDLE file = System().createFile(name, access, share, security, disposition, flags, templateFile);
-  if (writing && file != INVALID_HANDLE_VALUE) WrittenFiles().insert(file);
+  if (disposition != CREATE_NEW) {
+    RefusedOpen(name, (flags & FILE_FLAG_DELETE_ON_CLOSE) != 0 || (access & DELETE) != 0, false);
+    return INVALID_HANDLE_VALUE;
+  }
+  // New, as the system makes it: not over a file there, nor over one the plug-in is making.
+  const std::wstring key = FileKey(name);
+  if (PluginFiles().count(key) != 0 || Exists(name)) {
+    SetLastError(ERROR_FILE_EXISTS);
+    return INVALID_HANDLE_VALUE;
+  }
+  ov::OutputFile output;
+  std::string refusal;
+  const PluginFileNames names = NamesOf(Utf8(name));
+  if (!output.Begin(names.placed, &refusal)) {
+    ov::TellAs(names.placed, names.shown, &refusal);
+    g_files.placeRefusal = refusal;
+    SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
+  HANDLE file = createFile(ov::FilePath(output.temporary()).c_str(), access & ~kRemovesAFile, share, security,
+                           OPEN_EXISTING, flags & ~FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD why = GetLastError();
+    output.Abandon();
+    SetLastError(why);
+    return file;
+  }
+  WrittenFiles().insert(file);
+  PluginFiles().emplace(key, std::move(output));
+  SetLastError(ERROR_SUCCESS);
+  return file;
+}
+
+HANDLE WINAPI SeamCreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                              DWORD disposition, DWORD flags, HANDLE templateFile) {
+  static const auto real = Kernel<decltype(&CreateFileA)>("CreateFileA");
+  if (name == nullptr || OpensToRead(access, disposition, flags))
+    return real(name, access, share, security, disposition, flags, templateFile);
+  return NewFile(Named(name), access, share, security, disposition, flags);
+}
+
+HANDLE WINAPI SeamCreateFileW(LPCWSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                              DWORD disposition, DWORD flags, HANDLE templateFile) {
+  static const auto real = Kernel<decltype(&CreateFileW)>("CreateFileW");
+  if (name == nullptr || OpensToRead(access, disposition, flags))
+    return real(name, access, share, security, disposition, flags, templateFile);
+  return NewFile(name, access, share, security, disposition, flags);
+}
+
+HANDLE WINAPI SeamCreateFile2(LPCWSTR name, DWORD access, DWORD share, DWORD disposition,
+                              LPCREATEFILE2_EXTENDED_PARAMETERS more) {
+  const DWORD flags = more != nullptr ? more->dwFileAttributes | more->dwFileFlags | more->dwSecurityQosFlags : 0;
+  LPSECURITY_ATTRIBUTES security = more != nullptr ? more->lpSecurityAttributes : nullptr;
+  if (name == nullptr || OpensToRead(access, disposition, flags)) {
+    static const auto real = Kernel<decltype(&CreateFileW)>("CreateFileW");
+    return real(name, access, share, security, disposition, flags, more != nullptr ? more->hTemplateFile : nullptr);
+  }
+  return NewFile(name, access, share, security, disposition, flags);
+}
+
+// The name the system gives the file a handle leads to, for words.
+std::wstring HandleName(HANDLE file) {
+  wchar_t name[MAX_PATH * 4];
+  const DWORD length = GetFinalPathNameByHandleW(file, name, DWORD(std::size(name)), FILE_NAME_NORMALIZED);
+  if (length == 0 || length >= std::size(name)) return L"a file it opened to read";
+  const std::wstring full(name, length);
+  return full.compare(0, 4, L"\\\\?\\") == 0 ? full.substr(4) : full;
+}
+
+// A handle opened anew for writing: only to a file the plug-in is making.
+HANDLE WINAPI SeamReOpenFile(HANDLE original, DWORD access, DWORD share, DWORD flags) {
+  static const auto real = Kernel<decltype(&ReOpenFile)>("ReOpenFile");
+  std::lock_guard<std::recursive_mutex> hold(FileLock());
+  const bool made = WrittenFiles().count(original) != 0;
+  if (!made && ((access & kChangesAFile) != 0 || (flags & FILE_FLAG_DELETE_ON_CLOSE) != 0)) {
+    const bool removes = (flags & FILE_FLAG_DELETE_ON_CLOSE) != 0 || (access & DELETE) != 0;
+    RefusedOpen(HandleName(original).c_str(), removes, false);
+    return INVALID_HANDLE_VALUE;
+  }
+  HANDLE file = real(original, made ? access & ~kRemovesAFile : access, share, flags & ~FILE_FLAG_DELETE_ON_CLOSE);
+  if (made && file != INVALID_HANDLE_VALUE) WrittenFiles().insert(file);
   return file;
 }
 
 BOOL WINAPI SeamWriteFile(HANDLE file, LPCVOID bytes, DWORD count, LPDWORD written, LPOVERLAPPED overlapped) {
-  if (WrittenFiles().count(file) != 0) {
-    ++g_files.writes;
-    if (g_files.shortWrite && count > 0) --count;
-  } else {
-    g_files.forkWrites.push_back(count);
+  static const auto real = Kernel<decltype(&WriteFile)>("WriteFile");
+  {
+    std::lock_guard<std::recursive_mutex> hold(FileLock());
+    if (WrittenFiles().count(file) != 0) {
+      ++g_files.writes;
+      if (g_files.shortWrite && count > 0) --count;
+    } else {
+      g_files.forkWrites.push_back(count);
+    }
   }
-  return System().writeFile(file, bytes, count, written, overlapped);
+  const BOOL wrote = real(file, bytes, count, written, overlapped);
+  if (!wrote) {
+    const DWORD why = GetLastError();
+    if (why == ERROR_DISK_FULL || why == ERROR_HANDLE_DISK_FULL) {
+      std::lock_guard<std::recursive_mutex> hold(FileLock());
+      g_files.diskFull = true;
+    }
+    SetLastError(why);
+  }
+  return wrote;
 }
 
 BOOL WINAPI SeamFlushFileBuffers(HANDLE file) {
-  if (g_files.failFlush && WrittenFiles().count(file) != 0) {
-    SetLastError(ERROR_WRITE_FAULT);
-    return FALSE;
+  static const auto real = Kernel<decltype(&FlushFileBuffers)>("FlushFileBuffers");
+  {
+    std::lock_guard<std::recursive_mutex> hold(FileLock());
+    if (g_files.failFlush && WrittenFiles().count(file) != 0) {
+      SetLastError(ERROR_WRITE_FAULT);
+      return FALSE;
+    }
   }
-  return System().flush(file);
+  return real(file);
 }
 
 BOOL WINAPI SeamCloseHandle(HANDLE handle) {
-  const bool written = WrittenFiles().erase(handle) != 0;
-  const BOOL closed = System().close(handle);
+  static const auto real = Kernel<decltype(&CloseHandle)>("CloseHandle");
+  bool written = false;
+  {
+    std::lock_guard<std::recursive_mutex> hold(FileLock());
+    written = WrittenFiles().erase(handle) != 0;
+  }
+  const BOOL closed = real(handle);
   if (written && g_files.failClose) {
     SetLastError(ERROR_WRITE_FAULT);
     return FALSE;
@@ -156,54 +381,626 @@ BOOL WINAPI SeamCloseHandle(HANDLE handle) {
   return closed;
 }
 
-PluginFileName& NameOfPluginFile() {
-  static PluginFileName name;
-  return name;
+// A file the plug-in made takes the name to through the gate every output passes: its name
+// checked as it is then, a link there kept and its file written. Without replace a file
+// there stays, and so does the plug-in's, as the system leaves a file it could not move.
+BOOL Place(std::map<std::wstring, ov::OutputFile, AnyCase>::iterator made, const wchar_t* to, bool replace) {
+  const PluginFileNames name = NamesOf(Utf8(to));
+  std::string refusal;
+  if (!replace && Exists(to)) {
+    refusal = "cannot write " + name.placed + ": a file is there already";
+  } else if (ov::PutInPlace(made->second, &refusal, name.placed, replace)) {
+    PluginFiles().erase(made);
+    g_files.placed = name.shown;
+    return TRUE;
+  }
+  ov::TellAs(name.placed, name.shown, &refusal);
+  g_files.placeRefusal = refusal;
+  SetLastError(ERROR_ACCESS_DENIED);
+  return FALSE;
 }
 
-// A file the plug-in wrote under a temporary name takes its own through the gate every output
-// passes: its name checked as it is written, a link there kept and its file written.
-BOOL WINAPI SeamMoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
+BOOL MoveMade(const wchar_t* from, const wchar_t* to, DWORD flags) {
+  std::lock_guard<std::recursive_mutex> hold(FileLock());
   ++g_files.moves;
   if (g_files.failReplace) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
-  if (from == nullptr || to == nullptr || (flags & MOVEFILE_REPLACE_EXISTING) == 0) return System().move(from, to, flags);
-  const std::string windowsName = Utf8Text(CodePageWide(to));
-  const PluginFileNames name = NameOfPluginFile() ? NameOfPluginFile()(windowsName) : PluginFileNames{windowsName, windowsName};
-  // Noted as the host's own are: a run killed while the name is looked at leaves it to be
-  // removed.
-  const std::string temporary = Utf8Text(CodePageWide(from));
-  ov::NoteTemporary(temporary, name.placed);
-  std::string refusal;
-  if (!ov::PutInPlace(temporary, name.placed, &refusal)) {
-    ov::TellAs(name.placed, name.shown, &refusal);
-    g_files.placeRefusal = refusal;
+  if ((flags & MOVEFILE_DELAY_UNTIL_REBOOT) != 0) {
+    Refused(to == nullptr ? "remove " + Shown(from) + " when the system next starts"
+                          : "move " + Shown(from) + " to " + Shown(to) + " when the system next starts");
+    return FALSE;
+  }
+  if (from == nullptr || to == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const auto made = MadeFile(from);
+  if (made == PluginFiles().end()) {
+    Refused("move " + Shown(from) + " to " + Shown(to) + ", a file it did not make", kOnlyWhole);
+    return FALSE;
+  }
+  return Place(made, to, (flags & MOVEFILE_REPLACE_EXISTING) != 0);
+}
+
+// MoveFile replaces no file, as MoveFileEx without MOVEFILE_REPLACE_EXISTING.
+BOOL WINAPI SeamMoveFileA(LPCSTR from, LPCSTR to) { return MoveMade(Named(from), Named(to), 0); }
+BOOL WINAPI SeamMoveFileW(LPCWSTR from, LPCWSTR to) { return MoveMade(from, to, 0); }
+BOOL WINAPI SeamMoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) { return MoveMade(Named(from), Named(to), flags); }
+BOOL WINAPI SeamMoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags) { return MoveMade(from, to, flags); }
+BOOL WINAPI SeamMoveFileWithProgressA(LPCSTR from, LPCSTR to, LPPROGRESS_ROUTINE, LPVOID, DWORD flags) {
+  return MoveMade(Named(from), Named(to), flags);
+}
+BOOL WINAPI SeamMoveFileWithProgressW(LPCWSTR from, LPCWSTR to, LPPROGRESS_ROUTINE, LPVOID, DWORD flags) {
+  return MoveMade(from, to, flags);
+}
+
+// The replacement must be a file the plug-in made; the file it replaces is not kept aside.
+BOOL ReplaceMade(const wchar_t* replaced, const wchar_t* replacement, const wchar_t* backup) {
+  std::lock_guard<std::recursive_mutex> hold(FileLock());
+  ++g_files.moves;
+  if (g_files.failReplace) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
-  g_files.placed = name.shown;
+  if (replaced == nullptr || replacement == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (backup != nullptr) {
+    Refused("keep " + Shown(replaced) + " as " + Shown(backup));
+    return FALSE;
+  }
+  const auto made = MadeFile(replacement);
+  if (made == PluginFiles().end()) {
+    Refused("replace " + Shown(replaced) + " with " + Shown(replacement) + ", a file it did not make", kOnlyWhole);
+    return FALSE;
+  }
+  return Place(made, replaced, true);
+}
+
+BOOL WINAPI SeamReplaceFileA(LPCSTR replaced, LPCSTR replacement, LPCSTR backup, DWORD, LPVOID, LPVOID) {
+  return ReplaceMade(Named(replaced), Named(replacement), Named(backup));
+}
+BOOL WINAPI SeamReplaceFileW(LPCWSTR replaced, LPCWSTR replacement, LPCWSTR backup, DWORD, LPVOID, LPVOID) {
+  return ReplaceMade(replaced, replacement, backup);
+}
+
+// A file the plug-in made goes, its temporary file abandoned; no other file is the plug-in's
+// to remove.
+BOOL RemoveMade(const wchar_t* name) {
+  std::lock_guard<std::recursive_mutex> hold(FileLock());
+  const auto made = MadeFile(name);
+  if (made == PluginFiles().end()) {
+    Refused("remove " + Shown(name) + ", a file it did not make");
+    return FALSE;
+  }
+  PluginFiles().erase(made);
   return TRUE;
+}
+
+BOOL WINAPI SeamDeleteFileA(LPCSTR name) { return RemoveMade(Named(name)); }
+BOOL WINAPI SeamDeleteFileW(LPCWSTR name) { return RemoveMade(name); }
+
+// A copy would give a file its name before the plug-in had made it whole, and a link or a
+// folder would change what is there without the gate: refused.
+BOOL RefusedCopy(const wchar_t* from, const wchar_t* to) {
+  Refused("copy " + Shown(from) + " to " + Shown(to), kOnlyWhole);
+  return FALSE;
+}
+BOOL WINAPI SeamCopyFileA(LPCSTR from, LPCSTR to, BOOL) { return RefusedCopy(Named(from), Named(to)); }
+BOOL WINAPI SeamCopyFileW(LPCWSTR from, LPCWSTR to, BOOL) { return RefusedCopy(from, to); }
+BOOL WINAPI SeamCopyFileExA(LPCSTR from, LPCSTR to, LPPROGRESS_ROUTINE, LPVOID, LPBOOL, DWORD) {
+  return RefusedCopy(Named(from), Named(to));
+}
+BOOL WINAPI SeamCopyFileExW(LPCWSTR from, LPCWSTR to, LPPROGRESS_ROUTINE, LPVOID, LPBOOL, DWORD) {
+  return RefusedCopy(from, to);
+}
+
+BOOL RefusedHardLink(const wchar_t* name, const wchar_t* existing) {
+  Refused("give " + Shown(existing) + " the second name " + Shown(name));
+  return FALSE;
+}
+BOOL WINAPI SeamCreateHardLinkA(LPCSTR name, LPCSTR existing, LPSECURITY_ATTRIBUTES) {
+  return RefusedHardLink(Named(name), Named(existing));
+}
+BOOL WINAPI SeamCreateHardLinkW(LPCWSTR name, LPCWSTR existing, LPSECURITY_ATTRIBUTES) {
+  return RefusedHardLink(name, existing);
+}
+
+BOOLEAN RefusedLink(const wchar_t* link, const wchar_t* target) {
+  Refused("make " + Shown(link) + " a link to " + Shown(target));
+  return FALSE;
+}
+BOOLEAN WINAPI SeamCreateSymbolicLinkA(LPCSTR link, LPCSTR target, DWORD) {
+  return RefusedLink(Named(link), Named(target));
+}
+BOOLEAN WINAPI SeamCreateSymbolicLinkW(LPCWSTR link, LPCWSTR target, DWORD) { return RefusedLink(link, target); }
+
+BOOL RefusedFolder(const char* would, const wchar_t* folder) {
+  Refused(std::string(would) + " the folder " + Shown(folder));
+  return FALSE;
+}
+BOOL WINAPI SeamCreateDirectoryA(LPCSTR folder, LPSECURITY_ATTRIBUTES) { return RefusedFolder("make", Named(folder)); }
+BOOL WINAPI SeamCreateDirectoryW(LPCWSTR folder, LPSECURITY_ATTRIBUTES) { return RefusedFolder("make", folder); }
+BOOL WINAPI SeamCreateDirectoryExA(LPCSTR, LPCSTR folder, LPSECURITY_ATTRIBUTES) {
+  return RefusedFolder("make", Named(folder));
+}
+BOOL WINAPI SeamCreateDirectoryExW(LPCWSTR, LPCWSTR folder, LPSECURITY_ATTRIBUTES) {
+  return RefusedFolder("make", folder);
+}
+BOOL WINAPI SeamRemoveDirectoryA(LPCSTR folder) { return RefusedFolder("remove", Named(folder)); }
+BOOL WINAPI SeamRemoveDirectoryW(LPCWSTR folder) { return RefusedFolder("remove", folder); }
+
+// The old file calls of 16-bit Windows, which make, write and remove files too.
+HFILE WINAPI SeamOpenFile(LPCSTR name, LPOFSTRUCT record, UINT style) {
+  static const auto real = Kernel<decltype(&::OpenFile)>("OpenFile");
+  if ((style & (OF_CREATE | OF_DELETE | OF_WRITE | OF_READWRITE)) == 0) return real(name, record, style);
+  if ((style & OF_DELETE) != 0) Refused("remove " + Shown(Named(name)) + ", a file it did not make");
+  else RefusedOpen(Named(name), false, false);
+  return HFILE_ERROR;
+}
+
+HFILE WINAPI SeamLcreat(LPCSTR name, int) {
+  RefusedOpen(Named(name), false, false);
+  return HFILE_ERROR;
+}
+
+HFILE WINAPI SeamLopen(LPCSTR name, int mode) {
+  static const auto real = Kernel<decltype(&_lopen)>("_lopen");
+  if ((mode & (OF_WRITE | OF_READWRITE)) == 0) return real(name, mode);
+  RefusedOpen(Named(name), false, false);
+  return HFILE_ERROR;
+}
+
+// A temporary name alone is the plug-in's to have; the file the system would make under it
+// (a unique number of 0) is not.
+UINT RefusedTemporary(const wchar_t* folder) {
+  Refused("make a temporary file in " + Shown(folder));
+  return 0;
+}
+UINT WINAPI SeamGetTempFileNameA(LPCSTR folder, LPCSTR prefix, UINT unique, LPSTR name) {
+  static const auto real = Kernel<decltype(&GetTempFileNameA)>("GetTempFileNameA");
+  return unique != 0 ? real(folder, prefix, unique, name) : RefusedTemporary(Named(folder));
+}
+UINT WINAPI SeamGetTempFileNameW(LPCWSTR folder, LPCWSTR prefix, UINT unique, LPWSTR name) {
+  static const auto real = Kernel<decltype(&GetTempFileNameW)>("GetTempFileNameW");
+  return unique != 0 ? real(folder, prefix, unique, name) : RefusedTemporary(folder);
+}
+
+// --- The C runtime's file calls ------------------------------------------------------------
+
+// An fopen mode that leaves the file as it is: reading, not updating, not removed on closing.
+template <typename Char>
+bool ReadsOnly(const Char* mode) {
+  if (mode[0] != Char('r')) return false;
+  for (const Char* c = mode; *c != 0; ++c)
+    if (*c == Char('+') || *c == Char('D')) return false;
+  return true;
+}
+template <typename Char>
+bool RemovesOnClose(const Char* mode) {
+  for (const Char* c = mode; *c != 0; ++c)
+    if (*c == Char('D')) return true;
+  return false;
+}
+bool ReadsOnly(int flags) {
+  return (flags & (_O_WRONLY | _O_RDWR | _O_APPEND | _O_CREAT | _O_TRUNC | _O_TEMPORARY)) == 0;
+}
+
+std::FILE* __cdecl SeamFopen(const char* name, const char* mode) {
+  static const auto real = Crt<OpenStream>("fopen");
+  if (name == nullptr || mode == nullptr || ReadsOnly(mode)) return real(name, mode);
+  RefusedOpen(Named(name), RemovesOnClose(mode), true);
+  return nullptr;
+}
+std::FILE* __cdecl SeamWfopen(const wchar_t* name, const wchar_t* mode) {
+  static const auto real = Crt<OpenStreamW>("_wfopen");
+  if (name == nullptr || mode == nullptr || ReadsOnly(mode)) return real(name, mode);
+  RefusedOpen(name, RemovesOnClose(mode), true);
+  return nullptr;
+}
+
+// A refused reopening leaves the stream as it was: it may be one the host writes to.
+std::FILE* __cdecl SeamFreopen(const char* name, const char* mode, std::FILE* stream) {
+  static const auto real = Crt<ReopenStream>("freopen");
+  if (name == nullptr || mode == nullptr || ReadsOnly(mode)) return real(name, mode, stream);
+  RefusedOpen(Named(name), RemovesOnClose(mode), true);
+  return nullptr;
+}
+std::FILE* __cdecl SeamWfreopen(const wchar_t* name, const wchar_t* mode, std::FILE* stream) {
+  static const auto real = Crt<ReopenStreamW>("_wfreopen");
+  if (name == nullptr || mode == nullptr || ReadsOnly(mode)) return real(name, mode, stream);
+  RefusedOpen(name, RemovesOnClose(mode), true);
+  return nullptr;
+}
+
+std::FILE* __cdecl SeamFsopen(const char* name, const char* mode, int share) {
+  static const auto real = Crt<OpenShared>("_fsopen");
+  if (name == nullptr || mode == nullptr || ReadsOnly(mode)) return real(name, mode, share);
+  RefusedOpen(Named(name), RemovesOnClose(mode), true);
+  return nullptr;
+}
+std::FILE* __cdecl SeamWfsopen(const wchar_t* name, const wchar_t* mode, int share) {
+  static const auto real = Crt<OpenSharedW>("_wfsopen");
+  if (name == nullptr || mode == nullptr || ReadsOnly(mode)) return real(name, mode, share);
+  RefusedOpen(name, RemovesOnClose(mode), true);
+  return nullptr;
+}
+
+int __cdecl SeamFopenS(std::FILE** stream, const char* name, const char* mode) {
+  static const auto real = Crt<OpenStreamS>("fopen_s");
+  if (stream == nullptr || name == nullptr || mode == nullptr || ReadsOnly(mode)) return real(stream, name, mode);
+  *stream = nullptr;
+  RefusedOpen(Named(name), RemovesOnClose(mode), true);
+  return EACCES;
+}
+int __cdecl SeamWfopenS(std::FILE** stream, const wchar_t* name, const wchar_t* mode) {
+  static const auto real = Crt<OpenStreamSW>("_wfopen_s");
+  if (stream == nullptr || name == nullptr || mode == nullptr || ReadsOnly(mode)) return real(stream, name, mode);
+  *stream = nullptr;
+  RefusedOpen(name, RemovesOnClose(mode), true);
+  return EACCES;
+}
+
+// An open that only reads gives no permission mode, which follows only _O_CREAT.
+int __cdecl SeamOpen(const char* name, int flags, ...) {
+  static const auto real = Crt<OpenNumbered>("_open");
+  if (name == nullptr || ReadsOnly(flags)) return real(name, flags);
+  RefusedOpen(Named(name), (flags & _O_TEMPORARY) != 0, true);
+  return -1;
+}
+int __cdecl SeamWopen(const wchar_t* name, int flags, ...) {
+  static const auto real = Crt<OpenNumberedW>("_wopen");
+  if (name == nullptr || ReadsOnly(flags)) return real(name, flags);
+  RefusedOpen(name, (flags & _O_TEMPORARY) != 0, true);
+  return -1;
+}
+int __cdecl SeamSopen(const char* name, int flags, int share, ...) {
+  static const auto real = Crt<OpenNumberedShared>("_sopen");
+  if (name == nullptr || ReadsOnly(flags)) return real(name, flags, share);
+  RefusedOpen(Named(name), (flags & _O_TEMPORARY) != 0, true);
+  return -1;
+}
+int __cdecl SeamWsopen(const wchar_t* name, int flags, int share, ...) {
+  static const auto real = Crt<OpenNumberedSharedW>("_wsopen");
+  if (name == nullptr || ReadsOnly(flags)) return real(name, flags, share);
+  RefusedOpen(name, (flags & _O_TEMPORARY) != 0, true);
+  return -1;
+}
+int __cdecl SeamSopenS(int* file, const char* name, int flags, int share, int permissions) {
+  static const auto real = Crt<OpenNumberedS>("_sopen_s");
+  if (file == nullptr || name == nullptr || ReadsOnly(flags)) return real(file, name, flags, share, permissions);
+  *file = -1;
+  RefusedOpen(Named(name), (flags & _O_TEMPORARY) != 0, true);
+  return EACCES;
+}
+int __cdecl SeamWsopenS(int* file, const wchar_t* name, int flags, int share, int permissions) {
+  static const auto real = Crt<OpenNumberedSW>("_wsopen_s");
+  if (file == nullptr || name == nullptr || ReadsOnly(flags)) return real(file, name, flags, share, permissions);
+  *file = -1;
+  RefusedOpen(name, (flags & _O_TEMPORARY) != 0, true);
+  return EACCES;
+}
+
+int __cdecl SeamCreat(const char* name, int) {
+  RefusedOpen(Named(name), false, true);
+  return -1;
+}
+int __cdecl SeamWcreat(const wchar_t* name, int) {
+  RefusedOpen(name, false, true);
+  return -1;
+}
+
+int RefusedRename(const wchar_t* from, const wchar_t* to) {
+  RefusedInRuntime("rename " + Shown(from) + " to " + Shown(to), kOnlyWhole);
+  return -1;
+}
+int __cdecl SeamRename(const char* from, const char* to) { return RefusedRename(Named(from), Named(to)); }
+int __cdecl SeamWrename(const wchar_t* from, const wchar_t* to) { return RefusedRename(from, to); }
+
+int RefusedRemove(const wchar_t* name) {
+  RefusedInRuntime("remove " + Shown(name));
+  return -1;
+}
+int __cdecl SeamRemove(const char* name) { return RefusedRemove(Named(name)); }
+int __cdecl SeamWremove(const wchar_t* name) { return RefusedRemove(name); }
+
+int RefusedFolderInRuntime(const char* would, const wchar_t* folder) {
+  RefusedInRuntime(std::string(would) + " the folder " + Shown(folder));
+  return -1;
+}
+int __cdecl SeamMkdir(const char* folder) { return RefusedFolderInRuntime("make", Named(folder)); }
+int __cdecl SeamWmkdir(const wchar_t* folder) { return RefusedFolderInRuntime("make", folder); }
+int __cdecl SeamRmdir(const char* folder) { return RefusedFolderInRuntime("remove", Named(folder)); }
+int __cdecl SeamWrmdir(const wchar_t* folder) { return RefusedFolderInRuntime("remove", folder); }
+
+std::FILE* __cdecl SeamTmpfile() {
+  RefusedInRuntime("make a temporary file");
+  return nullptr;
+}
+
+// --- The modules the seams are installed in -----------------------------------------------
+
+HMODULE WINAPI SeamLoadLibraryA(LPCSTR name);
+HMODULE WINAPI SeamLoadLibraryW(LPCWSTR name);
+HMODULE WINAPI SeamLoadLibraryExA(LPCSTR name, HANDLE file, DWORD flags);
+HMODULE WINAPI SeamLoadLibraryExW(LPCWSTR name, HANDLE file, DWORD flags);
+FARPROC WINAPI SeamGetProcAddress(HMODULE module, LPCSTR name);
+
+// A seam and the system function it stands for. Those marked for the host's program are the
+// ones a plug-in linked into a test program needs: its memory, its clock, and the writes to
+// the files it is handed (counted, and failed on request); the program makes and moves its
+// files itself, as the host.
+struct Seam {
+  const char* library;
+  const char* name;
+  void* seam;
+  bool inHostProgram;
+};
+
+template <typename Fn>
+void* Address(Fn function) {
+  return reinterpret_cast<void*>(function);
+}
+
+const std::vector<Seam>& Seams() {
+  static const std::vector<Seam> seams = {
+      {kKernel32, "GlobalAlloc", Address(&SeamGlobalAlloc), true},
+      {kKernel32, "GlobalReAlloc", Address(&SeamGlobalReAlloc), true},
+      {kKernel32, "GlobalFree", Address(&SeamGlobalFree), true},
+      {kKernel32, "GetSystemTimeAsFileTime", Address(&SeamGetSystemTimeAsFileTime), true},
+      {kKernel32, "CreateFileA", Address(&SeamCreateFileA), false},
+      {kKernel32, "WriteFile", Address(&SeamWriteFile), true},
+      {kKernel32, "FlushFileBuffers", Address(&SeamFlushFileBuffers), true},
+      {kKernel32, "CloseHandle", Address(&SeamCloseHandle), true},
+      {kKernel32, "MoveFileExA", Address(&SeamMoveFileExA), false},
+      {kKernel32, "DeleteFileA", Address(&SeamDeleteFileA), false},
+      {kKernel32, "CreateFileW", Address(&SeamCreateFileW), false},
+      {kKernel32, "CreateFile2", Address(&SeamCreateFile2), false},
+      {kKernel32, "ReOpenFile", Address(&SeamReOpenFile), false},
+      {kKernel32, "MoveFileA", Address(&SeamMoveFileA), false},
+      {kKernel32, "MoveFileW", Address(&SeamMoveFileW), false},
+      {kKernel32, "MoveFileExW", Address(&SeamMoveFileExW), false},
+      {kKernel32, "MoveFileWithProgressA", Address(&SeamMoveFileWithProgressA), false},
+      {kKernel32, "MoveFileWithProgressW", Address(&SeamMoveFileWithProgressW), false},
+      {kKernel32, "ReplaceFileA", Address(&SeamReplaceFileA), false},
+      {kKernel32, "ReplaceFileW", Address(&SeamReplaceFileW), false},
+      {kKernel32, "CopyFileA", Address(&SeamCopyFileA), false},
+      {kKernel32, "CopyFileW", Address(&SeamCopyFileW), false},
+      {kKernel32, "CopyFileExA", Address(&SeamCopyFileExA), false},
+      {kKernel32, "CopyFileExW", Address(&SeamCopyFileExW), false},
+      {kKernel32, "DeleteFileW", Address(&SeamDeleteFileW), false},
+      {kKernel32, "CreateHardLinkA", Address(&SeamCreateHardLinkA), false},
+      {kKernel32, "CreateHardLinkW", Address(&SeamCreateHardLinkW), false},
+      {kKernel32, "CreateSymbolicLinkA", Address(&SeamCreateSymbolicLinkA), false},
+      {kKernel32, "CreateSymbolicLinkW", Address(&SeamCreateSymbolicLinkW), false},
+      {kKernel32, "CreateDirectoryA", Address(&SeamCreateDirectoryA), false},
+      {kKernel32, "CreateDirectoryW", Address(&SeamCreateDirectoryW), false},
+      {kKernel32, "CreateDirectoryExA", Address(&SeamCreateDirectoryExA), false},
+      {kKernel32, "CreateDirectoryExW", Address(&SeamCreateDirectoryExW), false},
+      {kKernel32, "RemoveDirectoryA", Address(&SeamRemoveDirectoryA), false},
+      {kKernel32, "RemoveDirectoryW", Address(&SeamRemoveDirectoryW), false},
+      {kKernel32, "OpenFile", Address(&SeamOpenFile), false},
+      {kKernel32, "_lcreat", Address(&SeamLcreat), false},
+      {kKernel32, "_lopen", Address(&SeamLopen), false},
+      {kKernel32, "GetTempFileNameA", Address(&SeamGetTempFileNameA), false},
+      {kKernel32, "GetTempFileNameW", Address(&SeamGetTempFileNameW), false},
+      {kKernel32, "LoadLibraryA", Address(&SeamLoadLibraryA), false},
+      {kKernel32, "LoadLibraryW", Address(&SeamLoadLibraryW), false},
+      {kKernel32, "LoadLibraryExA", Address(&SeamLoadLibraryExA), false},
+      {kKernel32, "LoadLibraryExW", Address(&SeamLoadLibraryExW), false},
+      {kKernel32, "GetProcAddress", Address(&SeamGetProcAddress), false},
+      {kCrt, "fopen", Address(&SeamFopen), false},
+      {kCrt, "_wfopen", Address(&SeamWfopen), false},
+      {kCrt, "freopen", Address(&SeamFreopen), false},
+      {kCrt, "_wfreopen", Address(&SeamWfreopen), false},
+      {kCrt, "_fsopen", Address(&SeamFsopen), false},
+      {kCrt, "_wfsopen", Address(&SeamWfsopen), false},
+      {kCrt, "fopen_s", Address(&SeamFopenS), false},
+      {kCrt, "_wfopen_s", Address(&SeamWfopenS), false},
+      {kCrt, "_open", Address(&SeamOpen), false},
+      {kCrt, "_wopen", Address(&SeamWopen), false},
+      {kCrt, "_sopen", Address(&SeamSopen), false},
+      {kCrt, "_wsopen", Address(&SeamWsopen), false},
+      {kCrt, "_sopen_s", Address(&SeamSopenS), false},
+      {kCrt, "_wsopen_s", Address(&SeamWsopenS), false},
+      {kCrt, "_creat", Address(&SeamCreat), false},
+      {kCrt, "_wcreat", Address(&SeamWcreat), false},
+      {kCrt, "rename", Address(&SeamRename), false},
+      {kCrt, "_wrename", Address(&SeamWrename), false},
+      {kCrt, "remove", Address(&SeamRemove), false},
+      {kCrt, "_wremove", Address(&SeamWremove), false},
+      {kCrt, "_unlink", Address(&SeamRemove), false},
+      {kCrt, "_wunlink", Address(&SeamWremove), false},
+      {kCrt, "_mkdir", Address(&SeamMkdir), false},
+      {kCrt, "_wmkdir", Address(&SeamWmkdir), false},
+      {kCrt, "_rmdir", Address(&SeamRmdir), false},
+      {kCrt, "_wrmdir", Address(&SeamWrmdir), false},
+      {kCrt, "tmpfile", Address(&SeamTmpfile), false},
+  };
+  return seams;
+}
+
+// The seam for each system function, by the address the system gives the function: an
+// import is found so whether it is made by name or by number, from kernel32 or from the
+// library that implements the function.
+const std::unordered_map<const void*, const Seam*>& SeamsBySystemAddress() {
+  static const auto* byAddress = [] {
+    auto* found = new std::unordered_map<const void*, const Seam*>;
+    const HMODULE base = GetModuleHandleA("kernelbase.dll");
+    for (const Seam& seam : Seams()) {
+      if (const void* at = SystemFunction<void*>(seam.library, seam.name)) found->emplace(at, &seam);
+      if (base != nullptr && seam.library == kKernel32)
+        if (const void* at = reinterpret_cast<void*>(GetProcAddress(base, seam.name))) found->emplace(at, &seam);
+    }
+    return found;
+  }();
+  return *byAddress;
+}
+
+const std::unordered_set<const void*>& SeamAddresses() {
+  static const auto* seams = [] {
+    auto* all = new std::unordered_set<const void*>;
+    for (const Seam& seam : Seams()) all->insert(seam.seam);
+    return all;
+  }();
+  return *seams;
+}
+
+std::mutex& PatchLock() {
+  static auto* lock = new std::mutex;
+  return *lock;
+}
+
+template <typename Visit>
+void ForEachImportedLibrary(HMODULE module, Visit visit) {
+  auto* base = reinterpret_cast<BYTE*>(module);
+  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  if (dos->e_magic != IMAGE_DOS_SIGNATURE) return;
+  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+  if (nt->Signature != IMAGE_NT_SIGNATURE) return;
+  const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  if (imports.VirtualAddress == 0) return;
+  auto* entry = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
+  for (; entry->Name != 0; ++entry)
+    visit(reinterpret_cast<const char*>(base + entry->Name),
+          reinterpret_cast<IMAGE_THUNK_DATA*>(base + entry->FirstThunk));
+}
+
+// Points the module's imports of the system's functions at their seams (only those for the
+// host's program, there); an import already at its seam stays. How many lead to seams now.
+int PatchImports(HMODULE module, bool hostProgram) {
+  int seamed = 0;
+  ForEachImportedLibrary(module, [&](const char*, IMAGE_THUNK_DATA* slot) {
+    for (; slot->u1.Function != 0; ++slot) {
+      const void* target = reinterpret_cast<const void*>(slot->u1.Function);
+      if (SeamAddresses().count(target) != 0) {
+        ++seamed;
+        continue;
+      }
+      const auto found = SeamsBySystemAddress().find(target);
+      if (found == SeamsBySystemAddress().end() || (hostProgram && !found->second->inHostProgram)) continue;
+      DWORD protection = 0;
+      if (!VirtualProtect(&slot->u1.Function, sizeof(void*), PAGE_READWRITE, &protection)) continue;
+      slot->u1.Function = reinterpret_cast<ULONG_PTR>(found->second->seam);
+      VirtualProtect(&slot->u1.Function, sizeof(void*), protection, &protection);
+      ++seamed;
+    }
+  });
+  return seamed;
+}
+
+bool InFolder(const std::wstring& file, const std::wstring& folder) {
+  if (folder.empty() || file.size() <= folder.size()) return false;
+  const bool slashed = folder.back() == L'\\';
+  if (!slashed && file[folder.size()] != L'\\') return false;
+  return CompareStringOrdinal(file.c_str(), int(folder.size()), folder.c_str(), int(folder.size()), TRUE) == CSTR_EQUAL;
+}
+
+std::wstring SystemFolder(UINT(WINAPI* where)(LPWSTR, UINT)) {
+  wchar_t folder[MAX_PATH];
+  const UINT length = where(folder, MAX_PATH);
+  return length > 0 && length < MAX_PATH ? std::wstring(folder, length) : std::wstring();
+}
+
+// The host's program and the system's libraries keep their own calls: the seams stand between
+// the plug-in's code and the system only.
+bool HostsOwn(HMODULE module) {
+  if (module == GetModuleHandleW(nullptr)) return true;
+  static const std::wstring windows = SystemFolder(&GetWindowsDirectoryW);
+  static const std::wstring system = SystemFolder(&GetSystemDirectoryW);
+  std::wstring file(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(module, file.data(), DWORD(file.size()));
+    if (length == 0) return true;  // not a module: nothing to patch
+    if (length < file.size()) {
+      file.resize(length);
+      break;
+    }
+    file.resize(file.size() * 2);
+  }
+  return InFolder(file, windows) || InFolder(file, system);
+}
+
+HMODULE ModuleAt(const void* address) {
+  HMODULE module = nullptr;
+  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                     static_cast<LPCWSTR>(address), &module);
+  return module;
+}
+
+// The seams in module and in every module it imports from, each module once; the loader
+// seams bring them into every module loaded later. Whether module's own imports lead to a
+// seam. The caller holds PatchLock.
+bool InstallIn(HMODULE module, std::set<HMODULE>* seen) {
+  if (module == nullptr || !seen->insert(module).second || HostsOwn(module)) return false;
+  const bool any = PatchImports(module, false) > 0;
+  std::vector<HMODULE> imported;
+  ForEachImportedLibrary(module, [&](const char* library, IMAGE_THUNK_DATA* slot) {
+    // The library by its name, and the one its first import was bound to (the name alone may
+    // be another's of the same name elsewhere).
+    imported.push_back(GetModuleHandleA(library));
+    for (; slot->u1.Function != 0; ++slot) {
+      const void* target = reinterpret_cast<const void*>(slot->u1.Function);
+      if (SeamAddresses().count(target) != 0) continue;
+      imported.push_back(ModuleAt(target));
+      break;
+    }
+  });
+  for (HMODULE library : imported) InstallIn(library, seen);
+  return any;
+}
+
+// A module the plug-in loaded to run its code gets the seams; one mapped as data runs nothing.
+HMODULE Brought(HMODULE module, DWORD flags) {
+  constexpr DWORD kAsData =
+      LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_DATAFILE_EXCLUSIVE | LOAD_LIBRARY_AS_IMAGE_RESOURCE;
+  if (module == nullptr || (flags & kAsData) != 0 || (reinterpret_cast<ULONG_PTR>(module) & 3) != 0) return module;
+  const DWORD why = GetLastError();
+  {
+    std::lock_guard<std::mutex> hold(PatchLock());
+    std::set<HMODULE> seen;
+    InstallIn(module, &seen);
+  }
+  SetLastError(why);
+  return module;
+}
+
+HMODULE WINAPI SeamLoadLibraryA(LPCSTR name) {
+  static const auto real = Kernel<decltype(&LoadLibraryA)>("LoadLibraryA");
+  return Brought(real(name), 0);
+}
+HMODULE WINAPI SeamLoadLibraryW(LPCWSTR name) {
+  static const auto real = Kernel<decltype(&LoadLibraryW)>("LoadLibraryW");
+  return Brought(real(name), 0);
+}
+HMODULE WINAPI SeamLoadLibraryExA(LPCSTR name, HANDLE file, DWORD flags) {
+  static const auto real = Kernel<decltype(&LoadLibraryExA)>("LoadLibraryExA");
+  return Brought(real(name, file, flags), flags);
+}
+HMODULE WINAPI SeamLoadLibraryExW(LPCWSTR name, HANDLE file, DWORD flags) {
+  static const auto real = Kernel<decltype(&LoadLibraryExW)>("LoadLibraryExW");
+  return Brought(real(name, file, flags), flags);
+}
+
+// A system function looked up by name or number comes as its seam, as an import would.
+FARPROC WINAPI SeamGetProcAddress(HMODULE module, LPCSTR name) {
+  static const auto real = Kernel<decltype(&GetProcAddress)>("GetProcAddress");
+  const FARPROC found = real(module, name);
+  const auto seam = SeamsBySystemAddress().find(reinterpret_cast<const void*>(found));
+  return seam != SeamsBySystemAddress().end() ? reinterpret_cast<FARPROC>(seam->second->seam) : found;
 }
 
 }  // namespace
 
 bool KernelSeams::Install(HMODULE module) {
-  System();  // the originals are taken before any import is replaced
-  bool any = false;
-  any |= ReplaceImport(module, "kernel32.dll", "GlobalAlloc", reinterpret_cast<void*>(&SeamGlobalAlloc), nullptr);
-  any |= ReplaceImport(module, "kernel32.dll", "GlobalReAlloc", reinterpret_cast<void*>(&SeamGlobalReAlloc), nullptr);
-  any |= ReplaceImport(module, "kernel32.dll", "GlobalFree", reinterpret_cast<void*>(&SeamGlobalFree), nullptr);
-  any |= ReplaceImport(module, "kernel32.dll", "GetSystemTimeAsFileTime",
-                       reinterpret_cast<void*>(&SeamGetSystemTimeAsFileTime), nullptr);
-  any |= ReplaceImport(module, "kernel32.dll", "CreateFileA", reinterpret_cast<void*>(&SeamCreateFileA), nullptr);
-  any |= ReplaceImport(module, "kernel32.dll", "WriteFile", reinterpret_cast<void*>(&SeamWriteFile), nullptr);
-  any |= ReplaceImport(module, "kernel32.dll", "FlushFileBuffers", reinterpret_cast<void*>(&SeamFlushFileBuffers),
-                       nullptr);
-  any |= ReplaceImport(module, "kernel32.dll", "CloseHandle", reinterpret_cast<void*>(&SeamCloseHandle), nullptr);
-  any |= ReplaceImport(module, "kernel32.dll", "MoveFileExA", reinterpret_cast<void*>(&SeamMoveFileExA), nullptr);
-  return any;
+  SeamsBySystemAddress();  // the system's functions are found before any import is replaced
+  std::lock_guard<std::mutex> hold(PatchLock());
+  if (module == GetModuleHandleW(nullptr)) return PatchImports(module, true) > 0;
+  std::set<HMODULE> seen;
+  return InstallIn(module, &seen);
 }
 
 void KernelSeams::SetPluginFileName(PluginFileName name) { NameOfPluginFile() = std::move(name); }
@@ -212,13 +1009,17 @@ OwnMemoryMeter& KernelSeams::Meter() { return g_meter; }
 
 FileFaults& KernelSeams::Files() { return g_files; }
 
+void KernelSeams::AbandonPluginFiles() { PluginFiles().clear(); }
+
 void KernelSeams::ResetLimits() {
   g_meter.cap = -1;
   g_meter.failAt = 0;
   g_meter.attempts = 0;
   g_meter.refusals = 0;
   g_meter.allocations = 0;
+  std::lock_guard<std::recursive_mutex> hold(FileLock());
   g_files = FileFaults{};
+  PluginFiles().clear();  // abandoned: what a plug-in left unfinished is not the next one's
 }
 
 void KernelSeams::SetClock(std::int64_t time) {
@@ -235,7 +1036,7 @@ void KernelSeams::ClearClock() { g_clockSet = false; }
 
 std::int64_t KernelSeams::RealTime() {
   FILETIME now;
-  System().time(&now);
+  SystemTime(&now);
   return std::int64_t((std::uint64_t(now.dwHighDateTime) << 32) | now.dwLowDateTime);
 }
 

@@ -27,8 +27,10 @@
 #include "platform/host/DrawnText.h"
 #include "platform/host/ExitReport.h"
 #include "platform/host/ExportHost.h"
+#include "platform/host/ExportNames.h"
 #include "platform/host/FailureWords.h"
 #include "platform/host/FormatHost.h"
+#include "platform/host/GateClient.h"
 #include "platform/host/HostArguments.h"
 #include "platform/host/HostServices.h"
 #include "platform/host/KernelSeams.h"
@@ -185,20 +187,6 @@ bool ReadInputImage(const std::string& path, ov::ImageFile* image, std::string* 
   return true;
 }
 
-long long FileBytes(const std::string& path) {
-  WIN32_FILE_ATTRIBUTE_DATA a{};
-  if (!GetFileAttributesExW(ov::FilePath(path).c_str(), GetFileExInfoStandard, &a)) return -1;
-  return (static_cast<long long>(a.nFileSizeHigh) << 32) | a.nFileSizeLow;
-}
-
-// A folder as the user named it, with its full path taken before the export, whose save
-// dialog moves the current folder.
-struct NamedFolder {
-  std::string shown;
-  std::wstring full;
-};
-NamedFolder FolderNamed(const std::string& shown) { return {shown, FullPath(shown)}; }
-
 // Whether Windows reaches a full name only by Wine's own form of a path of the system
 // underneath (\\?\unix\..., see ov::FilePath): a plug-in given that name, or its own, goes
 // wrong with it where it builds names of its own on it or checks their form.
@@ -220,29 +208,6 @@ std::string ExportFolderTrouble(const std::string& folder) {
     return "the export plug-in names the folder " + folder + " by itself, and Windows takes \"" + last +
            "\" for a device there";
   return "";
-}
-
-// The names of a file the export plug-in names by a Windows name. In a folder the host handed
-// it (the one given, or the image's own, where its dialog proposes to write) the user knows it
-// by that folder as named and the file's own name, which the gate judges where this system
-// resolved the folder; a Windows name the gate takes as it is (its dialog moves the current
-// folder, which a relative name would follow).
-PluginFileNames NamesOfExportedFile(const std::vector<NamedFolder>& named, const std::string& windowsName) {
-  const std::size_t slash = windowsName.find_last_of("\\/");
-  if (slash == std::string::npos) return {windowsName, windowsName};
-  // The folder handed over, however it comes back: where the system finds it (a short name),
-  // or in another letter case (the save dialog gives its folders in lower case, which may be
-  // another folder's name here).
-  const std::wstring given = WideText(windowsName.substr(0, slash));
-  const std::string folder = ov::IdentityOfSystemName(std::filesystem::u8path(windowsName.substr(0, slash + 1))).where;
-  for (const NamedFolder& f : named) {
-    const bool same = (!folder.empty() && ov::IdentityOfSystemName(f.full).where == folder) ||
-                      CompareStringOrdinal(f.full.c_str(), -1, given.c_str(), -1, TRUE) == CSTR_EQUAL;
-    if (!same) continue;
-    const std::string shown = f.shown + (f.shown.back() == '/' ? "" : "/") + windowsName.substr(slash + 1);
-    return {ov::ResolveName(shown).covered ? shown : windowsName, shown};
-  }
-  return {windowsName, windowsName};
 }
 
 // The custom palette file, checked before the open and handed to the plug-in in the system
@@ -270,18 +235,21 @@ std::string OutputReadsItself(const std::string& output, const std::vector<std::
   return "";
 }
 
-// Why the outputs must not be written, else empty: each is checked as a single output is,
-// and no two may be one file (one a link to the other), where one would replace the other.
-std::string OutputsRefusal(const std::vector<std::string>& outputs, const std::vector<std::string>& inputs) {
+// Why the outputs must not be written, else empty: each is begun as a single output is, and no
+// two may be one file (one a link to the other), where one would replace the other. Those
+// begun are in *begun (none when refused).
+std::string OutputsRefusal(const std::vector<std::string>& outputs, const std::vector<std::string>& inputs,
+                           std::vector<ov::OutputFile>* begun) {
   std::string error;
+  begun->clear();
   for (std::size_t n = 0; n < outputs.size(); ++n) {
     if (std::string same = OutputReadsItself(outputs[n], inputs); !same.empty()) return same;
-    if (!ov::CheckOutputPath(outputs[n], &error)) return error;
     for (std::size_t m = 0; m < n; ++m)
       if (SameFile(outputs[n], outputs[m]))
         return "cannot write " + outputs[n] + ": it is the same file as " + outputs[m] +
                ", and one channel would replace the other; name another output file";
   }
+  if (!BeginOutputs(outputs, begun, &error)) return error;
   return "";
 }
 
@@ -334,7 +302,9 @@ int Run(const std::vector<std::string>& argv) {
     robot = std::make_unique<DialogRobot>();
     if (!robot->SaveScreenshots(screenshots, "dialog", &error)) return Failed("cannot keep the dialogs' pictures: " + error);
     const bool about = command == "about";
-    robot->SetAnswer([about](HWND dialog, const SeenDialog& seen) {
+    // The About box is a picture without a title bar: it is told by what it is.
+    const std::string aboutTitle = "About " + ov::ImageName(args[0]);
+    robot->SetAnswer([about, aboutTitle](HWND dialog, const SeenDialog& seen) {
       // A box with neither title nor text (the export's progress window) has nothing to say,
       // unless it draws its texts itself (the format plug-in's About box). An About box that
       // is a picture (the export plug-in's) has its words in the picture: it is told as one.
@@ -347,8 +317,8 @@ int Run(const std::vector<std::string>& argv) {
                   " pixels, its words drawn in it (--screenshots DIR keeps it)";
       if (!seen.caption.empty() || !message.empty()) {
         const std::string answer = "(answered: " + seen.ButtonWord(DialogRobot::DefaultControl(seen)) + ")";
-        std::printf("dialog \"%s\": %s%s\n", seen.caption.c_str(), message.empty() ? "" : (message + " ").c_str(),
-                    answer.c_str());
+        const std::string title = seen.caption.empty() && about ? aboutTitle : seen.caption;
+        std::printf("dialog \"%s\": %s%s\n", title.c_str(), message.empty() ? "" : (message + " ").c_str(), answer.c_str());
       }
       if (!seen.screenshotTrouble.empty())
         std::printf("note: the picture of dialog \"%s\" was not kept: %s\n", seen.caption.c_str(),
@@ -380,23 +350,27 @@ int Run(const std::vector<std::string>& argv) {
     ov::ImageFile image;
     if (!ReadInputImage(args[1], &image, &error)) return Failed(error);
     if (const std::string large = TooLarge(args[1], image, plugin, args[0]); !large.empty()) return Failed(large);
-    if (!ov::CheckOutputPath(args[2], &error)) return Failed(error);
+    ov::OutputFile output;
+    if (!output.Begin(args[2], &error)) return Failed(error);
     if (command == "save") services.SetDescriptor(recorded);
     const HostDocument document = DocumentFromImage(image);
     FormatHost host(plugin, services);
-    result = host.Write(document, args[2]);
+    result = host.Write(document, output);
     if (result == 0) ReportPlaced(args[2]);
     if (result != 0) {
       failure = FailureText("write", args[2], result, nullptr);
       if (!host.placeError().empty()) failure = host.placeError();
+      // The plug-in's own message says only that the write failed.
+      if (KernelSeams::Files().diskFull) failure = "cannot write " + args[2] + ": the disk is full";
     } else if (command == "save") {
       const bool lossy = args.size() == 4;
       std::string how = lossy ? "visually lossless" : "lossless";
       if (!lossy && image.fileBits == 16) how = "lossless to the 8-bit samples, not to the 16-bit file";
       std::printf("saved %s: %s, %s, %lld bytes\n", args[2].c_str(), Describe(document).c_str(), how.c_str(),
-                  FileBytes(args[2]));
+                  static_cast<long long>(host.writtenBytes()));
     } else {
-      std::printf("wrote %s: %s, %lld bytes\n", args[2].c_str(), Describe(document).c_str(), FileBytes(args[2]));
+      std::printf("wrote %s: %s, %lld bytes\n", args[2].c_str(), Describe(document).c_str(),
+                  static_cast<long long>(host.writtenBytes()));
     }
   } else if (command == "open" || command == "read") {
     // A read is an open without options.
@@ -409,7 +383,8 @@ int Run(const std::vector<std::string>& argv) {
     if (!ProbeSourceFile(args[1], &facts, &error)) return Failed(error);
     // The files the open writes (one a channel in some modes), all checked before it reads.
     const std::vector<std::string> outputs = OpenPngNames(args[2], facts);
-    if (const std::string refusal = OutputsRefusal(outputs, OpenInputs(args, options)); !refusal.empty())
+    std::vector<ov::OutputFile> begun;
+    if (const std::string refusal = OutputsRefusal(outputs, OpenInputs(args, options), &begun); !refusal.empty())
       return Failed(refusal);
     const OpenPlan plan = PlanOpen(args[1], facts, options);
     if (!plan.refusal.empty()) return Failed(plan.refusal);
@@ -432,11 +407,13 @@ int Run(const std::vector<std::string>& argv) {
       std::printf("opened %s: %s\n", args[1].c_str(), Describe(document).c_str());
       // The files the document became, checked in turn where the file's facts foretold others.
       const std::vector<std::string> written = DocumentPngNames(args[2], document);
-      if (written != outputs)
-        if (const std::string refusal = OutputsRefusal(written, OpenInputs(args, options)); !refusal.empty())
+      if (written != outputs) {
+        begun.clear();
+        if (const std::string refusal = OutputsRefusal(written, OpenInputs(args, options), &begun); !refusal.empty())
           return Failed(refusal);
+      }
       std::vector<std::string> notes;
-      if (!WriteDocumentPng(args[2], document, &error, &notes)) return Failed(error);
+      if (!WriteDocumentPng(begun, document, &error, &notes)) return Failed(error);
       // Every one is noted before any is told: a run cut short meanwhile names them all.
       for (const std::string& name : written) ReportPlaced(name);
       for (const std::string& name : written) std::printf("wrote %s\n", name.c_str());
@@ -448,7 +425,7 @@ int Run(const std::vector<std::string>& argv) {
     }
   } else if (command == "demo") {
     if (!ov::CheckGivenFolder(args[1], true, &error)) return Failed("cannot write the demo's pictures: " + error);
-    const std::vector<std::string> images = ov::ListImageFiles(std::vector<std::string>(args.begin() + 2, args.end()), "");
+    const std::vector<ov::ListedImage> images = ov::ListImages(std::vector<std::string>(args.begin() + 2, args.end()));
     const int status = RunVxlDemo(plugin, services, images, args[1]);
     if (log) PrintCounters(services);
     return status;
@@ -456,17 +433,27 @@ int Run(const std::vector<std::string>& argv) {
     int quality = 100;
     if (args.size() == 4 && !Quality(args[3], &quality))
       return UsageError("the export quality is a whole number from 1 to 100, not " + args[3]);
+    if (args.size() >= 3 && args[2].empty()) return UsageError("no folder given to export " + args[1] + " into");
+    // Its save dialog starts in the image's folder at its own quality: the replay's are not its.
+    if (args.size() >= 3 && dialogs)
+      return Failed("with --dialogs the export's save dialog chooses the folder and the quality: give neither (or "
+                    "leave out --dialogs to export into " + args[2] + ")");
     // The FIF file the export writes, named after the image by the plug-in's rule, in the
     // folder given or (as its dialog proposes) the image's own.
     const std::string fifFolder = ExportFolder(args), imageFolder = ExportFolder({args[0], args[1]});
-    const std::string fif = ExportFile(args);
     if (!ov::CheckInputFile(args[1], &error)) return Failed(error);
+    // The export plug-in is given the image's and the folder's names in the system code page,
+    // and names the file after the image's name as it is given it.
+    ExportSettings settings;
+    if (!CodePageText(FullPath(args[1]), &settings.documentName)) return Failed(CannotCarryText(args[1]));
+    const std::string handed = settings.documentName.substr(0, kDocumentNameBytes);
+    const std::string fif = ExportFile(args, Utf8Text(CodePageWide(handed.c_str())));
     if (fif.empty()) return Failed("cannot export " + args[1] + ": its name is too long to name a FIF file after");
     if (args.size() >= 3 && !ov::CheckGivenFolder(fifFolder, false, &error))
       return Failed("cannot export into " + fifFolder + ": " + error);
     // The plug-in writes the file by itself, by the dialog too: Windows must mean by its name
     // the file this system does (and does again where the file takes its name).
-    if (const std::string other = ov::NameDisagreement(fif, true); !other.empty())
+    if (const std::string other = ov::NameDisagreement(fif); !other.empty())
       return Failed("cannot export " + args[1] + " as " + fif + ": " + other);
     if (const std::string why = ExportFolderTrouble(fifFolder); !why.empty())
       return Failed(args.size() >= 3
@@ -477,12 +464,12 @@ int Run(const std::vector<std::string>& argv) {
     ov::ImageFile image;
     if (!ReadInputImage(args[1], &image, &error)) return Failed(error);
     if (const std::string large = TooLarge(args[1], image, plugin, args[0]); !large.empty()) return Failed(large);
-    ExportSettings settings;
-    // The export plug-in is given the image's and the folder's names in the system code page.
-    if (!CodePageText(FullPath(args[1]), &settings.documentName)) return Failed(CannotCarryText(args[1]));
     std::string folder;
     if (args.size() >= 3) {
-      if (!ov::CheckOutputPath(fif, &error)) return Failed(error);
+      // The file it writes could be made there now (a link to no file, a read-only file, a
+      // folder that cannot be written refuse it before the work); the plug-in's own is begun
+      // where it makes it, through the host's seams.
+      if (!ov::CheckOutputPath(fif, &error)) return Failed("cannot export " + args[1] + ": " + error);
       if (!CodePageText(FullPath(args[2]), &folder)) return Failed(CannotCarryText(args[2]));
       // A recorded export of the fractal export module: its folder, mode and web scale.
       std::vector<DescriptorItem> recorded = {
@@ -499,10 +486,13 @@ int Run(const std::vector<std::string>& argv) {
         [&folders](const std::string& windowsName) { return NamesOfExportedFile(folders, windowsName); });
     result = ExportHost(plugin, services).Export(RgbDocument(DocumentFromImage(image)), settings);
     KernelSeams::SetPluginFileName(nullptr);
+    // A file the plug-in made and left (neither moved to its name nor deleted) goes.
+    KernelSeams::AbandonPluginFiles();
     const FileFaults& files = KernelSeams::Files();
     if (result != 0) {
       failure = files.placeRefusal.empty() ? FailureText("export", args[1], result, nullptr)
                                            : "cannot export " + args[1] + ": " + files.placeRefusal;
+      if (files.diskFull) failure = "cannot export " + args[1] + ": cannot write " + fif + ": the disk is full";
     } else {
       ReportPlaced(files.placed.empty() ? "the FIF file of " + args[1] : files.placed);
       std::printf("exported %s%s\n", args[1].c_str(), files.placed.empty() ? "" : (" as " + files.placed).c_str());
@@ -528,7 +518,7 @@ int main() {
   ReportTemporaries();
   std::string error;
   try {
-    status = TakeNameFolders(&error) ? Run(arguments) : Failed(error);
+    status = TakeNameFolders(&error) && UseLauncherGate(&error) ? Run(arguments) : Failed(error);
   } catch (const std::bad_alloc&) {
     std::fflush(stdout);
     std::fprintf(stderr, "ovhost: not enough memory to finish; nothing was written\n");

@@ -13,6 +13,7 @@
 #include "platform/imagefile/FileChecks.h"
 #include "platform/imagefile/FileNames.h"
 #include "platform/imagefile/ImageFile.h"
+#include "platform/imagefile/OutputFile.h"
 #include "platform/imagefile/PictureCompare.h"
 
 namespace ov::host {
@@ -83,16 +84,17 @@ DescriptorItem Speed(const char (&value)[5]) {
 
 }  // namespace
 
-int RunVxlDemo(PluginModule& plugin, HostServices& services, const std::vector<std::string>& images,
+int RunVxlDemo(PluginModule& plugin, HostServices& services, const std::vector<ov::ListedImage>& images,
                const std::string& outFolder) {
   int failures = 0, opens = 0, failedOpens = 0, exact = 0, differing = 0, skipped = 0;
   FormatHost host(plugin, services);
   std::printf("%-12s %-24s %10s %8s %9s %8s %s\n", "image", "step", "bytes", "bpp", "seconds", "PSNR dB",
               "aligned dB (shift x,y)");
-  for (const std::string& path : images) {
+  for (const ov::ListedImage& listed : images) {
+    const std::string& path = listed.path;
     ov::ImageFile image;
-    std::string error;
-    if (!ov::ReadImageFile(path, &image, &error)) {
+    std::string error = listed.skipped.empty() ? "" : path + ": " + listed.skipped;
+    if (!error.empty() || !ov::ReadImageFile(path, &image, &error)) {
       std::printf("skipped: %s\n", error.c_str());
       ++failures;
       ++skipped;
@@ -103,28 +105,25 @@ int RunVxlDemo(PluginModule& plugin, HostServices& services, const std::vector<s
       std::printf("%-12s has 16 bits a sample: rounded to 8, which the round trip is checked against\n", name.c_str());
     const std::string base = outFolder + "/" + name;
     const HostDocument source = DocumentFromImage(image);
-    auto fileSize = [](const std::string& file) {
-      WIN32_FILE_ATTRIBUTE_DATA a{};
-      return GetFileAttributesExW(ov::FilePath(file).c_str(), GetFileExInfoStandard, &a) ? double(a.nFileSizeLow) : 0.0;
-    };
     auto save = [&](const std::string& file, const HostDocument& d, bool lossy, const char* step) {
       services.SetDescriptor({DescriptorItem::Enumerated(HostCode("ov2E"), HostCode("ov2e"), HostCode(lossy ? "ov2w" : "ov2p"))});
       // Refused before anything is written there, as a save's output is.
       std::string refusal;
-      if (!ov::CheckOutputPath(file, &refusal)) {
+      ov::OutputFile output;
+      if (!output.Begin(file, &refusal)) {
         std::printf("%-12s %-24s save failed: %s\n", name.c_str(), step, refusal.c_str());
         ++failures;
         return false;
       }
       std::int16_t result = 0;
-      const double t = Seconds([&] { result = host.Write(d, file); });
+      const double t = Seconds([&] { result = host.Write(d, output); });
       if (result != 0) {
         std::printf("%-12s %-24s save failed: %s\n", name.c_str(), step,
                     host.placeError().empty() ? std::to_string(result).c_str() : host.placeError().c_str());
         ++failures;
         return false;
       }
-      const double bytes = fileSize(file);
+      const double bytes = double(host.writtenBytes());
       std::printf("%-12s %-24s %10.0f %8.3f %9.3f %8s\n", name.c_str(), step, bytes,
                   bytes * 8 / (double(d.width) * d.height), t, "");
       return true;
@@ -208,8 +207,9 @@ int RunVxlDemo(PluginModule& plugin, HostServices& services, const std::vector<s
   } else {
     const std::string skips = skipped == 0 ? "" : std::to_string(skipped) + " of " + std::to_string(images.size()) +
                                                       " images skipped, ";
-    std::printf("verdict: FAILED: %s%d of %d lossless round trips exact, %d of %d opens succeeded, %d failures in all\n",
-                skips.c_str(), exact, exact + differing, opens - failedOpens, opens, failures);
+    std::printf("verdict: FAILED: %s%d of %d lossless round trips exact, %d of %d opens succeeded, %d %s in all\n",
+                skips.c_str(), exact, exact + differing, opens - failedOpens, opens, failures,
+                failures == 1 ? "failure" : "failures");
   }
   std::printf("pictures: %s (one PNG per image and step, such as <image>-4x-hq.png)\n", outFolder.c_str());
   return failures == 0 ? 0 : 1;

@@ -9,13 +9,15 @@
 
 #include "platform/host/HostServices.h"
 #include "platform/host/PluginModule.h"
+#include "platform/imagefile/ImageFile.h"
 
 namespace ov::host {
 
 // 0 when every image went through and every lossless open was bit-exact, else 1. Every
 // picture is written into outFolder, which is there (see CheckGivenFolder), through the gate
-// every output passes; an image that cannot be read is skipped, said so and counted.
-int RunVxlDemo(PluginModule& plugin, HostServices& services, const std::vector<std::string>& images,
+// every output passes; an image that cannot be read, or is listed as skipped, is skipped, said
+// so and counted.
+int RunVxlDemo(PluginModule& plugin, HostServices& services, const std::vector<ov::ListedImage>& images,
                const std::string& outFolder);
 
 }  // namespace ov::host

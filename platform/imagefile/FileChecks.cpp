@@ -68,8 +68,7 @@ bool SameEntry(const FileIdentity& a, const FileIdentity& b) {
 
 // One look at path by Windows's rules and by this system's (at exact, the entry named here):
 // why they reach other entries, else empty.
-std::string LookedAtOnce(const std::string& path, const std::string& entry, const std::filesystem::path& exact,
-                         bool written) {
+std::string LookedAtOnce(const std::string& path, const std::string& entry, const std::filesystem::path& exact) {
   const FileIdentity windows = IdentityOf(path);
   if (BetweenLooks()) BetweenLooks()();
   const FileIdentity here = IdentityOfSystemName(exact);
@@ -78,25 +77,15 @@ std::string LookedAtOnce(const std::string& path, const std::string& entry, cons
   const bool atWindows = windows.found == FileIdentity::Found::kFile, atHere = here.found == FileIdentity::Found::kFile;
   if (atWindows && !atHere) return "Windows takes it for " + windows.where + ", but this system finds no file of that name";
   if (!atWindows && atHere) return "this system finds " + entry + ", but Windows finds no file under that name";
-  if (!atWindows) return "";
-  if (!SameEntry(windows, here)) return "this system finds " + entry + ", but Windows takes it for " + windows.where;
-  if (!written) return "";
-  // An output through a link is written where the link leads, by the name Windows gives that
-  // file: a name it may read as another file's (a byte that is not UTF-8 here, given as U+FFFD).
-  const std::string target = OutputTarget(path);
-  if (target == path) return "";
-  const FileIdentity there = IdentityOfSystemName(std::filesystem::u8path(target));
-  if (there.found == FileIdentity::Found::kUnknown || (there.found == FileIdentity::Found::kFile && SameEntry(there, here)))
-    return "";
-  return "this system finds " + entry + ", a link to the file Windows names " + target + ", but by that name Windows " +
-         (there.found == FileIdentity::Found::kFile ? "reaches another file" : "finds none");
+  if (!atWindows || SameEntry(windows, here)) return "";
+  return "this system finds " + entry + ", but Windows takes it for " + windows.where;
 }
 
 }  // namespace
 
 void SetBetweenLooks(std::function<void()> between) { BetweenLooks() = std::move(between); }
 
-std::string NameDisagreement(const std::string& path, bool written) {
+std::string NameDisagreement(const std::string& path) {
   const ResolvedName r = ResolveName(path);
   // A Windows name, or one in a folder found missing (told by the checks as missing).
   if (!r.HasEntry()) return "";
@@ -104,7 +93,7 @@ std::string NameDisagreement(const std::string& path, bool written) {
   if (FilePath(path) == exact) return "";  // one name to both
   std::string why;
   for (int look = 0; look < kLooks; ++look)
-    if ((why = LookedAtOnce(path, r.entry, exact, written)).empty()) return "";
+    if ((why = LookedAtOnce(path, r.entry, exact)).empty()) return "";
   return why + "; a name must mean one file to Windows and to this system";
 }
 
@@ -116,7 +105,7 @@ bool CheckInputFile(const std::string& path, std::string* error) {
     why = path + ": " + why;
   } else if (FolderMissing(path)) {
     why = path + ": no such file";
-  } else if (const std::string other = NameDisagreement(path, false); !other.empty()) {
+  } else if (const std::string other = NameDisagreement(path); !other.empty()) {
     why = path + ": " + other;
   } else if (!std::filesystem::exists(status)) {
     why = path + ": no such file";
@@ -126,7 +115,9 @@ bool CheckInputFile(const std::string& path, std::string* error) {
     std::fclose(f);
     return true;
   } else {
-    why = path + ": cannot be read (no permission?)";
+    // Gone between the looks (renamed away by another program), or not to be read.
+    why = errno == ENOENT ? path + ": no such file (it was taken away as it was looked at)"
+                          : path + ": cannot be read (no permission?)";
   }
   if (error) *error = why;
   return false;
@@ -138,33 +129,16 @@ std::string CannotCreateText(const std::string& path, int errorNumber) {
   return CannotWriteText(path, errorNumber, std::filesystem::exists(FilePath(path), ec));
 }
 
-std::string OutputRefusal(const std::string& path) {
-  std::error_code ec;
-  const std::string folder = FolderOf(path);
+std::string OutputNameRefusal(const std::string& path) {
   if (const std::string why = WindowsNameTrouble(path); !why.empty()) return "cannot write " + path + ": " + why;
-  if (FolderMissing(path)) return "cannot write " + path + ": the folder " + folder + " does not exist";
-  if (const std::string other = NameDisagreement(path, true); !other.empty()) return "cannot write " + path + ": " + other;
-  if (!std::filesystem::is_directory(FolderHere(path), ec) || std::filesystem::is_directory(FilePath(path), ec))
-    return CannotCreateText(path, 0);
+  if (FolderMissing(path)) return "cannot write " + path + ": the folder " + FolderOf(path) + " does not exist";
+  if (const std::string other = NameDisagreement(path); !other.empty()) return "cannot write " + path + ": " + other;
   return "";
 }
 
 bool CheckOutputPath(const std::string& path, std::string* error) {
-  if (std::string why = OutputRefusal(path); !why.empty()) {
-    if (error) *error = std::move(why);
-    return false;
-  }
-  // The output's own name is left alone: another run may be putting its file there now.
-  int why = 0;
-  if (!CanMakeFileBeside(path, &why)) {
-    if (error) *error = CannotWriteText(path, why, false);
-    return false;
-  }
-  if (ReadOnlyFile(path)) {
-    if (error) *error = CannotWriteText(path, 0, true);
-    return false;
-  }
-  return true;
+  OutputFile output;
+  return output.Begin(path, error);
 }
 
 bool CheckGivenFolder(const std::string& folder, bool make, std::string* error) {
@@ -187,7 +161,7 @@ bool CheckGivenFolder(const std::string& folder, bool make, std::string* error) 
   } else if (!std::filesystem::is_directory(status)) {
     return refuse(folder + " is not a folder");
   }
-  if (const std::string other = NameDisagreement(folder, false); !other.empty()) return refuse(folder + ": " + other);
+  if (const std::string other = NameDisagreement(folder); !other.empty()) return refuse(folder + ": " + other);
   return true;
 }
 

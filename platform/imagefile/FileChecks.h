@@ -13,13 +13,15 @@ namespace ov {
 
 // False, with why, when path names no file that can be opened for reading.
 bool CheckInputFile(const std::string& path, std::string* error);
-// Why a file cannot be put in place under path (see PutAllInPlace in OutputFile.h), in words
-// naming it; empty when it can: its name is no Windows name as it is, Windows would reach
-// another entry by it, its folder is missing or is not a folder, or path is a folder.
-std::string OutputRefusal(const std::string& path);
-// False, with why, when a file cannot be created at path: what OutputRefusal tells, a folder
-// that does not let us write (tried with a temporary file beside path, whose own name is
-// never made or removed), or a read-only file at path. Leaves no file behind.
+// Why Windows and this system cannot both take path for the name of a file to be written, in
+// words naming it; empty when they can: its name is no Windows name as it is (see
+// WindowsNameTrouble), its folder was found missing, or Windows would reach another entry by
+// it (see NameDisagreement). Every output passes this where it is begun and again where it
+// takes its name (see OutputFile.h); what its file is, and whether it can be made there, the
+// placer tells.
+std::string OutputNameRefusal(const std::string& path);
+// False, with why, when an output could not be begun at path now (see OutputFile::Begin);
+// what it makes to find out is removed again, and path itself is not touched.
 bool CheckOutputPath(const std::string& path, std::string* error);
 // Why creating path failed with the C library's error number, in words.
 std::string CannotCreateText(const std::string& path, int errorNumber);
@@ -37,9 +39,9 @@ bool CheckGivenFolder(const std::string& folder, bool make, std::string* error);
 // rewrote), none where it finds one, or another file, in words naming both; empty when both
 // reach one entry, or for a name this system does not resolve (a Windows name). A name is
 // judged as it stands when it is looked at: a file created, replaced or removed under it
-// meanwhile is no disagreement. An output (written) that is a link is written where the link
-// leads, by the name Windows gives that file, which must reach it too.
-std::string NameDisagreement(const std::string& path, bool written);
+// meanwhile is no disagreement. A link is followed by both alike: where an output's link leads
+// is the placer's to decide (see OutputFile.h).
+std::string NameDisagreement(const std::string& path);
 // For tests: called between Windows's look at a name and this system's.
 void SetBetweenLooks(std::function<void()> between);
 

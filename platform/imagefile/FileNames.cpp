@@ -115,15 +115,39 @@ bool ParseNameFolders(const std::string& bytes, NameFolders* folders) {
     at = end + 1;
     return true;
   };
+  std::vector<FolderEntry>* listing = nullptr;
   while (at < bytes.size()) {
-    std::string typed, real;
-    if (!record("folder ", &typed) || !record("real ", &real)) {
-      *folders = NameFolders{};
-      return false;
+    std::string typed, real, name, why;
+    if (record("folder ", &typed)) {
+      if (!record("real ", &real)) {
+        *folders = NameFolders{};
+        return false;
+      }
+      folders->real[FolderKey(typed)] = real;
+      listing = nullptr;
+    } else if (record("listing ", &typed)) {
+      listing = &folders->listings[FolderKey(typed)];
+      listing->clear();
+    } else if (listing != nullptr && record("entry ", &name)) {
+      listing->push_back({name, ""});
+    } else if (listing != nullptr && record("skip ", &name)) {
+      if (!record("why ", &why)) {
+        *folders = NameFolders{};
+        return false;
+      }
+      listing->push_back({name, why});
+    } else {
+      break;
     }
-    folders->real[FolderKey(typed)] = real;
   }
-  return true;
+  if (at >= bytes.size()) return true;
+  *folders = NameFolders{};
+  return false;
+}
+
+const std::vector<FolderEntry>* FolderListing(const std::string& typed) {
+  const auto found = Folders().listings.find(FolderKey(typed));
+  return found == Folders().listings.end() ? nullptr : &found->second;
 }
 
 void SetNameFolders(NameFolders folders) { Folders() = std::move(folders); }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace ov {
 
@@ -53,13 +54,24 @@ std::string FolderOfTypedName(const std::string& name);
 // opens or writes it, judged at that moment (see NameDisagreement in FileChecks.h): Wine
 // reads a name's last part by Windows rules (another entry's short name, another letter
 // case), and where a link leads it names the file in Unicode.
+// An entry of a folder as this system lists it, by its exact name, where a command reads the
+// folder's files (the demo's folders of images): a name the host can be given, or one it
+// cannot read, with why in words.
+struct FolderEntry {
+  std::string name;     // UTF-8, or shown with \xNN for each byte that is not
+  std::string skipped;  // empty: read it
+};
 struct NameFolders {
   std::map<std::string, std::string> real;  // typed folder -> real folder, "" when none
+  std::map<std::string, std::vector<FolderEntry>> listings;  // typed folder -> its entries, in order
 };
 // The name folders in a file of NUL-ended records, each "folder <typed>" followed by "real
-// <full name>"; false when the bytes are not such records.
+// <full name>", and listings: "listing <typed>" followed by its entries, each "entry <name>",
+// or "skip <name>" and "why <words>"; false when the bytes are not such records.
 bool ParseNameFolders(const std::string& bytes, NameFolders* folders);
 void SetNameFolders(NameFolders folders);
+// The entries ./ovhost listed of a folder as typed; null when it listed none.
+const std::vector<FolderEntry>* FolderListing(const std::string& typed);
 // How a name as typed stands with the name folders: whether one of them covers it, and
 // then the name the system is given (empty when its folder does not exist), the real folder
 // as recorded (of the name's folder part, or of the name itself as a folder) and the entry

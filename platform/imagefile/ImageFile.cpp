@@ -1,6 +1,7 @@
 #include "platform/imagefile/ImageFile.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <cstdio>
 #include <filesystem>
@@ -102,20 +103,14 @@ bool ReadImageFile(const std::string& path, ImageFile* image, std::string* error
 
 bool WritePngFile(const std::string& path, const ImageFile& image, std::string* error) {
   // Refused before the picture is worked, and checked again where it takes its name.
-  if (std::string why = OutputRefusal(path); !why.empty()) {
-    if (error) *error = std::move(why);
-    return false;
-  }
-  const std::string target = OutputTarget(path);
+  OutputFile output;
+  if (!output.Begin(path, error)) return false;
   PngFileWriter writer;
-  bool written = writer.OpenBeside(target, image.width, image.height, image.channels, image.horizontalResolution,
-                                   image.verticalResolution, error);
+  bool written = writer.Open(output, image.width, image.height, image.channels, image.horizontalResolution,
+                             image.verticalResolution, error);
   for (std::int32_t y = 0; written && y < image.height; ++y) written = writer.AddRow(image.Row(y), error);
-  if (!written || !writer.Finish(error)) {
-    TellAs(writer.file().empty() ? target : writer.file(), path, error);
-    return false;
-  }
-  return PutInPlace(writer.file(), path, error);
+  if (!written || !writer.Finish(error)) return false;
+  return PutInPlace(output, error);
 }
 
 // The name of a listed entry: all after its folder (on Windows "a:b.png" is no drive and file).
@@ -153,6 +148,32 @@ std::vector<std::string> ListImageFiles(const std::vector<std::string>& args, co
     }
   }
   return files;
+}
+
+bool NamedAsImage(const std::string& name) {
+  std::size_t end = name.size();
+  while (end > 0 && (name[end - 1] == '.' || name[end - 1] == ' ')) --end;
+  std::string lower = name.substr(0, end);
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  for (const char* ext : {".png", ".jpg", ".jpeg"}) {
+    const std::size_t n = std::strlen(ext);
+    if (lower.size() >= n && lower.compare(lower.size() - n, n, ext) == 0) return true;
+  }
+  return false;
+}
+
+std::vector<ListedImage> ListImages(const std::vector<std::string>& args) {
+  std::vector<ListedImage> images;
+  for (const std::string& arg : args) {
+    const std::vector<FolderEntry>* listed = FolderListing(arg);
+    if (listed == nullptr) {
+      for (const std::string& path : ListImageFiles({arg}, "")) images.push_back({path, ""});
+      continue;
+    }
+    const std::string folder = arg.empty() || arg.back() == '/' ? arg : arg + "/";
+    for (const FolderEntry& entry : *listed) images.push_back({folder + entry.name, entry.skipped});
+  }
+  return images;
 }
 
 std::string ImageName(const std::string& path) { return FileText(FilePath(path).stem()); }

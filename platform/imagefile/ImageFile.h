@@ -34,6 +34,23 @@ bool WritePngFile(const std::string& path, const ImageFile& image, std::string* 
 // was named. With no args, the files of defaultFolder.
 std::vector<std::string> ListImageFiles(const std::vector<std::string>& args, const std::string& defaultFolder);
 
+// The images a command reads from names that are images or folders of images (the demo's):
+// each named in its folder as the folder was named, in name order, with why it is skipped
+// when it is named as an image but cannot be read as one (empty: read it). A folder ./ovhost
+// listed is taken by its entries' exact names as this system lists them (see FolderListing):
+// every entry named as an image, trailing dots and spaces aside, is there, and one the host
+// cannot be given or that is no file (a name that is not UTF-8, a link to no file, a folder, a
+// named pipe) is skipped with its words. Another folder is listed as ListImageFiles lists it.
+struct ListedImage {
+  std::string path;
+  std::string skipped;
+};
+std::vector<ListedImage> ListImages(const std::vector<std::string>& args);
+
+// Whether an entry's name is an image's: it ends in .png, .jpg or .jpeg in any letter case,
+// trailing dots and spaces aside (which Windows would drop).
+bool NamedAsImage(const std::string& name);
+
 // The file's name without folder and extension ("astronaut" for ".../astronaut.png").
 std::string ImageName(const std::string& path);
 

@@ -60,8 +60,11 @@ void PngFileWriter::Abandon() {
   if (file_ != nullptr) {
     std::fclose(file_);
     file_ = nullptr;
-    RemoveFile(path_);
   }
+}
+
+std::string PngFileWriter::CannotWrite() const {
+  return path_ + (errno == ENOSPC ? ": cannot be written: the disk is full" : ": cannot be written (is the disk full?)");
 }
 
 bool PngFileWriter::Fail(const std::string& why, std::string* error) {
@@ -70,19 +73,13 @@ bool PngFileWriter::Fail(const std::string& why, std::string* error) {
   return false;
 }
 
-bool PngFileWriter::OpenBeside(const std::string& path, std::int32_t width, std::int32_t height, std::int32_t channels,
-                               double horizontalResolution, double verticalResolution, std::string* error) {
+bool PngFileWriter::Open(const OutputFile& output, std::int32_t width, std::int32_t height, std::int32_t channels,
+                         double horizontalResolution, double verticalResolution, std::string* error) {
   Abandon();
-  path_.clear();
-  if (!HasPicture(path, width, height, channels, error)) return false;
-  path_ = MakeTemporaryBeside(path, [this](const std::string& name) {
-    file_ = CreateNewFile(name);
-    return file_ != nullptr ? NewFile::kMade : errno == EEXIST ? NewFile::kTaken : NewFile::kFailed;
-  });
-  if (file_ == nullptr) {
-    const int why = errno;
-    return Fail(CannotCreateText(path, why), error);
-  }
+  path_ = output.name();
+  if (!HasPicture(path_, width, height, channels, error)) return false;
+  file_ = output.begun() ? OpenFile(output.temporary(), "wb") : nullptr;
+  if (file_ == nullptr) return Fail(CannotCreateText(path_, errno), error);
   return Begin(width, height, channels, horizontalResolution, verticalResolution, error);
 }
 
@@ -115,7 +112,7 @@ bool PngFileWriter::Begin(std::int32_t width, std::int32_t height, std::int32_t 
     physical[8] = 1;  // metres
     written = Chunk("pHYs", physical, sizeof physical);
   }
-  if (!written) return Fail(path_ + ": cannot be written (is the disk full?)", error);
+  if (!written) return Fail(CannotWrite(), error);
   zlib_ = z_stream{};
   const int z = deflateInit(&zlib_, Z_DEFAULT_COMPRESSION);
   if (z != Z_OK) return Fail(path_ + (z == Z_MEM_ERROR ? ": not enough memory to write it" : ": cannot compress it"), error);
@@ -163,25 +160,20 @@ bool PngFileWriter::AddRow(const std::uint8_t* samples, std::string* error) {
   }
   std::memcpy(previous_.data(), samples, rowBytes_);
   --rowsLeft_;
-  if (!Deflate(best_.data(), best_.size(), Z_NO_FLUSH)) return Fail(path_ + ": cannot be written (is the disk full?)", error);
+  if (!Deflate(best_.data(), best_.size(), Z_NO_FLUSH)) return Fail(CannotWrite(), error);
   return true;
 }
 
 bool PngFileWriter::Finish(std::string* error) {
   if (file_ == nullptr) return Fail(path_ + ": not open", error);
   if (rowsLeft_ != 0) return Fail(path_ + ": " + std::to_string(rowsLeft_) + " rows missing", error);
-  if (!Deflate(nullptr, 0, Z_FINISH) || !Chunk("IEND", nullptr, 0))
-    return Fail(path_ + ": cannot be written (is the disk full?)", error);
+  if (!Deflate(nullptr, 0, Z_FINISH) || !Chunk("IEND", nullptr, 0)) return Fail(CannotWrite(), error);
   deflateEnd(&zlib_);
   zlibOpen_ = false;
   const bool closed = std::fclose(file_) == 0;
   file_ = nullptr;
-  if (!closed) {
-    RemoveFile(path_);
-    if (error) *error = path_ + ": cannot be written (is the disk full?)";
-    return false;
-  }
-  return true;
+  if (!closed && error) *error = CannotWrite();
+  return closed;
 }
 
 }  // namespace ov

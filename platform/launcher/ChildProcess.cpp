@@ -20,6 +20,8 @@ namespace {
 
 int g_signals = -1;  // the signalfd
 int g_stop = 0;
+int g_watch = -1;
+std::function<void()>* g_ready = nullptr;
 
 sigset_t TakenSignals() {
   sigset_t set;
@@ -73,9 +75,19 @@ int StopSignal() {
 int StoppedStatus() { return 128 + StopSignal(); }
 
 void WaitForSignal(int ms) {
-  pollfd p{g_signals, POLLIN, 0};
-  if (ms > 0) poll(&p, 1, ms);
+  pollfd p[2] = {{g_signals, POLLIN, 0}, {g_watch, POLLIN, 0}};
+  const nfds_t watched = g_watch >= 0 && g_ready != nullptr ? 2 : 1;
+  if (ms > 0) poll(p, watched, ms);
   ReadSignals();
+  // On every wake: a change the watch missed is still seen within the wait's bound.
+  if (watched == 2) (*g_ready)();
+}
+
+void SetWaitWatch(int fd, std::function<void()> ready) {
+  static std::function<void()> kept;
+  kept = std::move(ready);
+  g_watch = fd;
+  g_ready = fd >= 0 && kept ? &kept : nullptr;
 }
 
 double Now() {

@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,8 +19,12 @@ void TakeSignals();
 int StopSignal();
 // The exit status of a run stopped by StopSignal: 128 + the signal.
 int StoppedStatus();
-// Waits up to ms milliseconds for a signal (a child's end among them).
+// Waits up to ms milliseconds for a signal (a child's end among them). While a watch is set,
+// its ready is called whenever its descriptor is readable, and at the end of every wait.
 void WaitForSignal(int ms);
+// The watch of every wait from now on (fd -1: none): a run's host asks its launcher for things
+// while the run waits for it.
+void SetWaitWatch(int fd, std::function<void()> ready);
 // Seconds on a steady clock, for deadlines.
 double Now();
 // The deadline of a wait bounded to seconds from now: every wait of the launcher takes a bound

@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "platform/imagefile/FileNames.h"
 #include "platform/launcher/ChildProcess.h"
+#include "platform/launcher/GateService.h"
 #include "platform/launcher/GivenDisplay.h"
 #include "platform/launcher/NameRecords.h"
 #include "platform/launcher/RunReport.h"
@@ -109,29 +111,51 @@ int RunOvhost(const std::string& prefix, const std::string& host, std::vector<st
   // The host's files lie in this run's folder of the session, under names in ASCII that
   // every locale keeps.
   const std::string& folder = session.paths().run;
-  const std::string report = folder + "/report", errors = folder + "/errors", names = folder + "/names";
-  if (!WriteFileBytes(report, "") || !WriteFileBytes(names, records.bytes)) {
+  const std::string report = folder + "/report", errors = folder + "/errors", names = folder + "/names",
+                    requests = folder + "/requests";
+  // The host's files are put in place here, by the names the host is handed (see OutputGate.h).
+  NameFolders folders;
+  ParseNameFolders(records.bytes, &folders);
+  SetNameFolders(folders);
+  std::string windowsFolder = "Z:" + folder;
+  for (char& c : windowsFolder)
+    if (c == '/') c = '\\';
+  OutputGate gate(folder, windowsFolder);
+  int answers[2] = {-1, -1};
+  std::string error;
+  if (!WriteFileBytes(report, "") || !WriteFileBytes(names, records.bytes) || pipe2(answers, O_CLOEXEC) != 0) {
     std::fprintf(stderr, "ovhost: cannot write the run's files in %s\n", folder.c_str());
+    return 1;
+  }
+  GateService service(requests, answers[1], &gate);
+  if (!service.Ready(&error)) {
+    close(answers[0]);
+    std::fprintf(stderr, "ovhost: %s\n", error.c_str());
     return 1;
   }
   const int errorFd = open(errors.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0666);
   SpawnOptions options;
   options.error = errorFd >= 0 ? errorFd : SpawnOptions::kNull;
+  options.input = answers[0];
   // ovhost writes its exit status into the report when it ends by itself: a host ended from
   // outside may leave the loader with status 0.
-  options.environment = {"OVHOST_REPORT=Z:" + report, "OVHOST_NAMES=Z:" + names};
+  options.environment = {"OVHOST_REPORT=Z:" + report, "OVHOST_NAMES=Z:" + names, "OVHOST_GATE=Z:" + requests};
   std::vector<std::string> argv = {session.wine(), host};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
-  std::string error;
   const pid_t pid = Spawn(argv, options, &error);
   if (errorFd >= 0) close(errorFd);
+  close(answers[0]);
   if (pid == 0) {
     std::fprintf(stderr, "ovhost: %s\n", error.c_str());
     return 1;
   }
   Ended how = Ended::kExited;
   bool lost = false;
+  SetWaitWatch(service.fd(), [&service] { service.Serve(); });
   int status = AwaitWineProgram(session.paths(), pid, limit, 10, &how, &lost);
+  SetWaitWatch(-1, nullptr);
+  // What the host made and never put in place goes, whatever ended it.
+  gate.RemoveLeft();
   // The host is gone: nothing it writes comes after these words.
   const std::string said = FileBytes(errors);
   std::fputs(ErrorLines(said, false).c_str(), stderr);

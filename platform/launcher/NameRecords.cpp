@@ -4,11 +4,15 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "platform/host/HostArguments.h"
 #include "platform/imagefile/FileNames.h"
+#include "platform/imagefile/ImageFile.h"
 
 namespace ov::launcher {
 
@@ -70,16 +74,6 @@ bool RecordFolders(std::string* records, const std::string& name) {
   return true;
 }
 
-// Where a file's name leads here, its links followed: its real path; empty when no file is
-// there (or the system does not say).
-std::string FoundPath(const std::string& name) {
-  char* real = realpath(name.c_str(), nullptr);
-  if (real == nullptr) return "";
-  std::string path(real);
-  std::free(real);
-  return path;
-}
-
 // Text as words may show it: each byte that is not UTF-8 as \xNN.
 std::string Shown(const std::string& text) {
   std::string shown;
@@ -105,6 +99,48 @@ std::string NotUtf8Words(const std::string& text) {
 // "the path ..., where the name "..." leads here, holds the byte ...", of a path that holds one.
 std::string LeadsHereWords(const std::string& path, const std::string& typed) {
   return "the path " + Shown(path) + ", where the name \"" + typed + "\" leads here, " + NotUtf8Words(path);
+}
+
+// Why an entry of a folder of images (the folder as typed, the entry's exact name) is not read,
+// in words; empty when it is a file the host can be given by its name.
+std::string SkippedWords(const std::string& folder, const std::string& name) {
+  if (NotUtf8At(name) != std::string::npos) return "its name " + NotUtf8Words(name);
+  const std::string path = (folder.empty() ? "." : folder) + "/" + name;
+  struct stat s {};
+  if (stat(path.c_str(), &s) != 0) {
+    struct stat link {};
+    if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) return "it is a symbolic link to no file";
+    return "it cannot be looked at";
+  }
+  if (S_ISDIR(s.st_mode)) return "it is a folder, not a picture";
+  if (S_ISFIFO(s.st_mode)) return "it is a named pipe, not a picture";
+  if (!S_ISREG(s.st_mode)) return "it is a device or socket, not a picture";
+  return "";
+}
+
+// The entries of a folder named as images, in byte order, each as an entry the host reads or
+// one skipped with why (see FolderListing).
+void RecordListing(std::string* records, const std::string& typed) {
+  const std::string folder = WithoutTrailingSlashes(typed);
+  std::vector<std::string> names;
+  if (DIR* dir = opendir(folder.empty() ? "." : folder.c_str())) {
+    while (const dirent* entry = readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != ".." && NamedAsImage(name)) names.push_back(name);
+    }
+    closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  Append(records, "listing " + folder);
+  for (const std::string& name : names) {
+    const std::string why = SkippedWords(folder, name);
+    if (why.empty()) {
+      Append(records, "entry " + name);
+    } else {
+      Append(records, "skip " + Shown(name));
+      Append(records, "why " + why);
+    }
+  }
 }
 
 }  // namespace
@@ -172,14 +208,13 @@ NameRecords RecordNames(const std::vector<std::string>& ovhostArguments) {
       made.refusal = "the argument \"" + Shown(argument) + "\" " + NotUtf8Words(argument);
       return made;
     }
-  // The files written, where a link in their last part leads here: Windows is given that file.
-  std::vector<std::string> written;
-  for (const host::NamedOnCommandLine& n : named)
-    if (RecordFolders(&made.bytes, n.name) && !n.folder && n.written) written.push_back(n.name);
-  if (parses)
-    for (const std::string& file : host::OutputsNamedAfter(parsed))
-      if (ResolvedHere(file)) written.push_back(file);
-  // The folders the names lead to here, the current one first, and the files written.
+  for (const host::NamedOnCommandLine& n : named) RecordFolders(&made.bytes, n.name);
+  // The folders of images the demo reads, by their entries' exact names.
+  if (parses && parsed.command == "demo")
+    for (std::size_t i = 2; i < parsed.args.size(); ++i)
+      if (ResolvedHere(parsed.args[i]) && IsFolder(parsed.args[i])) RecordListing(&made.bytes, parsed.args[i]);
+  // The folders the names lead to here, the current one first. (Where a file written leads is
+  // the launcher's own to decide, by this system's names: see OutputGate.h.)
   NameFolders folders;
   ParseNameFolders(made.bytes, &folders);
   for (const auto& [typed, real] : folders.real) {
@@ -188,11 +223,6 @@ NameRecords RecordNames(const std::vector<std::string>& ovhostArguments) {
                                  : LeadsHereWords(real, typed);
     return made;
   }
-  for (const std::string& file : written)
-    if (const std::string found = FoundPath(file); NotUtf8At(found) != std::string::npos) {
-      made.refusal = LeadsHereWords(found, file);
-      return made;
-    }
   return made;
 }
 

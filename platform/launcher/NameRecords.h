@@ -4,9 +4,11 @@
 // that folder's real path, its links followed; the name itself the same way, as a folder
 // files may be named in; and the current folder. NUL-ended records "folder <typed>" and
 // "real <path>" (see platform/imagefile/FileNames.h), every byte of a name kept: a name may
-// end in a line break. What this system finds under each file's name the host looks at
-// itself, where it opens or writes the file. Names with a drive letter are Windows names
-// already, and so are those of Wine's own form (\\?\...).
+// end in a line break; and for each folder of images the demo reads, its entries named as
+// images by their exact names ("listing", "entry", "skip" and "why"). What this system finds
+// under each file's name the host looks at itself where it opens a file, and the launcher where
+// a file the host writes takes its name (see OutputGate.h). Names with a drive letter are
+// Windows names already, and so are those of Wine's own form (\\?\...).
 #pragma once
 
 #include <string>
@@ -17,12 +19,11 @@ namespace ov::launcher {
 // What ./ovhost hands the host of its command line's names, made from one reading of it.
 struct NameRecords {
   std::string bytes;  // the records
-  // Why Windows cannot be given the command line's names exactly, in words: an argument, a
-  // real folder of the records (the current one among them), or the file an output's link
-  // leads to (the channels' PNGs and the export's FIF file among the outputs), that is not
-  // UTF-8 text. Windows takes names in UTF-16, and Wine turns each byte
-  // that is not UTF-8 into U+FFFD, which names another file ("victim\x80.vxl" would write
-  // "victim\xef\xbf\xbd.vxl"). Empty when it can.
+  // Why Windows cannot be given the command line's names exactly, in words: an argument, or a
+  // real folder of the records (the current one among them), that is not UTF-8 text. Windows
+  // takes names in UTF-16, and Wine turns each byte that is not UTF-8 into U+FFFD, which names
+  // another file ("victim\x80.vxl" would write "victim\xef\xbf\xbd.vxl"). Where a file written
+  // leads is no name Windows is given. Empty when it can.
   std::string refusal;
 };
 // The records for ovhost's arguments (as given to it, options first).

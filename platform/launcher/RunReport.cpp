@@ -9,10 +9,6 @@
 
 namespace ov::launcher {
 
-namespace {
-
-// Whether a file's name is of the form the host gives its temporary files,
-// ~ov<hex>-<digits>-<4 hex>.tmp, or the export plug-in its own, ~fif<hex>-<digits>.tmp.
 bool HostTemporaryName(const std::string& name) {
   auto run = [&](std::size_t at, const char* set, std::size_t* end) {
     *end = name.find_first_not_of(set, at);
@@ -29,6 +25,8 @@ bool HostTemporaryName(const std::string& name) {
   if (at >= name.size() || name[at] != '-') return false;
   return run(at + 1, kHex, &end) == 4 && name.compare(end, std::string::npos, ".tmp") == 0;
 }
+
+namespace {
 
 // "a, b, c"
 std::string Listed(const std::vector<std::string>& names) {
@@ -70,6 +68,10 @@ RunReport ReadRunReport(const std::string& bytes) {
       // A temporary counts only with the output noted just before it.
       report.temporaries.emplace_back(haveOutput ? output : "", rest);
       haveOutput = false;
+    } else if (StartsWith(record, "untaken ", &rest)) {
+      // Noted before it was made, and not made: its name holds another's file.
+      for (auto& [out, temporary] : report.temporaries)
+        if (temporary == rest) out.clear();
     }
   }
   return report;

@@ -1,6 +1,7 @@
 // The report of ./ovhost's host process (see platform/host/ExitReport.h), read after the host
 // has ended: NUL-ended records "output <name>" and "temporary <name>" for each temporary file
-// made, "placed <name>" for each output put in place, and "status <n>" when it ended by itself.
+// about to be made, "untaken <name>" for one that was not made (its name taken), "placed
+// <name>" for each output put in place, and "status <n>" when it ended by itself.
 // A host ended from outside has no status: its temporary files are removed (only names of the
 // host's form, or the export plug-in's, beside the output they were noted for) and the words
 // say which outputs it had put in place.
@@ -19,6 +20,10 @@ struct RunReport {
   std::vector<std::pair<std::string, std::string>> temporaries;  // (output, temporary), as named
 };
 RunReport ReadRunReport(const std::string& bytes);
+
+// Whether a file's name is of the form the host and the launcher give their temporary files,
+// ~ov<hex>-<digits>-<4 hex>.tmp, or the export plug-in its own, ~fif<hex>-<digits>.tmp.
+bool HostTemporaryName(const std::string& name);
 
 // A name as a Windows program of the prefix was given it, as a path here: a drive letter goes
 // through the prefix's drives (dosdevices), a backslash separates folders, and a name without

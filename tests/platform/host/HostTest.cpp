@@ -5,10 +5,18 @@
 
 #include <windows.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "platform/host/CommandLine.h"
 #include "platform/host/DialogRobot.h"
 #include "platform/host/ExportHost.h"
 #include "platform/host/FormatHost.h"
@@ -300,6 +308,450 @@ TEST_F(HostTest, StopsAnExportThatNeverFinishes) {
   EXPECT_EQ(host.Export(ExportDocument(5, 10), ExportSettings{60, 0, "doc"}), kHostParameterError);
   ASSERT_FALSE(host.requestProblems().empty());
   EXPECT_EQ(host.requestProblems().back(), "rows not directly above the previous ones");
+}
+
+// --- The plug-in's file calls -------------------------------------------------------------
+
+// What one file call of the probe answered (see ProbeFileCall).
+struct Answer {
+  std::int64_t value = 0;
+  std::uint32_t error = 0;
+  int runtimeError = 0;
+};
+
+class FileCallTest : public HostTest {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    call = Get<decltype(call)>("ProbeFileCall");
+    ASSERT_NE(call, nullptr);
+  }
+  // The probe makes function's call with up to three names ("" none) and three numbers.
+  Answer Call(const char* function, const std::vector<std::wstring>& names, std::array<std::uint32_t, 3> numbers = {},
+              std::int64_t handle = 0) {
+    const wchar_t* given[3] = {};
+    for (std::size_t n = 0; n < names.size() && n < 3; ++n) given[n] = names[n].empty() ? nullptr : names[n].c_str();
+    Answer a;
+    a.value = call(function, given, numbers.data(), handle, &a.error, &a.runtimeError);
+    return a;
+  }
+  // The names in a folder.
+  static std::set<std::string> Listing(const std::wstring& folder) {
+    std::set<std::string> names;
+    WIN32_FIND_DATAW entry;
+    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &entry);
+    if (find == INVALID_HANDLE_VALUE) return names;
+    do {
+      const std::wstring name = entry.cFileName;
+      if (name != L"." && name != L"..") names.insert(Utf8Text(name));
+    } while (FindNextFileW(find, &entry));
+    FindClose(find);
+    return names;
+  }
+  // The gate's temporary files in a listing.
+  static int Temporaries(const std::set<std::string>& names) {
+    int found = 0;
+    for (const std::string& name : names) found += name.compare(0, 3, "~ov") == 0;
+    return found;
+  }
+
+  std::int64_t(OV_CDECL* call)(const char*, const wchar_t* const*, const std::uint32_t*, std::int64_t, std::uint32_t*,
+                               int*) = nullptr;
+};
+
+// Every file call of a plug-in that creates, moves, copies, replaces or removes a file, by
+// what comes of it: a file the plug-in makes is begun through the gate (a temporary file of
+// the gate's beside it, not its own name) and takes its name through the gate, whole, or goes;
+// every other call that would change a file or folder is refused, nothing changed, the words
+// naming the file; an open that only reads passes.
+TEST_F(FileCallTest, EveryFileCallOfAPluginPassesTheGateOrIsRefused) {
+  enum class Then {
+    kPlaced,   // the file the plug-in made takes the target name: there whole, nothing else left
+    kKept,     // refused: the file at the target stays as it was; the plug-in's own stays to move again
+    kRemoved,  // the file the plug-in made is gone, nothing left
+    kExists,   // a new file over one there: the system's "file exists", no words
+    kRefused,  // access denied, answering `answer`: nothing made, changed or removed; words name the target
+    kRefusedInRuntime,  // likewise, with EACCES
+    kPasses,   // answers `answer` (bytes read, a handle), nothing changed
+  };
+  constexpr std::int64_t kHandle = -3;  // any handle: not -1
+  constexpr DWORD W = GENERIC_WRITE, R = GENERIC_READ;
+  constexpr DWORD kReplace = MOVEFILE_REPLACE_EXISTING;
+  constexpr std::uint32_t kPermissions = _S_IREAD | _S_IWRITE;
+  const std::wstring made = L"made.tmp", old = L"old.bin", fresh = L"new.bin", backup = L"backup.bin",
+                     newFolder = L"newdir", sub = L"sub", here = L".";
+  struct Case {
+    const char* function;
+    std::vector<std::wstring> names;  // in the case's folder; "." is the folder
+    std::array<std::uint32_t, 3> numbers;
+    const wchar_t* mode;  // for the C runtime's streams: the second name
+    Then then;
+    std::int64_t answer;
+    std::wstring target;
+  };
+  const std::string kOld = "old bytes", kNew = "new bytes";
+  const Case cases[] = {
+      // Made through the gate and moved to a name.
+      {"MoveFileA", {made, fresh}, {}, nullptr, Then::kPlaced, 1, fresh},
+      {"MoveFileW", {made, fresh}, {}, nullptr, Then::kPlaced, 1, fresh},
+      {"MoveFileExA", {made, old}, {kReplace}, nullptr, Then::kPlaced, 1, old},
+      {"MoveFileExW", {made, old}, {kReplace | MOVEFILE_WRITE_THROUGH}, nullptr, Then::kPlaced, 1, old},
+      {"MoveFileExA", {made, fresh}, {0}, nullptr, Then::kPlaced, 1, fresh},
+      {"MoveFileExW", {made, fresh}, {MOVEFILE_COPY_ALLOWED}, nullptr, Then::kPlaced, 1, fresh},
+      {"MoveFileWithProgressA", {made, old}, {kReplace}, nullptr, Then::kPlaced, 1, old},
+      {"MoveFileWithProgressW", {made, fresh}, {0}, nullptr, Then::kPlaced, 1, fresh},
+      {"ReplaceFileA", {old, made}, {}, nullptr, Then::kPlaced, 1, old},
+      {"ReplaceFileW", {old, made}, {}, nullptr, Then::kPlaced, 1, old},
+      // Moved without replacing over a file there.
+      {"MoveFileA", {made, old}, {}, nullptr, Then::kKept, 0, old},
+      {"MoveFileW", {made, old}, {}, nullptr, Then::kKept, 0, old},
+      {"MoveFileExA", {made, old}, {0}, nullptr, Then::kKept, 0, old},
+      {"MoveFileExW", {made, old}, {MOVEFILE_COPY_ALLOWED}, nullptr, Then::kKept, 0, old},
+      {"MoveFileWithProgressA", {made, old}, {0}, nullptr, Then::kKept, 0, old},
+      {"MoveFileWithProgressW", {made, old}, {MOVEFILE_WRITE_THROUGH}, nullptr, Then::kKept, 0, old},
+      // Made, then removed.
+      {"DeleteFileA", {made}, {}, nullptr, Then::kRemoved, 1, L""},
+      {"DeleteFileW", {made}, {}, nullptr, Then::kRemoved, 1, L""},
+      {"CreateFileA", {old}, {W, CREATE_NEW}, nullptr, Then::kExists, -1, L""},
+      {"CreateFileW", {sub}, {W, CREATE_NEW}, nullptr, Then::kExists, -1, L""},
+      // Written in place, or made otherwise than new.
+      {"CreateFileA", {old}, {W, CREATE_ALWAYS}, nullptr, Then::kRefused, -1, old},
+      {"CreateFileW", {fresh}, {W, CREATE_ALWAYS}, nullptr, Then::kRefused, -1, fresh},
+      {"CreateFileA", {old}, {W, OPEN_EXISTING}, nullptr, Then::kRefused, -1, old},
+      {"CreateFileW", {old}, {FILE_APPEND_DATA, OPEN_EXISTING}, nullptr, Then::kRefused, -1, old},
+      {"CreateFileW", {old}, {W, TRUNCATE_EXISTING}, nullptr, Then::kRefused, -1, old},
+      {"CreateFileA", {fresh}, {R, OPEN_ALWAYS}, nullptr, Then::kRefused, -1, fresh},
+      {"CreateFileW", {fresh}, {R, CREATE_ALWAYS}, nullptr, Then::kRefused, -1, fresh},
+      {"CreateFileW", {old}, {R, OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE}, nullptr, Then::kRefused, -1, old},
+      {"CreateFileA", {old}, {DELETE, OPEN_EXISTING}, nullptr, Then::kRefused, -1, old},
+      {"CreateFile2", {fresh}, {W, CREATE_ALWAYS}, nullptr, Then::kRefused, -1, fresh},
+      {"ReOpenFile", {old}, {W}, nullptr, Then::kRefused, -1, old},
+      {"OpenFile", {fresh}, {OF_CREATE}, nullptr, Then::kRefused, -1, fresh},
+      {"OpenFile", {old}, {OF_WRITE}, nullptr, Then::kRefused, -1, old},
+      {"OpenFile", {old}, {OF_DELETE}, nullptr, Then::kRefused, -1, old},
+      {"_lcreat", {fresh}, {0}, nullptr, Then::kRefused, -1, fresh},
+      {"_lopen", {old}, {OF_READWRITE}, nullptr, Then::kRefused, -1, old},
+      {"GetTempFileNameA", {here}, {0}, nullptr, Then::kRefused, 0, here},
+      {"GetTempFileNameW", {here}, {0}, nullptr, Then::kRefused, 0, here},
+      // Moved, replaced or copied other than from a file made through the gate.
+      {"MoveFileA", {old, fresh}, {}, nullptr, Then::kRefused, 0, old},
+      {"MoveFileExW", {old, fresh}, {kReplace}, nullptr, Then::kRefused, 0, old},
+      {"MoveFileWithProgressW", {old, fresh}, {0}, nullptr, Then::kRefused, 0, old},
+      {"MoveFileExW", {made, fresh}, {MOVEFILE_DELAY_UNTIL_REBOOT}, nullptr, Then::kRefused, 0, made},
+      {"ReplaceFileA", {old, made, backup}, {}, nullptr, Then::kRefused, 0, backup},
+      {"ReplaceFileW", {old, made, backup}, {}, nullptr, Then::kRefused, 0, backup},
+      {"ReplaceFileW", {fresh, old}, {}, nullptr, Then::kRefused, 0, old},
+      {"CopyFileA", {old, fresh}, {FALSE}, nullptr, Then::kRefused, 0, fresh},
+      {"CopyFileW", {old, fresh}, {TRUE}, nullptr, Then::kRefused, 0, fresh},
+      {"CopyFileExA", {old, fresh}, {0}, nullptr, Then::kRefused, 0, fresh},
+      {"CopyFileExW", {old, fresh}, {COPY_FILE_FAIL_IF_EXISTS}, nullptr, Then::kRefused, 0, fresh},
+      // Removed, linked, folders made or removed.
+      {"DeleteFileA", {old}, {}, nullptr, Then::kRefused, 0, old},
+      {"DeleteFileW", {old}, {}, nullptr, Then::kRefused, 0, old},
+      {"CreateHardLinkA", {fresh, old}, {}, nullptr, Then::kRefused, 0, fresh},
+      {"CreateHardLinkW", {fresh, old}, {}, nullptr, Then::kRefused, 0, fresh},
+      {"CreateSymbolicLinkA", {fresh, old}, {0}, nullptr, Then::kRefused, 0, fresh},
+      {"CreateSymbolicLinkW", {newFolder, sub}, {SYMBOLIC_LINK_FLAG_DIRECTORY}, nullptr, Then::kRefused, 0, newFolder},
+      {"CreateDirectoryA", {newFolder}, {}, nullptr, Then::kRefused, 0, newFolder},
+      {"CreateDirectoryW", {newFolder}, {}, nullptr, Then::kRefused, 0, newFolder},
+      {"CreateDirectoryExA", {newFolder, sub}, {}, nullptr, Then::kRefused, 0, newFolder},
+      {"CreateDirectoryExW", {newFolder, sub}, {}, nullptr, Then::kRefused, 0, newFolder},
+      {"RemoveDirectoryA", {sub}, {}, nullptr, Then::kRefused, 0, sub},
+      {"RemoveDirectoryW", {sub}, {}, nullptr, Then::kRefused, 0, sub},
+      // Found by name at run time, from kernel32, the library behind it, and the C runtime.
+      {"GetProcAddress CreateFileW", {fresh}, {W, CREATE_ALWAYS}, nullptr, Then::kRefused, -1, fresh},
+      {"GetProcAddress kernelbase DeleteFileW", {old}, {}, nullptr, Then::kRefused, 0, old},
+      {"GetProcAddress _wremove", {old}, {}, nullptr, Then::kRefusedInRuntime, -1, old},
+      // The C runtime's: streams (no stream: 0; the secure forms: the error number), file
+      // numbers (-1), and names.
+      {"fopen", {fresh}, {}, L"wb", Then::kRefusedInRuntime, 0, fresh},
+      {"fopen", {old}, {}, L"ab", Then::kRefusedInRuntime, 0, old},
+      {"fopen", {old}, {}, L"r+b", Then::kRefusedInRuntime, 0, old},
+      {"fopen", {old}, {}, L"rD", Then::kRefusedInRuntime, 0, old},
+      {"_wfopen", {fresh}, {}, L"w", Then::kRefusedInRuntime, 0, fresh},
+      {"_wfopen", {old}, {}, L"a+", Then::kRefusedInRuntime, 0, old},
+      {"freopen", {fresh, old}, {}, L"wb", Then::kRefusedInRuntime, 0, fresh},
+      {"_wfreopen", {fresh, old}, {}, L"w", Then::kRefusedInRuntime, 0, fresh},
+      {"_fsopen", {fresh}, {}, L"wb", Then::kRefusedInRuntime, 0, fresh},
+      {"_wfsopen", {old}, {}, L"r+", Then::kRefusedInRuntime, 0, old},
+      {"fopen_s", {fresh}, {}, L"wb", Then::kRefusedInRuntime, EACCES, fresh},
+      {"_wfopen_s", {old}, {}, L"w", Then::kRefusedInRuntime, EACCES, old},
+      {"_open", {fresh}, {_O_WRONLY | _O_CREAT, kPermissions}, nullptr, Then::kRefusedInRuntime, -1, fresh},
+      {"_open", {old}, {_O_RDWR}, nullptr, Then::kRefusedInRuntime, -1, old},
+      {"_open", {old}, {_O_RDONLY | _O_TEMPORARY}, nullptr, Then::kRefusedInRuntime, -1, old},
+      {"_wopen", {old}, {_O_WRONLY | _O_TRUNC}, nullptr, Then::kRefusedInRuntime, -1, old},
+      {"_sopen", {fresh}, {_O_CREAT | _O_EXCL | _O_WRONLY, kPermissions}, nullptr, Then::kRefusedInRuntime, -1, fresh},
+      {"_wsopen", {old}, {_O_APPEND | _O_WRONLY}, nullptr, Then::kRefusedInRuntime, -1, old},
+      {"_sopen_s", {fresh}, {_O_CREAT | _O_WRONLY, kPermissions}, nullptr, Then::kRefusedInRuntime, EACCES, fresh},
+      {"_wsopen_s", {old}, {_O_RDWR}, nullptr, Then::kRefusedInRuntime, EACCES, old},
+      {"_creat", {fresh}, {}, nullptr, Then::kRefusedInRuntime, -1, fresh},
+      {"_wcreat", {old}, {}, nullptr, Then::kRefusedInRuntime, -1, old},
+      {"rename", {old, fresh}, {}, nullptr, Then::kRefusedInRuntime, -1, old},
+      {"_wrename", {old, fresh}, {}, nullptr, Then::kRefusedInRuntime, -1, old},
+      {"rename", {made, fresh}, {}, nullptr, Then::kRefusedInRuntime, -1, made},
+      {"remove", {old}, {}, nullptr, Then::kRefusedInRuntime, -1, old},
+      {"_wremove", {old}, {}, nullptr, Then::kRefusedInRuntime, -1, old},
+      {"_unlink", {old}, {}, nullptr, Then::kRefusedInRuntime, -1, old},
+      {"_wunlink", {old}, {}, nullptr, Then::kRefusedInRuntime, -1, old},
+      {"_mkdir", {newFolder}, {}, nullptr, Then::kRefusedInRuntime, -1, newFolder},
+      {"_wmkdir", {newFolder}, {}, nullptr, Then::kRefusedInRuntime, -1, newFolder},
+      {"_rmdir", {sub}, {}, nullptr, Then::kRefusedInRuntime, -1, sub},
+      {"_wrmdir", {sub}, {}, nullptr, Then::kRefusedInRuntime, -1, sub},
+      {"tmpfile", {}, {}, nullptr, Then::kRefusedInRuntime, 0, L""},
+      // Opens that only read, and a temporary name without its file.
+      {"CreateFileA", {old}, {R, OPEN_EXISTING}, nullptr, Then::kPasses, kHandle, L""},
+      {"CreateFileW", {old}, {R | FILE_READ_ATTRIBUTES, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN}, nullptr,
+       Then::kPasses, kHandle, L""},
+      {"CreateFile2", {old}, {R, OPEN_EXISTING}, nullptr, Then::kPasses, kHandle, L""},
+      {"ReOpenFile", {old}, {R}, nullptr, Then::kPasses, 1, L""},
+      {"OpenFile", {old}, {OF_READ}, nullptr, Then::kPasses, 1, L""},
+      {"_lopen", {old}, {OF_READ}, nullptr, Then::kPasses, 1, L""},
+      {"GetTempFileNameW", {here}, {7}, nullptr, Then::kPasses, 7, L""},
+      {"fopen", {old}, {}, L"rb", Then::kPasses, 9, L""},
+      {"_wfopen", {old}, {}, L"r", Then::kPasses, 9, L""},
+      {"freopen", {old, old}, {}, L"rb", Then::kPasses, 9, L""},
+      {"_wfreopen", {old, old}, {}, L"rt", Then::kPasses, 9, L""},
+      {"_fsopen", {old}, {}, L"r", Then::kPasses, 9, L""},
+      {"_wfsopen", {old}, {}, L"rb", Then::kPasses, 9, L""},
+      {"fopen_s", {old}, {}, L"rb", Then::kPasses, 9, L""},
+      {"_wfopen_s", {old}, {}, L"rb", Then::kPasses, 9, L""},
+      {"_open", {old}, {_O_RDONLY | _O_BINARY}, nullptr, Then::kPasses, 9, L""},
+      {"_wopen", {old}, {_O_RDONLY}, nullptr, Then::kPasses, 9, L""},
+      {"_sopen", {old}, {_O_RDONLY}, nullptr, Then::kPasses, 9, L""},
+      {"_wsopen", {old}, {_O_RDONLY | _O_BINARY}, nullptr, Then::kPasses, 9, L""},
+      {"_sopen_s", {old}, {_O_RDONLY}, nullptr, Then::kPasses, 9, L""},
+      {"_wsopen_s", {old}, {_O_RDONLY}, nullptr, Then::kPasses, 9, L""},
+  };
+  const std::set<std::string> before = {"old.bin", "sub"};
+  int row = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(++row) + ": " + c.function);
+    KernelSeams::ResetLimits();
+    ScratchFolder calls("file-calls");
+    ASSERT_TRUE(calls.Write(old, kOld));
+    ASSERT_TRUE(CreateDirectoryW(calls.File(sub).c_str(), nullptr));
+    auto full = [&](const std::wstring& name) { return name == here ? calls.path() : calls.File(name); };
+    const bool wide = c.function[std::strlen(c.function) - 1] == 'W';
+    bool makes = false;
+    std::vector<std::wstring> names;
+    for (const std::wstring& name : c.names) {
+      names.push_back(full(name));
+      makes |= name == made;
+    }
+    if (c.mode != nullptr) names.insert(names.begin() + 1, c.mode);
+
+    // The plug-in makes its file: the gate's temporary file is there, under no name of the
+    // plug-in's, and gets the bytes.
+    if (makes) {
+      const Answer create = Call(wide ? "CreateFileW" : "CreateFileA", {full(made)}, {W, CREATE_NEW});
+      EXPECT_NE(create.value, -1) << create.error;
+      if (create.value == -1) continue;
+      const std::set<std::string> writing = Listing(calls.path());
+      EXPECT_EQ(Temporaries(writing), 1);
+      EXPECT_EQ(writing.count("made.tmp"), 0u);
+      EXPECT_EQ(Call("WriteFile", {std::wstring(kNew.begin(), kNew.end())}, {}, create.value).value, 9);
+      EXPECT_EQ(Call("CloseHandle", {}, {}, create.value).value, 1);
+    }
+
+    const Answer a = Call(c.function, names, c.numbers);
+    const FileFaults& files = KernelSeams::Files();
+    const std::string target = c.target.empty() ? "" : Utf8Text(full(c.target));
+    std::set<std::string> after = before;
+    switch (c.then) {
+      case Then::kPlaced:
+        EXPECT_EQ(a.value, 1) << a.error << " " << files.placeRefusal;
+        EXPECT_EQ(ov::testing::ReadAll(full(c.target)), kNew);
+        EXPECT_EQ(files.placed, target);
+        after.insert(Utf8Text(c.target));
+        break;
+      case Then::kKept:
+        EXPECT_EQ(a.value, 0);
+        EXPECT_EQ(a.error, DWORD(ERROR_ACCESS_DENIED));
+        EXPECT_NE(files.placeRefusal.find(target), std::string::npos) << files.placeRefusal;
+        EXPECT_EQ(ov::testing::ReadAll(full(c.target)), kOld);
+        // As the system leaves a file it did not move, the plug-in's is there to replace it.
+        EXPECT_EQ(Call(wide ? "MoveFileExW" : "MoveFileExA", {full(made), full(c.target)}, {kReplace}).value, 1);
+        EXPECT_EQ(ov::testing::ReadAll(full(c.target)), kNew);
+        break;
+      case Then::kRemoved:
+      case Then::kExists:
+        EXPECT_EQ(a.value, c.answer);
+        if (c.then == Then::kExists) {
+          EXPECT_EQ(a.error, DWORD(ERROR_FILE_EXISTS));
+        }
+        EXPECT_EQ(files.placeRefusal, "");
+        break;
+      case Then::kRefused:
+      case Then::kRefusedInRuntime:
+        EXPECT_EQ(a.value, c.answer);
+        // A file opened all the same is closed, so that the next case finds its folder anew.
+        if (std::strstr(c.function, "CreateFile") != nullptr && a.value != -1) Call("CloseHandle", {}, {}, a.value);
+        if (c.then == Then::kRefused) {
+          EXPECT_EQ(a.error, DWORD(ERROR_ACCESS_DENIED));
+        } else {
+          EXPECT_EQ(a.runtimeError, EACCES);
+        }
+        EXPECT_NE(files.placeRefusal, "");
+        EXPECT_NE(files.placeRefusal.find(target), std::string::npos) << files.placeRefusal;
+        break;
+      case Then::kPasses:
+        if (c.answer == kHandle) {
+          EXPECT_NE(a.value, -1) << a.error;
+          if (a.value != -1) Call("CloseHandle", {}, {}, a.value);
+        } else {
+          EXPECT_EQ(a.value, c.answer) << a.error << " " << a.runtimeError;
+        }
+        EXPECT_EQ(files.placeRefusal, "");
+        break;
+    }
+    // A file the plug-in made and did not place is still its own to remove, as the system
+    // leaves a file it did not move.
+    const bool placed = c.then == Then::kPlaced || c.then == Then::kKept;
+    if (makes && !placed && c.then != Then::kRemoved) {
+      EXPECT_EQ(Call(wide ? "DeleteFileW" : "DeleteFileA", {full(made)}).value, 1);
+    }
+    EXPECT_EQ(Listing(calls.path()), after) << "nothing else is made, removed or left behind";
+    if (c.target != old || !placed) {
+      EXPECT_EQ(ov::testing::ReadAll(full(old)), kOld);
+    }
+    EXPECT_NE(GetFileAttributesW(full(sub).c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+  }
+}
+
+// The files written through the wide calls meet the injected failures as those through the
+// ANSI ones, and are counted alike.
+TEST_F(FileCallTest, InjectedFileFailuresHitTheWideCallsAsTheAnsiOnes) {
+  enum Fault { kNone, kCreate, kShortWrite, kFlush, kClose, kReplace };
+  const char* const faultNames[] = {"none", "create", "short write", "flush", "close", "replace"};
+  for (const bool wide : {false, true}) {
+    for (const Fault fault : {kNone, kCreate, kShortWrite, kFlush, kClose, kReplace}) {
+      SCOPED_TRACE(std::string(wide ? "wide, " : "ANSI, ") + faultNames[fault]);
+      KernelSeams::ResetLimits();
+      FileFaults& faults = KernelSeams::Files();
+      faults.failCreate = fault == kCreate;
+      faults.shortWrite = fault == kShortWrite;
+      faults.failFlush = fault == kFlush;
+      faults.failClose = fault == kClose;
+      faults.failReplace = fault == kReplace;
+      ScratchFolder out("injected");
+      const std::wstring made = out.File(L"made.tmp"), name = out.File(L"out.bin");
+      const Answer create = Call(wide ? "CreateFileW" : "CreateFileA", {made}, {GENERIC_WRITE, CREATE_NEW});
+      if (fault == kCreate) {
+        EXPECT_EQ(create.value, -1);
+        EXPECT_EQ(create.error, DWORD(ERROR_ACCESS_DENIED));
+        EXPECT_TRUE(Listing(out.path()).empty());
+        continue;
+      }
+      ASSERT_NE(create.value, -1);
+      EXPECT_EQ(Call("WriteFile", {L"new bytes"}, {}, create.value).value, fault == kShortWrite ? 8 : 9);
+      EXPECT_EQ(Call("FlushFileBuffers", {}, {}, create.value).value, fault == kFlush ? 0 : 1);
+      EXPECT_EQ(Call("CloseHandle", {}, {}, create.value).value, fault == kClose ? 0 : 1);
+      EXPECT_EQ(Call(wide ? "MoveFileExW" : "MoveFileExA", {made, name}, {MOVEFILE_REPLACE_EXISTING}).value,
+                fault == kReplace ? 0 : 1);
+      EXPECT_EQ(faults.writes, 1);
+      EXPECT_EQ(faults.moves, 1);
+      if (fault == kReplace) {
+        EXPECT_EQ(Call(wide ? "DeleteFileW" : "DeleteFileA", {made}).value, 1);
+        EXPECT_TRUE(Listing(out.path()).empty());
+      } else {
+        EXPECT_EQ(ov::testing::ReadAll(name), fault == kShortWrite ? "new byte" : "new bytes");
+        EXPECT_EQ(Listing(out.path()), std::set<std::string>{"out.bin"});
+      }
+    }
+  }
+}
+
+// A write that fails for a full disk is told as such; other writes are not. The full disk is
+// the system's own: /dev/full, which Wine reaches as Z:\dev\full.
+TEST_F(FileCallTest, TellsAWriteThatFoundTheDiskFull) {
+  HANDLE full = CreateFileW(L"Z:\\dev\\full", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            0, nullptr);
+  if (full == INVALID_HANDLE_VALUE) GTEST_SKIP() << "no full disk to write to here";
+  ScratchFolder out("disk-full");
+  const Answer made = Call("CreateFileW", {out.File(L"made.tmp")}, {GENERIC_WRITE, CREATE_NEW});
+  ASSERT_NE(made.value, -1);
+  struct Case {
+    const char* what;
+    std::int64_t handle;
+    bool fullDisk;
+  };
+  const Case cases[] = {{"a file the plug-in makes", made.value, false},
+                        {"a full disk", std::int64_t(reinterpret_cast<std::intptr_t>(full)), true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    KernelSeams::Files().diskFull = false;
+    const Answer wrote = Call("WriteFile", {L"bytes"}, {}, c.handle);
+    EXPECT_EQ(wrote.value, c.fullDisk ? -1 : 5);
+    if (c.fullDisk) {
+      EXPECT_EQ(wrote.error, DWORD(ERROR_DISK_FULL));
+    }
+    EXPECT_EQ(KernelSeams::Files().diskFull, c.fullDisk);
+  }
+  CloseHandle(full);
+  Call("CloseHandle", {}, {}, made.value);
+  EXPECT_EQ(Call("DeleteFileW", {out.File(L"made.tmp")}).value, 1);
+}
+
+// The seams stand between the system and every module the plug-in brings in: the library it
+// imports, libraries it loads by each loader call, and those a loaded library loads in turn,
+// as the export plug-in loads its compressor and the compressor its decoder. Each loaded
+// library is a copy of its own, never loaded before.
+TEST_F(FileCallTest, EveryModuleThePluginBringsInMeetsTheSeams) {
+  struct Case {
+    const char* how;
+    const char* function;
+    std::uint32_t flags;
+    bool library, chained;  // loads a copy, which loads another
+  };
+  const Case cases[] = {
+      {"imported by the plug-in", "ProbeLibraryWrite", 0, false, false},
+      {"loaded by the library the plug-in imports", "ProbeLibraryLoad", 0, true, false},
+      {"LoadLibraryA", "LoadLibraryA", 0, true, false},
+      {"LoadLibraryW", "LoadLibraryW", 0, true, false},
+      {"LoadLibraryExA", "LoadLibraryExA", LOAD_WITH_ALTERED_SEARCH_PATH, true, false},
+      {"LoadLibraryExW", "LoadLibraryExW", 0, true, false},
+      {"loaded by a loaded library", "LoadLibraryW", 0, true, true},
+  };
+  ScratchFolder libraries("brought-in");
+  int row = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    KernelSeams::ResetLimits();
+    const std::wstring n = std::to_wstring(++row);
+    const std::wstring first = libraries.File(L"first-" + n + L".dll");
+    const std::wstring second = libraries.File(L"second-" + n + L".dll");
+    ASSERT_TRUE(libraries.Put(HostPath(OV_PROBE_LIBRARY), L"first-" + n + L".dll"));
+    ASSERT_TRUE(libraries.Put(HostPath(OV_PROBE_LIBRARY), L"second-" + n + L".dll"));
+    const std::wstring written = libraries.File(L"written-" + n + L".bin");
+    std::vector<std::wstring> names = {written};
+    if (c.library && std::string(c.function) == "ProbeLibraryLoad") names = {first, written};
+    else if (c.library) names = {first, written, c.chained ? second : L""};
+    const Answer a = Call(c.function, names, {c.flags});
+    EXPECT_EQ(a.value, 0) << "refused, not written (-2: not loaded)";
+    EXPECT_EQ(a.error, DWORD(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(GetFileAttributesW(written.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_NE(KernelSeams::Files().placeRefusal.find(Utf8Text(written)), std::string::npos)
+        << KernelSeams::Files().placeRefusal;
+  }
+}
+
+// The host's own program and the system's libraries keep their own file calls, even once the
+// plug-in has loaded them: the host writes its outputs through them.
+TEST_F(FileCallTest, TheHostsProgramAndTheSystemsLibrariesKeepTheirOwnCalls) {
+  wchar_t program[MAX_PATH];
+  ASSERT_GT(GetModuleFileNameW(nullptr, program, MAX_PATH), 0u);
+  const std::vector<std::wstring> libraries = {program, L"msvcrt.dll", L"kernelbase.dll"};
+  for (const std::wstring& library : libraries)
+    EXPECT_EQ(Call("LoadLibraryW", {library}).value, 1) << Utf8Text(library);
+  ScratchFolder own("host-own");
+  EXPECT_TRUE(own.Write(L"written.bin", "the host's"));  // CreateFileW, CREATE_ALWAYS
+  std::FILE* stream = _wfopen(own.File(L"stream.bin").c_str(), L"wb");
+  ASSERT_NE(stream, nullptr) << "the C runtime writes for the host";
+  std::fclose(stream);
+  EXPECT_TRUE(MoveFileExW(own.File(L"stream.bin").c_str(), own.File(L"moved.bin").c_str(), 0));
+  EXPECT_TRUE(DeleteFileW(own.File(L"moved.bin").c_str()));
+  EXPECT_EQ(Listing(own.path()), std::set<std::string>{"written.bin"});
+  EXPECT_EQ(KernelSeams::Files().placeRefusal, "");
 }
 
 }  // namespace

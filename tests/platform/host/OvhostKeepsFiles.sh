@@ -85,7 +85,7 @@ mkdir -p "$lab"
 printf 'old 1' >"$lab/out.1.png"
 old_kept() { [ "$(cat "$lab/out.1.png")" = "old 1" ] || fail "out.1.png changed: $1"; }
 chmod a-w "$lab/out.1.png"
-refused "ovhost: cannot write $lab/out.1.png: the file cannot be replaced \(it is read-only, or in use\)" \
+refused "ovhost: cannot write $lab/out.1.png: the file cannot be replaced \(it is read-only\)" \
   open "$plugin" "$corpus/lab.vxl" "$lab/out.png"
 old_kept "read-only"
 chmod u+w "$lab/out.1.png"

@@ -29,9 +29,12 @@
 # - a name Windows takes for another file than this system finds there (the short name Wine
 #   gives "long file name.vxl", in upper, lower and mixed case) is refused with both names on
 #   save, read, open and export (given a folder, and by its dialog), and that file stays as it
-#   was; so is an output whose last part is a link (a file's, a channel's, the export's) to a
-#   name that is not UTF-8, or into a folder so named, which Wine would name with U+FFFD; a
-#   host given such a link all the same (as by an older ./ovhost) refuses it too;
+#   was; a host run without ./ovhost's launcher, given a link to a name that is not UTF-8,
+#   which Windows would name with U+FFFD, refuses it;
+# - a write through a link (a save, an open's channel PNG, an export, a dialog's picture, the
+#   demo) goes to the link's file by this system's exact name, where Windows would name
+#   another (a trailing dot or space, a backslash, a byte that is not UTF-8, a twin in another
+#   letter case, a folder ending in a dot): the link stays, the twin stays as it was;
 # - every file a command writes is judged by the name its writer uses: the demo's pictures (a
 #   twin in another letter case, or the short name of another file, in its folder), the
 #   export's FIF file as the plug-in names it (".png" exports ".fif", beside ".FIF"), a link
@@ -42,8 +45,12 @@
 #   under its name but is Wine's short name of another is not that other: the export is
 #   refused, the demo's and the pictures' folders are made under the name, and the other
 #   stays as it was; --screenshots into a folder named in Cyrillic keeps its pictures there;
-# - a demo over a folder says which images it skipped (names Windows cannot take), and its
-#   verdict counts them.
+# - the demo and the dialogs' pictures beside a twin of an output in another letter case refuse
+#   that output and leave the twin as it was; an export asked to show its dialogs is refused a
+#   folder and a quality;
+# - a demo over a folder reads each entry by its exact name, says which images it skipped and
+#   what each is (a name Windows cannot take, one that is not UTF-8 beside its U+FFFD twin, a
+#   link to no file, a named pipe), and its verdict counts them.
 # Every wait is for a state, bounded in time.
 # Usage: OvhostNames.sh <run.sh> <format plug-in> <file.vxl> <image.png> <scratch folder> <export plug-in>
 set -u
@@ -133,12 +140,7 @@ ln -s nowhere.fif "$folder/dead.fif"
 mixed=${long:0:1}$(tr 'A-Z' 'a-z' <<<"${long:1:4}")${long:5}
 printf OLD >"$folder/t"$'\xff'".vxl"
 printf OLD >"$folder/t$fffd.vxl"
-printf OLD >"$folder/"$'\xff'"/t.vxl"
-printf OLD >"$folder/d$fffd/t.vxl"
 ln -s "t"$'\xff'".vxl" "$folder/lk.vxl"
-ln -s $'\xff'"/t.vxl" "$folder/lkd.vxl"
-cp "$png" "$folder/lkimg.png"
-ln -s "t"$'\xff'".vxl" "$folder/lkimg.fif"
 cd "$folder" || exit 1
 failed=0
 fail() {
@@ -205,10 +207,6 @@ cases=(
   "open${T}keep.vxl${T}$outp${T}cannot write $outp: Windows takes it for $winpwd\\output picture.png, but"
   "export${T}${victim%.*}.png${T}.${T}cannot export ${victim%.*}.png as ./${victim%.*}.fif: Windows takes it for $winpwd\\the victim picture.fif, but"
   "export${T}${victim%.*}.png${T}-${T}cannot export ${victim%.*}.png as ./${victim%.*}.fif: Windows takes it for $winpwd\\the victim picture.fif, but"
-  "save${T}camera.png${T}lk.vxl${T}the path $(pwd -P)/t\\xff.vxl, where the name \"lk.vxl\" leads here, holds the byte 0xff"
-  "read${T}keep.vxl${T}lk.vxl${T}the path $(pwd -P)/t\\xff.vxl, where the name \"lk.vxl\" leads here, holds the byte 0xff"
-  "save${T}camera.png${T}lkd.vxl${T}the path $(pwd -P)/\\xff/t.vxl, where the name \"lkd.vxl\" leads here, holds the byte 0xff"
-  "export${T}lkimg.png${T}-${T}the path $(pwd -P)/t\\xff.vxl, where the name \"./lkimg.fif\" leads here, holds the byte 0xff"
   "export${T}.png${T}f${T}cannot export .png as f/.fif: Windows takes it for $winpwd\\f\\.FIF, but this system finds no file"
   "export${T}f/.png${T}-${T}cannot export f/.png as f/.fif: Windows takes it for $winpwd\\f\\.FIF, but this system finds no file"
   "export${T}camera.png${T}$lzat${T}cannot export into $lzat: the folder $lzat does not exist"
@@ -308,21 +306,35 @@ done
 [ -z "$(find "long folder name" "long shots folder" -mindepth 1)" ] ||
   fail "a folder given by the short name of another wrote into that one: $(find "long folder name" "long shots folder" -mindepth 1)"
 
-# A demo over a folder of images, two of them named as Windows cannot take: those are said to
-# be skipped, and the verdict counts them.
+# A demo over a folder of images, read by each entry's exact name as this system lists it:
+# every entry named as an image that it does not read is said to be skipped, with what it is
+# (a name Windows cannot take, a name that is not UTF-8 beside its U+FFFD twin, which is read
+# once and is no picture, a link to no file, a named pipe), and the verdict counts them.
 mkdir -p pics
 cp "$png" pics/camera.png
+cp "$png" pics/.png
 cp "$png" "pics/a:b.png"
 cp "$png" "pics/q?z.png"
+cp "$png" "pics/t"$'\xff'".png"
+printf 'no picture' >"pics/t$fffd.png"
+cp "$png" "pics/x.png."
+cp "$png" "pics/y.png "
+ln -s nowhere.png pics/dead.png
+mkfifo pics/f.png
 said=$("$run" ovhost demo "$format" pics-out pics 2>&1)
 status=$?
-echo "demo over a folder of three images: status $status: $said"
+echo "demo over a folder of ten images: status $status: $said"
 [ $status -eq 1 ] || fail "the demo over a folder with images it cannot take ended with status $status, not 1"
-for skipped in 'pics/a:b.png: the name "a:b.png" holds :' 'pics/q?z.png: the name "q?z.png" holds ?'; do
+for skipped in 'pics/a:b.png: the name "a:b.png" holds :' 'pics/q?z.png: the name "q?z.png" holds ?' \
+  'pics/dead.png: it is a symbolic link to no file' 'pics/f.png: it is a named pipe, not a picture' \
+  "pics/t$fffd.png is not a PNG or JPEG image" 'pics/t\xff.png: its name holds the byte 0xff, which is not UTF-8 text' \
+  'pics/x.png.: the name "x.png." ends in a dot' 'pics/y.png : the name "y.png " ends in a space'; do
   [[ ${said//$'\r'/} == *"skipped: $skipped"* ]] || fail "the demo over a folder did not say: skipped: $skipped"
 done
-[[ $said == *"verdict: FAILED: 2 of 3 images skipped, 1 of 1 lossless round trips exact"* ]] ||
+[ "$(grep -c "t$fffd.png" <<<"$said")" -eq 1 ] || fail "the demo over a folder read t$fffd.png more than once"
+[[ $said == *"verdict: FAILED: 8 of 10 images skipped, 2 of 2 lossless round trips exact"* ]] ||
   fail "the demo over a folder did not count what it skipped in its verdict"
+[ -s pics-out/camera.vxl ] && [ -s pics-out/.png.vxl ] || fail "the demo over a folder did not read camera.png and .png"
 
 # An export over a link, given a folder and by its dialog: the file the link leads to is
 # written, and the link stays.
@@ -339,6 +351,97 @@ for into in . -; do
   [ "$(head -c 3 elsewhere/b/live.fif)" != OLD ] && [ -s elsewhere/b/live.fif ] ||
     fail "the export over a link into \"$into\" did not write the file the link leads to"
 done
+
+# Writes through a link go to the link's file by this system's exact name, whatever Windows
+# would make of that name (a trailing dot or space dropped, a backslash read as a folder, a
+# byte that is not UTF-8, another letter case), on every writer: a save, an open's channel
+# PNG, an export, the picture of a dialog and the demo. The link stays, the file Windows would
+# have named stays as it was, and no other file is made. Each row in a folder of its own: the
+# command, the link's name, the file it leads to and that file's twin ("-": none).
+lab=$root/tests/codec/engine/corpus/handle/lab.vxl
+links=(
+  "save${T}lk.vxl${T}t.vxl.${T}t.vxl"
+  "save${T}lk.vxl${T}t.vxl ${T}t.vxl"
+  "save${T}lk.vxl${T}u\\v.vxl${T}u/v.vxl"
+  "save${T}lk.vxl${T}e./t.vxl${T}e/t.vxl"
+  "save${T}lk.vxl${T}t"$'\xff'".vxl${T}t$fffd.vxl"
+  "save${T}lk.vxl${T}"$'\xff'"/t.vxl${T}$fffd/t.vxl"
+  "save${T}out.vxl${T}OUT.VXL${T}-"
+  "channel${T}o.2.png${T}t.png.${T}t.png"
+  "channel${T}o.2.png${T}t.png ${T}t.png"
+  "channel${T}o.2.png${T}u\\v.png${T}u/v.png"
+  "channel${T}o.2.png${T}O.2.PNG${T}-"
+  "export${T}lx.fif${T}t.fif.${T}t.fif"
+  "export${T}lx.fif${T}t.fif ${T}t.fif"
+  "export${T}lx.fif${T}u\\v.fif${T}u/v.fif"
+  "export${T}lx.fif${T}LX.FIF${T}-"
+  "pictures${T}dialog-1.png${T}t.png.${T}t.png"
+  "pictures${T}dialog-1.png${T}t.png ${T}t.png"
+  "pictures${T}dialog-1.png${T}u\\v.png${T}u/v.png"
+  "pictures${T}dialog-1.png${T}DIALOG-1.PNG${T}-"
+  "demo${T}camera.vxl${T}CAMERA.VXL${T}-"
+)
+row=0
+for c in "${links[@]}"; do
+  IFS=$T read -r -d '' command link target twin < <(printf '%s\0' "$c")
+  here="links/$((++row))"
+  mkdir -p "$here/$(dirname "$target")"
+  [ "$twin" = - ] || { mkdir -p "$here/$(dirname "$twin")" && printf VICTIM >"$here/$twin"; }
+  printf OLD >"$here/$target"
+  ln -s "$target" "$here/$link"
+  case $command in
+    save) args=(save "$format" ../../camera.png "$link") ;;
+    channel) args=(open "$format" "$lab" o.png) ;;
+    export) cp "$png" "$here/lx.png" && args=(export "$export" lx.png .) ;;
+    pictures) args=(--screenshots . about "$export") ;;
+    demo) args=(demo "$format" . ../../camera.png) ;;
+  esac
+  files_before=$(find "$here" -type f | wc -l)
+  said=$(cd "$here" && "$run" ovhost "${args[@]}" 2>&1)
+  status=$?
+  run_of="$command through $link leading to \"$target\""
+  echo "$run_of: status $status: $said"
+  [ $status -eq 0 ] || fail "$run_of ended with status $status"
+  [ -L "$here/$link" ] && [ "$(readlink "$here/$link")" = "$target" ] || fail "$run_of did not keep the link"
+  [ -s "$here/$target" ] && [ "$(cat "$here/$target")" != OLD ] || fail "$run_of did not write the file the link leads to"
+  [ "$twin" = - ] || [ "$(cat "$here/$twin")" = VICTIM ] || fail "$run_of wrote $twin, which Windows names alike"
+  # An open of a Lab file writes two more channels, an export its image's copy, the demo its pictures.
+  case $command in
+    save | pictures) [ "$(find "$here" -type f | wc -l)" -eq "$files_before" ] || fail "$run_of made another file: $(ls -A "$here")" ;;
+    channel) [ "$(find "$here" -type f | wc -l)" -eq $((files_before + 2)) ] || fail "$run_of made other files: $(ls -A "$here")" ;;
+  esac
+  [ -z "$(find "$here" -name '~ov*')" ] || fail "$run_of left $(find "$here" -name '~ov*')"
+done
+
+# The demo and the pictures of dialogs beside a file that differs from one of their outputs in
+# letter case only: that output is refused (the twin stays as it was, no file of the name is
+# made), the rest goes on.
+mkdir -p twins/demo twins/shots
+printf VICTIM >twins/demo/CAMERA-1TO1.PNG
+printf VICTIM >twins/shots/DIALOG-1.PNG
+said=$("$run" ovhost demo "$format" twins/demo camera.png 2>&1)
+echo "demo beside CAMERA-1TO1.PNG: status $?: $said"
+[[ ${said//$'\r'/} == *"cannot write twins/demo/camera-1to1.png: Windows takes it for CAMERA-1TO1.PNG"* ]] ||
+  fail "the demo beside CAMERA-1TO1.PNG did not refuse camera-1to1.png"
+said=$("$run" ovhost --screenshots twins/shots about "$export" 2>&1)
+echo "pictures beside DIALOG-1.PNG: status $?: $said"
+[[ ${said//$'\r'/} == *"was not kept: cannot write twins/shots/dialog-1.png: Windows takes it for DIALOG-1.PNG"* ]] ||
+  fail "the pictures beside DIALOG-1.PNG did not refuse dialog-1.png"
+[ "$(cat twins/demo/CAMERA-1TO1.PNG)$(cat twins/shots/DIALOG-1.PNG)" = VICTIMVICTIM ] || fail "a twin of the demo's or the pictures' output was written"
+[ ! -e twins/demo/camera-1to1.png ] && [ ! -e twins/shots/dialog-1.png ] || fail "an output beside its twin was made"
+[ -s twins/demo/camera.vxl ] || fail "the demo beside CAMERA-1TO1.PNG did not go on with its other pictures"
+
+# An export asked to show its dialogs is not given a folder or a quality, which its dialog
+# chooses: refused with words, and nothing written.
+mkdir -p dialogs-into
+fif_before=$(stat -c %Y.%s camera.fif 2>&1)
+said=$("$run" ovhost --dialogs export "$export" camera.png dialogs-into 80 2>&1)
+status=$?
+echo "--dialogs export into a folder: status $status: $said"
+[ $status -eq 1 ] && [[ $said == *"with --dialogs the export's save dialog chooses the folder and the quality"* ]] ||
+  fail "--dialogs export into a folder was not refused with words"
+[ -z "$(ls -A dialogs-into)" ] && [ "$(stat -c %Y.%s camera.fif 2>&1)" = "$fif_before" ] ||
+  fail "--dialogs export into a folder wrote a file"
 
 # An export by its dialog of an image in a folder named with capitals, beside its twin in lower
 # case: the dialog hands the folder back in lower case, the twin's name here; the file goes
@@ -397,14 +500,15 @@ status=$?
   fail "the export of C:\\ov-names-$$\\camera.png from \"d\\n\" ended with status $status: $said"
 rm -rf "${drive_c:?}/ov-names-$$"
 
-# A host given an output that is a link to a name that is not UTF-8 all the same (as by an
-# older ./ovhost): Windows would write where it names that file, with U+FFFD for the byte.
+# A host run without ./ovhost's launcher, given an output that is a link to a name that is not
+# UTF-8 all the same: it puts its files in place itself, by the names Windows gives files, and
+# Windows names that file with U+FFFD for the byte, which reaches another: refused.
 here=$(pwd -P)
 printf 'folder \0real %s\0folder lk.vxl\0real %s/lk.vxl\0' "$here" "$here" >names.bin
 said=$(OVHOST_NAMES="Z:$PWD/names.bin" "$launcher" run "$prefix" --timeout 120 --wine -- "$(dirname "$format")/../ovhost.exe" \
   --unattended save "$format" camera.png lk.vxl 2>&1)
-refused "a host given lk.vxl leading to t\\xff.vxl" "cannot write lk.vxl: this system finds $here/lk.vxl, a link to the file Windows names $winpwd\\t" "$said" $?
-[[ $said == *", but by that name Windows reaches another file"* ]] || fail "a host given lk.vxl did not say Windows reaches another file: $said"
+refused "a host given lk.vxl leading to t\\xff.vxl" "cannot write lk.vxl: it is a link to the file the system names $winpwd\\t" "$said" $?
+[[ $said == *", but by that name it reaches another file: it cannot be written exactly"* ]] || fail "a host given lk.vxl did not say the name reaches another file: $said"
 [ "$(cat "t$fffd.vxl")$(cat t$'\xff'.vxl)" = OLDOLD ] || fail "a host given lk.vxl wrote t$fffd.vxl or t\\xff.vxl"
 
 # An open killed while it writes its (large) picture, through the link and into a folder only

@@ -18,6 +18,9 @@
 # - a KILL to a run's whole process group, and one to the run's own process alone, leave no
 #   host process of the run and the file it would have replaced as it was; the run's files in
 #   the session do not outlast the next run;
+# - a save and an export killed the moment their first temporary file appears (the host's, or
+#   the one the launcher makes for the export plug-in), through the run's whole process group
+#   and through the host alone, leave none after the next run;
 # - a TERM to a run's process group, while its host works and while it writes its picture,
 #   ends the run within 5 s, leaves no host process of the run, the file it would have
 #   replaced as it was and no temporary file;
@@ -207,6 +210,47 @@ for moment in works writes; do
   cmp -s "$folder/term/kept-$moment.png" "$folder/camera.vxl" ||
     fail "the file a run stopped with TERM while its host $moment would have replaced changed"
   ! compgen -G "$folder/term/~*" >/dev/null || fail "a run stopped with TERM while its host $moment left $(ls "$folder/term"/~*)"
+done
+
+# Runs killed the moment their first temporary file appears, whichever made it: a save's own
+# file, and an export's (the check of its file's folder, then the plug-in's file, which the
+# launcher makes for it), killed through the run's whole process group (the launcher too, so
+# that the session's next run is left to remove it) and through the host alone (its run
+# removes it): after the next run none is left, and the file the run would have replaced is
+# as it was.
+appeared() { compgen -G "$1/~ov*" >/dev/null; }
+# Waits for a state trying it without a pause, up to seconds: the moment a file appears.
+at_once() {  # seconds, command...
+  local deadline=$((${EPOCHREALTIME/./} + $1 * 1000000))
+  shift
+  until "$@"; do [ "${EPOCHREALTIME/./}" -lt "$deadline" ] || return 1; done
+}
+cp "$image" "$folder/appear.png"
+for command in save export; do
+  for target in group host; do
+    into="$folder/appear/$command-$target"
+    mkdir -p "$into"
+    cp "$folder/camera.vxl" "$into/appear.vxl"
+    printf OLD >"$into/appear.fif"
+    args=(save "$plugin" "$folder/appear.png" "$into/appear.vxl")
+    [ $command = save ] || args=(export "$(dirname "$plugin")/../Fractal/fractal.8be" "$folder/appear.png" "$into")
+    set -m
+    "$run" ovhost "${args[@]}" >"$folder/appear.log" 2>&1 &
+    job=$!
+    set +m
+    if at_once 120 appeared "$into"; then
+      # The host is the run's child: Wine's loader running ovhost.exe.
+      if [ $target = group ]; then kill -KILL -- -$job; else pkill -KILL -P $job -f 'ovhost\.exe'; fi
+    else
+      fail "the $command killed as its temporary file appeared never made one"
+    fi
+    status=0
+    wait $job || status=$?
+    "$run" ovhost info "$plugin" >/dev/null || fail "the run after a $command killed as its file appeared ended with status $?"
+    ! appeared "$into" || fail "a $command killed through its $target as its temporary file appeared left $(ls -A "$into")"
+    cmp -s "$into/appear.vxl" "$folder/camera.vxl" && [ "$(cat "$into/appear.fif")" = OLD ] ||
+      fail "a $command killed through its $target as its temporary file appeared changed the file it would have replaced"
+  done
 done
 
 # The files of the run killed outright do not outlast the next run (here, the one after it).

@@ -1,10 +1,20 @@
 // A plug-in for testing the stand-in host: on request it behaves as a sound format or export
 // module, or makes one of the mistakes the host must catch. The test picks the behaviour
-// with ProbeControl and reads what the probe saw through the other exports.
+// with ProbeControl and reads what the probe saw through the other exports; ProbeFileCall
+// makes any file call a plug-in may make, with the test's names.
 #include <windows.h>
 
+#include <fcntl.h>
+#include <direct.h>
+#include <io.h>
+#include <share.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -256,6 +266,287 @@ HostErr Export(std::int16_t selector, void* record) {
   }
 }
 
+// --- File calls ---------------------------------------------------------------------------
+
+// The library the probe imports (see ProbeLibrary.cpp).
+extern "C" __declspec(dllimport) std::int32_t __cdecl ProbeLibraryWrite(const wchar_t* name, std::uint32_t* error);
+extern "C" __declspec(dllimport) std::int32_t __cdecl ProbeLibraryLoad(const wchar_t* library, const wchar_t* name,
+                                                                       std::uint32_t* error);
+
+// One call the test has the probe make: up to three names (null: none), each also in the
+// system code page for the ANSI calls, three numbers (access, disposition and flags, a mode,
+// a share), and a handle the probe answered before.
+struct FileCall {
+  const wchar_t* names[3];
+  std::string narrow[3];
+  const std::uint32_t* numbers;
+  HANDLE handle;
+  const char* A(int n) const { return names[n] != nullptr ? narrow[n].c_str() : nullptr; }
+  const wchar_t* W(int n) const { return names[n]; }
+};
+
+std::int64_t Handle(HANDLE h) {
+  return h == INVALID_HANDLE_VALUE ? -1 : std::int64_t(reinterpret_cast<std::intptr_t>(h));
+}
+
+// A stream or file number that opened is read to its end and closed: the bytes read.
+std::int64_t ReadAndClose(std::FILE* stream) {
+  if (stream == nullptr) return 0;
+  char buffer[256];
+  std::int64_t read = 0;
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, stream)) > 0;) read += std::int64_t(n);
+  std::fclose(stream);
+  return read;
+}
+std::int64_t ReadAndClose(int file) {
+  if (file < 0) return -1;
+  char buffer[256];
+  std::int64_t read = 0;
+  for (int n; (n = _read(file, buffer, sizeof buffer)) > 0;) read += n;
+  _close(file);
+  return read;
+}
+// The secure forms answer an error number, or the bytes read.
+std::int64_t ReadAndClose(int failed, std::FILE* stream) { return failed != 0 ? failed : ReadAndClose(stream); }
+std::int64_t ReadAndClose(int failed, int file) { return failed != 0 ? failed : ReadAndClose(file); }
+std::int64_t Closed(HFILE file) {
+  if (file != HFILE_ERROR) _lclose(file);
+  return file == HFILE_ERROR ? -1 : 1;
+}
+
+// The probe's own loader calls, then the loaded library writes names[1], or loads names[2]
+// to write it: its answer, or -2 when it could not be loaded.
+std::int64_t Loaded(HMODULE module, const FileCall& c, DWORD* error) {
+  if (module == nullptr) {
+    *error = GetLastError();
+    return -2;
+  }
+  std::int64_t answer = 1;
+  if (c.names[1] != nullptr) {
+    using Write = std::int32_t(__cdecl*)(const wchar_t*, std::uint32_t*);
+    using Load = std::int32_t(__cdecl*)(const wchar_t*, const wchar_t*, std::uint32_t*);
+    std::uint32_t why = 0;
+    if (c.names[2] != nullptr)
+      answer = reinterpret_cast<Load>(reinterpret_cast<void*>(GetProcAddress(module, "ProbeLibraryLoad")))(
+          c.names[2], c.names[1], &why);
+    else
+      answer = reinterpret_cast<Write>(reinterpret_cast<void*>(GetProcAddress(module, "ProbeLibraryWrite")))(
+          c.names[1], &why);
+    *error = why;
+  }
+  FreeLibrary(module);
+  return answer;
+}
+
+// The functions a system library gives by name, called by the address it gives.
+template <typename Fn>
+Fn LookedUp(const char* library, const char* name) {
+  return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA(library), name)));
+}
+
+using Call = std::int64_t (*)(const FileCall&, DWORD* error);
+
+const std::map<std::string, Call>& FileCalls() {
+  constexpr DWORD kShare = FILE_SHARE_READ;
+  static const std::map<std::string, Call> calls = {
+      {"CreateFileA", [](const FileCall& c, DWORD*) {
+         return Handle(CreateFileA(c.A(0), c.numbers[0], kShare, nullptr, c.numbers[1], c.numbers[2], nullptr));
+       }},
+      {"CreateFileW", [](const FileCall& c, DWORD*) {
+         return Handle(CreateFileW(c.W(0), c.numbers[0], kShare, nullptr, c.numbers[1], c.numbers[2], nullptr));
+       }},
+      {"CreateFile2", [](const FileCall& c, DWORD*) {
+         CREATEFILE2_EXTENDED_PARAMETERS more{};
+         more.dwSize = sizeof more;
+         more.dwFileFlags = c.numbers[2];
+         return Handle(CreateFile2(c.W(0), c.numbers[0], kShare, c.numbers[1], &more));
+       }},
+      {"ReOpenFile", [](const FileCall& c, DWORD* error) -> std::int64_t {
+         constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+         HANDLE read = CreateFileW(c.W(0), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr);
+         if (read == INVALID_HANDLE_VALUE) return -2;
+         HANDLE again = ReOpenFile(read, c.numbers[0], kShareAll, c.numbers[2]);
+         *error = GetLastError();
+         if (again != INVALID_HANDLE_VALUE) CloseHandle(again);
+         CloseHandle(read);
+         return again == INVALID_HANDLE_VALUE ? -1 : 1;
+       }},
+      {"WriteFile", [](const FileCall& c, DWORD*) -> std::int64_t {
+         DWORD written = 0;
+         const BOOL wrote = WriteFile(c.handle, c.narrow[0].data(), DWORD(c.narrow[0].size()), &written, nullptr);
+         return wrote ? std::int64_t(written) : -1;
+       }},
+      {"FlushFileBuffers", [](const FileCall& c, DWORD*) -> std::int64_t { return FlushFileBuffers(c.handle); }},
+      {"CloseHandle", [](const FileCall& c, DWORD*) -> std::int64_t { return CloseHandle(c.handle); }},
+      {"MoveFileA", [](const FileCall& c, DWORD*) -> std::int64_t { return MoveFileA(c.A(0), c.A(1)); }},
+      {"MoveFileW", [](const FileCall& c, DWORD*) -> std::int64_t { return MoveFileW(c.W(0), c.W(1)); }},
+      {"MoveFileExA", [](const FileCall& c, DWORD*) -> std::int64_t {
+         return MoveFileExA(c.A(0), c.A(1), c.numbers[0]);
+       }},
+      {"MoveFileExW", [](const FileCall& c, DWORD*) -> std::int64_t {
+         return MoveFileExW(c.W(0), c.W(1), c.numbers[0]);
+       }},
+      {"MoveFileWithProgressA", [](const FileCall& c, DWORD*) -> std::int64_t {
+         return MoveFileWithProgressA(c.A(0), c.A(1), nullptr, nullptr, c.numbers[0]);
+       }},
+      {"MoveFileWithProgressW", [](const FileCall& c, DWORD*) -> std::int64_t {
+         return MoveFileWithProgressW(c.W(0), c.W(1), nullptr, nullptr, c.numbers[0]);
+       }},
+      {"ReplaceFileA", [](const FileCall& c, DWORD*) -> std::int64_t {
+         return ReplaceFileA(c.A(0), c.A(1), c.A(2), c.numbers[0], nullptr, nullptr);
+       }},
+      {"ReplaceFileW", [](const FileCall& c, DWORD*) -> std::int64_t {
+         return ReplaceFileW(c.W(0), c.W(1), c.W(2), c.numbers[0], nullptr, nullptr);
+       }},
+      {"CopyFileA", [](const FileCall& c, DWORD*) -> std::int64_t { return CopyFileA(c.A(0), c.A(1), c.numbers[0]); }},
+      {"CopyFileW", [](const FileCall& c, DWORD*) -> std::int64_t { return CopyFileW(c.W(0), c.W(1), c.numbers[0]); }},
+      {"CopyFileExA", [](const FileCall& c, DWORD*) -> std::int64_t {
+         return CopyFileExA(c.A(0), c.A(1), nullptr, nullptr, nullptr, c.numbers[0]);
+       }},
+      {"CopyFileExW", [](const FileCall& c, DWORD*) -> std::int64_t {
+         return CopyFileExW(c.W(0), c.W(1), nullptr, nullptr, nullptr, c.numbers[0]);
+       }},
+      {"DeleteFileA", [](const FileCall& c, DWORD*) -> std::int64_t { return DeleteFileA(c.A(0)); }},
+      {"DeleteFileW", [](const FileCall& c, DWORD*) -> std::int64_t { return DeleteFileW(c.W(0)); }},
+      {"CreateHardLinkA", [](const FileCall& c, DWORD*) -> std::int64_t {
+         return CreateHardLinkA(c.A(0), c.A(1), nullptr);
+       }},
+      {"CreateHardLinkW", [](const FileCall& c, DWORD*) -> std::int64_t {
+         return CreateHardLinkW(c.W(0), c.W(1), nullptr);
+       }},
+      {"CreateSymbolicLinkA", [](const FileCall& c, DWORD*) -> std::int64_t {
+         return CreateSymbolicLinkA(c.A(0), c.A(1), c.numbers[0]);
+       }},
+      {"CreateSymbolicLinkW", [](const FileCall& c, DWORD*) -> std::int64_t {
+         return CreateSymbolicLinkW(c.W(0), c.W(1), c.numbers[0]);
+       }},
+      {"CreateDirectoryA", [](const FileCall& c, DWORD*) -> std::int64_t { return CreateDirectoryA(c.A(0), nullptr); }},
+      {"CreateDirectoryW", [](const FileCall& c, DWORD*) -> std::int64_t { return CreateDirectoryW(c.W(0), nullptr); }},
+      {"CreateDirectoryExA", [](const FileCall& c, DWORD*) -> std::int64_t {
+         return CreateDirectoryExA(c.A(1), c.A(0), nullptr);
+       }},
+      {"CreateDirectoryExW", [](const FileCall& c, DWORD*) -> std::int64_t {
+         return CreateDirectoryExW(c.W(1), c.W(0), nullptr);
+       }},
+      {"RemoveDirectoryA", [](const FileCall& c, DWORD*) -> std::int64_t { return RemoveDirectoryA(c.A(0)); }},
+      {"RemoveDirectoryW", [](const FileCall& c, DWORD*) -> std::int64_t { return RemoveDirectoryW(c.W(0)); }},
+      {"OpenFile", [](const FileCall& c, DWORD*) {
+         OFSTRUCT record{};
+         return Closed(OpenFile(c.A(0), &record, c.numbers[0]));
+       }},
+      {"_lcreat", [](const FileCall& c, DWORD*) { return Closed(_lcreat(c.A(0), int(c.numbers[0]))); }},
+      {"_lopen", [](const FileCall& c, DWORD*) { return Closed(_lopen(c.A(0), int(c.numbers[0]))); }},
+      {"GetTempFileNameA", [](const FileCall& c, DWORD*) -> std::int64_t {
+         char name[MAX_PATH];
+         return GetTempFileNameA(c.A(0), "ovp", c.numbers[0], name);
+       }},
+      {"GetTempFileNameW", [](const FileCall& c, DWORD*) -> std::int64_t {
+         wchar_t name[MAX_PATH];
+         return GetTempFileNameW(c.W(0), L"ovp", c.numbers[0], name);
+       }},
+      // Found by name at run time rather than imported.
+      {"GetProcAddress CreateFileW", [](const FileCall& c, DWORD*) {
+         const auto create = LookedUp<decltype(&CreateFileW)>("kernel32.dll", "CreateFileW");
+         return Handle(create(c.W(0), c.numbers[0], kShare, nullptr, c.numbers[1], c.numbers[2], nullptr));
+       }},
+      {"GetProcAddress kernelbase DeleteFileW", [](const FileCall& c, DWORD*) -> std::int64_t {
+         return LookedUp<decltype(&DeleteFileW)>("kernelbase.dll", "DeleteFileW")(c.W(0));
+       }},
+      {"GetProcAddress _wremove", [](const FileCall& c, DWORD*) -> std::int64_t {
+         return LookedUp<int(__cdecl*)(const wchar_t*)>("msvcrt.dll", "_wremove")(c.W(0));
+       }},
+      // The C runtime's. Modes are the second name.
+      {"fopen", [](const FileCall& c, DWORD*) { return ReadAndClose(std::fopen(c.A(0), c.A(1))); }},
+      {"_wfopen", [](const FileCall& c, DWORD*) { return ReadAndClose(_wfopen(c.W(0), c.W(1))); }},
+      {"freopen", [](const FileCall& c, DWORD*) {
+         std::FILE* first = std::fopen(c.A(2), "rb");
+         std::FILE* again = std::freopen(c.A(0), c.A(1), first);
+         if (again == nullptr && first != nullptr) std::fclose(first);  // a refused reopening leaves it open
+         return ReadAndClose(again);
+       }},
+      {"_wfreopen", [](const FileCall& c, DWORD*) {
+         std::FILE* first = _wfopen(c.W(2), L"rb");
+         std::FILE* again = _wfreopen(c.W(0), c.W(1), first);
+         if (again == nullptr && first != nullptr) std::fclose(first);
+         return ReadAndClose(again);
+       }},
+      {"_fsopen", [](const FileCall& c, DWORD*) { return ReadAndClose(_fsopen(c.A(0), c.A(1), _SH_DENYNO)); }},
+      {"_wfsopen", [](const FileCall& c, DWORD*) { return ReadAndClose(_wfsopen(c.W(0), c.W(1), _SH_DENYNO)); }},
+      {"fopen_s", [](const FileCall& c, DWORD*) {
+         std::FILE* stream = nullptr;
+         const int failed = fopen_s(&stream, c.A(0), c.A(1));
+         return ReadAndClose(failed, stream);
+       }},
+      {"_wfopen_s", [](const FileCall& c, DWORD*) {
+         std::FILE* stream = nullptr;
+         const int failed = _wfopen_s(&stream, c.W(0), c.W(1));
+         return ReadAndClose(failed, stream);
+       }},
+      {"_open", [](const FileCall& c, DWORD*) {
+         return ReadAndClose(_open(c.A(0), int(c.numbers[0]), int(c.numbers[1])));
+       }},
+      {"_wopen", [](const FileCall& c, DWORD*) {
+         return ReadAndClose(_wopen(c.W(0), int(c.numbers[0]), int(c.numbers[1])));
+       }},
+      {"_sopen", [](const FileCall& c, DWORD*) {
+         return ReadAndClose(_sopen(c.A(0), int(c.numbers[0]), _SH_DENYNO, int(c.numbers[1])));
+       }},
+      {"_wsopen", [](const FileCall& c, DWORD*) {
+         return ReadAndClose(_wsopen(c.W(0), int(c.numbers[0]), _SH_DENYNO, int(c.numbers[1])));
+       }},
+      {"_sopen_s", [](const FileCall& c, DWORD*) {
+         int file = -1;
+         const int failed = _sopen_s(&file, c.A(0), int(c.numbers[0]), _SH_DENYNO, int(c.numbers[1]));
+         return ReadAndClose(failed, file);
+       }},
+      {"_wsopen_s", [](const FileCall& c, DWORD*) {
+         int file = -1;
+         const int failed = _wsopen_s(&file, c.W(0), int(c.numbers[0]), _SH_DENYNO, int(c.numbers[1]));
+         return ReadAndClose(failed, file);
+       }},
+      {"_creat", [](const FileCall& c, DWORD*) { return ReadAndClose(_creat(c.A(0), _S_IREAD | _S_IWRITE)); }},
+      {"_wcreat", [](const FileCall& c, DWORD*) { return ReadAndClose(_wcreat(c.W(0), _S_IREAD | _S_IWRITE)); }},
+      {"rename", [](const FileCall& c, DWORD*) -> std::int64_t { return std::rename(c.A(0), c.A(1)); }},
+      {"_wrename", [](const FileCall& c, DWORD*) -> std::int64_t { return _wrename(c.W(0), c.W(1)); }},
+      {"remove", [](const FileCall& c, DWORD*) -> std::int64_t { return std::remove(c.A(0)); }},
+      {"_wremove", [](const FileCall& c, DWORD*) -> std::int64_t { return _wremove(c.W(0)); }},
+      {"_unlink", [](const FileCall& c, DWORD*) -> std::int64_t { return _unlink(c.A(0)); }},
+      {"_wunlink", [](const FileCall& c, DWORD*) -> std::int64_t { return _wunlink(c.W(0)); }},
+      {"_mkdir", [](const FileCall& c, DWORD*) -> std::int64_t { return _mkdir(c.A(0)); }},
+      {"_wmkdir", [](const FileCall& c, DWORD*) -> std::int64_t { return _wmkdir(c.W(0)); }},
+      {"_rmdir", [](const FileCall& c, DWORD*) -> std::int64_t { return _rmdir(c.A(0)); }},
+      {"_wrmdir", [](const FileCall& c, DWORD*) -> std::int64_t { return _wrmdir(c.W(0)); }},
+      {"tmpfile", [](const FileCall&, DWORD*) -> std::int64_t {
+         std::FILE* stream = std::tmpfile();
+         if (stream != nullptr) std::fclose(stream);
+         return stream != nullptr;
+       }},
+      // Modules: the library the probe imports writes names[0], or loads names[0] to write
+      // names[1]; the probe's loaders load names[0] (numbers[0]: the flags) to write names[1].
+      {"ProbeLibraryWrite", [](const FileCall& c, DWORD* error) -> std::int64_t {
+         std::uint32_t why = 0;
+         const std::int32_t wrote = ProbeLibraryWrite(c.W(0), &why);
+         *error = why;
+         return wrote;
+       }},
+      {"ProbeLibraryLoad", [](const FileCall& c, DWORD* error) -> std::int64_t {
+         std::uint32_t why = 0;
+         const std::int32_t wrote = ProbeLibraryLoad(c.W(0), c.W(1), &why);
+         *error = why;
+         return wrote;
+       }},
+      {"LoadLibraryA", [](const FileCall& c, DWORD* error) { return Loaded(LoadLibraryA(c.A(0)), c, error); }},
+      {"LoadLibraryW", [](const FileCall& c, DWORD* error) { return Loaded(LoadLibraryW(c.W(0)), c, error); }},
+      {"LoadLibraryExA", [](const FileCall& c, DWORD* error) {
+         return Loaded(LoadLibraryExA(c.A(0), nullptr, c.numbers[0]), c, error);
+       }},
+      {"LoadLibraryExW", [](const FileCall& c, DWORD* error) {
+         return Loaded(LoadLibraryExW(c.W(0), nullptr, c.numbers[0]), c, error);
+       }},
+  };
+  return calls;
+}
+
 }  // namespace
 
 extern "C" {
@@ -269,6 +560,33 @@ HostDataWord OV_CDECL ProbeSeenDataWord() { return g_seenDataWord; }
 const std::uint8_t* OV_CDECL ProbeExported() { return g_exported.data(); }
 const std::int16_t* OV_CDECL ProbeColour() { return g_colour; }
 bool OV_CDECL ProbeAliasEndsInNul() { return g_aliasEndsInNul; }
+
+// Makes the file call named (see FileCalls) as a plug-in makes it, with names (three, null
+// for none), numbers (three) and a handle it answered before. Answers what the call answered
+// (a handle, -1 for none; a truth; the bytes read through a stream or file number that
+// opened; an error number; -2 when the call cannot be made), the system's error after it and
+// the C runtime's.
+std::int64_t OV_CDECL ProbeFileCall(const char* function, const wchar_t* const* names, const std::uint32_t* numbers,
+                                    std::int64_t handle, std::uint32_t* error, int* runtimeError) {
+  const auto call = FileCalls().find(function);
+  if (call == FileCalls().end()) return -2;
+  FileCall c{{names[0], names[1], names[2]}, {}, numbers, reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(handle))};
+  for (int n = 0; n < 3; ++n) {
+    if (names[n] == nullptr) continue;
+    const int size = WideCharToMultiByte(CP_ACP, 0, names[n], -1, nullptr, 0, nullptr, nullptr);
+    c.narrow[n].resize(std::size_t(size > 0 ? size : 1));
+    WideCharToMultiByte(CP_ACP, 0, names[n], -1, c.narrow[n].data(), size, nullptr, nullptr);
+    c.narrow[n].resize(std::strlen(c.narrow[n].c_str()));
+  }
+  DWORD after = 0;
+  SetLastError(ERROR_SUCCESS);
+  errno = 0;
+  const std::int64_t answer = call->second(c, &after);
+  const DWORD system = GetLastError();
+  *runtimeError = errno;
+  *error = after != 0 ? after : system;
+  return answer;
+}
 
 void OV_CDECL ENTRYPOINT(std::int16_t selector, void* record, HostDataWord* data, std::int16_t* result) {
   // The probe keeps a data word of its own, to show that the host hands it back.

@@ -1,6 +1,8 @@
-// Outputs that take their names only when whole: a temporary file is always a new one (a name
-// already there is left alone and another taken), files put in place together go all or none
-// with the old ones kept, and the check of an output leaves the output's own name alone.
+// Outputs that take their names only when whole, where this process places them itself: a
+// temporary file is always a new one (a name already there is left alone and another taken),
+// noted before it is made; files put in place together go all or none with the old ones kept,
+// each name looked at again where its file takes it; and the check of an output leaves the
+// output's own name alone.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -51,35 +53,84 @@ class ReadOnlyScratch {
 };
 void Put(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
+// Outputs begun for the names and written "new 1", "new 2", ...
+std::vector<OutputFile> NewOutputs(const std::vector<std::string>& paths) {
+  std::vector<OutputFile> outputs(paths.size());
+  for (std::size_t n = 0; n < paths.size(); ++n) {
+    std::string error;
+    EXPECT_TRUE(outputs[n].Begin(paths[n], &error)) << error;
+    Put(FilePath(outputs[n].temporary()), "new " + std::to_string(n + 1));
+  }
+  return outputs;
+}
+
+std::vector<OutputFile*> All(std::vector<OutputFile>& outputs) {
+  std::vector<OutputFile*> all;
+  for (OutputFile& output : outputs) all.push_back(&output);
+  return all;
+}
+
 // A name taken by someone else between the choice of a name and the making of the file: the
-// writer leaves that file as it is and writes under another name.
+// writer leaves that file as it is and writes under another name. Each name is noted before
+// its file is made (a process killed in between has named it), and the one found taken is
+// noted as not made, so that no clean-up removes another's file.
 TEST(OutputFile, ATemporaryNameAlreadyTakenIsLeftAloneAndAnotherMade) {
   const fs::path folder = Scratch("taken");
   const std::string path = (folder / "out.png").string();
-  std::vector<std::string> tried, noticed;
+  std::vector<std::string> tried;
+  std::vector<std::pair<std::string, bool>> noticed;
   SetTemporaryTrial([&tried](const std::string& name) {
     if (tried.empty()) Put(FilePath(name), "another run's file");
     tried.push_back(name);
   });
-  SetTemporaryNotice([&](const std::string& name, const std::string& output) {
+  SetTemporaryNotice([&](const std::string& name, const std::string& output, bool made) {
     EXPECT_EQ(output, path);
-    noticed.push_back(name);
+    // Noted as made before it is: only the taken name is there when it is noted.
+    if (made) EXPECT_EQ(fs::exists(FilePath(name)), name == tried[0]) << name;
+    noticed.emplace_back(name, made);
   });
-  PngFileWriter writer;
+  OutputFile output;
   std::string error;
+  const bool begun = output.Begin(path, &error);
+  PngFileWriter writer;
   const std::uint8_t row[1] = {7};
-  const bool written = writer.OpenBeside(path, 1, 1, 1, 0, 0, &error) && writer.AddRow(row, &error) && writer.Finish(&error);
+  const bool written = begun && writer.Open(output, 1, 1, 1, 0, 0, &error) && writer.AddRow(row, &error) &&
+                       writer.Finish(&error);
   SetTemporaryTrial(nullptr);
   SetTemporaryNotice(nullptr);
   ASSERT_TRUE(written) << error;
   ASSERT_EQ(tried.size(), 2u);
   EXPECT_EQ(FileContents(FilePath(tried[0])), "another run's file");
-  // Only the file made is noted for a killed run's clean-up, never the one found taken.
-  EXPECT_EQ(noticed, std::vector<std::string>{tried[1]});
-  EXPECT_EQ(writer.file(), tried[1]);
+  const std::vector<std::pair<std::string, bool>> expected = {{tried[0], true}, {tried[0], false}, {tried[1], true}};
+  EXPECT_EQ(noticed, expected);
+  EXPECT_EQ(output.temporary(), tried[1]);
   EXPECT_EQ(FilePath(tried[1]).parent_path(), folder);
-  EXPECT_EQ(FileContents(FilePath(writer.file())).substr(1, 3), "PNG");
+  EXPECT_EQ(FileContents(FilePath(output.temporary())).substr(1, 3), "PNG");
   EXPECT_FALSE(fs::exists(path));
+  ASSERT_TRUE(PutInPlace(output, &error)) << error;
+  EXPECT_EQ(FileContents(path).substr(1, 3), "PNG");
+  EXPECT_FALSE(fs::exists(FilePath(tried[1])));
+  fs::remove(FilePath(tried[0]));
+  EXPECT_EQ(HostLeftovers(folder), std::vector<std::string>());
+  fs::remove_all(folder);
+}
+
+// An output given up, or destroyed before it was put in place, leaves nothing: no temporary
+// file, and the name as it was.
+TEST(OutputFile, AnOutputNotPutInPlaceLeavesNothing) {
+  const fs::path folder = Scratch("abandoned");
+  const std::string path = (folder / "out.png").string();
+  Put(path, "old");
+  for (const bool destroyed : {false, true}) {
+    SCOPED_TRACE(destroyed ? "destroyed" : "abandoned");
+    {
+      std::vector<OutputFile> outputs = NewOutputs({path});
+      EXPECT_EQ(HostLeftovers(folder).size(), 1u);
+      if (!destroyed) outputs[0].Abandon();
+    }
+    EXPECT_EQ(HostLeftovers(folder), std::vector<std::string>());
+    EXPECT_EQ(FileContents(path), "old");
+  }
   fs::remove_all(folder);
 }
 
@@ -91,21 +142,8 @@ TEST(OutputFile, FilesPutInPlaceTogetherGoAllOrNone) {
   const fs::path folder = Scratch("together");
   const std::vector<std::string> paths = {(folder / "out.1.png").string(), (folder / "out.2.png").string(),
                                           (folder / "out.3.png").string()};
-  auto temporaries = [&] {
-    std::vector<std::string> made;
-    for (std::size_t n = 0; n < paths.size(); ++n) {
-      made.push_back(MakeTemporaryBeside(paths[n], [](const std::string& name) {
-        std::FILE* file = CreateNewFile(name);
-        if (file == nullptr) return NewFile::kFailed;
-        std::fputs("new", file);
-        std::fclose(file);
-        return NewFile::kMade;
-      }));
-      EXPECT_FALSE(made.back().empty());
-    }
-    return made;
-  };
   Put(paths[0], "old 1");
+  std::vector<OutputFile> outputs = NewOutputs(paths);
 #ifdef _WIN32
   Put(paths[1], "old 2");
   testing::HeldFile held(paths[1]);
@@ -114,9 +152,9 @@ TEST(OutputFile, FilesPutInPlaceTogetherGoAllOrNone) {
   fs::create_directories(fs::path(paths[1]) / "inside");
 #endif
   std::string error;
-  EXPECT_FALSE(PutAllInPlace(temporaries(), paths, &error));
+  EXPECT_FALSE(PutAllInPlace(All(outputs), &error));
 #ifdef _WIN32
-  EXPECT_EQ(error.find("cannot write " + paths[1] + ": it cannot be replaced"), 0u) << error;
+  EXPECT_EQ(error.find("cannot write " + paths[1] + ": the file cannot be replaced (it is in use"), 0u) << error;
 #else
   EXPECT_EQ(error, "cannot write " + paths[1] + ": it is a folder");
 #endif
@@ -130,42 +168,28 @@ TEST(OutputFile, FilesPutInPlaceTogetherGoAllOrNone) {
   EXPECT_TRUE(fs::is_directory(fs::path(paths[1]) / "inside"));
   fs::remove_all(paths[1]);
 #endif
-  ASSERT_TRUE(PutAllInPlace(temporaries(), paths, &error)) << error;
-  for (const std::string& path : paths) EXPECT_EQ(FileContents(path), "new") << path;
+  outputs = NewOutputs(paths);
+  ASSERT_TRUE(PutAllInPlace(All(outputs), &error)) << error;
+  for (std::size_t n = 0; n < paths.size(); ++n) EXPECT_EQ(FileContents(paths[n]), "new " + std::to_string(n + 1));
   EXPECT_EQ(HostLeftovers(folder), std::vector<std::string>());
   fs::remove_all(folder);
 }
 
-// New files for the names: "new 1", "new 2", ... under temporary names beside them.
-std::vector<std::string> NewTemporaries(const std::vector<std::string>& paths) {
-  std::vector<std::string> made;
-  for (std::size_t n = 0; n < paths.size(); ++n) {
-    made.push_back(MakeTemporaryBeside(paths[n], [n](const std::string& name) {
-      std::FILE* file = CreateNewFile(name);
-      if (file == nullptr) return NewFile::kFailed;
-      std::fprintf(file, "new %d", int(n + 1));
-      std::fclose(file);
-      return NewFile::kMade;
-    }));
-    EXPECT_FALSE(made.back().empty());
-  }
-  return made;
-}
-
-// Files put in place together where the second name cannot be replaced: a read-only file
-// (which a rename onto it would not replace under Windows, and moving it aside would pass
-// over), or a symbolic link to no file (which a rename would make a plain file). The old files
-// stay as they were, the link stays and leads to no file still, the free names stay free, and
-// no temporary or old file of ours is left: a read-only file is refused before any old file
-// is moved aside, as one output alone is; the link only once the first new file has its name,
-// which is given back (removed where it was free, the old file back where there was one).
+// Files put in place together where the second name cannot be replaced by the time they take
+// their names (it was free or writable when they were begun): a read-only file (which a rename
+// onto it would not replace under Windows, and moving it aside would pass over), or a symbolic
+// link to no file (which a rename would make a plain file). The old files stay as they were,
+// the link stays and leads to no file still, the free names stay free, and no temporary or old
+// file of ours is left: a read-only file is refused before any old file is moved aside, as one
+// output alone is; the link only once the first new file has its name under Windows, which is
+// given back (removed where it was free, the old file back where there was one).
 TEST(OutputFile, ANameThatCannotBeReplacedRefusesAllAndKeepsEveryOldFile) {
   struct Case {
     const char* name;
     const char* why;
     bool firstOld;  // an old file under the first name
   };
-  std::vector<Case> cases = {{"read-only", "it cannot be replaced", true}};
+  std::vector<Case> cases = {{"read-only", "the file cannot be replaced (it is read-only)", true}};
 #ifndef _WIN32
   const char* const kLinkWhy = "it is a symbolic link to no file, which is left as it is";
   cases.push_back({"link to no file", kLinkWhy, true});
@@ -179,17 +203,15 @@ TEST(OutputFile, ANameThatCannotBeReplacedRefusesAllAndKeepsEveryOldFile) {
                                             (folder / "out.3.png").string()};
     if (c.firstOld) Put(paths[0], "old 1");
     const bool link = std::string(c.name) != "read-only";
-    if (link) {
-      fs::create_symlink("nowhere.png", paths[1]);
-    } else {
-      Put(paths[1], "old 2");
-      fs::permissions(paths[1], fs::perms::owner_read);
-    }
+    if (!link) Put(paths[1], "old 2");
     // Together, and the refused name alone.
     const std::vector<std::vector<std::string>> attempts = {paths, {paths[1]}};
     for (const std::vector<std::string>& names : attempts) {
+      std::vector<OutputFile> outputs = NewOutputs(names);
+      if (link) fs::create_symlink("nowhere.png", paths[1]);
+      if (!link) fs::permissions(paths[1], fs::perms::owner_read);
       std::string error;
-      EXPECT_FALSE(PutAllInPlace(NewTemporaries(names), names, &error));
+      EXPECT_FALSE(PutAllInPlace(All(outputs), &error));
       EXPECT_EQ(error.find("cannot write " + paths[1] + ": " + c.why), 0u) << error;
       if (c.firstOld)
         EXPECT_EQ(FileContents(paths[0]), "old 1");
@@ -199,8 +221,10 @@ TEST(OutputFile, ANameThatCannotBeReplacedRefusesAllAndKeepsEveryOldFile) {
       if (link) {
         EXPECT_TRUE(fs::is_symlink(paths[1]));
         EXPECT_FALSE(fs::exists(folder / "nowhere.png"));
+        fs::remove(paths[1]);
       } else {
         EXPECT_EQ(FileContents(paths[1]), "old 2");
+        fs::permissions(paths[1], fs::perms::owner_all);
       }
       EXPECT_EQ(HostLeftovers(folder), std::vector<std::string>());
     }
@@ -216,7 +240,7 @@ TEST(OutputFile, AFailedRenameIntoPlaceGivesTheOldFilesBack) {
                                           (folder / "out.3.png").string()};
   Put(paths[1], "old 2");
   Put(paths[2], "old 3");
-  const std::vector<std::string> temporaries = NewTemporaries(paths);
+  std::vector<OutputFile> outputs = NewOutputs(paths);
   int asides = 0;
   SetTemporaryTrial([&](const std::string& name) {
     // The second old name is tried once the first old file is aside, before the second is.
@@ -224,7 +248,7 @@ TEST(OutputFile, AFailedRenameIntoPlaceGivesTheOldFilesBack) {
       fs::create_directories(fs::path(paths[0]) / "inside");
   });
   std::string error;
-  const bool placed = PutAllInPlace(temporaries, paths, &error);
+  const bool placed = PutAllInPlace(All(outputs), &error);
   SetTemporaryTrial(nullptr);
   EXPECT_FALSE(placed);
   EXPECT_EQ(asides, 2);
@@ -245,14 +269,14 @@ TEST(OutputFile, AnOldFileThatCannotBeRemovedIsTold) {
   const std::vector<std::string> paths = {(folder / "out.1.png").string(), (folder / "out.2.png").string()};
   Put(paths[0], "old 1");
   Put(paths[1], "old 2");
-  const std::vector<std::string> temporaries = NewTemporaries(paths);
+  std::vector<OutputFile> outputs = NewOutputs(paths);
   SetTemporaryTrial([&](const std::string& name) {
     if (name.size() > 4 && name.compare(name.size() - 4, 4, ".old") == 0 && !ReadOnlyFile(paths[1]))
       fs::permissions(paths[1], fs::perms::owner_read);
   });
   std::string error;
   std::vector<std::string> notes;
-  const bool placed = PutAllInPlace(temporaries, paths, &error, &notes);
+  const bool placed = PutAllInPlace(All(outputs), &error, &notes);
   SetTemporaryTrial(nullptr);
   ASSERT_TRUE(placed) << error;
   EXPECT_EQ(FileContents(paths[0]), "new 1");
@@ -270,6 +294,40 @@ TEST(OutputFile, AnOldFileThatCannotBeRemovedIsTold) {
   EXPECT_EQ(notes, std::vector<std::string>());
 #endif
 }
+
+// An output through a symbolic link writes the file the link leads to, in that file's folder,
+// and the link stays, whatever letter case the file's name is in. A move to a name without
+// replacing leaves a file there as it was.
+#ifndef _WIN32  // Windows here makes no symbolic links
+TEST(OutputFile, ALinkStaysAndItsFileIsWritten) {
+  const fs::path folder = Scratch("link");
+  fs::create_directories(folder / "elsewhere");
+  Put(folder / "OUT.PNG", "old twin");
+  Put(folder / "elsewhere" / "far.png", "old far");
+  fs::create_symlink("OUT.PNG", folder / "out.png");
+  fs::create_symlink("elsewhere/far.png", folder / "far.png");
+  for (const char* name : {"out.png", "far.png"}) {
+    SCOPED_TRACE(name);
+    const std::string path = (folder / name).string();
+    std::vector<OutputFile> outputs = NewOutputs({path});
+    std::string error;
+    ASSERT_TRUE(PutInPlace(outputs[0], &error)) << error;
+    EXPECT_TRUE(fs::is_symlink(path));
+    EXPECT_EQ(FileContents(path), "new 1");
+  }
+  EXPECT_EQ(FileContents(folder / "OUT.PNG"), "new 1");
+  EXPECT_EQ(FileContents(folder / "elsewhere" / "far.png"), "new 1");
+  EXPECT_EQ(HostLeftovers(folder), std::vector<std::string>());
+  EXPECT_EQ(HostLeftovers(folder / "elsewhere"), std::vector<std::string>());
+  std::vector<OutputFile> outputs = NewOutputs({(folder / "new.png").string()});
+  std::string error;
+  EXPECT_FALSE(PutInPlace(outputs[0], &error, (folder / "OUT.PNG").string(), false));
+  EXPECT_EQ(error, "cannot write " + (folder / "OUT.PNG").string() + ": a file is there already");
+  EXPECT_EQ(FileContents(folder / "OUT.PNG"), "new 1");
+  EXPECT_EQ(HostLeftovers(folder), std::vector<std::string>());
+  fs::remove_all(folder);
+}
+#endif
 
 // The check of an output tries the folder without making or removing a file under the
 // output's name (a run putting its finished file there meanwhile would lose it), new or
@@ -313,7 +371,7 @@ TEST(OutputFile, TheOutputCheckLeavesTheOutputsNameAlone) {
   EXPECT_EQ(FileContents(output), "old");
   fs::permissions(output, fs::perms::owner_read);
   EXPECT_FALSE(CheckOutputPath(output.string(), &error));
-  EXPECT_EQ(error, "cannot write " + output.string() + ": the file cannot be replaced (it is read-only, or in use)");
+  EXPECT_EQ(error, "cannot write " + output.string() + ": the file cannot be replaced (it is read-only)");
   fs::permissions(output, fs::perms::owner_all);
   fs::remove_all(folder);
 }

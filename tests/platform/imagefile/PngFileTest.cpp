@@ -18,6 +18,7 @@
 #include "platform/imagefile/FileChecks.h"
 #include "platform/imagefile/FileNames.h"
 #include "platform/imagefile/ImageFile.h"
+#include "platform/imagefile/OutputFile.h"
 #include "platform/imagefile/PngFileWriter.h"
 #include "platform/imagefile/PngResolution.h"
 
@@ -283,21 +284,25 @@ TEST(PngFile, AFailedWriteLeavesNoFile) {
   const Bytes row(30, 77);
   std::string error;
   {
+    OutputFile output;
+    ASSERT_TRUE(output.Begin(path, &error)) << error;
     PngFileWriter writer;
-    ASSERT_TRUE(writer.OpenBeside(path, 10, 4, 3, 0, 0, &error)) << error;
+    ASSERT_TRUE(writer.Open(output, 10, 4, 3, 0, 0, &error)) << error;
     ASSERT_TRUE(writer.AddRow(row.data(), &error));
-    EXPECT_TRUE(fs::exists(writer.file()));
+    EXPECT_TRUE(fs::exists(FilePath(output.temporary())));
     EXPECT_FALSE(fs::exists(path)) << "the picture takes its name only when put in place";
   }
-  EXPECT_TRUE(fs::is_empty(folder)) << "a writer given up on removes its file";
+  EXPECT_TRUE(fs::is_empty(folder)) << "an output given up on removes its file";
   {
+    OutputFile output;
+    ASSERT_TRUE(output.Begin(path, &error)) << error;
     PngFileWriter writer;
-    ASSERT_TRUE(writer.OpenBeside(path, 10, 4, 3, 0, 0, &error));
+    ASSERT_TRUE(writer.Open(output, 10, 4, 3, 0, 0, &error));
     ASSERT_TRUE(writer.AddRow(row.data(), &error));
     EXPECT_FALSE(writer.Finish(&error));
-    EXPECT_NE(error.find("3 rows missing"), std::string::npos) << error;
-    EXPECT_TRUE(fs::is_empty(folder));
+    EXPECT_NE(error.find(path + ": 3 rows missing"), std::string::npos) << error;
   }
+  EXPECT_TRUE(fs::is_empty(folder));
   fs::remove_all(folder);
 }
 

@@ -284,6 +284,19 @@ TEST(NameFolders, OnlyWholeRecordsAreTaken) {
     EXPECT_FALSE(ParseNameFolders(bytes, &folders));
     EXPECT_TRUE(folders.real.empty());
   }
+  // A folder's listing: its entries, each read or skipped with why, after its own record.
+  const std::string listed = Records({{"pics", "/x/pics"}}) + "listing pics\0entry a.png\0skip t\\xff.png\0why not UTF-8\0"s;
+  ASSERT_TRUE(ParseNameFolders(listed, &folders));
+  ASSERT_EQ(folders.listings.count("pics"), 1u);
+  ASSERT_EQ(folders.listings.at("pics").size(), 2u);
+  EXPECT_EQ(folders.listings.at("pics")[1].name, "t\\xff.png");
+  EXPECT_EQ(folders.listings.at("pics")[1].skipped, "not UTF-8");
+  for (const std::string& bytes : {"entry a.png\0"s, "listing pics\0skip x.png\0"s, "listing pics\0why x\0"s,
+                                   "listing pics\0entry a.png"s}) {
+    SCOPED_TRACE(::testing::PrintToString(bytes));
+    EXPECT_FALSE(ParseNameFolders(bytes, &folders));
+    EXPECT_TRUE(folders.listings.empty());
+  }
 }
 
 #ifdef _WIN32
@@ -379,14 +392,13 @@ TEST(NameFolders, ANameMeansOneEntryToBothAsItStandsWhenLookedAt) {
   const std::string shortName = ShortNameOf(folder / "long file name.vxl");
   ASSERT_NE(shortName.find('~'), std::string::npos) << shortName;
   Folders names(Records({{"d", real}}));
-  for (const bool written : {false, true}) {
-    SCOPED_TRACE(written ? "written" : "read");
-    EXPECT_EQ(NameDisagreement("d/long file name.vxl", written), "");
+  {
+    EXPECT_EQ(NameDisagreement("d/long file name.vxl"), "");
     for (const std::string& typed : {shortName, std::string(shortName.size(), 'x')}) {
       std::string name = typed;
       if (typed[0] == 'x')  // the short name in lower case
         for (std::size_t i = 0; i < shortName.size(); ++i) name[i] = char(std::tolower(shortName[i]));
-      const std::string why = NameDisagreement("d/" + name, written);
+      const std::string why = NameDisagreement("d/" + name);
       EXPECT_EQ(why.rfind("Windows takes it for ", 0), 0u) << why;
       EXPECT_NE(why.find("\\long file name.vxl, but this system finds no file of that name; a name must mean one file"),
                 std::string::npos)
@@ -402,18 +414,18 @@ TEST(NameFolders, ANameMeansOneEntryToBothAsItStandsWhenLookedAt) {
     std::ofstream(folder / "next.part") << looks;
     std::filesystem::rename(folder / "next.part", folder / "out.vxl");
   });
-  EXPECT_EQ(NameDisagreement("d/out.vxl", true), "");
+  EXPECT_EQ(NameDisagreement("d/out.vxl"), "");
   EXPECT_EQ(looks, 1);
   SetBetweenLooks([&] { std::ofstream(folder / "fresh.vxl") << "new"; });
-  EXPECT_EQ(NameDisagreement("d/fresh.vxl", true), "");
+  EXPECT_EQ(NameDisagreement("d/fresh.vxl"), "");
   SetBetweenLooks([&] { std::filesystem::remove(folder / "gone.vxl"); });
-  EXPECT_EQ(NameDisagreement("d/gone.vxl", false), "");
+  EXPECT_EQ(NameDisagreement("d/gone.vxl"), "");
   // Another entry's short name stays refused however the other is replaced meanwhile.
   SetBetweenLooks([&] {
     std::ofstream(folder / "next.part") << "again";
     std::filesystem::rename(folder / "next.part", folder / "long file name.vxl");
   });
-  EXPECT_NE(NameDisagreement("d/" + shortName, true), "");
+  EXPECT_NE(NameDisagreement("d/" + shortName), "");
   SetBetweenLooks(nullptr);
   std::filesystem::remove_all(folder);
 }

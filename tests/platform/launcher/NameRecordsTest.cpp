@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/imagefile/FileNames.h"
 #include "platform/launcher/NameRecords.h"
 #include "tests/support/ScratchFiles.h"
 
@@ -185,8 +186,8 @@ TEST_F(NameRecords, TextIsUtf8ExactlyWhenTheRulesSaySo) {
 
 TEST_F(NameRecords, ANameOrFolderWindowsCannotBeGivenExactlyIsRefusedWithWords) {
   fs::create_directory_symlink("\xff", root_ / "lnk8");
-  // Files whose last part is a link to a name that is not UTF-8: Wine would name the file it
-  // leads to in Unicode, with U+FFFD for the byte, which is another file.
+  // Files whose last part is a link to a name that is not UTF-8 (which Wine would name in
+  // Unicode, with U+FFFD for the byte, another file).
   for (const char* target : {"t\xff.vxl", "\xff/t.vxl"}) std::ofstream(root_ / target) << "OLD";
   fs::create_symlink("t\xff.vxl", root_ / "lk8.vxl");
   fs::create_symlink("lk8.vxl", root_ / "lk8-2.vxl");
@@ -213,15 +214,15 @@ TEST_F(NameRecords, ANameOrFolderWindowsCannotBeGivenExactlyIsRefusedWithWords) 
        "the path " + Real("\\xff") + ", where the name \"lnk8\" leads here, holds the byte 0xff, which is not UTF-8"},
       {{"save", "p", "camera.png", "lnk8"}, "the path " + Real("\\xff") + ", where the name \"lnk8\" leads here"},
       // An output's last part that is a link, to a file or through a folder, and a chain of
-      // links: the file where they lead is written, and Windows would be given its name.
-      {{"save", "p", "camera.png", "lk8.vxl"},
-       "the path " + Real("t\\xff.vxl") + ", where the name \"lk8.vxl\" leads here, holds the byte 0xff"},
-      {{"save", "p", "camera.png", "lk8-2.vxl"}, "the path " + Real("t\\xff.vxl") + ", where the name \"lk8-2.vxl\""},
-      {{"save", "p", "camera.png", "lkd.vxl"}, "the path " + Real("\\xff/t.vxl") + ", where the name \"lkd.vxl\""},
-      {{"read", "p", "in.vxl", "lk8.vxl"}, "the path " + Real("t\\xff.vxl") + ", where the name \"lk8.vxl\""},
-      // The outputs a command names after those given: a channel's PNG, the export's FIF file.
-      {{"open", "p", "in.vxl", "o.png"}, "the path " + Real("t\\xff.vxl") + ", where the name \"o.3.png\""},
-      {{"export", "p", "i.png"}, "the path " + Real("t\\xff.vxl") + ", where the name \"./i.fif\""},
+      // links, and the outputs a command names after those given (a channel's PNG, the
+      // export's FIF file): the launcher writes the file where they lead by its exact name,
+      // which Windows is never given.
+      {{"save", "p", "camera.png", "lk8.vxl"}, ""},
+      {{"save", "p", "camera.png", "lk8-2.vxl"}, ""},
+      {{"save", "p", "camera.png", "lkd.vxl"}, ""},
+      {{"read", "p", "in.vxl", "lk8.vxl"}, ""},
+      {{"open", "p", "in.vxl", "o.png"}, ""},
+      {{"export", "p", "i.png"}, ""},
       // Read through such a link, the file is opened by the link's own name, which Windows
       // takes as it is; a link to no file writes nothing (the host refuses it).
       {{"read", "p", "lk8.vxl", "r.png"}, ""},
@@ -244,6 +245,40 @@ TEST_F(NameRecords, ANameOrFolderWindowsCannotBeGivenExactlyIsRefusedWithWords) 
     EXPECT_EQ(words.rfind("the current folder " + shown + " holds the byte 0x", 0), 0u) << words;
     EXPECT_EQ(RecordNames({"--help"}).refusal, "");
   }
+}
+
+// A folder of images the demo reads is listed here by its entries' exact names, in byte order:
+// every entry named as an image (trailing dots and spaces aside, in any letter case), those
+// the host cannot read by name skipped with what they are; nothing else.
+TEST_F(NameRecords, TheDemosFoldersAreListedByTheirEntriesExactNames) {
+  const fs::path pics = root_ / "pics";
+  fs::create_directories(pics / "dir.png");
+  for (const char* name : {"b.png", "A.JPG", "t\xff.png", "t\xef\xbf\xbd.png", "x.png.", "y.jpeg ", ".png", "notes.txt"})
+    std::ofstream(pics / name) << "x";
+  fs::create_symlink("nowhere.png", pics / "dead.png");
+  fs::create_symlink("b.png", pics / "live.png");
+  ASSERT_EQ(mkfifo((pics / "f.png").c_str(), 0600), 0);
+  NameFolders folders;
+  ASSERT_TRUE(ParseNameFolders(RecordNames({"demo", "p", "out", "pics", "b.png"}).bytes, &folders));
+  ASSERT_EQ(folders.listings.count("pics"), 1u);
+  EXPECT_EQ(folders.listings.size(), 1u);  // a file named is no folder to list
+  std::vector<std::pair<std::string, std::string>> listed;
+  for (const FolderEntry& entry : folders.listings["pics"]) listed.emplace_back(entry.name, entry.skipped);
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {".png", ""},
+      {"A.JPG", ""},
+      {"b.png", ""},
+      {"dead.png", "it is a symbolic link to no file"},
+      {"dir.png", "it is a folder, not a picture"},
+      {"f.png", "it is a named pipe, not a picture"},
+      {"live.png", ""},
+      {"t\xef\xbf\xbd.png", ""},
+      {"t\\xff.png", "its name holds the byte 0xff, which is not UTF-8 text: Windows takes names in Unicode, and Wine "
+                     "would turn it into another name"},
+      {"x.png.", ""},
+      {"y.jpeg ", ""},
+  };
+  EXPECT_EQ(listed, expected);
 }
 
 }  // namespace

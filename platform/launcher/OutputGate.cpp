@@ -1,0 +1,376 @@
+#include "platform/launcher/OutputGate.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/imagefile/FileNames.h"
+#include "platform/launcher/RunReport.h"
+#include "platform/launcher/SmallFiles.h"
+
+namespace ov::launcher {
+
+namespace {
+
+// Names tried for a temporary file before the gate gives up on finding a free one.
+constexpr int kNameTries = 100;
+
+std::string FolderShown(const std::string& name) {
+  const std::string folder = FolderOfName(name);
+  return folder.empty() ? "." : folder;
+}
+
+std::string FolderOfPath(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// What kind of file a mode is, in words, for one that is neither a plain file nor a folder.
+std::string KindWords(mode_t mode) {
+  if (S_ISFIFO(mode)) return "a named pipe";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  return "not a plain file";
+}
+
+std::string Cannot(const std::string& name, const std::string& why) { return "cannot write " + name + ": " + why; }
+
+// Why making a file in the folder of name failed, in words.
+std::string CannotMakeWords(const std::string& name, int why) {
+  if (why == ENOSPC || why == EDQUOT) return Cannot(name, "the disk is full");
+  if (why == EACCES || why == EPERM || why == EROFS)
+    return Cannot(name, "the folder " + FolderShown(name) + " cannot be written");
+  return Cannot(name, std::string("no file can be made beside it (") + std::strerror(why) + ")");
+}
+
+std::string ReplaceWords(const std::string& name, int why) {
+  if (why == ENOSPC || why == EDQUOT) return Cannot(name, "the disk is full");
+  return Cannot(name, std::string("it cannot be replaced (") + std::strerror(why) + ")");
+}
+
+// A second name beside path for the file there ("~ov<process>-<n>-<time>.old"), made only
+// where nothing has the name: a hard link, which leaves the file under its own name too, or
+// where the volume has none the file itself moved there (*moved set). Empty with why when
+// neither can be made. Never noted for a clean-up: the old file may be all that is left of it.
+std::string SecondName(const std::string& path, bool* moved, int* why) {
+  static unsigned counter = 0;
+  const std::size_t slash = path.rfind('/');
+  for (int tries = 0; tries < kNameTries; ++tries) {
+    const auto ticks = static_cast<unsigned long>(std::chrono::steady_clock::now().time_since_epoch().count());
+    char name[64];
+    std::snprintf(name, sizeof name, "~ov%lx-%u-%04lx.old", static_cast<unsigned long>(getpid()), ++counter,
+                  ticks & 0xffffUL);
+    const std::string aside = path.substr(0, slash + 1) + name;
+    if (link(path.c_str(), aside.c_str()) == 0) return aside;
+    if (errno == EEXIST) continue;
+    if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) {
+      *moved = true;
+      return aside;
+    }
+    if (errno == EEXIST) continue;
+    *why = errno;
+    return "";
+  }
+  *why = EEXIST;
+  return "";
+}
+
+struct FileState {
+  bool there = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+FileState StateOf(const std::string& path) {
+  struct stat s {};
+  if (lstat(path.c_str(), &s) != 0) return {};
+  return {true, s.st_dev, s.st_ino};
+}
+
+}  // namespace
+
+OutputGate::OutputGate(std::string runFolder, std::string windowsRunFolder)
+    : run_(std::move(runFolder)), windowsRun_(std::move(windowsRunFolder)) {
+  mkdir((run_ + "/files").c_str(), 0700);
+}
+
+OutputGate::Destination OutputGate::Resolve(const std::string& name) {
+  Destination d;
+  const ResolvedName r = ResolveName(name);
+  if (!r.covered) {
+    d.refusal = Cannot(name, "it lies in no folder this command named");
+    return d;
+  }
+  if (r.entry.empty() || r.entry[0] != '/') {
+    d.refusal = Cannot(name, "the folder " + FolderShown(name) + " does not exist");
+    return d;
+  }
+  d.entry = r.entry;
+  struct stat s {};
+  if (lstat(d.entry.c_str(), &s) != 0) {
+    const int why = errno;
+    if (why == ENAMETOOLONG) {
+      d.refusal = Cannot(name, "its name is longer than this system takes (255 bytes a name)");
+    } else if (why == ENOENT || why == ENOTDIR) {
+      struct stat folder {};
+      const std::string real = FolderOfPath(d.entry);
+      if (stat(real.c_str(), &folder) != 0) d.refusal = Cannot(name, "the folder " + FolderShown(name) + " does not exist");
+      else if (!S_ISDIR(folder.st_mode)) d.refusal = Cannot(name, FolderShown(name) + " is not a folder");
+      else d.file = d.entry;
+    } else {
+      d.refusal = Cannot(name, std::string("it cannot be looked at (") + std::strerror(why) + ")");
+    }
+    return d;
+  }
+  if (S_ISLNK(s.st_mode)) {
+    d.link = true;
+    char* real = realpath(d.entry.c_str(), nullptr);
+    if (real == nullptr) {
+      const int why = errno;
+      d.refusal = why == ENOENT   ? Cannot(name, "it is a symbolic link to no file, which is left as it is")
+                  : why == ELOOP  ? Cannot(name, "it is a symbolic link that leads round in a loop, which is left as it is")
+                                  : Cannot(name, std::string("it is a symbolic link that cannot be followed (") +
+                                                     std::strerror(why) + "), which is left as it is");
+      return d;
+    }
+    d.file = real;
+    std::free(real);
+    if (stat(d.file.c_str(), &s) != 0) {
+      d.refusal = Cannot(name, "it is a symbolic link to no file, which is left as it is");
+      return d;
+    }
+    if (S_ISDIR(s.st_mode)) d.refusal = Cannot(name, "it is a symbolic link to a folder");
+    else if (!S_ISREG(s.st_mode)) d.refusal = Cannot(name, "it is a symbolic link to " + KindWords(s.st_mode));
+  } else if (S_ISDIR(s.st_mode)) {
+    d.refusal = Cannot(name, "it is a folder");
+  } else if (!S_ISREG(s.st_mode)) {
+    d.refusal = Cannot(name, "it is " + KindWords(s.st_mode) + ", not a file");
+  } else {
+    d.file = d.entry;
+  }
+  if (d.refusal.empty() && (s.st_mode & S_IWUSR) == 0) d.refusal = Cannot(name, "the file cannot be replaced (it is read-only)");
+  return d;
+}
+
+void OutputGate::Note(const std::string& record) {
+  std::string bytes = record;
+  bytes += '\0';
+  AppendFileBytes(run_ + "/gate", bytes);
+}
+
+std::string OutputGate::MakeTemporary(const std::string& folder, const char* suffix, mode_t mode, int* fd) {
+  static unsigned counter = 0;
+  for (int tries = 0; tries < kNameTries; ++tries) {
+    const auto ticks = static_cast<unsigned long>(std::chrono::steady_clock::now().time_since_epoch().count());
+    char name[64];
+    std::snprintf(name, sizeof name, "~ov%lx-%u-%04lx%s", static_cast<unsigned long>(getpid()), ++counter,
+                  ticks & 0xffffUL, suffix);
+    const std::string path = (folder == "/" ? "" : folder) + "/" + name;
+    // Noted before it is made: a run killed at any moment has named it.
+    Note("temporary " + path);
+    *fd = open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, mode);
+    if (*fd >= 0) return path;
+    const int why = errno;
+    Note("untaken " + path);
+    errno = why;
+    if (why != EEXIST) return "";
+  }
+  errno = EEXIST;
+  return "";
+}
+
+std::vector<std::string> OutputGate::Begin(const std::string& name) {
+  const Destination d = Resolve(name);
+  if (!d.refusal.empty()) return {"refused", d.refusal};
+  // A file replaced keeps its permission bits (and its owner, where this process may give
+  // it); a new one gets what the user's umask leaves of 0666.
+  struct stat old {};
+  const bool replaces = stat(d.file.c_str(), &old) == 0;
+  int fd = -1;
+  const std::string temporary = MakeTemporary(FolderOfPath(d.file), ".tmp", replaces ? 0600 : 0666, &fd);
+  if (temporary.empty()) return {"refused", CannotMakeWords(name, errno)};
+  if (replaces) {
+    (void)!fchown(fd, old.st_uid, old.st_gid);
+    fchmod(fd, old.st_mode & 07777);
+  }
+  struct stat made {};
+  fstat(fd, &made);
+  close(fd);
+  const std::string ticket = std::to_string(++next_);
+  const std::string privateName = run_ + "/files/" + ticket;
+  unlink(privateName.c_str());
+  if (symlink(temporary.c_str(), privateName.c_str()) != 0) {
+    const int why = errno;
+    unlink(temporary.c_str());
+    Note("gone " + temporary);
+    return {"refused", Cannot(name, std::string("the run's folder cannot be written (") + std::strerror(why) + ")")};
+  }
+  made_[ticket] = {name, temporary, privateName, d.file, made.st_dev, made.st_ino};
+  std::string windows = windowsRun_ + "\\files\\" + ticket;
+  return {"made", ticket, windows};
+}
+
+void OutputGate::Remove(const std::string& ticket) {
+  const auto found = made_.find(ticket);
+  if (found == made_.end()) return;
+  const Made& m = found->second;
+  // Only the file made here: another may have been put under its name meanwhile.
+  const FileState now = StateOf(m.temporary);
+  if (now.there && now.device == m.device && now.inode == m.inode) unlink(m.temporary.c_str());
+  unlink(m.privateName.c_str());
+  Note("gone " + m.temporary);
+  made_.erase(found);
+}
+
+std::vector<std::string> OutputGate::Place(bool replace, const std::vector<std::pair<std::string, std::string>>& files) {
+  const std::size_t count = files.size();
+  std::vector<Made*> made(count);
+  std::vector<std::string> targets(count);
+  // Every name is looked at where its file takes it, as it stands now, and must still mean
+  // what it meant when its file was begun.
+  for (std::size_t n = 0; n < count; ++n) {
+    const auto found = made_.find(files[n].first);
+    const std::string& name = files[n].second;
+    if (found == made_.end()) return {"refused", Cannot(name, "its file was not made by this run")};
+    made[n] = &found->second;
+    const Destination d = Resolve(name);
+    if (!d.refusal.empty()) return {"refused", d.refusal};
+    if (name == made[n]->name && d.file != made[n]->file)
+      return {"refused", Cannot(name, "it changed while its file was written: it now " +
+                                          std::string(d.link ? "leads to " + d.file : "is no link") + ", which is left as it is")};
+    targets[n] = d.file;
+    for (std::size_t m = 0; m < n; ++m)
+      if (targets[m] == targets[n])
+        return {"refused", Cannot(name, "it is the same file as " + files[m].second + ", which one would replace")};
+  }
+  // A file written for another folder than the one it takes its name in (a name the plug-in
+  // chose itself) is moved there first, copied where the folders lie on two volumes.
+  for (std::size_t n = 0; n < count; ++n) {
+    if (FolderOfPath(targets[n]) == FolderOfPath(made[n]->temporary)) continue;
+    struct stat old {};
+    const bool replaces = stat(targets[n].c_str(), &old) == 0;
+    int fd = -1;
+    const std::string moved = MakeTemporary(FolderOfPath(targets[n]), ".tmp", replaces ? 0600 : 0666, &fd);
+    if (moved.empty()) return {"refused", CannotMakeWords(files[n].second, errno)};
+    close(fd);
+    if (rename(made[n]->temporary.c_str(), moved.c_str()) != 0) {
+      const bool copied = errno == EXDEV && CopyFileBytes(made[n]->temporary, moved);
+      if (!copied) {
+        const int why = errno;
+        unlink(moved.c_str());
+        Note("gone " + moved);
+        return {"refused", ReplaceWords(files[n].second, why)};
+      }
+      unlink(made[n]->temporary.c_str());
+    }
+    if (replaces) {
+      (void)!chown(moved.c_str(), old.st_uid, old.st_gid);
+      chmod(moved.c_str(), old.st_mode & 07777);
+    }
+    Note("gone " + made[n]->temporary);
+    made[n]->temporary = moved;
+    const FileState now = StateOf(moved);
+    made[n]->device = now.device;
+    made[n]->inode = now.inode;
+  }
+  // Several files go all or none: each old one gets a second name first, by which it comes
+  // back when a later file cannot take its name. The old file keeps its own name meanwhile.
+  std::vector<std::string> asides(count);
+  std::vector<char> asideMoved(count, 0);
+  auto giveBack = [&](std::size_t placed, const std::string& why) {
+    for (std::size_t n = 0; n < count; ++n) {
+      if (n < placed) {
+        if (!asides[n].empty()) {
+          rename(asides[n].c_str(), targets[n].c_str());
+          asides[n].clear();
+        } else {
+          const FileState now = StateOf(targets[n]);
+          if (now.there && now.device == made[n]->device && now.inode == made[n]->inode) unlink(targets[n].c_str());
+        }
+      } else if (asideMoved[n]) {
+        rename(asides[n].c_str(), targets[n].c_str());
+        asides[n].clear();
+      }
+      if (!asides[n].empty()) unlink(asides[n].c_str());
+    }
+    return std::vector<std::string>{"refused", why};
+  };
+  for (std::size_t n = 0; replace && count > 1 && n < count; ++n) {
+    if (!StateOf(targets[n]).there) continue;
+    int why = 0;
+    bool moved = false;
+    asides[n] = SecondName(targets[n], &moved, &why);
+    asideMoved[n] = moved;
+    if (asides[n].empty()) return giveBack(0, ReplaceWords(files[n].second, why));
+  }
+  for (std::size_t n = 0; n < count; ++n) {
+    const std::string& from = made[n]->temporary;
+    int failed = 0;
+    if (!replace) {
+      if (link(from.c_str(), targets[n].c_str()) != 0) failed = errno;
+      else unlink(from.c_str());
+    } else if (rename(from.c_str(), targets[n].c_str()) != 0) {
+      failed = errno;
+    }
+    if (failed != 0) {
+      return giveBack(n, failed == EEXIST && !replace ? Cannot(files[n].second, "a file is there already")
+                                                      : ReplaceWords(files[n].second, failed));
+    }
+  }
+  std::vector<std::string> answer = {"placed"};
+  for (std::size_t n = 0; n < count; ++n) {
+    if (!asides[n].empty() && unlink(asides[n].c_str()) != 0)
+      answer.push_back("the old file under " + files[n].second + " could not be removed (" + std::strerror(errno) +
+                       "): it is kept as " + asides[n]);
+    unlink(made[n]->privateName.c_str());
+    Note("gone " + made[n]->temporary);
+  }
+  for (std::size_t n = 0; n < count; ++n) made_.erase(files[n].first);
+  return answer;
+}
+
+std::vector<std::string> OutputGate::Answer(const std::vector<std::string>& request) {
+  if (request.size() == 2 && request[0] == "begin") return Begin(request[1]);
+  if (request.size() == 2 && request[0] == "abandon") {
+    Remove(request[1]);
+    return {"done"};
+  }
+  if (request.size() >= 4 && request.size() % 2 == 0 && request[0] == "place" && (request[1] == "0" || request[1] == "1")) {
+    std::vector<std::pair<std::string, std::string>> files;
+    for (std::size_t n = 2; n < request.size(); n += 2) files.emplace_back(request[n], request[n + 1]);
+    return Place(request[1] == "1", files);
+  }
+  return {"refused", "the host asked the launcher for something it does not do"};
+}
+
+void OutputGate::RemoveLeft() {
+  while (!made_.empty()) Remove(made_.begin()->first);
+}
+
+void RemoveNotedTemporaries(const std::string& gateRecord) {
+  std::map<std::string, bool> left;
+  for (std::size_t at = 0; at < gateRecord.size();) {
+    std::size_t end = gateRecord.find('\0', at);
+    if (end == std::string::npos) end = gateRecord.size();
+    const std::string record = gateRecord.substr(at, end - at);
+    at = end + 1;
+    const std::size_t space = record.find(' ');
+    if (space == std::string::npos) continue;
+    const std::string kind = record.substr(0, space), path = record.substr(space + 1);
+    if (kind == "temporary") left[path] = true;
+    else if (kind == "gone" || kind == "untaken") left.erase(path);
+  }
+  for (const auto& [path, noted] : left) {
+    struct stat s {};
+    if (path.empty() || path[0] != '/' || !HostTemporaryName(LastPartOfName(path))) continue;
+    if (lstat(path.c_str(), &s) == 0 && S_ISREG(s.st_mode)) unlink(path.c_str());
+  }
+}
+
+}  // namespace ov::launcher

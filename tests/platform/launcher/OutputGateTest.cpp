@@ -1,0 +1,371 @@
+// The launcher's output gate, on this system's own files: each name is decided by its exact
+// bytes (a link to a file whose name Windows rewrites, or to a twin in another letter case, is
+// kept and its file written; nothing else in the folder changes), a name that cannot be
+// written is refused with true words and changes nothing, a name is looked at again where its
+// file takes it, files placed together go all or none, and every temporary file is noted
+// before it is made, so that a run killed at any moment leaves none behind the next one.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/imagefile/FileNames.h"
+#include "platform/imagefile/GateMessages.h"
+#include "platform/launcher/OutputGate.h"
+#include "platform/launcher/SmallFiles.h"
+#include "tests/support/ScratchFiles.h"
+
+namespace ov::launcher {
+namespace {
+
+namespace fs = std::filesystem;
+
+void Put(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+// Every entry under a folder, links as links: its kind, mode and contents (a link's target).
+// The gate's own temporary files are left out (see Leftovers).
+std::map<std::string, std::string> Snapshot(const std::string& folder) {
+  std::map<std::string, std::string> entries;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    const std::string path = entry.path().string();
+    if (entry.path().filename().string().rfind("~ov", 0) == 0) continue;
+    struct stat s {};
+    lstat(path.c_str(), &s);
+    std::string what = std::to_string(s.st_mode) + " ";
+    if (S_ISLNK(s.st_mode)) what += "-> " + fs::read_symlink(entry.path()).string();
+    else if (S_ISREG(s.st_mode)) what += testing::FileContents(entry.path());
+    entries[path.substr(folder.size())] = what;
+  }
+  return entries;
+}
+
+// A run's gate over a scratch folder that the name records call "d".
+class Gate : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = testing::ScratchFolder("ov_output_gate");
+    real_ = fs::canonical(root_).string();
+    fs::create_directories(root_ / "d");
+    fs::create_directories(root_ / "run");
+    NameFolders folders;
+    folders.real["d"] = real_ + "/d";
+    // Folders the command named that were not there, as the launcher records them.
+    folders.real["d/gone"] = folders.real["d/plain"] = "";
+    SetNameFolders(folders);
+    gate_ = std::make_unique<OutputGate>(real_ + "/run", "Z:\\run");
+  }
+  void TearDown() override {
+    gate_.reset();
+    SetNameFolders(NameFolders{});
+    fs::remove_all(root_);
+  }
+  std::string Folder() const { return real_ + "/d"; }
+  // Begins name and writes text into its file by the private name the host is handed.
+  std::vector<std::string> Begin(const std::string& name, const std::string& text) {
+    std::vector<std::string> answer = gate_->Answer({"begin", name});
+    if (answer.size() == 3 && answer[0] == "made") {
+      EXPECT_EQ(answer[2], "Z:\\run\\files\\" + answer[1]);
+      Put(real_ + "/run/files/" + answer[1], text);
+    }
+    return answer;
+  }
+  std::vector<std::string> Place(const std::vector<std::pair<std::string, std::string>>& files, bool replace = true) {
+    std::vector<std::string> request = {"place", replace ? "1" : "0"};
+    for (const auto& [ticket, name] : files) {
+      request.push_back(ticket);
+      request.push_back(name);
+    }
+    return gate_->Answer(request);
+  }
+  // The temporary files of the gate's form left in the folder.
+  std::vector<std::string> Leftovers() const {
+    std::vector<std::string> left;
+    for (const auto& entry : fs::recursive_directory_iterator(Folder()))
+      if (entry.path().filename().string().rfind("~ov", 0) == 0) left.push_back(entry.path().string());
+    return left;
+  }
+
+  fs::path root_;
+  std::string real_;
+  std::unique_ptr<OutputGate> gate_;
+};
+
+// Each name written through the gate: the one file that changes is the named one, or the file
+// its link leads to by this system's exact names, whatever Windows would make of that name;
+// the link stays. A name that cannot be written is refused with its words, and nothing
+// changes at all.
+TEST_F(Gate, EachNameWritesExactlyItsFileOrNothing) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files;  // made first: name, contents or "->target"
+    std::string name;       // written, in d
+    std::string changes;    // the entry that gets the new contents (empty: refused)
+    std::string words;      // the refusal's words after "cannot write d/<name>: "
+  };
+  const std::string longName(256, 'x');
+  const mode_t mask = umask(022);
+  const std::vector<Case> cases = {
+      {"a new name", {}, "out.vxl", "/out.vxl", ""},
+      {"a file there", {{"out.vxl", "OLD"}}, "out.vxl", "/out.vxl", ""},
+      {"a link to a name ending in a dot", {{"t.vxl.", "OLD"}, {"t.vxl", "VICTIM"}, {"lk.vxl", "->t.vxl."}}, "lk.vxl",
+       "/t.vxl.", ""},
+      {"a link to a name ending in a space", {{"t.vxl ", "OLD"}, {"t.vxl", "VICTIM"}, {"lk.vxl", "->t.vxl "}}, "lk.vxl",
+       "/t.vxl ", ""},
+      {"a link to a name holding a backslash", {{"u\\v.vxl", "OLD"}, {"u/v.vxl", "VICTIM"}, {"lk.vxl", "->u\\v.vxl"}},
+       "lk.vxl", "/u\\v.vxl", ""},
+      {"a link into a folder ending in a dot", {{"e./t.vxl", "OLD"}, {"e/t.vxl", "VICTIM"}, {"lk.vxl", "->e./t.vxl"}},
+       "lk.vxl", "/e./t.vxl", ""},
+      {"a link to its twin in capitals", {{"OUT.VXL", "OLD"}, {"out.vxl", "->OUT.VXL"}}, "out.vxl", "/OUT.VXL", ""},
+      {"a link to a name that is not UTF-8",
+       {{"t\xff.vxl", "OLD"}, {"t\xef\xbf\xbd.vxl", "VICTIM"}, {"lk.vxl", "->t\xff.vxl"}}, "lk.vxl", "/t\xff.vxl", ""},
+      {"a chain of links", {{"far/f.vxl", "OLD"}, {"b.vxl", "->far/f.vxl"}, {"a.vxl", "->b.vxl"}}, "a.vxl", "/far/f.vxl",
+       ""},
+      {"a link to no file", {{"dead.vxl", "->nowhere.vxl"}}, "dead.vxl", "",
+       "it is a symbolic link to no file, which is left as it is"},
+      {"a link in a loop", {{"l1.vxl", "->l2.vxl"}, {"l2.vxl", "->l1.vxl"}}, "l1.vxl", "",
+       "it is a symbolic link that leads round in a loop, which is left as it is"},
+      {"a link to a folder", {{"sub/x", "OLD"}, {"lk.vxl", "->sub"}}, "lk.vxl", "", "it is a symbolic link to a folder"},
+      {"a folder", {{"out.vxl/x", "OLD"}}, "out.vxl", "", "it is a folder"},
+      {"a name too long", {}, longName, "", "its name is longer than this system takes (255 bytes a name)"},
+      {"a missing folder", {}, "gone/out.vxl", "", "the folder d/gone does not exist"},
+      {"a file as a folder", {{"plain", "OLD"}}, "plain/out.vxl", "", "the folder d/plain does not exist"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(Folder());
+    fs::create_directories(Folder());
+    for (const auto& [name, contents] : c.files) {
+      const std::string path = Folder() + "/" + name;
+      fs::create_directories(fs::path(path).parent_path());
+      if (contents.rfind("->", 0) == 0) fs::create_symlink(contents.substr(2), path);
+      else Put(path, contents);
+    }
+    const std::map<std::string, std::string> before = Snapshot(Folder());
+    const std::vector<std::string> begun = Begin("d/" + c.name, "NEW");
+    if (c.changes.empty()) {
+      EXPECT_EQ(begun, (std::vector<std::string>{"refused", "cannot write d/" + c.name + ": " + c.words}));
+    } else {
+      ASSERT_EQ(begun.size(), 3u) << (begun.size() > 1 ? begun[1] : "");
+      EXPECT_EQ(Place({{begun[1], "d/" + c.name}}), std::vector<std::string>{"placed"});
+    }
+    std::map<std::string, std::string> expected = before;
+    if (!c.changes.empty()) {
+      const auto old = before.find(c.changes);
+      expected[c.changes] = (old != before.end() ? old->second.substr(0, old->second.find(' ')) : std::to_string(S_IFREG | 0644)) + " NEW";
+    }
+    EXPECT_EQ(Snapshot(Folder()), expected);
+    EXPECT_EQ(Leftovers(), std::vector<std::string>());
+  }
+  umask(mask);
+}
+
+// A file replaced keeps its permission bits; a new one gets what the umask leaves of 0666.
+TEST_F(Gate, AReplacedFileKeepsItsPermissions) {
+  const mode_t mask = umask(022);
+  for (const mode_t mode : {mode_t(0600), mode_t(0640), mode_t(0755)}) {
+    const std::string path = Folder() + "/kept.vxl";
+    Put(path, "OLD");
+    chmod(path.c_str(), mode);
+    const std::vector<std::string> begun = Begin("d/kept.vxl", "NEW");
+    ASSERT_EQ(begun.size(), 3u);
+    EXPECT_EQ(Place({{begun[1], "d/kept.vxl"}}), std::vector<std::string>{"placed"});
+    struct stat s {};
+    stat(path.c_str(), &s);
+    EXPECT_EQ(s.st_mode & 07777, mode);
+  }
+  const std::vector<std::string> begun = Begin("d/new.vxl", "NEW");
+  ASSERT_EQ(begun.size(), 3u);
+  EXPECT_EQ(Place({{begun[1], "d/new.vxl"}}), std::vector<std::string>{"placed"});
+  struct stat s {};
+  stat((Folder() + "/new.vxl").c_str(), &s);
+  EXPECT_EQ(s.st_mode & 07777, mode_t(0644));
+  umask(mask);
+}
+
+// What a name meant when its file was begun must hold where the file takes it: a link made,
+// removed or led elsewhere meanwhile refuses the file, and nothing changes; a file that became
+// read-only, or a folder, likewise. A name begun for a temporary file may be placed under
+// another name (a plug-in's own), here one whose link leads to another folder.
+TEST_F(Gate, ANameIsLookedAtAgainWhereItsFileTakesIt) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> meanwhile;  // given d's real path
+    std::string words;
+  };
+  const std::vector<Case> cases = {
+      {"a link made", [](const std::string& d) { fs::create_symlink("OUT.VXL", d + "/out.vxl"); },
+       "it changed while its file was written: it now leads to "},
+      {"a link led elsewhere",
+       [](const std::string& d) {
+         fs::remove(d + "/lk.vxl");
+         fs::create_symlink("other.vxl", d + "/lk.vxl");
+       },
+       "it changed while its file was written: it now leads to "},
+      {"made read-only", [](const std::string& d) { chmod((d + "/OUT.VXL").c_str(), 0444); },
+       "the file cannot be replaced (it is read-only)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(Folder());
+    fs::create_directories(Folder());
+    Put(Folder() + "/OUT.VXL", "OLD");
+    Put(Folder() + "/other.vxl", "OTHER");
+    fs::create_symlink("OUT.VXL", Folder() + "/lk.vxl");
+    const std::string name = std::string(c.what) == "a link made" ? "d/out.vxl" : "d/lk.vxl";
+    const std::vector<std::string> begun = Begin(name, "NEW");
+    ASSERT_EQ(begun.size(), 3u);
+    c.meanwhile(Folder());
+    const std::map<std::string, std::string> before = Snapshot(Folder());
+    const std::vector<std::string> answer = Place({{begun[1], name}});
+    ASSERT_EQ(answer.size(), 2u);
+    EXPECT_EQ(answer[0], "refused");
+    EXPECT_EQ(answer[1].find("cannot write " + name + ": " + c.words), 0u) << answer[1];
+    EXPECT_EQ(gate_->Answer({"abandon", begun[1]}), std::vector<std::string>{"done"});
+    EXPECT_EQ(Snapshot(Folder()), before);
+    EXPECT_EQ(Leftovers(), std::vector<std::string>());
+  }
+  // Placed under another name than the one begun: its link leads to another folder.
+  fs::create_directories(Folder() + "/far");
+  Put(Folder() + "/far/x.fif", "OLD");
+  fs::create_symlink("far/x.fif", Folder() + "/x.fif");
+  const std::vector<std::string> begun = Begin("d/~fif12-1.tmp", "NEW");
+  ASSERT_EQ(begun.size(), 3u);
+  EXPECT_EQ(Place({{begun[1], "d/x.fif"}}), std::vector<std::string>{"placed"});
+  EXPECT_EQ(testing::FileContents(Folder() + "/far/x.fif"), "NEW");
+  EXPECT_TRUE(fs::is_symlink(Folder() + "/x.fif"));
+  EXPECT_FALSE(fs::exists(Folder() + "/~fif12-1.tmp"));
+  EXPECT_EQ(Leftovers(), std::vector<std::string>());
+  // A move that is not to replace a file leaves one there as it was.
+  const std::vector<std::string> again = Begin("d/~fif12-2.tmp", "NEWER");
+  ASSERT_EQ(again.size(), 3u);
+  EXPECT_EQ(Place({{again[1], "d/x.fif"}}, false),
+            (std::vector<std::string>{"refused", "cannot write d/x.fif: a file is there already"}));
+  gate_->Answer({"abandon", again[1]});
+  EXPECT_EQ(testing::FileContents(Folder() + "/far/x.fif"), "NEW");
+  EXPECT_EQ(Leftovers(), std::vector<std::string>());
+}
+
+// Files placed together go all or none: the third cannot take its name (a folder there by
+// then), so the first two keep their old files, or stay free; nothing of the gate's is left.
+// Two names that lead to one file are refused together. Once the way is clear, all go.
+TEST_F(Gate, FilesPlacedTogetherGoAllOrNone) {
+  Put(Folder() + "/o.1.png", "OLD 1");
+  Put(Folder() + "/O.2.PNG", "OLD 2");
+  fs::create_symlink("O.2.PNG", Folder() + "/o.2.png");
+  std::vector<std::pair<std::string, std::string>> files;
+  for (int n = 1; n <= 3; ++n) {
+    const std::string name = "d/o." + std::to_string(n) + ".png";
+    const std::vector<std::string> begun = Begin(name, "NEW " + std::to_string(n));
+    ASSERT_EQ(begun.size(), 3u);
+    files.emplace_back(begun[1], name);
+  }
+  fs::create_directories(Folder() + "/o.3.png");
+  const std::map<std::string, std::string> before = Snapshot(Folder());
+  EXPECT_EQ(Place(files), (std::vector<std::string>{"refused", "cannot write d/o.3.png: it is a folder"}));
+  EXPECT_EQ(Snapshot(Folder()), before);
+  fs::remove(Folder() + "/o.3.png");
+  EXPECT_EQ(Place({files[0], {files[1].first, "d/o.1.png"}}),
+            (std::vector<std::string>{"refused", "cannot write d/o.1.png: it is the same file as d/o.1.png, which one would replace"}));
+  EXPECT_EQ(Place(files), std::vector<std::string>{"placed"});
+  EXPECT_EQ(testing::FileContents(Folder() + "/o.1.png"), "NEW 1");
+  EXPECT_EQ(testing::FileContents(Folder() + "/O.2.PNG"), "NEW 2");
+  EXPECT_TRUE(fs::is_symlink(Folder() + "/o.2.png"));
+  EXPECT_EQ(testing::FileContents(Folder() + "/o.3.png"), "NEW 3");
+  EXPECT_EQ(Leftovers(), std::vector<std::string>());
+}
+
+// Each temporary file is in the gate's record before it is there: at any moment of a run, the
+// record names every file of the gate's that is left. Those of a run that is gone are removed
+// by its record, and nothing else: not a file put in place, nor another's under a name the
+// gate found taken, nor a file of another form.
+TEST_F(Gate, EveryTemporaryIsNotedBeforeItIsMadeAndRemovedByItsRecord) {
+  const std::string record = real_ + "/run/gate";
+  ASSERT_TRUE(AppendFileBytes(record, ""));
+  // The record's changes and the folder's new files, in the order they happened.
+  const int watch = inotify_init1(IN_NONBLOCK);
+  ASSERT_GE(watch, 0);
+  const int recordWatch = inotify_add_watch(watch, record.c_str(), IN_MODIFY);
+  ASSERT_GE(recordWatch, 0);
+  ASSERT_GE(inotify_add_watch(watch, Folder().c_str(), IN_CREATE), 0);
+  auto events = [&] {
+    std::vector<std::string> seen;  // "noted", or the name made
+    alignas(inotify_event) char buffer[8192];
+    for (ssize_t n; (n = read(watch, buffer, sizeof buffer)) > 0;)
+      for (char* at = buffer; at < buffer + n; at += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(at)->len) {
+        const auto* e = reinterpret_cast<inotify_event*>(at);
+        seen.push_back(e->wd == recordWatch ? "noted" : e->name);
+      }
+    return seen;
+  };
+  const std::vector<std::string> placed = Begin("d/placed.vxl", "NEW");
+  const std::vector<std::string> left = Begin("d/left.vxl", "NEW");
+  ASSERT_EQ(placed.size(), 3u);
+  ASSERT_EQ(left.size(), 3u);
+  const std::vector<std::string> seen = events();
+  close(watch);
+  std::vector<std::string> made;
+  for (std::size_t n = 0; n < seen.size(); ++n) {
+    if (seen[n] == "noted") continue;
+    made.push_back(seen[n]);
+    EXPECT_TRUE(n > 0 && seen[n - 1] == "noted") << seen[n] << " was made before it was noted";
+  }
+  ASSERT_EQ(made.size(), 2u);
+  const std::string noted = FileBytes(record);
+  for (const std::string& name : made)
+    EXPECT_NE(noted.find("temporary " + Folder() + "/" + name + std::string(1, '\0')), std::string::npos) << name;
+  EXPECT_EQ(Place({{placed[1], "d/placed.vxl"}}), std::vector<std::string>{"placed"});
+  // Another's file under a name noted and found taken, and one of no form of ours.
+  const std::string another = Folder() + "/~ov1-1-0000.tmp";
+  Put(another, "ANOTHER'S");
+  AppendFileBytes(record, std::string("temporary ") + another + '\0' + "untaken " + another + '\0');
+  Put(Folder() + "/mine.tmp", "MINE");
+  AppendFileBytes(record, std::string("temporary ") + Folder() + "/mine.tmp" + '\0');
+  // The run is gone without removing what it left: only its temporary goes.
+  RemoveNotedTemporaries(FileBytes(record));
+  EXPECT_EQ(testing::FileContents(Folder() + "/placed.vxl"), "NEW");
+  EXPECT_EQ(testing::FileContents(another), "ANOTHER'S");
+  EXPECT_EQ(testing::FileContents(Folder() + "/mine.tmp"), "MINE");
+  EXPECT_EQ(Leftovers(), std::vector<std::string>{another});
+  fs::remove(another);
+}
+
+// The messages between host and launcher carry any bytes but NUL in a field, and are taken
+// only whole; what cannot be a message is told as such.
+TEST(GateMessages, AMessageIsTakenOnlyWholeWithEveryByte) {
+  std::string any;
+  for (int byte = 1; byte < 256; ++byte) any += char(byte);
+  const std::vector<std::string> fields = {"begin", any, ""};
+  const std::string bytes = GateMessage(fields) + GateMessage({"abandon", "7"});
+  std::vector<std::string> taken;
+  for (std::size_t cut = 0; cut < bytes.size(); ++cut) {
+    std::size_t at = 0;
+    const GateTake took = TakeGateMessage(bytes.substr(0, cut), &at, &taken);
+    if (cut < GateMessage(fields).size()) {
+      EXPECT_EQ(took, GateTake::kPart) << cut;
+      EXPECT_EQ(at, 0u);
+    }
+  }
+  std::size_t at = 0;
+  ASSERT_EQ(TakeGateMessage(bytes, &at, &taken), GateTake::kWhole);
+  EXPECT_EQ(taken, fields);
+  ASSERT_EQ(TakeGateMessage(bytes, &at, &taken), GateTake::kWhole);
+  EXPECT_EQ(taken, (std::vector<std::string>{"abandon", "7"}));
+  EXPECT_EQ(at, bytes.size());
+  for (const std::string& bad : {std::string("x\0", 2), std::string("0\0", 2), std::string("01\0a\0", 5),
+                                 std::string("99999\0", 6), std::string("\0", 1)}) {
+    at = 0;
+    EXPECT_EQ(TakeGateMessage(bad, &at, &taken), GateTake::kBad) << bad;
+  }
+}
+
+}  // namespace
+}  // namespace ov::launcher
