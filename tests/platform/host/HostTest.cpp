@@ -19,6 +19,7 @@
 #include "platform/host/CommandLine.h"
 #include "platform/host/DialogRobot.h"
 #include "platform/host/ExportHost.h"
+#include "platform/host/ExportNames.h"
 #include "platform/host/FormatHost.h"
 #include "platform/host/HostServices.h"
 #include "platform/host/KernelSeams.h"
@@ -318,6 +319,51 @@ struct Answer {
   std::uint32_t error = 0;
   int runtimeError = 0;
 };
+
+// A file the export plug-in names is known by the folder the host handed it only when it lies
+// in that very folder, however the name comes back: as given, in another letter case (the save
+// dialog hands its folders back in lower case, which here is another folder's name too), or by
+// the folder's short name. A file in any other folder, a folder within it or one whose name
+// merely begins alike is known by its own name.
+TEST(ExportNames, AFileIsKnownByTheFolderHandedOnlyWhereItLiesInIt) {
+  ScratchFolder scratch("export-names");
+  // Made by this system's exact names (Windows would take "up case" for "Up Case"): the
+  // scratch folder lies on Z:, the system's root.
+  ASSERT_EQ(scratch.path().compare(0, 3, L"Z:\\"), 0);
+  const std::wstring exact = L"\\\\?\\unix" + scratch.path().substr(2);
+  for (const wchar_t* name : {L"Up Case", L"up case", L"Up Case2", L"other", L"Up Case\\sub", L"long folder name"})
+    ASSERT_TRUE(CreateDirectoryW((exact + L"\\" + name).c_str(), nullptr)) << Utf8Text(name);
+  WIN32_FIND_DATAW found{};
+  HANDLE search = FindFirstFileW(scratch.File(L"long folder name").c_str(), &found);
+  ASSERT_NE(search, INVALID_HANDLE_VALUE);
+  FindClose(search);
+  const std::wstring shortName = found.cAlternateFileName;
+  ASSERT_NE(shortName.find(L'~'), std::wstring::npos);
+  const std::vector<NamedFolder> handed = {{"given", scratch.File(L"Up Case")}, {"long", scratch.File(L"long folder name")}};
+  const std::string root = Utf8Text(scratch.path());
+  const struct {
+    std::string windowsName, shown;
+  } kCases[] = {
+      {root + "\\Up Case\\Pic.fif", "given/Pic.fif"},
+      {root + "\\up case\\Pic.fif", "given/Pic.fif"},
+      {root + "\\UP CASE\\Pic.fif", "given/Pic.fif"},
+      {root + "/Up Case/Pic.fif", "given/Pic.fif"},
+      {root + "\\" + Utf8Text(shortName) + "\\x.fif", "long/x.fif"},
+      {root + "\\other\\Pic.fif", root + "\\other\\Pic.fif"},
+      {root + "\\Up Case\\sub\\Pic.fif", root + "\\Up Case\\sub\\Pic.fif"},
+      {root + "\\Up Case2\\Pic.fif", root + "\\Up Case2\\Pic.fif"},
+      {root + "\\Pic.fif", root + "\\Pic.fif"},
+      {"Pic.fif", "Pic.fif"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.windowsName);
+    const PluginFileNames names = NamesOfExportedFile(handed, c.windowsName);
+    EXPECT_EQ(names.shown, c.shown);
+    // Where this system resolves no folder (no name records here), the file is put in place by
+    // its Windows name.
+    EXPECT_EQ(names.placed, c.windowsName);
+  }
+}
 
 class FileCallTest : public HostTest {
  protected:

@@ -10,7 +10,9 @@
 # link to no file refuses the open when the files are put in place, and the old files stay.
 # A file the plug-in refuses leaves the PNG there as it was, and a 12-bit gray one is told for
 # what it holds. An indexed open keeps the first extra channel as alpha and tells of others.
-# No temporary or old file is left.
+# Run without ./ovhost's launcher, a link to a twin in capitals stays and its file is written; a
+# link to a name Windows would give another file is refused, changing nothing. No temporary or
+# old file is left.
 # Usage: OvhostKeepsFiles.sh <runner...> -- <ovhost.exe> <format plug-in> <export plug-in>
 #        <file.vxl> <image.png> <wide.png> <tall.png> <scratch folder> <codec's handle corpus>
 # shellcheck source=support/RunnerWords.sh
@@ -67,6 +69,20 @@ done
 [ "$(head -c 4 "$folder/elsewhere/opened.png" | tail -c 3)" = PNG ] || fail "opened.png leads to no PNG"
 cmp -s "$folder/elsewhere/saved.vxl" "$vxl" || fail "saved.vxl leads to another file than the save of the same picture"
 [ -z "$(leftovers)" ] || fail "left behind: $(leftovers)"
+
+# Run without ./ovhost's launcher, the host puts its files in place itself: a link to a twin in
+# capitals stays and its file is written; a link to a file whose name Windows would give
+# another file (a trailing dot, beside the file without it) is refused, and neither changes.
+printf old >"$folder/TWIN.VXL"
+ln -s TWIN.VXL "$folder/twin.vxl"
+printf old >"$folder/t.vxl."
+printf victim >"$folder/t.vxl"
+ln -s t.vxl. "$folder/dotted.vxl"
+run 0 "saved $folder/twin.vxl: 512 x 512 gray" save "$plugin" "$png" "$folder/twin.vxl"
+[ -L "$folder/twin.vxl" ] && cmp -s "$folder/TWIN.VXL" "$vxl" || fail "the save through a link to its twin in capitals did not write TWIN.VXL, or lost the link"
+run 1 "cannot write $folder/dotted.vxl: it is a link to the file the system names .*t.vxl, but by that name it reaches another file: it cannot be written exactly" \
+  save "$plugin" "$png" "$folder/dotted.vxl"
+[ -L "$folder/dotted.vxl" ] && [ "$(cat "$folder/t.vxl.")$(cat "$folder/t.vxl")" = oldvictim ] || fail "a refused save through a link changed a file"
 
 # A link to no file, as a single output, stays and leads to no file still.
 ln -s nowhere.png "$folder/dangle.png"
