@@ -150,19 +150,65 @@ run_wine_benchmarks() {
 run_vxl_demo() {
   log "the main job: sample images saved as VXL through the format plug-in and reopened (Wine)"
   rm -rf "$ROOT/build/demo"
-  in_session --timeout 1800 --wine -- "$ROOT/build/win64/plugins/ovhost.exe" demo \
+  # As a user runs it: its pictures take their names through the launcher's gate.
+  OVHOST_TIMEOUT=1800 "$LAUNCHER" ovhost "$PREFIX" "$ROOT/build/win64/plugins/ovhost.exe" demo \
     "$ROOT/build/win64/plugins/Orvanta2/Orvanta 2.8bi" build/demo tests/images </dev/null
 }
 
+# The first ./ovhost run's build takes minutes (eight on a busy machine), its compiler's output
+# in the logs quiet_build writes: every half minute a line on stderr tells the step ninja has
+# reached in them. Runs beside the build until it is killed or the shell of pid $1 has gone.
+ovhost_build_progress() {  # shell
+  local since=$SECONDS told=$SECONDS last="" step part what n total
+  while kill -0 "$1" 2>/dev/null; do
+    sleep 1
+    [ $((SECONDS - told)) -ge 30 ] || continue
+    told=$SECONDS
+    step="" what="setting the build up"
+    # The part building now: the last whose log has a step ("[n/N]" at a line's start).
+    for part in "tools ovlaunch" "win64 the host and the plug-ins"; do
+      n=$(tail -c 16384 "$ROOT/build/${part%% *}/build.log" 2>/dev/null | grep -o '^\[[0-9]*/[0-9]*\]' | tail -n 1) || true
+      [ -z "$n" ] || { step=$n what=${part#* }; }
+    done
+    [ -z "$step" ] || [ "$step" != "$last" ] || continue
+    last=$step
+    if [ -n "$step" ]; then
+      n=${step#[} n=${n%/*} total=${step#*/} total=${total%]}
+      what="building $what: $n of $total steps ($((n * 100 / (total > 0 ? total : 1))) %)"
+    fi
+    printf 'ovhost: %s, %d min %02d s so far\n' "$what" $(((SECONDS - since) / 60)) $(((SECONDS - since) % 60)) >&2
+  done
+}
 # ovhost as a user runs it (see platform/launcher/HostRun.h), built on first use. It runs in
 # the caller's folder, which names are taken from.
 run_ovhost() {
   local plugins="$ROOT/build/win64/plugins"
   if [ ! -x "$plugins/ovhost.exe" ] || [ ! -f "$plugins/Orvanta2/Orvanta 2.8bi" ] ||
     [ ! -f "$plugins/Orvanta2FIF/Orvanta 2 FIF.8bi" ] || [ ! -f "$plugins/Fractal/fractal.8be" ] || [ ! -x "$LAUNCHER" ]; then
-    echo "ovhost: building the stand-in host and the plug-ins first (a few minutes, once)" >&2
+    echo "ovhost: building the stand-in host and the plug-ins first (a few minutes, once; progress below, the" \
+      "build's log in $ROOT/build/win64/build.log)" >&2
+    # No step of an earlier build is told as this one's.
+    rm -f "$ROOT/build/tools/build.log" "$ROOT/build/win64/build.log"
+    # The build stays in the foreground, where an interrupt reaches it.
+    ovhost_build_progress $$ &
+    local progress=$! status=0
     (setup && cd "$ROOT" && build_tools && build_win64_targets ovhost orvanta2_folder orvanta2fif_folder fractal_folder) >&2 ||
+      status=$?
+    kill $progress 2>/dev/null
+    wait $progress 2>/dev/null || true
+    if [ $status -ne 0 ]; then
+      # quiet_build has shown the log's tail; its name in full, for a caller in another folder.
+      local log
+      for log in "$ROOT/build/win64/build.log" "$ROOT/build/tools/build.log" ""; do
+        [ -z "$log" ] || grep -q '^ninja: build stopped' "$log" 2>/dev/null && break
+      done
+      if [ -n "$log" ]; then
+        echo "ovhost: the build failed; its log: $log" >&2
+      else
+        echo "ovhost: the build failed as it was set up (above)" >&2
+      fi
       return 1
+    fi
   fi
   exec "$LAUNCHER" ovhost "$PREFIX" "$plugins/ovhost.exe" "$@"
 }

@@ -14,6 +14,7 @@
 
 #include "platform/imagefile/FileNames.h"
 #include "platform/launcher/ChildProcess.h"
+#include "platform/launcher/OutputGate.h"
 #include "platform/launcher/RunReport.h"
 #include "platform/launcher/ProcessTable.h"
 #include "platform/launcher/ServerWatch.h"
@@ -81,6 +82,18 @@ bool AnyRuns(const std::vector<std::pair<pid_t, std::string>>& processes) {
   return false;
 }
 
+// The server the prefix was made with had gone by the time the set-up looked after its registry
+// step, whose program had ended well (before it reached that server, or after it wrote): a server
+// ends by itself kServerLinger s after Wine's last program, its registry written out as it goes,
+// which a set-up held or slowed that long outlasts; or it was killed. The set-up cannot tell
+// which, nor count on the registry.
+std::string ServerGoneBeforeRegistryWords() {
+  return "(Wine's server had ended before the set-up's registry step was done, not while the step's program "
+         "talked to it: it ends by itself " +
+         std::to_string(kServerLinger) +
+         " s after Wine's last program, as when the set-up is held or slowed that long, unless it was killed)";
+}
+
 // What a set-up that failed leaves, said after its words.
 constexpr char kMadeAnewNext[] = "; the prefix is not marked as set up, so the session's next first run makes it anew";
 
@@ -130,6 +143,8 @@ bool OtherRuns(const SessionPaths& paths, pid_t self, bool removeGone) {
       // files: the report it leaves names them.
       const RunReport left = ReadRunReport(FileBytes(entry.path().string() + "/report"));
       if (!left.finished) RemoveTemporaries(left, paths.prefix);
+      // And the files its launcher made for the host and never put in place.
+      RemoveNotedTemporaries(FileBytes(entry.path().string() + "/gate"));
       fs::remove_all(entry.path(), ec);
     }
   }
@@ -311,8 +326,12 @@ bool WineSession::PreparePrefix(bool first, std::string* error) {
   const bool ended = lost || !AnyRuns(server);
   if (how != Ended::kExited || status != 0 || ended) {
     if (StopSignal() != 0) return false;
+    // reg add ended well: the server it wrote to was there until then.
+    const bool wrote = how == Ended::kExited && status == 0;
     *error = "Wine's prefix in " + paths_.prefix + " could not be set up " +
-             (ended ? "(Wine's server ended, killed or failed, while the set-up wrote its registry)" : "(its registry)");
+             (!ended  ? "(its registry)"
+              : wrote ? ServerGoneBeforeRegistryWords()
+                      : "(Wine's server ended, killed or failed, while the set-up wrote its registry)");
     return failed();
   }
   // A run beside this one may have Wine's programs running: only the session's first run
@@ -335,7 +354,8 @@ bool WriteOutRegistry(const SessionPaths& paths, std::string* error) {
   // asked by an interrupt (-k2), and waited for (-w) up to the bound: a bare -k would kill it
   // outright after 10 s of waiting, its registry unwritten. A server that had already ended
   // (-k2 finds none, status 1) wrote it on its way out, unless it was killed (or failed). The
-  // key the set-up wrote last, found in the file, shows that what the set-up made is on disk.
+  // key the set-up wrote last, found in the file, shows that what the set-up made is on disk,
+  // and the other two files, not empty, that the rest of the prefix's registry is.
   struct Step {
     const char* option;
     double seconds;
@@ -364,15 +384,30 @@ bool WriteOutRegistry(const SessionPaths& paths, std::string* error) {
     *error = setUp + "(Wine's server, asked to end and write its registry out, was still running: " + how + ")";
     return false;
   }
-  const bool whole = RegistryHolds(FileBytes(paths.prefix + "/user.reg"), "Software\\\\Wine\\\\X11 Driver",
-                                   "\"Managed\"=\"N\"") &&
-                     !FileBytes(paths.prefix + "/system.reg").empty() && !FileBytes(paths.prefix + "/userdef.reg").empty();
-  if (!whole)
+  const bool valueOut = RegistryHolds(FileBytes(paths.prefix + "/user.reg"), "Software\\\\Wine\\\\X11 Driver",
+                                      "\"Managed\"=\"N\"");
+  std::string empty;  // the registry's other files with nothing in them (or none)
+  for (const char* file : {"system.reg", "userdef.reg"})
+    if (FileBytes(paths.prefix + "/" + file).empty()) empty += (empty.empty() ? "" : " and ") + std::string(file);
+  if (valueOut && empty.empty()) return true;
+  if (valueOut)
+    // The server that took the value wrote it out, asked or ended by itself (one that a program
+    // of the prefix started goes with its last program: the system's wineserver script gives
+    // it -p0), but held no more: it was started anew on a prefix whose maker never wrote its
+    // registry out.
+    *error = setUp +
+             (noServer ? "(Wine's server had ended by itself before the set-up asked it to, writing out "
+                       : "(Wine's server wrote out ") +
+             "the set-up's value but not the rest of the prefix's registry (nothing in " + empty +
+             "): it had been started anew after the server that made the prefix ended without writing it out, "
+             "killed or failed: " +
+             how + ")";
+  else
     *error = setUp + (noServer ? "(Wine's server had ended without writing its registry out, killed or failed, before "
                                  "the set-up asked it to: "
                                : "(Wine's server did not write its registry out: ") +
              how + ")";
-  return whole;
+  return false;
 }
 
 void WineSession::Leave() {

@@ -53,9 +53,11 @@ std::string DisplayMark(const SessionPaths& paths);
 
 // The last step of a prefix's set-up: asks Wine's server of the session to end and write its
 // registry out, and waits up to 30 s for it to end. True once the registry's files hold what
-// the set-up made (its last value in its key); false with words that tell how each step ended,
-// when the wait ran out, and when the server had ended without writing it (killed, or failed)
-// before it was asked (empty words when the run was told to stop).
+// the set-up made (its last value in its key, and the machine's and the defaults' files not
+// empty); false with words that tell how each step ended, when the wait ran out, when the
+// server had ended without writing it (killed, or failed) before it was asked, and when a
+// server started anew wrote the set-up's value but the rest was never written (empty words
+// when the run was told to stop).
 bool WriteOutRegistry(const SessionPaths& paths, std::string* error);
 
 class WineSession {

@@ -20,7 +20,9 @@
 #   has a display that is its keeper's and up;
 # - a KILL to Wine's server as the set-up writes its registry (while reg add runs, and just
 #   before it starts) fails the run within seconds with words that say so and that the
-#   session's next first run makes the prefix anew, and leaves nothing running;
+#   session's next first run makes the prefix anew, and leaves nothing running; so does a
+#   server that goes by itself in that step (the run held from reg add's start until the
+#   server's persistence has run out), with words that do not call it killed;
 # - a prefix whose set-up was killed late (its registry never written out) is made anew, and
 #   a KILL to Wine's server as soon as the prefix is stamped as set up leaves its registry
 #   whole;
@@ -159,16 +161,16 @@ info_works() {  # what it is, [seconds it may take]
 # A prefix not yet made, its first run interrupted while Wine makes it (its folders are there,
 # its system's files not yet).
 rm -rf "$prefix"
-# (Before it, a run whose output is a link to a name Windows cannot be given is refused with
-# words before it makes the prefix or starts anything.)
-mkdir -p "$folder/names"
-printf OLD >"$folder/names/t"$'\xff'".vxl"
-ln -s "t"$'\xff'".vxl" "$folder/names/lk.vxl"
-said=$(cd "$folder/names" && "$tree/run.sh" ovhost save "$plugin" "$image" lk.vxl 2>&1)
+# (Before it, a run whose output lies in a folder Windows cannot be given, a link to a folder
+# named with a byte that is not UTF-8, is refused with words before it makes the prefix or
+# starts anything.)
+mkdir -p "$folder/names/"$'\xff'
+ln -s $'\xff' "$folder/names/lk"
+said=$(cd "$folder/names" && "$tree/run.sh" ovhost save "$plugin" "$image" lk/out.vxl 2>&1)
 status=$?
-[ $status -eq 1 ] && [[ $said == *'where the name "lk.vxl" leads here, holds the byte 0xff'* ]] ||
-  fail "a save to a link to a name that is not UTF-8 ended with status $status: $said"
-[ ! -e "$prefix" ] && none_of_the_prefix && [ "$(cat "$folder/names/t"$'\xff'".vxl")" = OLD ] ||
+[ $status -eq 1 ] && [[ $said == *'where the name "lk" leads here, holds the byte 0xff'* ]] ||
+  fail "a save into a link to a folder named with a byte that is not UTF-8 ended with status $status: $said"
+[ ! -e "$prefix" ] && none_of_the_prefix && [ -z "$(ls -A "$folder/names/"$'\xff')" ] ||
   fail "a save refused for its names made the prefix, started Wine or wrote its file"
 "$tree/run.sh" ovhost info "$plugin" >"$folder/first.log" 2>&1 &
 making() { [ -d "$prefix/drive_c/windows/system32" ]; }
@@ -191,17 +193,21 @@ end_held_run
 
 # A set-up whose Wine server is killed as it writes the registry: while reg add runs, and just
 # before it starts, where reg add would start a server anew, without what the prefix's maker
-# held (the run held stopped from the moment it has taken the status of Wine's start). Each
-# run fails within seconds with words, and leaves nothing running; the run after them, the
-# late set-up's below, makes the prefix anew.
+# held (the run held stopped from the moment it has taken the status of Wine's start); and one
+# whose server goes by itself in that step, nothing killed. Each run fails within seconds with
+# words, and leaves nothing running; the run after them, the late set-up's below, makes the
+# prefix anew.
 kill_servers() { for pid in $(processes_with "WINEPREFIX=$prefix" wineserver | cut -d' ' -f1); do kill -KILL "$pid"; done; }
 reg_add=""
 registry_step() { reg_add=$(pgrep -P $killed -f 'reg(\.exe)? add' | head -n 1) && [ -n "$reg_add" ]; }
 # The run and its reg add held stopped as soon as reg add is seen, so that neither goes past
-# the moment while the servers are killed; reg add not stopped there had ended first (the
-# machine busy): the moment was missed (2), and the run is tried again.
+# the moment while the servers are killed; reg add not stopped there had ended first, or was
+# never seen before the run had stamped the prefix or ended (the machine busy): the moment was
+# missed (2), and the run is tried again.
+registry_step_or_past() { registry_step || [ -e "$prefix/ov-prefix-set-up" ] || ended $killed; }
 kill_at_registry() {
-  wait_for 120 registry_step || return 1
+  wait_for 120 registry_step_or_past || return 1
+  [ -n "$reg_add" ] || return 2
   kill -STOP $killed $reg_add 2>/dev/null
   if [ "$(awk '{ sub(/.*\) /, ""); print $1 }' "/proc/$reg_add/stat" 2>/dev/null)" != T ]; then
     kill -CONT $killed
@@ -222,39 +228,80 @@ kill_before_registry() {
   while [ -e "/proc/$start" ] && [ "${EPOCHREALTIME/./}" -lt $until ]; do :; done
   kill -STOP $killed
   # Held just before reg add as a rule; where the run came to it first (the machine busy), its
-  # server is killed while reg add runs, which the set-up tells alike.
+  # server is killed while reg add runs, which the set-up tells as ended under reg add once
+  # reg add has talked to it.
   local held=0
   [ ! -e "/proc/$start" ] && kill_servers || held=1
   kill -CONT $killed
   return $held
 }
-for moment in kill_at_registry kill_before_registry; do
+no_server() { [ -z "$(processes_with "WINEPREFIX=$prefix" wineserver)" ]; }
+# The run held as soon as reg add is seen, reg add let write its value and end, until the
+# server has gone by itself (5 s after Wine's last program): nothing is killed, and the run
+# looks at the server only then. reg add already gone when the run was held, or never seen:
+# the run had looked, the moment was missed (2).
+server_goes_by_itself() {
+  wait_for 120 registry_step_or_past || return 1
+  [ -n "$reg_add" ] || return 2
+  kill -STOP $killed
+  if [ ! -e "/proc/$reg_add" ]; then
+    kill -CONT $killed
+    return 2
+  fi
+  local gone=0
+  wait_for 60 no_server || gone=2
+  kill -CONT $killed
+  return $gone
+}
+# Held as the start's process was gone but before the run had looked at the server after it
+# (the machine busy), the run finds it gone while Wine started, starts Wine once more and makes
+# the whole set-up: the moment was missed. Its bounds (platform/launcher/WineSession.cpp): two
+# starts of 90 s, reg add 30 s, the write-out 40 s, one more start 30 s, and the host's run.
+said_start_ended() { grep -q "Wine's server ended while Wine started" "$folder/killed.log"; }
+settled() { ended $killed || said_start_ended; }
+set_up_bound=400
+setting_words="ovhost: Wine's prefix in $prefix could not be set up "
+made_anew="; the prefix is not marked as set up, so the session's next first run makes it anew"
+ended_under_reg_add="${setting_words}(Wine's server ended, killed or failed, while the set-up wrote its registry)$made_anew"
+ended_not_under_reg_add="${setting_words}(Wine's server had ended before the set-up's registry step was done, not while the step's program talked to it: it ends by itself 5 s after Wine's last program, as when the set-up is held or slowed that long, unless it was killed)$made_anew"
+ended_at_write_out="${setting_words}(Wine's server "
+for moment in kill_at_registry kill_before_registry server_goes_by_itself; do
   for try in 1 2 3 4 5; do
     rm -f "$prefix"/*.reg "$prefix/ov-prefix-set-up"
     "$tree/run.sh" ovhost info "$plugin" >"$folder/killed.log" 2>&1 &
     killed=$!
     reached=0
     $moment || reached=$?
-    if [ $reached -eq 0 ]; then
-      await_run $killed 30 || fail "the run whose Wine server was killed as it set the prefix up still runs 30 s on ($moment)"
-      # Held as the start's process was gone but before the run had looked at the server
-      # after it (the machine busy): the kill fell in Wine's start, which the run started
-      # once more and went on. The moment was missed.
-      ! grep -q "Wine's server ended while Wine started" "$folder/killed.log" || reached=2
+    # The run ends within seconds of its moment, or says at once that its start failed.
+    if [ $reached -eq 0 ] && ! wait_for 30 settled; then
+      fail "the run whose Wine server ended as it set the prefix up still runs 30 s on ($moment)"
+      await_run $killed 0
     else
-      await_run $killed 120
+      [ $reached -ne 0 ] || ! said_start_ended || reached=2
+      await_run $killed $set_up_bound || fail "the run still ran $set_up_bound s after its moment ($moment, try $try)"
     fi
     [ $reached -eq 2 ] || break
-    echo "the kill missed its moment ($moment, try $try): trying again"
+    echo "the moment was missed ($moment, try $try): trying again"
     wait_for 60 none_of_the_prefix
   done
   [ $reached -eq 0 ] || fail "the set-up never came to its registry, or went past it each time ($moment)"
   cat "$folder/killed.log"
-  [ $status -eq 1 ] && grep -qF "ovhost: Wine's prefix in $prefix could not be set up (Wine's server ended, killed or failed, while the set-up wrote its registry); the prefix is not marked as set up, so the session's next first run makes it anew" "$folder/killed.log" ||
-    fail "the run whose Wine server was killed as it set the prefix up ended with status $status ($moment)"
-  [ ! -e "$prefix/ov-prefix-set-up" ] || fail "the prefix whose Wine server was killed as it was set up was marked as set up ($moment)"
+  # A server killed under reg add's talk to it, or gone when reg add had ended (killed before
+  # reg add reached it); or, on a busy machine, found so by the write-out (the run held only
+  # after it had gone on, or reg add's server one started anew, which the kill did not reach),
+  # which tells the prefix's maker as killed or failed. One that went by itself is never told
+  # as killed.
+  case $moment in
+    kill_at_registry) grep -qxF -e "$ended_under_reg_add" -e "$ended_not_under_reg_add" "$folder/killed.log" ;;
+    kill_before_registry)
+      grep -qxF -e "$ended_under_reg_add" -e "$ended_not_under_reg_add" "$folder/killed.log" ||
+        grep -F "$ended_at_write_out" "$folder/killed.log" | grep -F "killed or failed" | grep -qF "$made_anew" ;;
+    *) grep -qxF "$ended_not_under_reg_add" "$folder/killed.log" && ! grep -q "killed or failed" "$folder/killed.log" ;;
+  esac && [ $status -eq 1 ] ||
+    fail "the run whose Wine server ended as it set the prefix up ended with status $status ($moment)"
+  [ ! -e "$prefix/ov-prefix-set-up" ] || fail "the prefix whose Wine server ended as it was set up was marked as set up ($moment)"
   wait_for 60 none_of_the_prefix ||
-    fail "processes of the prefix were left after the run whose Wine server was killed ($moment): $(prefix_processes)"
+    fail "processes of the prefix were left after the run whose Wine server ended ($moment): $(prefix_processes)"
 done
 
 # A set-up killed late: Wine made the prefix, but its server, killed by the next run, never
@@ -441,7 +488,7 @@ given() {  # log, XAUTHORITY, [--attended]
   cat "$folder/$1"
 }
 given user-display.log "$folder/xauthority"
-[ $status -eq 0 ] && grep -q 'dialog ""' "$folder/user-display.log" ||
+[ $status -eq 0 ] && grep -q 'dialog "About Orvanta 2"' "$folder/user-display.log" ||
   fail "a run given the user's own display with its cookie ended with status $status"
 wait_for 10 none_of_the_prefix || fail "processes of the prefix were left after the run on the user's display: $(prefix_processes)"
 ! ended $user_display && listening && [ -e "/tmp/.X$number-lock" ] ||

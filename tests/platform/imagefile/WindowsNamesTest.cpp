@@ -420,6 +420,16 @@ TEST(NameFolders, ANameMeansOneEntryToBothAsItStandsWhenLookedAt) {
   EXPECT_EQ(NameDisagreement("d/fresh.vxl"), "");
   SetBetweenLooks([&] { std::filesystem::remove(folder / "gone.vxl"); });
   EXPECT_EQ(NameDisagreement("d/gone.vxl"), "");
+  // An input taken away (renamed elsewhere) as it is looked at is told as gone, not as one that
+  // cannot be read.
+  std::ofstream(folder / "taken.vxl") << "1";
+  SetBetweenLooks([&] {
+    std::error_code ec;
+    std::filesystem::rename(folder / "taken.vxl", folder / "elsewhere.vxl", ec);
+  });
+  std::string error;
+  EXPECT_FALSE(CheckInputFile("d/taken.vxl", &error));
+  EXPECT_EQ(error, "d/taken.vxl: no such file (it was taken away as it was looked at)");
   // Another entry's short name stays refused however the other is replaced meanwhile.
   SetBetweenLooks([&] {
     std::ofstream(folder / "next.part") << "again";

@@ -479,9 +479,11 @@ TEST_F(SessionFolder, AProgramThatEndedHadLostItsServerOnlyWhenNoServerOfThePref
 // The set-up's last step: the prefix counts as set up only once Wine's server, asked to end,
 // has written the registry out with the set-up's last value in its key; else the words tell
 // how the server's two commands ended, when the wait for its end ran out (the set-up's own
-// bound, 30 s), and when the server had ended without writing it before it was asked (-k2
-// found none: killed). Wine's server is a stand-in that ends each command with the row's
-// status (or holds -w past the bound).
+// bound, 30 s), when the server had ended without writing it before it was asked (-k2 found
+// none: killed), and when the server wrote the value out, asked or ended by itself, but none
+// of the rest of the registry (a server started anew on a prefix whose maker never wrote it:
+// never told as killed itself). Wine's server is a stand-in that ends each command with the
+// row's status (or holds -w past the bound).
 TEST_F(SessionFolder, TheSetUpCountsOnlyOnceItsLastValueIsWrittenOutInItsKey) {
   const SessionPaths paths = Paths();
   fs::create_directories(paths.prefix);
@@ -508,6 +510,7 @@ TEST_F(SessionFolder, TheSetUpCountsOnlyOnceItsLastValueIsWrittenOutInItsKey) {
     std::string user, system;
     const char *k2, *w;  // statuses; w null: -w holds past the bound
     std::string words;   // empty: the set-up counts
+    bool userdefEmpty = false;
   } cases[] = {
       {"the value in its key", inItsKey, "[Machine] 1\n", "0", "0", ""},
       {"a server that had ended by itself", inItsKey, "[Machine] 1\n", "1", "0", ""},
@@ -518,7 +521,26 @@ TEST_F(SessionFolder, TheSetUpCountsOnlyOnceItsLastValueIsWrittenOutInItsKey) {
       {"the value in a key below its key", longerKey, "[Machine] 1\n", "0", "0",
        notWritten + "wineserver -k2 ended with status 0, wineserver -w ended with status 0)"},
       {"the machine's registry empty", inItsKey, "", "0", "0",
-       notWritten + "wineserver -k2 ended with status 0, wineserver -w ended with status 0)"},
+       notSetUp + "(Wine's server wrote out the set-up's value but not the rest of the prefix's registry (nothing in "
+                  "system.reg): it had been started anew after the server that made the prefix ended without writing "
+                  "it out, killed or failed: wineserver -k2 ended with status 0, wineserver -w ended with status 0)"},
+      {"the machine's and the default user's registry empty", inItsKey, "", "0", "0",
+       notSetUp + "(Wine's server wrote out the set-up's value but not the rest of the prefix's registry (nothing in "
+                  "system.reg and userdef.reg): it had been started anew after the server that made the prefix ended "
+                  "without writing it out, killed or failed: wineserver -k2 ended with status 0, wineserver -w ended "
+                  "with status 0)",
+       true},
+      {"a server started anew that had ended by itself", inItsKey, "", "1", "0",
+       notSetUp + "(Wine's server had ended by itself before the set-up asked it to, writing out the set-up's value "
+                  "but not the rest of the prefix's registry (nothing in system.reg): it had been started anew after "
+                  "the server that made the prefix ended without writing it out, killed or failed: wineserver -k2 "
+                  "found no server, wineserver -w ended with status 0)"},
+      {"the default user's registry empty", inItsKey, "[Machine] 1\n", "1", "0",
+       notSetUp + "(Wine's server had ended by itself before the set-up asked it to, writing out the set-up's value "
+                  "but not the rest of the prefix's registry (nothing in userdef.reg): it had been started anew after "
+                  "the server that made the prefix ended without writing it out, killed or failed: wineserver -k2 "
+                  "found no server, wineserver -w ended with status 0)",
+       true},
       {"the commands failing", keyMissing, "[Machine] 1\n", "3", "4",
        notWritten + "wineserver -k2 ended with status 3, wineserver -w ended with status 4)"},
       {"a server killed before it was asked", keyMissing, "[Machine] 1\n", "1", "0",
@@ -531,7 +553,7 @@ TEST_F(SessionFolder, TheSetUpCountsOnlyOnceItsLastValueIsWrittenOutInItsKey) {
   for (const Case& c : cases) {
     std::ofstream(paths.prefix + "/user.reg", std::ios::trunc) << c.user;
     std::ofstream(paths.prefix + "/system.reg", std::ios::trunc) << c.system;
-    std::ofstream(paths.prefix + "/userdef.reg", std::ios::trunc) << head;
+    std::ofstream(paths.prefix + "/userdef.reg", std::ios::trunc) << (c.userdefEmpty ? "" : head);
     std::ofstream(bin / "wineserver.k2", std::ios::trunc) << c.k2;
     std::ofstream(bin / "wineserver.w", std::ios::trunc) << (c.w != nullptr ? c.w : "0");
     if (c.w == nullptr) std::ofstream(bin / "wineserver.hold").close();
