@@ -315,14 +315,13 @@ int Run(const std::vector<std::string>& argv) {
       if (about && seen.caption.empty() && message.empty() && GetClientRect(dialog, &picture))
         message = "a picture of " + std::to_string(picture.right) + " x " + std::to_string(picture.bottom) +
                   " pixels, its words drawn in it (--screenshots DIR keeps it)";
+      const std::string title = seen.caption.empty() && about ? aboutTitle : seen.caption;
       if (!seen.caption.empty() || !message.empty()) {
         const std::string answer = "(answered: " + seen.ButtonWord(DialogRobot::DefaultControl(seen)) + ")";
-        const std::string title = seen.caption.empty() && about ? aboutTitle : seen.caption;
         std::printf("dialog \"%s\": %s%s\n", title.c_str(), message.empty() ? "" : (message + " ").c_str(), answer.c_str());
       }
       if (!seen.screenshotTrouble.empty())
-        std::printf("note: the picture of dialog \"%s\" was not kept: %s\n", seen.caption.c_str(),
-                    seen.screenshotTrouble.c_str());
+        std::printf("note: the picture of dialog \"%s\" was not kept: %s\n", title.c_str(), seen.screenshotTrouble.c_str());
       DialogRobot::PressDefault(dialog, seen);
     });
   }
@@ -465,11 +464,14 @@ int Run(const std::vector<std::string>& argv) {
     if (!ReadInputImage(args[1], &image, &error)) return Failed(error);
     if (const std::string large = TooLarge(args[1], image, plugin, args[0]); !large.empty()) return Failed(large);
     std::string folder;
+    // The file it writes could be made there now (a link to no file or to a folder, a read-only
+    // file, a folder that cannot be written refuse it before the work); the plug-in's own is
+    // begun where it makes it, through the host's seams. By the dialog answered unattended
+    // too, whose default is that very file (a folder under its name would only open there); one
+    // a person answers may name another.
+    if ((args.size() >= 3 || unattended) && !ov::CheckOutputPath(fif, &error))
+      return Failed("cannot export " + args[1] + ": " + error);
     if (args.size() >= 3) {
-      // The file it writes could be made there now (a link to no file, a read-only file, a
-      // folder that cannot be written refuse it before the work); the plug-in's own is begun
-      // where it makes it, through the host's seams.
-      if (!ov::CheckOutputPath(fif, &error)) return Failed("cannot export " + args[1] + ": " + error);
       if (!CodePageText(FullPath(args[2]), &folder)) return Failed(CannotCarryText(args[2]));
       // A recorded export of the fractal export module: its folder, mode and web scale.
       std::vector<DescriptorItem> recorded = {

@@ -280,9 +280,14 @@ class LocalPlacer : public FilePlacer {
       asides[n] = MoveAside(targets[n], at[n], &ec);
       if (asides[n].empty()) return giveBack(0, CannotReplaceText(names[n], ec));
     }
-    for (std::size_t n = 0; n < count; ++n)
+    for (std::size_t n = 0; n < count; ++n) {
+      // The file it replaces keeps its permissions, whatever name the file was begun for.
+      std::error_code ec;
+      const auto old = std::filesystem::status(asides[n].empty() ? at[n] : FilePath(asides[n]), ec);
+      if (std::filesystem::exists(old)) std::filesystem::permissions(FilePath(files[n]->temporary()), old.permissions(), ec);
       if (const std::string why = PlaceOne(files[n]->temporary(), at[n], names[n], replace); !why.empty())
         return giveBack(n, why);
+    }
     for (std::size_t n = 0; n < count; ++n) {
       if (asides[n].empty() || RemoveFile(asides[n]) == 0) continue;
       const std::error_code why(errno, std::generic_category());

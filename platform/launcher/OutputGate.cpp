@@ -311,6 +311,13 @@ std::vector<std::string> OutputGate::Place(bool replace, const std::vector<std::
   }
   for (std::size_t n = 0; n < count; ++n) {
     const std::string& from = made[n]->temporary;
+    // The file it replaces keeps its permission bits, whatever name the file was begun for
+    // (a plug-in's own temporary file is begun new).
+    struct stat old {};
+    if (stat((asideMoved[n] ? asides[n] : targets[n]).c_str(), &old) == 0) {
+      (void)!chown(from.c_str(), old.st_uid, old.st_gid);
+      chmod(from.c_str(), old.st_mode & 07777);
+    }
     int failed = 0;
     if (!replace) {
       if (link(from.c_str(), targets[n].c_str()) != 0) failed = errno;

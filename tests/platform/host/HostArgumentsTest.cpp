@@ -90,6 +90,13 @@ TEST(HostArguments, FilesNamedAfterOnesGivenAreTheOnesTheirWritersName) {
     EXPECT_EQ(ExportFile({"p", "in/" + image}), "in/" + chosen("C:\\in\\" + image, true));
     EXPECT_EQ(ExportFile({"p", image}), "./" + chosen("C:\\" + image, true));
   }
+  // A document's full name longer than the record carries: the plug-in is handed it cut, and
+  // names its file after that; so does the host, handed the same bytes.
+  const std::string folder(100, 'f'), letters(200, 'a'), full = "C:\\" + folder + "\\" + letters + ".png";
+  const std::string handed = full.substr(0, kDocumentNameBytes);
+  EXPECT_EQ(ExportFile({"p", "in/" + letters + ".png", "-d"}, handed), "-d/" + chosen(handed, false));
+  // Worked: "C:\\", the folder and its separator are 104 bytes, which leaves 151 letters.
+  EXPECT_EQ(ExportFile({"p", "in/" + letters + ".png", "-d"}, handed), "-d/" + std::string(151, 'a') + ".fif");
   // Worked: the plug-in replaces what follows the last dot, a first one too.
   EXPECT_EQ(ExportFile({"p", ".png"}), "./.fif");
   EXPECT_EQ(ExportFile({"p", "C:\\x\\in.png"}), "C:\\x/in.fif");

@@ -137,6 +137,8 @@ for s in "$lzat" "$lshots" "$abcd"; do
 done
 cp "$png" "$folder/dead.png"
 ln -s nowhere.fif "$folder/dead.fif"
+cp "$png" "$folder/tofolder.png"
+ln -s elsewhere/sub "$folder/tofolder.fif"
 mixed=${long:0:1}$(tr 'A-Z' 'a-z' <<<"${long:1:4}")${long:5}
 printf OLD >"$folder/t"$'\xff'".vxl"
 printf OLD >"$folder/t$fffd.vxl"
@@ -212,6 +214,7 @@ cases=(
   "export${T}camera.png${T}$lzat${T}cannot export into $lzat: the folder $lzat does not exist"
   "export${T}dead.png${T}.${T}cannot export dead.png: cannot write ./dead.fif: it is a symbolic link to no file, which is left as it is"
   "export${T}dead.png${T}-${T}cannot export dead.png: cannot write ./dead.fif: it is a symbolic link to no file, which is left as it is"
+  "export${T}tofolder.png${T}-${T}cannot export tofolder.png: cannot write ./tofolder.fif: it is a symbolic link to a folder"
   "demo${T}dm${T}camera.png${T}cannot write dm/camera.vxl: Windows takes it for CAMERA.VXL, which differs from \"camera.vxl\" in letter case only"
   "demo${T}dm${T}${abcd%.*}.png${T}cannot write dm/${abcd%.*}.vxl: Windows takes it for $winpwd\\dm\\abcd efgh.vxl, but this system finds no file"
 )
@@ -425,11 +428,25 @@ echo "demo beside CAMERA-1TO1.PNG: status $?: $said"
   fail "the demo beside CAMERA-1TO1.PNG did not refuse camera-1to1.png"
 said=$("$run" ovhost --screenshots twins/shots about "$export" 2>&1)
 echo "pictures beside DIALOG-1.PNG: status $?: $said"
-[[ ${said//$'\r'/} == *"was not kept: cannot write twins/shots/dialog-1.png: Windows takes it for DIALOG-1.PNG"* ]] ||
+[[ ${said//$'\r'/} == *"the picture of dialog \"About fractal\" was not kept: cannot write twins/shots/dialog-1.png: Windows takes it for DIALOG-1.PNG"* ]] ||
   fail "the pictures beside DIALOG-1.PNG did not refuse dialog-1.png"
 [ "$(cat twins/demo/CAMERA-1TO1.PNG)$(cat twins/shots/DIALOG-1.PNG)" = VICTIMVICTIM ] || fail "a twin of the demo's or the pictures' output was written"
 [ ! -e twins/demo/camera-1to1.png ] && [ ! -e twins/shots/dialog-1.png ] || fail "an output beside its twin was made"
 [ -s twins/demo/camera.vxl ] || fail "the demo beside CAMERA-1TO1.PNG did not go on with its other pictures"
+
+# An image whose full name is longer than the 255 bytes the export's record carries: the plug-in
+# names its file after the name as cut, and so does the host, which checks and places that file.
+mkdir -p longname
+letters=$(printf 'a%.0s' $(seq 248))
+cp "$png" "longname/$letters.png"
+full="Z:$(pwd -P)/longname/$letters.png"
+cut=${full:0:255}
+fif="${cut##*/}.fif"
+said=$(cd longname && "$run" ovhost export "$export" "$letters.png" . 2>&1)
+status=$?
+echo "export of a 248-letter image: status $status: ${said:0:200}..."
+[ $status -eq 0 ] && [[ $said == *" as ./$fif"* ]] && [ -s "longname/$fif" ] ||
+  fail "the export of an image named with 248 letters did not write ./$fif as the plug-in names it"
 
 # An export asked to show its dialogs is not given a folder or a quality, which its dialog
 # chooses: refused with words, and nothing written.

@@ -188,6 +188,15 @@ TEST_F(Gate, AReplacedFileKeepsItsPermissions) {
   struct stat s {};
   stat((Folder() + "/new.vxl").c_str(), &s);
   EXPECT_EQ(s.st_mode & 07777, mode_t(0644));
+  // A file begun new under another name (a plug-in's own temporary file) that replaces one.
+  const std::string kept = Folder() + "/kept.fif";
+  Put(kept, "OLD");
+  chmod(kept.c_str(), 0640);
+  const std::vector<std::string> plugins = Begin("d/~fif1-1.tmp", "NEW");
+  ASSERT_EQ(plugins.size(), 3u);
+  EXPECT_EQ(Place({{plugins[1], "d/kept.fif"}}), std::vector<std::string>{"placed"});
+  stat(kept.c_str(), &s);
+  EXPECT_EQ(s.st_mode & 07777, mode_t(0640));
   umask(mask);
 }
 
