@@ -25,7 +25,7 @@ class LauncherPlacer : public ov::FilePlacer {
   bool Covers(const std::string& name) const override { return ov::ResolveName(name).covered; }
 
   bool Begin(const std::string& name, std::string* temporary, std::string* ticket, std::string* error) override {
-    const std::vector<std::string> answer = Ask({"begin", name}, name);
+    const std::vector<std::string> answer = Ask({"begin", name});
     if (answer.size() == 3 && answer[0] == "made") {
       *ticket = answer[1];
       *temporary = answer[2];
@@ -42,7 +42,7 @@ class LauncherPlacer : public ov::FilePlacer {
       request.push_back(files[n]->ticket());
       request.push_back(names[n]);
     }
-    const std::vector<std::string> answer = Ask(request, names.empty() ? "" : names[0]);
+    const std::vector<std::string> answer = Ask(request);
     if (!answer.empty() && answer[0] == "placed") {
       if (notes) notes->insert(notes->end(), answer.begin() + 1, answer.end());
       return true;
@@ -51,11 +51,11 @@ class LauncherPlacer : public ov::FilePlacer {
     return false;
   }
 
-  void Abandon(const std::string&, const std::string& ticket) override { Ask({"abandon", ticket}, ""); }
+  void Abandon(const std::string&, const std::string& ticket) override { Ask({"abandon", ticket}); }
 
  private:
   // One request and its answer; empty when the launcher did not answer.
-  std::vector<std::string> Ask(const std::vector<std::string>& request, const std::string& name) {
+  std::vector<std::string> Ask(const std::vector<std::string>& request) {
     std::lock_guard<std::mutex> lock(mutex_);
     const std::string bytes = ov::GateMessage(request);
     std::FILE* file = _wfopen(requests_.c_str(), L"ab");
@@ -77,7 +77,6 @@ class LauncherPlacer : public ov::FilePlacer {
       if (!ReadFile(in, buffer, sizeof buffer, &read, nullptr) || read == 0) return {};
       answers_.append(buffer, read);
     }
-    (void)name;
   }
 
   static std::string Refusal(const std::vector<std::string>& answer, const std::string& name) {

@@ -242,7 +242,8 @@ class LocalPlacer : public FilePlacer {
     // A file replaced keeps its permissions.
     std::error_code ec;
     const auto old = std::filesystem::status(FilePath(target), ec);
-    if (std::filesystem::exists(old)) std::filesystem::permissions(FilePath(*temporary), old.permissions(), ec);
+    if (std::filesystem::exists(old))
+      std::filesystem::permissions(FilePath(*temporary), old.permissions() | std::filesystem::perms::owner_write, ec);
     *ticket = target;
     return true;
   }
@@ -284,7 +285,10 @@ class LocalPlacer : public FilePlacer {
       // The file it replaces keeps its permissions, whatever name the file was begun for.
       std::error_code ec;
       const auto old = std::filesystem::status(asides[n].empty() ? at[n] : FilePath(asides[n]), ec);
-      if (std::filesystem::exists(old)) std::filesystem::permissions(FilePath(files[n]->temporary()), old.permissions(), ec);
+      // (Never read-only itself: a file that could not take its name is to be removed.)
+      if (std::filesystem::exists(old))
+        std::filesystem::permissions(FilePath(files[n]->temporary()),
+                                     old.permissions() | std::filesystem::perms::owner_write, ec);
       if (const std::string why = PlaceOne(files[n]->temporary(), at[n], names[n], replace); !why.empty())
         return giveBack(n, why);
     }

@@ -459,6 +459,12 @@ echo "--dialogs export into a folder: status $status: $said"
   fail "--dialogs export into a folder was not refused with words"
 [ -z "$(ls -A dialogs-into)" ] && [ "$(stat -c %Y.%s camera.fif 2>&1)" = "$fif_before" ] ||
   fail "--dialogs export into a folder wrote a file"
+# An export given an empty folder is told so, not taken for one by its dialog.
+said=$("$run" ovhost export "$export" camera.png "" 2>&1)
+status=$?
+echo "export into \"\": status $status: $said"
+[ $status -eq 2 ] && [[ $said == *"no folder given to export camera.png into"* ]] &&
+  [ "$(stat -c %Y.%s camera.fif 2>&1)" = "$fif_before" ] || fail "an export into \"\" was not refused with words"
 
 # An export by its dialog of an image in a folder named with capitals, beside its twin in lower
 # case: the dialog hands the folder back in lower case, the twin's name here; the file goes
