@@ -49,37 +49,46 @@ std::shared_ptr<FilePlacer>& SetPlacer() {
   return placer;
 }
 
-// "~ov<process>-<n>-<time><suffix>" in path's folder.
-std::string NameBeside(const std::string& path, const char* suffix) {
+}  // namespace
+
+std::string MakeTemporaryIn(const std::string& folder, const char* suffix, const NewFileNotice& notice,
+                            const std::function<NewFile(const std::string&)>& make) {
   static std::atomic<unsigned> counter{0};
-  const std::size_t slash = path.find_last_of("/\\");
-  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  // The clock's low bits keep two processes of one number (under two Wine servers) apart.
-  const auto ticks = static_cast<unsigned long>(std::chrono::steady_clock::now().time_since_epoch().count());
-  char name[64];
-  std::snprintf(name, sizeof name, "~ov%lx-%u-%04lx%s", static_cast<unsigned long>(OV_PROCESS_ID()), ++counter,
-                ticks & 0xffffUL, suffix);
-  return folder + name;
-}
-
-// What an attempt to make a new file under a name came to.
-enum class NewFile { kMade, kTaken, kFailed };
-
-// A new file under a fresh name beside path. A noted one is told to the notice before it is
-// made, so that a process killed at any moment has named it, and told again when its name was
-// found taken: that file is another's, which a clean-up must not remove.
-std::string MakeBeside(const std::string& path, const char* suffix, bool noted,
-                       const std::function<NewFile(const std::string&)>& make) {
   for (int tries = 0; tries < kNameTries; ++tries) {
-    const std::string name = NameBeside(path, suffix);
+    // The clock's low bits keep two processes of one number (under two Wine servers) apart.
+    const auto ticks = static_cast<unsigned long>(std::chrono::steady_clock::now().time_since_epoch().count());
+    char last[64];
+    std::snprintf(last, sizeof last, "~ov%lx-%u-%04lx%s", static_cast<unsigned long>(OV_PROCESS_ID()), ++counter,
+                  ticks & 0xffffUL, suffix);
+    const std::string name = folder + last;
     if (Trial()) Trial()(name);
-    if (noted && Notice()) Notice()(name, path, true);
+    if (notice) notice(name, true);
     const NewFile made = make(name);
     if (made == NewFile::kMade) return name;
-    if (noted && Notice()) Notice()(name, path, false);
+    // The words of a refusal come from make's error, which telling of it must not change.
+    const int why = errno;
+    if (notice) notice(name, false);
+    errno = why;
     if (made == NewFile::kFailed) return "";
   }
+  errno = EEXIST;
   return "";
+}
+
+namespace {
+
+// A new file under a fresh name beside path (see MakeTemporaryIn). A noted one is told to the
+// temporary notice before it is made, so that a process killed at any moment has named it,
+// and told again when it was not made: a name found taken is another's file, which a clean-up
+// must not remove.
+std::string MakeBeside(const std::string& path, const char* suffix, bool noted,
+                       const std::function<NewFile(const std::string&)>& make) {
+  const std::size_t slash = path.find_last_of("/\\");
+  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  NewFileNotice notice;
+  if (noted && Notice())
+    notice = [&path](const std::string& name, bool made) { Notice()(name, path, made); };
+  return MakeTemporaryIn(folder, suffix, notice, make);
 }
 
 // A rename over a file there, tried again while that file is open elsewhere (see kWhileBusy),

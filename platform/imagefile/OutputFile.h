@@ -96,6 +96,18 @@ void SetTemporaryNotice(TemporaryNotice notice);
 // name before the writer gets to it).
 void SetTemporaryTrial(std::function<void(const std::string&)> trial);
 
+// What an attempt to make a new file under a name came to.
+enum class NewFile { kMade, kTaken, kFailed };
+// Told a name before a file is made under it (made true), and again (made false) when none
+// was: a name found taken holds another's file.
+using NewFileNotice = std::function<void(const std::string& name, bool made)>;
+// A new file made by make under a fresh name folder + "~ov<process>-<n>-<time><suffix>" (folder
+// empty, or ending in its separator), the form the clean-ups know a temporary file of ours by;
+// another name is tried while the one tried is taken, up to a bound. Each name is told to
+// notice, when given, as above. Empty when no file was made, errno telling why.
+std::string MakeTemporaryIn(const std::string& folder, const char* suffix, const NewFileNotice& notice,
+                            const std::function<NewFile(const std::string&)>& make);
+
 // The file an output named path replaces where this process decides it: path itself, or the
 // file a symbolic link at path leads to (so that the link stays and its file gets the new
 // contents, as a write through the link would), by the name the system gives that file. A link

@@ -5,22 +5,17 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
-#include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/imagefile/FileNames.h"
+#include "platform/imagefile/OutputFile.h"
 #include "platform/launcher/RunReport.h"
 #include "platform/launcher/SmallFiles.h"
 
 namespace ov::launcher {
 
 namespace {
-
-// Names tried for a temporary file before the gate gives up on finding a free one.
-constexpr int kNameTries = 100;
 
 std::string FolderShown(const std::string& name) {
   const std::string folder = FolderOfName(name);
@@ -55,31 +50,24 @@ std::string ReplaceWords(const std::string& name, int why) {
   return Cannot(name, std::string("it cannot be replaced (") + std::strerror(why) + ")");
 }
 
+// The folder part of a path here, its slash kept ("/" for the root's files).
+std::string FolderPart(const std::string& path) { return path.substr(0, path.rfind('/') + 1); }
+
 // A second name beside path for the file there ("~ov<process>-<n>-<time>.old"), made only
 // where nothing has the name: a hard link, which leaves the file under its own name too, or
 // where the volume has none the file itself moved there (*moved set). Empty with why when
 // neither can be made. Never noted for a clean-up: the old file may be all that is left of it.
 std::string SecondName(const std::string& path, bool* moved, int* why) {
-  static unsigned counter = 0;
-  const std::size_t slash = path.rfind('/');
-  for (int tries = 0; tries < kNameTries; ++tries) {
-    const auto ticks = static_cast<unsigned long>(std::chrono::steady_clock::now().time_since_epoch().count());
-    char name[64];
-    std::snprintf(name, sizeof name, "~ov%lx-%u-%04lx.old", static_cast<unsigned long>(getpid()), ++counter,
-                  ticks & 0xffffUL);
-    const std::string aside = path.substr(0, slash + 1) + name;
-    if (link(path.c_str(), aside.c_str()) == 0) return aside;
-    if (errno == EEXIST) continue;
-    if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) {
-      *moved = true;
-      return aside;
-    }
-    if (errno == EEXIST) continue;
-    *why = errno;
-    return "";
-  }
-  *why = EEXIST;
-  return "";
+  const std::string aside = MakeTemporaryIn(FolderPart(path), ".old", nullptr, [&](const std::string& name) {
+    if (link(path.c_str(), name.c_str()) == 0) return NewFile::kMade;
+    if (errno == EEXIST) return NewFile::kTaken;
+    if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) != 0)
+      return errno == EEXIST ? NewFile::kTaken : NewFile::kFailed;
+    *moved = true;
+    return NewFile::kMade;
+  });
+  if (aside.empty()) *why = errno;
+  return aside;
 }
 
 struct FileState {
@@ -164,25 +152,15 @@ void OutputGate::Note(const std::string& record) {
   AppendFileBytes(run_ + "/gate", bytes);
 }
 
-std::string OutputGate::MakeTemporary(const std::string& folder, const char* suffix, mode_t mode, int* fd) {
-  static unsigned counter = 0;
-  for (int tries = 0; tries < kNameTries; ++tries) {
-    const auto ticks = static_cast<unsigned long>(std::chrono::steady_clock::now().time_since_epoch().count());
-    char name[64];
-    std::snprintf(name, sizeof name, "~ov%lx-%u-%04lx%s", static_cast<unsigned long>(getpid()), ++counter,
-                  ticks & 0xffffUL, suffix);
-    const std::string path = (folder == "/" ? "" : folder) + "/" + name;
-    // Noted before it is made: a run killed at any moment has named it.
-    Note("temporary " + path);
-    *fd = open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, mode);
-    if (*fd >= 0) return path;
-    const int why = errno;
-    Note("untaken " + path);
-    errno = why;
-    if (why != EEXIST) return "";
-  }
-  errno = EEXIST;
-  return "";
+std::string OutputGate::MakeTemporary(const std::string& file, mode_t mode, int* fd) {
+  // Noted before it is made: a run killed at any moment has named it.
+  const NewFileNotice note = [this](const std::string& name, bool made) {
+    Note((made ? "temporary " : "untaken ") + name);
+  };
+  return MakeTemporaryIn(FolderPart(file), ".tmp", note, [&](const std::string& name) {
+    *fd = open(name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, mode);
+    return *fd >= 0 ? NewFile::kMade : errno == EEXIST ? NewFile::kTaken : NewFile::kFailed;
+  });
 }
 
 std::vector<std::string> OutputGate::Begin(const std::string& name) {
@@ -193,7 +171,7 @@ std::vector<std::string> OutputGate::Begin(const std::string& name) {
   struct stat old {};
   const bool replaces = stat(d.file.c_str(), &old) == 0;
   int fd = -1;
-  const std::string temporary = MakeTemporary(FolderOfPath(d.file), ".tmp", replaces ? 0600 : 0666, &fd);
+  const std::string temporary = MakeTemporary(d.file, replaces ? 0600 : 0666, &fd);
   if (temporary.empty()) return {"refused", CannotMakeWords(name, errno)};
   if (replaces) {
     (void)!fchown(fd, old.st_uid, old.st_gid);
@@ -256,7 +234,7 @@ std::vector<std::string> OutputGate::Place(bool replace, const std::vector<std::
     struct stat old {};
     const bool replaces = stat(targets[n].c_str(), &old) == 0;
     int fd = -1;
-    const std::string moved = MakeTemporary(FolderOfPath(targets[n]), ".tmp", replaces ? 0600 : 0666, &fd);
+    const std::string moved = MakeTemporary(targets[n], replaces ? 0600 : 0666, &fd);
     if (moved.empty()) return {"refused", CannotMakeWords(files[n].second, errno)};
     close(fd);
     if (rename(made[n]->temporary.c_str(), moved.c_str()) != 0) {

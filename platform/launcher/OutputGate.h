@@ -54,8 +54,8 @@ class OutputGate {
   std::vector<std::string> Begin(const std::string& name);
   std::vector<std::string> Place(bool replace, const std::vector<std::pair<std::string, std::string>>& files);
   void Remove(const std::string& ticket);
-  // A new temporary file in folder, noted first; its path, or empty with errno set.
-  std::string MakeTemporary(const std::string& folder, const char* suffix, mode_t mode, int* fd);
+  // A new temporary file beside file, noted first; its path, or empty with errno set.
+  std::string MakeTemporary(const std::string& file, mode_t mode, int* fd);
   void Note(const std::string& record);
 
   std::string run_, windowsRun_;

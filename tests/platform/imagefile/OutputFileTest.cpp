@@ -86,7 +86,9 @@ TEST(OutputFile, ATemporaryNameAlreadyTakenIsLeftAloneAndAnotherMade) {
   SetTemporaryNotice([&](const std::string& name, const std::string& output, bool made) {
     EXPECT_EQ(output, path);
     // Noted as made before it is: only the taken name is there when it is noted.
-    if (made) EXPECT_EQ(fs::exists(FilePath(name)), name == tried[0]) << name;
+    if (made) {
+      EXPECT_EQ(fs::exists(FilePath(name)), name == tried[0]) << name;
+    }
     noticed.emplace_back(name, made);
   });
   OutputFile output;
