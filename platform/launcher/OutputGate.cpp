@@ -229,6 +229,8 @@ std::vector<std::string> OutputGate::Place(bool replace, const std::vector<std::
   }
   // A file written for another folder than the one it takes its name in (a name the plug-in
   // chose itself) is moved there first, copied where the folders lie on two volumes.
+  // (Private to us until then where it replaces a file: its permissions are that file's, given
+  // where it takes its name.)
   for (std::size_t n = 0; n < count; ++n) {
     if (FolderOfPath(targets[n]) == FolderOfPath(made[n]->temporary)) continue;
     struct stat old {};
@@ -246,10 +248,6 @@ std::vector<std::string> OutputGate::Place(bool replace, const std::vector<std::
         return {"refused", ReplaceWords(files[n].second, why)};
       }
       unlink(made[n]->temporary.c_str());
-    }
-    if (replaces) {
-      (void)!chown(moved.c_str(), old.st_uid, old.st_gid);
-      chmod(moved.c_str(), old.st_mode & 07777);
     }
     Note("gone " + made[n]->temporary);
     made[n]->temporary = moved;

@@ -197,6 +197,19 @@ TEST_F(Gate, AReplacedFileKeepsItsPermissions) {
   EXPECT_EQ(Place({{plugins[1], "d/kept.fif"}}), std::vector<std::string>{"placed"});
   stat(kept.c_str(), &s);
   EXPECT_EQ(s.st_mode & 07777, mode_t(0640));
+  // The same where a link under the name leads to a file in another folder, where the file
+  // begun is moved first.
+  fs::create_directories(root_ / "other");
+  const std::string elsewhere = real_ + "/other/kept.fif";
+  Put(elsewhere, "OLD");
+  chmod(elsewhere.c_str(), 0640);
+  ASSERT_EQ(symlink(elsewhere.c_str(), (Folder() + "/lk.fif").c_str()), 0);
+  const std::vector<std::string> moved = Begin("d/~fif1-2.tmp", "NEW");
+  ASSERT_EQ(moved.size(), 3u);
+  EXPECT_EQ(Place({{moved[1], "d/lk.fif"}}), std::vector<std::string>{"placed"});
+  stat(elsewhere.c_str(), &s);
+  EXPECT_EQ(s.st_mode & 07777, mode_t(0640));
+  EXPECT_EQ(testing::FileContents(elsewhere), "NEW");
   umask(mask);
 }
 
