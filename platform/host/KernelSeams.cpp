@@ -1,11 +1,6 @@
 #include "platform/host/KernelSeams.h"
 
-#include <fcntl.h>
-
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <iterator>
 #include <map>
 #include <mutex>
 #include <set>
@@ -14,6 +9,7 @@
 #include <vector>
 
 #include "platform/host/FileCallSeams.h"
+#include "platform/host/ImportPatch.h"
 #include "platform/host/SeamList.h"
 
 namespace ov::host {
@@ -153,26 +149,11 @@ std::mutex& PatchLock() {
   return *lock;
 }
 
-template <typename Visit>
-void ForEachImportedLibrary(HMODULE module, Visit visit) {
-  auto* base = reinterpret_cast<BYTE*>(module);
-  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-  if (dos->e_magic != IMAGE_DOS_SIGNATURE) return;
-  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-  if (nt->Signature != IMAGE_NT_SIGNATURE) return;
-  const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-  if (imports.VirtualAddress == 0) return;
-  auto* entry = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
-  for (; entry->Name != 0; ++entry)
-    visit(reinterpret_cast<const char*>(base + entry->Name),
-          reinterpret_cast<IMAGE_THUNK_DATA*>(base + entry->FirstThunk));
-}
-
 // Points the module's imports of the system's functions at their seams (only those for the
 // host's program, there); an import already at its seam stays. How many lead to seams now.
 int PatchImports(HMODULE module, bool hostProgram) {
   int seamed = 0;
-  ForEachImportedLibrary(module, [&](const char*, IMAGE_THUNK_DATA* slot) {
+  ForEachImport(module, [&](const char*, IMAGE_THUNK_DATA* slot, const IMAGE_THUNK_DATA*) {
     for (; slot->u1.Function != 0; ++slot) {
       const void* target = reinterpret_cast<const void*>(slot->u1.Function);
       if (SeamAddresses().count(target) != 0) {
@@ -181,12 +162,9 @@ int PatchImports(HMODULE module, bool hostProgram) {
       }
       const auto found = SeamsBySystemAddress().find(target);
       if (found == SeamsBySystemAddress().end() || (hostProgram && !found->second->inHostProgram)) continue;
-      DWORD protection = 0;
-      if (!VirtualProtect(&slot->u1.Function, sizeof(void*), PAGE_READWRITE, &protection)) continue;
-      slot->u1.Function = reinterpret_cast<ULONG_PTR>(found->second->seam);
-      VirtualProtect(&slot->u1.Function, sizeof(void*), protection, &protection);
-      ++seamed;
+      if (PointImportAt(slot, found->second->seam)) ++seamed;
     }
+    return false;
   });
   return seamed;
 }
@@ -237,7 +215,7 @@ bool InstallIn(HMODULE module, std::set<HMODULE>* seen) {
   if (module == nullptr || !seen->insert(module).second || HostsOwn(module)) return false;
   const bool any = PatchImports(module, false) > 0;
   std::vector<HMODULE> imported;
-  ForEachImportedLibrary(module, [&](const char* library, IMAGE_THUNK_DATA* slot) {
+  ForEachImport(module, [&](const char* library, IMAGE_THUNK_DATA* slot, const IMAGE_THUNK_DATA*) {
     // The library by its name, and the one its first import was bound to (the name alone may
     // be another's of the same name elsewhere).
     imported.push_back(GetModuleHandleA(library));
@@ -247,6 +225,7 @@ bool InstallIn(HMODULE module, std::set<HMODULE>* seen) {
       imported.push_back(ModuleAt(target));
       break;
     }
+    return false;
   });
   for (HMODULE library : imported) InstallIn(library, seen);
   return any;
