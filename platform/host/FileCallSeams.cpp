@@ -9,6 +9,7 @@
 #include <set>
 
 #include "platform/host/CommandLine.h"
+#include "platform/imagefile/FileIdentity.h"
 #include "platform/imagefile/FileNames.h"
 #include "platform/imagefile/OutputFile.h"
 
@@ -212,11 +213,8 @@ HANDLE WINAPI SeamCreateFile2(LPCWSTR name, DWORD access, DWORD share, DWORD dis
 
 // The name the system gives the file a handle leads to, for words.
 std::wstring HandleName(HANDLE file) {
-  wchar_t name[MAX_PATH * 4];
-  const DWORD length = GetFinalPathNameByHandleW(file, name, DWORD(std::size(name)), FILE_NAME_NORMALIZED);
-  if (length == 0 || length >= std::size(name)) return L"a file it opened to read";
-  const std::wstring full(name, length);
-  return full.compare(0, 4, L"\\\\?\\") == 0 ? full.substr(4) : full;
+  const std::string name = ov::FinalName(file);
+  return name.empty() ? L"a file it opened to read" : WideText(name);
 }
 
 // A handle opened anew for writing: only to a file the plug-in is making.

@@ -12,11 +12,8 @@
 
 namespace ov {
 
-namespace {
-
 #ifdef _WIN32
-// Where an open file is, as "Z:\..." ("\\server\..." for a share); empty when not told.
-std::string FinalName(HANDLE file) {
+std::string FinalName(void* file) {
   std::wstring final(32768, L'\0');
   const DWORD n = GetFinalPathNameByHandleW(file, final.data(), DWORD(final.size()), FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
   if (n == 0 || n >= final.size()) return "";
@@ -26,8 +23,6 @@ std::string FinalName(HANDLE file) {
   return FileText(std::filesystem::path(final));
 }
 #endif
-
-}  // namespace
 
 FileIdentity IdentityOf(const std::string& utf8) { return IdentityOfSystemName(FilePath(utf8)); }
 

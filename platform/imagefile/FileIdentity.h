@@ -29,4 +29,10 @@ FileIdentity IdentityOf(const std::string& utf8);
 // The same of a name as the system takes it (no name folders applied).
 FileIdentity IdentityOfSystemName(const std::filesystem::path& name);
 
+#ifdef _WIN32
+// Where the file an open handle leads to is, as the system names it (see FileIdentity::where);
+// empty when not told.
+std::string FinalName(void* file);
+#endif
+
 }  // namespace ov
