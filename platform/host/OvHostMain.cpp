@@ -406,11 +406,9 @@ int Run(const std::vector<std::string>& argv) {
       std::printf("opened %s: %s\n", args[1].c_str(), Describe(document).c_str());
       // The files the document became, checked in turn where the file's facts foretold others.
       const std::vector<std::string> written = DocumentPngNames(args[2], document);
-      if (written != outputs) {
-        begun.clear();
+      if (written != outputs)
         if (const std::string refusal = OutputsRefusal(written, OpenInputs(args, options), &begun); !refusal.empty())
           return Failed(refusal);
-      }
       std::vector<std::string> notes;
       if (!WriteDocumentPng(begun, document, &error, &notes)) return Failed(error);
       // Every one is noted before any is told: a run cut short meanwhile names them all.
