@@ -378,6 +378,9 @@ int Run(const std::vector<std::string>& argv) {
       return UsageError(error);
     if (!ov::CheckInputFile(args[1], &error)) return Failed(error);
     if (!options.paletteFile.empty() && !CarryPaletteFile(&options, &error)) return Failed(error);
+    // The name given is the files' the open writes, whichever they are: one ending in / is a
+    // folder's.
+    if (const std::string refusal = ov::FileNameRefusal(args[2]); !refusal.empty()) return Failed(refusal);
     SourceFacts facts;
     if (!ProbeSourceFile(args[1], &facts, &error)) return Failed(error);
     // The files the open writes (one a channel in some modes), all checked before it reads.

@@ -129,7 +129,16 @@ std::string CannotCreateText(const std::string& path, int errorNumber) {
   return CannotWriteText(path, errorNumber, std::filesystem::exists(FilePath(path), ec));
 }
 
+std::string FileNameRefusal(const std::string& name) {
+  if (name.empty()) return "no name given for the file to write";
+  const char last = name.back();
+  if (last == '/' || (last == '\\' && !ResolveName(name).covered))
+    return "cannot write " + name + ": its name ends in " + last + ", so it names a folder";
+  return "";
+}
+
 std::string OutputNameRefusal(const std::string& path) {
+  if (std::string why = FileNameRefusal(path); !why.empty()) return why;
   if (const std::string why = WindowsNameTrouble(path); !why.empty()) return "cannot write " + path + ": " + why;
   if (FolderMissing(path)) return "cannot write " + path + ": the folder " + FolderOf(path) + " does not exist";
   if (const std::string other = NameDisagreement(path); !other.empty()) return "cannot write " + path + ": " + other;

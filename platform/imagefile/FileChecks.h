@@ -13,8 +13,15 @@ namespace ov {
 
 // False, with why, when path names no file that can be opened for reading.
 bool CheckInputFile(const std::string& path, std::string* error);
+// Why name cannot name a file to be written, whatever is there: it is empty, or it ends in a
+// separator, so that it names a folder (this system's /, and for a Windows name \ too; a name
+// of ./ovhost's command line is this system's, where a backslash is part of a name and is
+// refused as such). Empty when it can. OutputNameRefusal asks it first, and the launcher's
+// gate too, which decides by this system's names.
+std::string FileNameRefusal(const std::string& name);
 // Why Windows and this system cannot both take path for the name of a file to be written, in
-// words naming it; empty when they can: its name is no Windows name as it is (see
+// words naming it; empty when they can: its shape (see FileNameRefusal), its name is no
+// Windows name as it is (see
 // WindowsNameTrouble), its folder was found missing, or Windows would reach another entry by
 // it (see NameDisagreement). Every output passes this where it is begun and again where it
 // takes its name (see OutputFile.h); what its file is, and whether it can be made there, the

@@ -132,7 +132,9 @@ pid_t Spawn(const std::vector<std::string>& argv, const SpawnOptions& options, s
       const int from = given[fd] == SpawnOptions::kNull ? null : given[fd];
       if (from >= 0 && dup2(from, fd) < 0) FailInChild(report[1]);
     }
-    if (options.passFd >= 0) {
+    if (options.passFd >= 0 && options.passAs >= 0) {
+      if (dup2(options.passFd, options.passAs) < 0) FailInChild(report[1]);
+    } else if (options.passFd >= 0) {
       const int flags = fcntl(options.passFd, F_GETFD);
       if (flags < 0 || fcntl(options.passFd, F_SETFD, flags & ~FD_CLOEXEC) < 0) FailInChild(report[1]);
     }

@@ -38,7 +38,8 @@ struct SpawnOptions {
   int input = kInherit, output = kInherit, error = kInherit;
   bool ownSession = false;    // a session of its own: no signal to the caller's group reaches it
   bool dieWithParent = true;  // killed when the launcher ends
-  int passFd = -1;            // a descriptor given to the child under its own number
+  int passFd = -1;            // a descriptor given to the child, under its own number
+  int passAs = -1;            // or under this one
 };
 // Starts argv[0] (looked up in PATH) with argv; 0 with why when it cannot be started.
 pid_t Spawn(const std::vector<std::string>& argv, const SpawnOptions& options, std::string* error);

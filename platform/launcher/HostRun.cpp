@@ -9,6 +9,7 @@
 
 #include "platform/imagefile/FileNames.h"
 #include "platform/launcher/ChildProcess.h"
+#include "platform/launcher/CrashNotes.h"
 #include "platform/launcher/GateService.h"
 #include "platform/launcher/GivenDisplay.h"
 #include "platform/launcher/NameRecords.h"
@@ -24,6 +25,10 @@ namespace {
 // A display that answers does so at once; this bounds one that takes the connection and says
 // nothing (held stopped).
 constexpr double kDisplayAnswerSeconds = 10;
+// A program that ended without finishing may have crashed: the command Wine starts on a fault
+// tells the run within milliseconds, after the program has ended. This bounds the wait where
+// a process the program started holds the pipe on after it.
+constexpr double kCrashWaitSeconds = 5;
 
 bool DisplaySet() {
   const char* display = std::getenv("DISPLAY");
@@ -57,7 +62,8 @@ std::string LostServerWords(const SessionPaths& paths, const std::string& progra
 }
 
 // The lines of the host's error stream that are the host's and the plug-ins' own, or
-// (wineOnly) Wine's own words of a fatal error; the loader's chatter is left out.
+// (wineOnly) Wine's own words of a fatal error; the loader's chatter is left out, and so are
+// Wine's words on a fault, which name a debugger that is not started (see CrashWords).
 std::string ErrorLines(const std::string& errors, bool wineOnly) {
   auto starts = [](const std::string& line, const char* start) { return line.rfind(start, 0) == 0; };
   auto wine = [&](const std::string& line) { return starts(line, "wine: ") || starts(line, "wineserver: "); };
@@ -73,7 +79,7 @@ std::string ErrorLines(const std::string& errors, bool wineOnly) {
   std::string kept;
   std::istringstream lines(errors);
   for (std::string line; std::getline(lines, line);)
-    if (wineOnly ? wine(line) : !chatter(line)) kept += line + "\n";
+    if (wineOnly ? wine(line) && !WineFaultLine(line) : !chatter(line)) kept += line + "\n";
   return kept;
 }
 
@@ -142,7 +148,12 @@ int RunOvhost(const std::string& prefix, const std::string& host, std::vector<st
   options.environment = {"OVHOST_REPORT=Z:" + report, "OVHOST_NAMES=Z:" + names, "OVHOST_GATE=Z:" + requests};
   std::vector<std::string> argv = {session.wine(), host};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
+  // A crash of the host is told through the pipe it holds (see CrashNotes.h).
+  CrashPipe crashes;
+  options.passFd = crashes.given();
+  options.passAs = kCrashFd;
   const pid_t pid = Spawn(argv, options, &error);
+  crashes.Started();
   if (errorFd >= 0) close(errorFd);
   close(answers[0]);
   if (pid == 0) {
@@ -160,12 +171,17 @@ int RunOvhost(const std::string& prefix, const std::string& host, std::vector<st
   const std::string said = FileBytes(errors);
   std::fputs(ErrorLines(said, false).c_str(), stderr);
   const RunReport done = ReadRunReport(FileBytes(report));
+  const std::string fault = WineFaultWords(said);
+  const bool crashed = !crashes.Crashed(done.finished && status == done.status ? 0 : kCrashWaitSeconds).empty() ||
+                       !fault.empty();
   if (done.finished && how == Ended::kExited) {
     // The host had finished: its words are said and its outputs in place. Its process, ended
-    // on its way out (its server gone under it, or from outside), takes nothing from that:
-    // the host's own status is the run's, and the words say what happened.
+    // on its way out (its server gone under it, a crash, or from outside), takes nothing from
+    // that: the host's own status is the run's, and the words say what happened.
     if (status != done.status) {
-      const std::string why = lost ? SessionServer(session.paths()) + " ended under it" : "";
+      const std::string why = lost      ? SessionServer(session.paths()) + " ended under it"
+                              : crashed ? CrashWords("it", fault)
+                                        : "";
       std::fprintf(stderr, "%s\n", EndedOnItsWayOutWords(done, status, why).c_str());
     }
     status = done.status;
@@ -179,8 +195,9 @@ int RunOvhost(const std::string& prefix, const std::string& host, std::vector<st
     status = 124;
   } else if (!done.finished) {
     // Wine's own words, left out above, may say why (the loader ends with status 1 on its own
-    // fatal errors).
+    // fatal errors), and so may a crash.
     std::fputs(ErrorLines(said, true).c_str(), stderr);
+    if (crashed && !lost) std::fprintf(stderr, "%s\n", CrashWords("ovhost: the host", fault).c_str());
     std::fprintf(stderr, "%s\n", CutShortWords(done, status).c_str());
     if (status == 0) status = 1;
   }
@@ -197,7 +214,15 @@ int RunInSession(const std::string& prefix, double seconds, bool wine, const std
   std::vector<std::string> argv = command;
   if (wine) argv.insert(argv.begin(), session.wine());
   std::string error;
-  const pid_t pid = Spawn(argv, SpawnOptions{}, &error);
+  // A crash of a Wine program is told through the pipe it holds (see CrashNotes.h).
+  CrashPipe crashes;
+  SpawnOptions options;
+  if (wine) {
+    options.passFd = crashes.given();
+    options.passAs = kCrashFd;
+  }
+  const pid_t pid = Spawn(argv, options, &error);
+  crashes.Started();
   if (pid == 0) {
     std::fprintf(stderr, "ovlaunch: %s\n", error.c_str());
     return 127;
@@ -212,6 +237,8 @@ int RunInSession(const std::string& prefix, double seconds, bool wine, const std
   if (how == Ended::kTimedOut) {
     std::fprintf(stderr, "ovlaunch: %s was stopped after %g s\n", command[0].c_str(), seconds);
     status = 124;
+  } else if (wine && how == Ended::kExited && status != 0 && !lost && !crashes.Crashed(kCrashWaitSeconds).empty()) {
+    std::fprintf(stderr, "%s (status %d)\n", CrashWords("ovlaunch: " + command[0], "").c_str(), status);
   }
   if (how == Ended::kStopped) status = StoppedStatus();
   session.Leave();

@@ -8,6 +8,9 @@
 //       (no bound without --timeout, or with 0)
 //   ovlaunch keep-display <prefix>
 //       the session's display (started by a run that needs it)
+//   ovlaunch crashed <process>
+//       what Wine starts when a program of the prefix faults: notes it and returns at once
+//       (see CrashNotes.h)
 // Exit status: the command's, 124 when it was stopped at its time limit, 128 + the signal when
 // the run was told to stop, 1 when it could not run, 2 for a wrong command line.
 #include <cstdio>
@@ -16,6 +19,7 @@
 #include <vector>
 
 #include "platform/launcher/ChildProcess.h"
+#include "platform/launcher/CrashNotes.h"
 #include "platform/launcher/HostRun.h"
 #include "platform/launcher/SessionDisplay.h"
 
@@ -55,6 +59,7 @@ int main(int argc, char** argv) {
   const std::string mode = argv[1];
   const std::vector<std::string> rest(argv + 2, argv + argc);
   if (mode == "keep-display") return ov::launcher::KeepDisplay(rest[0]);
+  if (mode == "crashed") return rest.size() == 1 ? ov::launcher::NoteCrash(rest[0]) : 0;
   if (mode == "run") return Run(rest);
   if (mode == "ovhost" && rest.size() >= 2) {
     ov::launcher::TakeSignals();

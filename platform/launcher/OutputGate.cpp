@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/imagefile/FileChecks.h"
 #include "platform/imagefile/FileNames.h"
 #include "platform/imagefile/OutputFile.h"
 #include "platform/launcher/RunReport.h"
@@ -37,11 +38,16 @@ std::string KindWords(mode_t mode) {
 
 std::string Cannot(const std::string& name, const std::string& why) { return "cannot write " + name + ": " + why; }
 
-// Why making a file in the folder of name failed, in words.
-std::string CannotMakeWords(const std::string& name, int why) {
+// Why making a file for name beside file (a path here) failed, in words: the folder is named
+// as typed where the file is the name's own, and by its path where a link leads elsewhere.
+std::string CannotMakeWords(const std::string& name, const std::string& file, int why) {
   if (why == ENOSPC || why == EDQUOT) return Cannot(name, "the disk is full");
-  if (why == EACCES || why == EPERM || why == EROFS)
-    return Cannot(name, "the folder " + FolderShown(name) + " cannot be written");
+  if (why == EACCES || why == EPERM || why == EROFS) {
+    const std::string folder = FolderOfPath(file);
+    const std::string entry = ResolveName(name).entry;
+    return Cannot(name, FolderOfPath(entry) == folder ? "the folder " + FolderShown(name) + " cannot be written"
+                                                      : "the folder " + folder + ", where it leads, cannot be written");
+  }
   return Cannot(name, std::string("no file can be made beside it (") + std::strerror(why) + ")");
 }
 
@@ -90,6 +96,7 @@ OutputGate::OutputGate(std::string runFolder, std::string windowsRunFolder)
 
 OutputGate::Destination OutputGate::Resolve(const std::string& name) {
   Destination d;
+  if (d.refusal = FileNameRefusal(name); !d.refusal.empty()) return d;
   const ResolvedName r = ResolveName(name);
   if (!r.covered) {
     d.refusal = Cannot(name, "it lies in no folder this command named");
@@ -172,7 +179,7 @@ std::vector<std::string> OutputGate::Begin(const std::string& name) {
   const bool replaces = stat(d.file.c_str(), &old) == 0;
   int fd = -1;
   const std::string temporary = MakeTemporary(d.file, replaces ? 0600 : 0666, &fd);
-  if (temporary.empty()) return {"refused", CannotMakeWords(name, errno)};
+  if (temporary.empty()) return {"refused", CannotMakeWords(name, d.file, errno)};
   if (replaces) {
     (void)!fchown(fd, old.st_uid, old.st_gid);
     fchmod(fd, old.st_mode & 07777);
@@ -237,7 +244,7 @@ std::vector<std::string> OutputGate::Place(bool replace, const std::vector<std::
     const bool replaces = stat(targets[n].c_str(), &old) == 0;
     int fd = -1;
     const std::string moved = MakeTemporary(targets[n], replaces ? 0600 : 0666, &fd);
-    if (moved.empty()) return {"refused", CannotMakeWords(files[n].second, errno)};
+    if (moved.empty()) return {"refused", CannotMakeWords(files[n].second, targets[n], errno)};
     close(fd);
     if (rename(made[n]->temporary.c_str(), moved.c_str()) != 0) {
       const bool copied = errno == EXDEV && CopyFileBytes(made[n]->temporary, moved);

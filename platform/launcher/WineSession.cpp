@@ -14,6 +14,7 @@
 
 #include "platform/imagefile/FileNames.h"
 #include "platform/launcher/ChildProcess.h"
+#include "platform/launcher/CrashNotes.h"
 #include "platform/launcher/OutputGate.h"
 #include "platform/launcher/RunReport.h"
 #include "platform/launcher/ProcessTable.h"
@@ -96,6 +97,16 @@ std::string ServerGoneBeforeRegistryWords() {
 
 // What a set-up that failed leaves, said after its words.
 constexpr char kMadeAnewNext[] = "; the prefix is not marked as set up, so the session's next first run makes it anew";
+
+// This program, as the prefix's registry names it for Wine to start on a fault.
+std::string ThisLauncher() {
+  std::error_code ec;
+  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : self.string();
+}
+
+// The key under which Wine finds what to start when a program faults.
+constexpr char kFaultKey[] = "HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AeDebug";
 
 }  // namespace
 
@@ -219,17 +230,20 @@ bool WineSession::Join(bool useDisplay, std::string* error) {
     fs::remove(paths_.display, ec);
     // A prefix without the stamp of a finished set-up is made anew before the display is
     // taken: nothing of the prefix runs now, and nothing this run starts is ended for it.
-    if (!Exists(paths_.stamp) && !fs::is_empty(paths_.prefix, ec)) {
+    if (!SetUp() && !fs::is_empty(paths_.prefix, ec)) {
       Say("Wine's prefix in " + paths_.prefix +
-          (Exists(paths_.settingUp) ? " was not set up to the end (its set-up was stopped): making it anew"
-                                    : " was made without the mark of a finished set-up (by an earlier version of this "
-                                      "tree): making it anew"));
+          (Exists(paths_.stamp)       ? " was set up by an earlier version of this tree, or where the tree was before "
+                                        "it moved (Wine would start a debugger there on a program's fault, or another "
+                                        "program): making it anew"
+           : Exists(paths_.settingUp) ? " was not set up to the end (its set-up was stopped): making it anew"
+                                      : " was made without the mark of a finished set-up (by an earlier version of "
+                                        "this tree): making it anew"));
       fs::remove_all(paths_.prefix, ec);
       fs::create_directories(paths_.prefix, ec);
     }
   }
   usesDisplay_ = useDisplay;
-  const bool ready = (!useDisplay || TakeDisplay(error)) && ((!first && Exists(paths_.stamp)) || PreparePrefix(first, error));
+  const bool ready = (!useDisplay || TakeDisplay(error)) && ((!first && SetUp()) || PreparePrefix(first, error));
   Unlock();
   return ready;
 }
@@ -298,8 +312,14 @@ bool WineSession::StartWineOnceMore(double bound, bool fresh, std::string* error
   return false;
 }
 
+std::string WineSession::SetUpStamp() const {
+  return "set up; on a program's fault Wine starts: " + CrashCommand(ThisLauncher()) + "\n";
+}
+
+bool WineSession::SetUp() const { return Exists(paths_.stamp) && FileBytes(paths_.stamp) == SetUpStamp(); }
+
 bool WineSession::PreparePrefix(bool first, std::string* error) {
-  if (Exists(paths_.stamp)) return StartWineOnceMore(kStartWineSeconds, false, error);
+  if (SetUp()) return StartWineOnceMore(kStartWineSeconds, false, error);
   if (!Exists(paths_.prefix + "/system.reg"))
     Say("setting up Wine's prefix in " + paths_.prefix + " (once, about half a minute)");
   WriteFileBytes(paths_.settingUp, "");
@@ -313,16 +333,27 @@ bool WineSession::PreparePrefix(bool first, std::string* error) {
   // (killed), it takes that with it; a program of the set-up would start another in its place,
   // which reads the registry from disk without it.
   const std::vector<std::pair<pid_t, std::string>> server = ServersNow(paths_);
-  // Windows not managed by a window manager (there is none): Wine otherwise waits two seconds
-  // for one each time a window is hidden (measured).
-  SpawnOptions quiet;
+  // On a program's fault Wine starts no debugger, which would hold the program until somebody
+  // ended it: it starts this launcher, which notes the crash and returns, and the program ends
+  // at once (Auto 1: without asking). Where the launcher cannot be named, it starts nothing and
+  // the program ends alike. Then windows not managed by a window manager (there is none): Wine
+  // otherwise waits two seconds for one each time a window is hidden (measured). That value
+  // goes last: the write-out is checked by it.
+  const std::vector<std::vector<std::string>> values = {
+      {kFaultKey, "Auto", "1"},
+      {kFaultKey, "Debugger", CrashCommand(ThisLauncher())},
+      {"HKCU\\Software\\Wine\\X11 Driver", "Managed", "N"},
+  };
   Ended how = Ended::kExited;
   bool lost = false;
-  const int status = RunWineProgram(paths_,
-                                    NullStreams({wine_, "reg", "add", "HKCU\\Software\\Wine\\X11 Driver", "/v",
-                                                 "Managed", "/t", "REG_SZ", "/d", "N", "/f"},
-                                                &quiet),
-                                    quiet, kSettingSeconds, &how, &lost, error);
+  int status = 0;
+  for (const std::vector<std::string>& value : values) {
+    SpawnOptions quiet;
+    status = RunWineProgram(
+        paths_, NullStreams({wine_, "reg", "add", value[0], "/v", value[1], "/t", "REG_SZ", "/d", value[2], "/f"}, &quiet),
+        quiet, kSettingSeconds, &how, &lost, error);
+    if (how != Ended::kExited || status != 0 || lost) break;
+  }
   const bool ended = lost || !AnyRuns(server);
   if (how != Ended::kExited || status != 0 || ended) {
     if (StopSignal() != 0) return false;
@@ -339,7 +370,7 @@ bool WineSession::PreparePrefix(bool first, std::string* error) {
   // session makes it anew.
   if (!first) return true;
   if (!WriteOutRegistry(paths_, error)) return failed();
-  if (!WriteFileBytes(paths_.stamp, "")) {
+  if (!WriteFileBytes(paths_.stamp, SetUpStamp())) {
     *error = "Wine's prefix in " + paths_.prefix + " could not be marked as set up (" + paths_.stamp + ")";
     return false;
   }

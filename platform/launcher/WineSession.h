@@ -19,8 +19,10 @@
 // can tell is its own: Wine's programs of the prefix and the display its keeper marks, never
 // another program, nor a display that only has the prefix in its environment. A prefix counts
 // as set up only once its set-up has finished whole (the stamp ov-prefix-set-up in it is
-// written last, once Wine's server has written the registry out); the session's first run
-// makes anew a prefix without the stamp that holds anything, before it takes the display.
+// written last, once Wine's server has written the registry out, and names what Wine starts on
+// a program's fault, this launcher); the session's first run makes anew a prefix that holds
+// anything without that stamp, before it takes the display. No debugger is started in the
+// prefix: a program that faults is noted and ends at once (see CrashNotes.h).
 #pragma once
 
 #include <sys/types.h>
@@ -94,6 +96,9 @@ class WineSession {
   bool StartWineOnceMore(double bound, bool fresh, std::string* error);
   // Ends Wine's programs of the prefix, and the session's display too when withDisplay.
   void EndPrefixProcesses(bool withDisplay);
+  // The stamp of a prefix set up by this launcher, and whether the prefix bears it.
+  std::string SetUpStamp() const;
+  bool SetUp() const;
 
   SessionPaths paths_;
   std::string wine_ = "wine";

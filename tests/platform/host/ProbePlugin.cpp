@@ -1,7 +1,8 @@
 // A plug-in for testing the stand-in host: on request it behaves as a sound format or export
 // module, or makes one of the mistakes the host must catch. The test picks the behaviour
-// with ProbeControl and reads what the probe saw through the other exports; ProbeFileCall
-// makes any file call a plug-in may make, with the test's names.
+// with ProbeControl (or, for a host run as a user runs it, OV_PROBE_SCENARIO in the
+// environment) and reads what the probe saw through the other exports; ProbeFileCall makes
+// any file call a plug-in may make, with the test's names.
 #include <windows.h>
 
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -197,6 +199,12 @@ HostErr WriteStart(HostFormatRecord* r) {
   r->data = nullptr;
   if (err != 0) return err;
   DWORD written = 0;
+  if (g_scenario == "fault-writing") {
+    // Half the file written, then a write through a null pointer: an unhandled fault.
+    WriteFile(reinterpret_cast<HANDLE>(r->dataFork), buffer.data(), DWORD(buffer.size() / 2), &written, nullptr);
+    volatile int* volatile nowhere = nullptr;
+    *nowhere = 1;
+  }
   WriteFile(reinterpret_cast<HANDLE>(r->dataFork), buffer.data(), DWORD(buffer.size()), &written, nullptr);
   return written == buffer.size() ? 0 : -36;
 }
@@ -589,6 +597,10 @@ std::int64_t OV_CDECL ProbeFileCall(const char* function, const wchar_t* const* 
 }
 
 void OV_CDECL ENTRYPOINT(std::int16_t selector, void* record, HostDataWord* data, std::int16_t* result) {
+  static bool told = false;
+  if (!told && g_scenario.empty())
+    if (const char* scenario = std::getenv("OV_PROBE_SCENARIO")) g_scenario = scenario;
+  told = true;
   // The probe keeps a data word of its own, to show that the host hands it back.
   if (g_seenDataWord == -1) g_seenDataWord = *data;
   if (*data == 0) *data = 0x5EED;

@@ -1,0 +1,110 @@
+#include "platform/launcher/CrashNotes.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <sstream>
+
+#include "platform/launcher/ChildProcess.h"
+#include "platform/launcher/NameRecords.h"
+
+namespace ov::launcher {
+
+namespace {
+
+constexpr char kTold[] = "crashed ";
+
+bool AllDigits(const std::string& text) {
+  return !text.empty() && text.size() <= 20 && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+}  // namespace
+
+std::string CrashCommand(const std::string& launcher) {
+  if (launcher.empty() || launcher[0] != '/' || launcher.find_first_of("\"\\") != std::string::npos ||
+      NotUtf8At(launcher) != std::string::npos)
+    return "";
+  // Wine formats the value with the process's number (%ld): any other percent sign is doubled
+  // to stay itself.
+  std::string windows = "\"Z:";
+  for (char c : launcher) windows += c == '/' ? "\\" : c == '%' ? "%%" : std::string(1, c);
+  return windows + "\" crashed %ld";
+}
+
+int NoteCrash(const std::string& process) {
+  struct stat s {};
+  if (!AllDigits(process) || fstat(kCrashFd, &s) != 0 || !S_ISFIFO(s.st_mode)) return 0;
+  const std::string told = kTold + process + "\n";
+  // One write of a few bytes into a pipe is whole; a run that has gone reads nothing.
+  signal(SIGPIPE, SIG_IGN);
+  (void)!write(kCrashFd, told.data(), told.size());
+  return 0;
+}
+
+CrashPipe::CrashPipe() {
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  read_ = ends[0];
+  write_ = ends[1];
+}
+
+CrashPipe::~CrashPipe() {
+  Started();
+  if (read_ >= 0) close(read_);
+}
+
+void CrashPipe::Started() {
+  if (write_ >= 0) close(write_);
+  write_ = -1;
+}
+
+std::vector<std::string> CrashPipe::Crashed(double seconds) {
+  Started();
+  std::vector<std::string> processes;
+  if (read_ < 0) return processes;
+  std::string bytes;
+  const double deadline = Now() + seconds;
+  for (;;) {
+    char buffer[512];
+    const ssize_t n = read(read_, buffer, sizeof buffer);
+    if (n > 0) {
+      bytes.append(buffer, std::size_t(n));
+      continue;
+    }
+    if (n == 0) break;  // every holder has gone
+    if (errno == EINTR) continue;
+    // Nothing more now: a told crash is enough, else wait for more or for the end.
+    if (errno != EAGAIN || bytes.find('\n') != std::string::npos) break;
+    const double left = deadline - Now();
+    if (left <= 0) break;
+    pollfd ready{read_, POLLIN, 0};
+    poll(&ready, 1, int(std::min(left, 0.1) * 1000) + 1);
+  }
+  std::istringstream lines(bytes);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind(kTold, 0) == 0 && AllDigits(line.substr(sizeof kTold - 1))) processes.push_back(line.substr(sizeof kTold - 1));
+  return processes;
+}
+
+bool WineFaultLine(const std::string& line) {
+  return line.rfind("wine: Unhandled ", 0) == 0 && line.find(" (thread ") != std::string::npos;
+}
+
+std::string WineFaultWords(const std::string& errors) {
+  std::istringstream lines(errors);
+  for (std::string line; std::getline(lines, line);)
+    if (WineFaultLine(line)) return line.substr(6, line.find(" (thread ") - 6);
+  return "";
+}
+
+std::string CrashWords(const std::string& who, const std::string& fault) {
+  return who + " crashed (" + (fault.empty() ? "its fault as Wine tells it is above" : "Wine: " + fault) +
+         "); no debugger is started in this session, so it ended at once";
+}
+
+}  // namespace ov::launcher

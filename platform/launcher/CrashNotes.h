@@ -1,0 +1,63 @@
+// Programs of the session that crash. On a program's unhandled fault Wine starts the debugger
+// its prefix names; its own debugger would hold the program until somebody ended it, and
+// outlive the run. The session's prefix names this launcher instead ("ovlaunch crashed
+// <process>"), which only tells the run and returns: Wine does not wait for a program of this
+// system, and ends the faulting program at once, its status the fault's code (the code's low
+// byte under Wine's loader). The run hands its program the end of a pipe under a number of its
+// own (kCrashFd), which the program's processes and the command Wine starts inherit; the
+// command writes the crash there. Once its program has ended, the run reads what came, waiting
+// a moment for the command while it may still be on its way (until every holder of the pipe
+// has gone, or a bound).
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace ov::launcher {
+
+// The descriptor under which a run's programs hold the pipe of crashes.
+constexpr int kCrashFd = 201;
+
+// The command line Wine is to start on a fault in the prefix (its AeDebug key's Debugger
+// value, which Wine formats with the process's number and an event's): launcher, this program
+// by its path here. Empty where a Windows command line cannot carry the path (a quote, a
+// backslash, or bytes that are not UTF-8): Wine then starts nothing and ends the program just
+// the same, untold.
+std::string CrashCommand(const std::string& launcher);
+
+// ovlaunch crashed <process>: tells the run whose pipe this process holds that the Windows
+// process crashed. Its exit status: 0, whatever happened.
+int NoteCrash(const std::string& process);
+
+// The reading end of a run's pipe of crashes, for the time the run's program runs.
+class CrashPipe {
+ public:
+  CrashPipe();
+  ~CrashPipe();
+  CrashPipe(const CrashPipe&) = delete;
+  CrashPipe& operator=(const CrashPipe&) = delete;
+
+  // The end the program is given (as kCrashFd), -1 when there is none; let go of it once the
+  // program has started (Started).
+  int given() const { return write_; }
+  void Started();
+  // The Windows processes told as crashed once the program has ended, waiting up to seconds
+  // for a command of a crash that may still be on its way.
+  std::vector<std::string> Crashed(double seconds);
+
+ private:
+  int read_ = -1, write_ = -1;
+};
+
+// Wine's own words on a program's unhandled fault, from the program's error stream: "Unhandled
+// page fault on write access to 0000000000000000 at address 00000001400015BB", the first such
+// line's; empty when there is none.
+std::string WineFaultWords(const std::string& errors);
+// Whether a line of an error stream is Wine's on a fault ("wine: Unhandled ..., starting
+// debugger..."), which names a debugger that is not started.
+bool WineFaultLine(const std::string& line);
+// The words that tell that who crashed: Wine's on the fault (fault, when known) and that it
+// ended at once, with no debugger to hold it.
+std::string CrashWords(const std::string& who, const std::string& fault);
+
+}  // namespace ov::launcher
