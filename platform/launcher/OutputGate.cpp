@@ -62,9 +62,10 @@ std::string FolderPart(const std::string& path) { return path.substr(0, path.rfi
 // A second name beside path for the file there ("~ov<process>-<n>-<time>.old"), made only
 // where nothing has the name: a hard link, which leaves the file under its own name too, or
 // where the volume has none the file itself moved there (*moved set). Empty with why when
-// neither can be made. Never noted for a clean-up: the old file may be all that is left of it.
-std::string SecondName(const std::string& path, bool* moved, int* why) {
-  const std::string aside = MakeTemporaryIn(FolderPart(path), ".old", nullptr, [&](const std::string& name) {
+// neither can be made. Each name is told to notice before it is tried, as a temporary file's
+// is (see MakeTemporaryIn).
+std::string SecondName(const std::string& path, const NewFileNotice& notice, bool* moved, int* why) {
+  const std::string aside = MakeTemporaryIn(FolderPart(path), ".old", notice, [&](const std::string& name) {
     if (link(path.c_str(), name.c_str()) == 0) return NewFile::kMade;
     if (errno == EEXIST) return NewFile::kTaken;
     if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) != 0)
@@ -80,11 +81,41 @@ struct FileState {
   bool there = false;
   dev_t device = 0;
   ino_t inode = 0;
+  bool Is(const FileState& other) const { return there && other.there && device == other.device && inode == other.inode; }
 };
 FileState StateOf(const std::string& path) {
   struct stat s {};
   if (lstat(path.c_str(), &s) != 0) return {};
   return {true, s.st_dev, s.st_ino};
+}
+
+// A file's identity in the gate's record, "<device>:<inode>", and back.
+std::string IdentityText(const FileState& state) {
+  return std::to_string(static_cast<unsigned long long>(state.device)) + ":" +
+         std::to_string(static_cast<unsigned long long>(state.inode));
+}
+FileState IdentityOf(const std::string& text) {
+  const std::size_t colon = text.find(':');
+  if (colon == std::string::npos || colon == 0 || colon + 1 == text.size() ||
+      text.find_first_not_of("0123456789:") != std::string::npos || text.find(':', colon + 1) != std::string::npos)
+    return {};
+  return {true, dev_t(std::strtoull(text.c_str(), nullptr, 10)), ino_t(std::strtoull(text.c_str() + colon + 1, nullptr, 10))};
+}
+
+// Whether a path's last part is of the form SecondName gives: a temporary file's of the host
+// and the gate, ending in .old.
+bool SecondNameForm(const std::string& path) {
+  const std::string name = LastPartOfName(path);
+  return name.size() > 4 && name.compare(name.size() - 4, 4, ".old") == 0 && name.compare(0, 3, "~ov") == 0 &&
+         HostTemporaryName(name.substr(0, name.size() - 4) + ".tmp");
+}
+
+// The next field of a record (up to a space; the rest when last), taken off its front.
+std::string TakeField(std::string* rest, bool last = false) {
+  const std::size_t space = last ? std::string::npos : rest->find(' ');
+  std::string field = rest->substr(0, space);
+  rest->erase(0, space == std::string::npos ? rest->size() : space + 1);
+  return field;
 }
 
 }  // namespace
@@ -284,13 +315,32 @@ std::vector<std::string> OutputGate::Place(bool replace, const std::vector<std::
     }
     return std::vector<std::string>{"refused", why};
   };
-  for (std::size_t n = 0; replace && count > 1 && n < count; ++n) {
-    if (!StateOf(targets[n]).there) continue;
+  // The group is noted before any second name is made, and each second name before it is
+  // made, so that the session's next run can finish what a run killed meanwhile began: all
+  // the new files in place, or all the old ones (see CompleteNotedWork).
+  const bool grouped = replace && count > 1;
+  const std::string group = std::to_string(++groups_);
+  if (grouped) {
+    Note("group " + group);
+    for (std::size_t n = 0; n < count; ++n)
+      Note("member " + group + " " + std::to_string(n) + " " +
+           IdentityText({true, made[n]->device, made[n]->inode}) + " " + targets[n]);
+  }
+  for (std::size_t n = 0; grouped && n < count; ++n) {
+    const FileState old = StateOf(targets[n]);
+    if (!old.there) continue;
     int why = 0;
     bool moved = false;
-    asides[n] = SecondName(targets[n], &moved, &why);
+    const NewFileNotice note = [&](const std::string& aside, bool made) {
+      Note(made ? "aside " + group + " " + std::to_string(n) + " " + IdentityText(old) + " " + aside : "untaken " + aside);
+    };
+    asides[n] = SecondName(targets[n], note, &moved, &why);
     asideMoved[n] = moved;
-    if (asides[n].empty()) return giveBack(0, ReplaceWords(files[n].second, why));
+    if (asides[n].empty()) {
+      std::vector<std::string> refused = giveBack(0, ReplaceWords(files[n].second, why));
+      Note("closed " + group);
+      return refused;
+    }
   }
   for (std::size_t n = 0; n < count; ++n) {
     const std::string& from = made[n]->temporary;
@@ -309,8 +359,11 @@ std::vector<std::string> OutputGate::Place(bool replace, const std::vector<std::
       failed = errno;
     }
     if (failed != 0) {
-      return giveBack(n, failed == EEXIST && !replace ? Cannot(files[n].second, "a file is there already")
-                                                      : ReplaceWords(files[n].second, failed));
+      std::vector<std::string> refused =
+          giveBack(n, failed == EEXIST && !replace ? Cannot(files[n].second, "a file is there already")
+                                                   : ReplaceWords(files[n].second, failed));
+      if (grouped) Note("closed " + group);
+      return refused;
     }
   }
   std::vector<std::string> answer = {"placed"};
@@ -321,6 +374,7 @@ std::vector<std::string> OutputGate::Place(bool replace, const std::vector<std::
     unlink(made[n]->privateName.c_str());
     Note("gone " + made[n]->temporary);
   }
+  if (grouped) Note("closed " + group);
   for (std::size_t n = 0; n < count; ++n) made_.erase(files[n].first);
   return answer;
 }
@@ -343,18 +397,68 @@ void OutputGate::RemoveLeft() {
   while (!made_.empty()) Remove(made_.begin()->first);
 }
 
-void RemoveNotedTemporaries(const std::string& gateRecord) {
+void CompleteNotedWork(const std::string& gateRecord) {
   std::map<std::string, bool> left;
+  struct Member {
+    FileState file;  // the new file
+    std::string target;
+    FileState old;  // the old file, under its second name when there is one
+    std::string aside;
+  };
+  std::map<std::string, std::map<std::string, Member>> groups;  // unclosed, by number, their members by number
   for (std::size_t at = 0; at < gateRecord.size();) {
     std::size_t end = gateRecord.find('\0', at);
     if (end == std::string::npos) end = gateRecord.size();
-    const std::string record = gateRecord.substr(at, end - at);
+    std::string rest = gateRecord.substr(at, end - at);
     at = end + 1;
-    const std::size_t space = record.find(' ');
-    if (space == std::string::npos) continue;
-    const std::string kind = record.substr(0, space), path = record.substr(space + 1);
-    if (kind == "temporary") left[path] = true;
-    else if (kind == "gone" || kind == "untaken") left.erase(path);
+    const std::string kind = TakeField(&rest);
+    if (kind == "temporary") {
+      left[rest] = true;
+    } else if (kind == "gone") {
+      left.erase(rest);
+    } else if (kind == "untaken") {
+      left.erase(rest);
+      for (auto& [number, members] : groups)
+        for (auto& [n, member] : members)
+          if (member.aside == rest) member.aside.clear();
+    } else if (kind == "group") {
+      groups[rest];
+    } else if (kind == "member" || kind == "aside") {
+      const std::string group = TakeField(&rest), n = TakeField(&rest), identity = TakeField(&rest);
+      const auto found = groups.find(group);
+      if (found == groups.end() || rest.empty()) continue;
+      Member& member = found->second[n];
+      if (kind == "member") {
+        member.file = IdentityOf(identity);
+        member.target = rest;
+      } else {
+        member.old = IdentityOf(identity);
+        member.aside = rest;
+      }
+    } else if (kind == "closed") {
+      groups.erase(rest);
+    }
+  }
+  // A group its run was placing when it was killed: all its new files had taken their names,
+  // and the old ones' second names go; or not, and the old files come back under their names
+  // and the new ones go. Only files that are what the record says are touched.
+  for (const auto& [number, members] : groups) {
+    bool all = true;
+    for (const auto& [n, m] : members) all = all && m.file.there && StateOf(m.target).Is(m.file);
+    for (const auto& [n, m] : members) {
+      const bool ours = !m.aside.empty() && m.aside[0] == '/' && SecondNameForm(m.aside);
+      const FileState aside = ours ? StateOf(m.aside) : FileState{};
+      const bool oldAside = aside.Is(m.old);
+      const FileState target = StateOf(m.target);
+      if (all || (oldAside && target.Is(m.old))) {
+        // The old file is under its own name too, or has been replaced for good.
+        if (oldAside) unlink(m.aside.c_str());
+      } else if (oldAside) {
+        if (!target.there || target.Is(m.file)) rename(m.aside.c_str(), m.target.c_str());
+      } else if (!m.old.there && target.Is(m.file)) {
+        unlink(m.target.c_str());  // a new file where there was none
+      }
+    }
   }
   for (const auto& [path, noted] : left) {
     struct stat s {};

@@ -10,8 +10,10 @@
 // The entry is looked at again when the file takes its name, and must be what it was: a link
 // is kept and its file written, whatever its file's name; a link to no file, a folder or
 // another kind of file under the name refuses the file, and a refusal removes or replaces no
-// file. Every temporary file is noted in the run's gate record before it is made, so that a
-// run killed at any moment leaves none behind the session's next run.
+// file. Every temporary file, and every second name an old file waits under while files
+// placed together take their names, is noted in the run's gate record before it is made, so
+// that a run killed at any moment leaves none behind the session's next run, and files placed
+// together are all new or all old after it.
 #pragma once
 
 #include <sys/types.h>
@@ -60,11 +62,14 @@ class OutputGate {
 
   std::string run_, windowsRun_;
   std::map<std::string, Made> made_;  // by ticket
-  unsigned next_ = 0;
+  unsigned next_ = 0, groups_ = 0;
 };
 
-// The temporary files a gate record (of a run that is gone) notes and that were not put in
-// place or removed: removed now, only names of the gate's form.
-void RemoveNotedTemporaries(const std::string& gateRecord);
+// What a gate record (of a run that is gone) notes and the run did not finish, finished now:
+// the temporary files not put in place or removed are removed (only names of the gate's
+// form), and files it was placing together end all new (the old ones' second names removed)
+// or, where not all had taken their names, all old (the old files back under their names, the
+// new ones removed). Only files that are those the record names are touched.
+void CompleteNotedWork(const std::string& gateRecord);
 
 }  // namespace ov::launcher

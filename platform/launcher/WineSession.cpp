@@ -154,8 +154,8 @@ bool OtherRuns(const SessionPaths& paths, pid_t self, bool removeGone) {
       // files: the report it leaves names them.
       const RunReport left = ReadRunReport(FileBytes(entry.path().string() + "/report"));
       if (!left.finished) RemoveTemporaries(left, paths.prefix);
-      // And the files its launcher made for the host and never put in place.
-      RemoveNotedTemporaries(FileBytes(entry.path().string() + "/gate"));
+      // And what its launcher had begun for the host and not finished.
+      CompleteNotedWork(FileBytes(entry.path().string() + "/gate"));
       fs::remove_all(entry.path(), ec);
     }
   }

@@ -2,13 +2,20 @@
 // bytes (a link to a file whose name Windows rewrites, or to a twin in another letter case, is
 // kept and its file written; nothing else in the folder changes), a name that cannot be
 // written is refused with true words and changes nothing, a name is looked at again where its
-// file takes it, files placed together go all or none, and every temporary file is noted
-// before it is made, so that a run killed at any moment leaves none behind the next one.
+// file takes it, files placed together go all or none, and every temporary file and second
+// name is noted before it is made, so that a run killed at any moment leaves none behind the
+// next one, which ends files placed together all old or all new. The service that takes the
+// host's requests answers only whole ones.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <signal.h>
 #include <sys/inotify.h>
+#include <sys/ioctl.h>
+#include <sys/ptrace.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -20,6 +27,7 @@
 
 #include "platform/imagefile/FileNames.h"
 #include "platform/imagefile/GateMessages.h"
+#include "platform/launcher/GateService.h"
 #include "platform/launcher/OutputGate.h"
 #include "platform/launcher/SmallFiles.h"
 #include "tests/support/ScratchFiles.h"
@@ -93,6 +101,12 @@ class Gate : public ::testing::Test {
       if (entry.path().filename().string().rfind("~ov", 0) == 0) left.push_back(entry.path().string());
     return left;
   }
+  // The private names handed to the host and not yet let go.
+  std::vector<std::string> PrivateNames() const {
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(real_ + "/run/files")) left.push_back(entry.path().string());
+    return left;
+  }
 
   fs::path root_;
   std::string real_;
@@ -138,6 +152,12 @@ TEST_F(Gate, EachNameWritesExactlyItsFileOrNothing) {
       {"a name too long", {}, longName, "", "its name is longer than this system takes (255 bytes a name)"},
       {"a missing folder", {}, "gone/out.vxl", "", "the folder d/gone does not exist"},
       {"a file as a folder", {{"plain", "OLD"}}, "plain/out.vxl", "", "the folder d/plain does not exist"},
+      {"a folder the command did not name", {{"sub/out.vxl", "OLD"}}, "sub/out.vxl", "",
+       "it lies in no folder this command named"},
+      {"a name ending in /", {}, "out.vxl/", "", "its name ends in /, so it names a folder"},
+      {"a file's name ending in /", {{"out.vxl", "OLD"}}, "out.vxl/", "", "its name ends in /, so it names a folder"},
+      {"a link's name ending in /", {{"t.vxl", "OLD"}, {"lk.vxl", "->t.vxl"}}, "lk.vxl/", "",
+       "its name ends in /, so it names a folder"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -164,8 +184,39 @@ TEST_F(Gate, EachNameWritesExactlyItsFileOrNothing) {
     }
     EXPECT_EQ(Snapshot(Folder()), expected);
     EXPECT_EQ(Leftovers(), std::vector<std::string>());
+    EXPECT_EQ(PrivateNames(), std::vector<std::string>());
   }
   umask(mask);
+}
+
+// A link whose file lies in a folder that cannot be written is refused in words that name that
+// folder, not the link's. The folder is made immutable, which holds for root too; where the
+// file system takes no such flag the case is skipped.
+TEST_F(Gate, ARefusalThroughALinkNamesTheFolderItLeadsTo) {
+  fs::create_directories(Folder() + "/imm");
+  Put(Folder() + "/imm/t.vxl", "OLD");
+  fs::create_symlink("imm/t.vxl", Folder() + "/lk.vxl");
+  const int fd = open((Folder() + "/imm").c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  int flags = 0;
+  if (ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0 || (flags |= FS_IMMUTABLE_FL, ioctl(fd, FS_IOC_SETFLAGS, &flags)) != 0) {
+    close(fd);
+    GTEST_SKIP() << "no immutable folders here";
+  }
+  NameFolders folders;
+  folders.real["d"] = Folder();
+  folders.real["d/imm"] = Folder() + "/imm";
+  SetNameFolders(folders);
+  const std::vector<std::string> lk = Begin("d/lk.vxl", "NEW"), own = Begin("d/imm/x.vxl", "NEW");
+  flags &= ~FS_IMMUTABLE_FL;
+  ioctl(fd, FS_IOC_SETFLAGS, &flags);
+  close(fd);
+  EXPECT_EQ(lk, (std::vector<std::string>{"refused", "cannot write d/lk.vxl: the folder " + Folder() +
+                                                          "/imm, where it leads, cannot be written"}));
+  // A name of its own in that folder is told by the folder as typed.
+  EXPECT_EQ(own, (std::vector<std::string>{"refused", "cannot write d/imm/x.vxl: the folder d/imm cannot be written"}));
+  EXPECT_EQ(testing::FileContents(Folder() + "/imm/t.vxl"), "OLD");
+  EXPECT_EQ(Leftovers(), std::vector<std::string>());
 }
 
 // A file replaced keeps its permission bits; a new one gets what the umask leaves of 0666.
@@ -254,6 +305,7 @@ TEST_F(Gate, ANameIsLookedAtAgainWhereItsFileTakesIt) {
     EXPECT_EQ(gate_->Answer({"abandon", begun[1]}), std::vector<std::string>{"done"});
     EXPECT_EQ(Snapshot(Folder()), before);
     EXPECT_EQ(Leftovers(), std::vector<std::string>());
+    EXPECT_EQ(PrivateNames(), std::vector<std::string>());
   }
   // Placed under another name than the one begun: its link leads to another folder.
   fs::create_directories(Folder() + "/far");
@@ -305,6 +357,95 @@ TEST_F(Gate, FilesPlacedTogetherGoAllOrNone) {
   EXPECT_EQ(Leftovers(), std::vector<std::string>());
 }
 
+// A file abandoned is removed only where it is the one the gate made: another program's, put
+// under its name meanwhile, stays.
+TEST_F(Gate, AnAbandonedFileIsRemovedOnlyWhereItIsTheGatesOwn) {
+  const std::vector<std::string> begun = Begin("d/out.vxl", "NEW");
+  ASSERT_EQ(begun.size(), 3u);
+  const std::string temporary = fs::read_symlink(real_ + "/run/files/" + begun[1]).string();
+  Put(Folder() + "/another", "ANOTHER'S");
+  ASSERT_EQ(rename((Folder() + "/another").c_str(), temporary.c_str()), 0);
+  EXPECT_EQ(gate_->Answer({"abandon", begun[1]}), std::vector<std::string>{"done"});
+  EXPECT_EQ(testing::FileContents(temporary), "ANOTHER'S");
+  EXPECT_EQ(PrivateNames(), std::vector<std::string>());
+  fs::remove(temporary);
+}
+
+// Files placed together, their run killed at every moment of the placing (before each system
+// call it makes, stopped there by a tracer): once the session's next run has finished what the
+// record notes, the set is all old or all new, and nothing of the gate's is left. The sweep
+// checks that it reached the moments that matter: with second names made, and with some of
+// the new files in place and some not.
+TEST_F(Gate, FilesPlacedTogetherEndAllOldOrAllNewWhereverTheirRunIsKilled) {
+  const std::vector<std::string> oldSet = {"OLD 1", "OLD 2", ""}, newSet = {"NEW 1", "NEW 2", "NEW 3"};
+  auto contents = [&] {
+    std::vector<std::string> set;
+    for (int n = 1; n <= 3; ++n) set.push_back(testing::FileContents(Folder() + "/o." + std::to_string(n) + ".png"));
+    return set;
+  };
+  bool sawAside = false, sawHalf = false;
+  for (int moment = 0;; ++moment) {
+    SCOPED_TRACE("killed before system call " + std::to_string(moment));
+    gate_.reset();
+    fs::remove_all(Folder());
+    fs::remove_all(real_ + "/run");
+    fs::create_directories(Folder());
+    fs::create_directories(real_ + "/run");
+    gate_ = std::make_unique<OutputGate>(real_ + "/run", "Z:\\run");
+    Put(Folder() + "/o.1.png", "OLD 1");
+    Put(Folder() + "/o.2.png", "OLD 2");
+    std::vector<std::pair<std::string, std::string>> files;
+    for (int n = 1; n <= 3; ++n) {
+      const std::string name = "d/o." + std::to_string(n) + ".png";
+      const std::vector<std::string> begun = Begin(name, "NEW " + std::to_string(n));
+      ASSERT_EQ(begun.size(), 3u);
+      files.emplace_back(begun[1], name);
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+      if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(77);
+      raise(SIGSTOP);
+      Place(files);
+      _exit(0);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "no tracing here";
+    ASSERT_TRUE(WIFSTOPPED(status));
+    ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+    // Each system call stops the child twice, as it enters and as it leaves.
+    bool finished = false;
+    for (int stops = 0;; ++stops) {
+      if (stops == 2 * moment) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        break;
+      }
+      ptrace(PTRACE_SYSCALL, child, nullptr, nullptr);
+      waitpid(child, &status, 0);
+      if (WIFEXITED(status) || WIFSIGNALED(status)) {
+        finished = true;
+        break;
+      }
+    }
+    sawAside = sawAside || !Leftovers().empty();
+    const std::vector<std::string> before = contents();
+    sawHalf = sawHalf || (before[0] == "NEW 1" && before[1] == "OLD 2");
+    CompleteNotedWork(FileBytes(real_ + "/run/gate"));
+    const std::vector<std::string> after = contents();
+    EXPECT_TRUE(after == oldSet || after == newSet) << after[0] << " / " << after[1] << " / " << after[2];
+    EXPECT_EQ(Leftovers(), std::vector<std::string>());
+    if (finished) {
+      EXPECT_EQ(after, newSet);
+      break;
+    }
+    ASSERT_LT(moment, 5000) << "the placing never ended";
+  }
+  EXPECT_TRUE(sawAside) << "no kill fell while a second name was there";
+  EXPECT_TRUE(sawHalf) << "no kill fell while some new files were in place and others not";
+}
+
 // Each temporary file is in the gate's record before it is there: at any moment of a run, the
 // record names every file of the gate's that is left. Those of a run that is gone are removed
 // by its record, and nothing else: not a file put in place, nor another's under a name the
@@ -352,12 +493,57 @@ TEST_F(Gate, EveryTemporaryIsNotedBeforeItIsMadeAndRemovedByItsRecord) {
   Put(Folder() + "/mine.tmp", "MINE");
   AppendFileBytes(record, std::string("temporary ") + Folder() + "/mine.tmp" + '\0');
   // The run is gone without removing what it left: only its temporary goes.
-  RemoveNotedTemporaries(FileBytes(record));
+  CompleteNotedWork(FileBytes(record));
   EXPECT_EQ(testing::FileContents(Folder() + "/placed.vxl"), "NEW");
   EXPECT_EQ(testing::FileContents(another), "ANOTHER'S");
   EXPECT_EQ(testing::FileContents(Folder() + "/mine.tmp"), "MINE");
   EXPECT_EQ(Leftovers(), std::vector<std::string>{another});
   fs::remove(another);
+}
+
+// The service answers each whole request the host has appended, in turn, and nothing for a
+// request not yet whole; bytes that cannot be a request are answered as such, once.
+TEST_F(Gate, TheServiceAnswersOnlyWholeRequests) {
+  const std::string requests = real_ + "/run/requests";
+  int answers[2];
+  ASSERT_EQ(pipe2(answers, O_NONBLOCK), 0);
+  GateService service(requests, answers[1], gate_.get());
+  std::string error;
+  ASSERT_TRUE(service.Ready(&error)) << error;
+  auto answered = [&] {
+    std::string bytes;
+    char buffer[4096];
+    for (ssize_t n; (n = read(answers[0], buffer, sizeof buffer)) > 0;) bytes.append(buffer, std::size_t(n));
+    std::vector<std::vector<std::string>> taken;
+    std::size_t at = 0;
+    for (std::vector<std::string> fields; TakeGateMessage(bytes, &at, &fields) == GateTake::kWhole;) taken.push_back(fields);
+    EXPECT_EQ(at, bytes.size()) << "an answer cut short";
+    return taken;
+  };
+  const std::string begin = GateMessage({"begin", "d/out.vxl"}), abandon = GateMessage({"abandon", "1"});
+  for (std::size_t cut = 1; cut < begin.size(); cut += 3) {
+    fs::remove(requests);
+    GateService fresh(requests, dup(answers[1]), gate_.get());
+    AppendFileBytes(requests, begin.substr(0, cut));
+    fresh.Serve();
+    EXPECT_TRUE(answered().empty()) << "answered the first " << cut << " bytes of a request";
+  }
+  fs::remove(requests);
+  GateService whole(requests, dup(answers[1]), gate_.get());
+  AppendFileBytes(requests, begin.substr(0, 5));
+  whole.Serve();
+  AppendFileBytes(requests, begin.substr(5) + abandon + abandon.substr(0, 2));
+  whole.Serve();
+  const std::vector<std::vector<std::string>> two = answered();
+  ASSERT_EQ(two.size(), 2u);
+  EXPECT_EQ(two[0][0], "made");
+  EXPECT_EQ(two[1], std::vector<std::string>{"done"});
+  AppendFileBytes(requests, abandon.substr(2) + std::string("x\0", 2) + abandon);
+  whole.Serve();
+  EXPECT_EQ(answered(), (std::vector<std::vector<std::string>>{
+                            {"done"}, {"refused", "the launcher could not read the host's request"}}));
+  EXPECT_EQ(Leftovers(), std::vector<std::string>());
+  close(answers[0]);
 }
 
 // The messages between host and launcher carry any bytes but NUL in a field, and are taken
