@@ -377,7 +377,8 @@ TEST_F(Gate, AnAbandonedFileIsRemovedOnlyWhereItIsTheGatesOwn) {
 // checks that it reached the moments that matter: with second names made, and with some of
 // the new files in place and some not.
 TEST_F(Gate, FilesPlacedTogetherEndAllOldOrAllNewWhereverTheirRunIsKilled) {
-  const std::vector<std::string> oldSet = {"OLD 1", "OLD 2", ""}, newSet = {"NEW 1", "NEW 2", "NEW 3"};
+  // The first has no old file: where it takes its name before the others, it must go again.
+  const std::vector<std::string> oldSet = {"", "OLD 2", "OLD 3"}, newSet = {"NEW 1", "NEW 2", "NEW 3"};
   auto contents = [&] {
     std::vector<std::string> set;
     for (int n = 1; n <= 3; ++n) set.push_back(testing::FileContents(Folder() + "/o." + std::to_string(n) + ".png"));
@@ -392,8 +393,8 @@ TEST_F(Gate, FilesPlacedTogetherEndAllOldOrAllNewWhereverTheirRunIsKilled) {
     fs::create_directories(Folder());
     fs::create_directories(real_ + "/run");
     gate_ = std::make_unique<OutputGate>(real_ + "/run", "Z:\\run");
-    Put(Folder() + "/o.1.png", "OLD 1");
     Put(Folder() + "/o.2.png", "OLD 2");
+    Put(Folder() + "/o.3.png", "OLD 3");
     std::vector<std::pair<std::string, std::string>> files;
     for (int n = 1; n <= 3; ++n) {
       const std::string name = "d/o." + std::to_string(n) + ".png";

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -607,6 +608,26 @@ TEST_F(SessionFolder, RunsThatAreGoneAreForgottenAndLiveOnesKept) {
   };
   report(gone, goneTemporary);
   report(self, liveTemporary);
+  // Its launcher was placing two channel files together, the first already in place, each old
+  // file under a second name too: both are old again, and no second name is left.
+  const std::string channel[2] = {paths.session + "/o.1.png", paths.session + "/o.2.png"};
+  const std::string aside[2] = {paths.session + "/~ov1f-3-00ab.old", paths.session + "/~ov1f-4-00ab.old"};
+  const std::string made[2] = {paths.session + "/~ov1f-5-00ab.tmp", paths.session + "/~ov1f-6-00ab.tmp"};
+  auto identity = [](const std::string& path) {
+    struct stat s {};
+    stat(path.c_str(), &s);
+    return std::to_string(s.st_dev) + ":" + std::to_string(s.st_ino);
+  };
+  std::string gate = std::string("group 1") + '\0';
+  for (int n = 0; n < 2; ++n) {
+    std::ofstream(channel[n]) << "OLD " << n;
+    std::ofstream(made[n]) << "NEW " << n;
+    ASSERT_EQ(link(channel[n].c_str(), aside[n].c_str()), 0);
+    gate += "temporary " + made[n] + '\0' + "member 1 " + std::to_string(n) + " " + identity(made[n]) + " " + channel[n] + '\0';
+  }
+  for (int n = 0; n < 2; ++n) gate += "aside 1 " + std::to_string(n) + " " + identity(channel[n]) + " " + aside[n] + '\0';
+  ASSERT_EQ(rename(made[0].c_str(), channel[0].c_str()), 0);
+  std::ofstream(paths.runs + "/" + std::to_string(gone) + "/gate", std::ios::binary) << gate;
   EXPECT_FALSE(OtherRuns(paths, self, false));
   EXPECT_TRUE(fs::exists(paths.runs + "/" + std::to_string(gone))) << "removed without the session's lock";
   EXPECT_TRUE(fs::exists(goneTemporary)) << "removed without the session's lock";
@@ -614,6 +635,11 @@ TEST_F(SessionFolder, RunsThatAreGoneAreForgottenAndLiveOnesKept) {
   EXPECT_FALSE(fs::exists(paths.runs + "/" + std::to_string(gone)));
   EXPECT_FALSE(fs::exists(goneTemporary)) << "a gone run's temporary file was left";
   EXPECT_TRUE(fs::exists(liveTemporary)) << "a live run's temporary file was removed";
+  for (int n = 0; n < 2; ++n) {
+    EXPECT_EQ(testing::FileContents(channel[n]), "OLD " + std::to_string(n)) << "channel " << n;
+    EXPECT_FALSE(fs::exists(aside[n])) << "a second name was left";
+    EXPECT_FALSE(fs::exists(made[n])) << "a new file was left";
+  }
   EXPECT_FALSE(fs::exists(paths.runs + "/" + std::to_string(parent)));
   EXPECT_TRUE(fs::exists(paths.runs + "/" + std::to_string(self)));
 }
