@@ -23,6 +23,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   libopenjp2-tools
   libjpeg-turbo-progs
+  strace
 )
 
 log() { printf '\n== %s\n' "$*"; }

@@ -95,6 +95,15 @@ for name in png vxl; do
   [ ! -e "$folder/nowhere.$name" ] || fail "nowhere.$name was made"
 done
 
+# A name ending in a separator names a folder (a Windows name's \ too): refused, and the file
+# of that name stays as it was; an empty name is told as no name.
+run 1 "ovhost: cannot write $folder/kept.vxl/: its name ends in /, so it names a folder" \
+  save "$plugin" "$png" "$folder/kept.vxl/"
+run 1 "ovhost: cannot write $folder/kept.vxl\\\\: its name ends in \\\\, so it names a folder" \
+  write "$plugin" "$png" "$folder/kept.vxl\\"
+run 1 "ovhost: no name given for the file to write" save "$plugin" "$png" ""
+cmp -s "$folder/kept.vxl" "$folder/pristine.vxl" || fail "a save to a name ending in a separator changed kept.vxl"
+
 # A Lab file opens as one PNG a channel, out.1.png to out.3.png.
 lab=$folder/lab
 mkdir -p "$lab"
@@ -118,6 +127,11 @@ old_kept "a link to no file among them"
 [ ! -e "$lab/out.3.png" ] || fail "out.3.png was left"
 rm "$lab/out.2.png"
 [ -z "$(find "$lab" -name 'out.[23].png')" ] || fail "a refused open wrote: $(ls "$lab")"
+# The name typed ending in / names a folder, whatever channel files it would give.
+mkdir -p "$lab/as-folder.png"
+refused "ovhost: cannot write $lab/as-folder.png/: its name ends in /, so it names a folder" \
+  open "$plugin" "$corpus/lab.vxl" "$lab/as-folder.png/"
+[ -z "$(ls -A "$lab/as-folder.png")" ] || fail "an open given a name ending in / wrote into that folder: $(ls -A "$lab/as-folder.png")"
 printf old >"$lab/out.png"
 chmod a-w "$lab/out.png"
 run 0 "opened .*: 10 x 6 Lab.*wrote $lab/out.1.png wrote $lab/out.2.png wrote $lab/out.3.png" \

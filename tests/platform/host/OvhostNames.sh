@@ -48,6 +48,10 @@
 # - the demo and the dialogs' pictures beside a twin of an output in another letter case refuse
 #   that output and leave the twin as it was; an export asked to show its dialogs is refused a
 #   folder and a quality;
+# - a name ending in / names a folder: save, write, read and open refuse it (a new name, a
+#   file's, a link's) and change nothing; an empty name is told as no name given; a link whose
+#   file lies in a folder that cannot be written (immutable, where the file system takes that)
+#   is refused in words naming that folder;
 # - a demo over a folder reads each entry by its exact name, says which images it skipped and
 #   what each is (a name Windows cannot take, one that is not UTF-8 beside its U+FFFD twin, a
 #   link to no file, a named pipe), and its verdict counts them.
@@ -57,6 +61,8 @@ set -u
 # shellcheck source=support/WaitFor.sh
 source "$(dirname "${BASH_SOURCE[0]}")/support/WaitFor.sh"
 run=$1 format=$2 vxl=$3 png=$4 folder=$5 export=$6
+# A run cut short may have left its folder that cannot be written so.
+chattr -i "$folder/imm" 2>/dev/null
 rm -rf "$folder"
 nl=$'\n'
 mkdir -p "$folder/b" "$folder/b." "$folder/elsewhere/sub" "$folder/elsewhere/b" "$folder/q'\"x" "$folder/-d" \
@@ -156,7 +162,10 @@ winpwd="Z:${winpwd//\//\\}"
 
 # The plug-in a command drives, and its arguments: input and output ("-" for none).
 plugin_for() { if [ "$1" = export ]; then echo "$export"; else echo "$format"; fi; }
-arguments() { if [ "$2" = - ]; then printf '%s\0' "$1"; else printf '%s\0' "$1" "$2"; fi; }
+# An output of "" is an empty argument (a field a tab ends cannot be empty).
+arguments() {
+  if [ "$2" = - ]; then printf '%s\0' "$1"; elif [ "$2" = '""' ]; then printf '%s\0' "$1" ""; else printf '%s\0' "$1" "$2"; fi
+}
 
 # command, input, output, the words that must be said and the plug-in when not the command's
 # own, a tab between them
@@ -217,7 +226,25 @@ cases=(
   "export${T}tofolder.png${T}-${T}cannot export tofolder.png: cannot write ./tofolder.fif: it is a symbolic link to a folder"
   "demo${T}dm${T}camera.png${T}cannot write dm/camera.vxl: Windows takes it for CAMERA.VXL, which differs from \"camera.vxl\" in letter case only"
   "demo${T}dm${T}${abcd%.*}.png${T}cannot write dm/${abcd%.*}.vxl: Windows takes it for $winpwd\\dm\\abcd efgh.vxl, but this system finds no file"
+  "save${T}camera.png${T}new.vxl/${T}cannot write new.vxl/: its name ends in /, so it names a folder"
+  "save${T}camera.png${T}out.vxl/${T}cannot write out.vxl/: its name ends in /, so it names a folder"
+  "write${T}camera.png${T}out.vxl/${T}cannot write out.vxl/: its name ends in /, so it names a folder"
+  "save${T}camera.png${T}lk.vxl/${T}cannot write lk.vxl/: its name ends in /, so it names a folder"
+  "read${T}keep.vxl${T}rd.png/${T}cannot write rd.png/: its name ends in /, so it names a folder"
+  "open${T}keep.vxl${T}b/o.png/${T}cannot write b/o.png/: its name ends in /, so it names a folder"
+  "save${T}camera.png${T}\"\"${T}ovhost: no name given for the file to write"
 )
+# A link whose file lies in a folder that cannot be written, where folders can be made so.
+mkdir imm
+printf OLD >imm/t.vxl
+ln -s imm/t.vxl lkimm.vxl
+if chattr +i imm 2>/dev/null; then
+  trap 'chattr -i "$folder/imm" 2>/dev/null' EXIT
+  cases+=("save${T}camera.png${T}lkimm.vxl${T}cannot write lkimm.vxl: the folder $(pwd -P)/imm, where it leads, cannot be written"
+    "save${T}camera.png${T}imm/x.vxl${T}cannot write imm/x.vxl: the folder imm cannot be written")
+else
+  echo "note: no immutable folders here: the rows of a folder that cannot be written are left out"
+fi
 before=$(listing)
 for c in "${cases[@]}"; do
   IFS=$T read -r -d '' command input output words plugin < <(printf '%s\0' "$c")

@@ -19,8 +19,21 @@
 #   host process of the run and the file it would have replaced as it was; the run's files in
 #   the session do not outlast the next run;
 # - a save and an export killed the moment their first temporary file appears (the host's, or
-#   the one the launcher makes for the export plug-in), through the run's whole process group
-#   and through the host alone, leave none after the next run;
+#   the one the launcher makes for the export plug-in; for an export that may be the check of
+#   its file's folder, made and removed at once, the export going on to its end meanwhile),
+#   through the run's whole process group and through the host alone, leave none after the
+#   next run, and the file they would have replaced old or new, whole;
+# - an open of a Lab file into three channel files, killed as the old files' second names
+#   appear and as the first new file has taken its name (the launcher held in that system call
+#   meanwhile), through the run's whole process group and through the host alone: after the
+#   next run no second name is left and the three are all old or all new;
+# - a file whose name was led elsewhere while its host wrote it is refused where it takes its
+#   name: the run ends with status 1 and the gate's words, says it wrote nothing, and the file
+#   the name now leads to stays as it was;
+# - a program of the session that faults (a test program run as ctest runs it; a host whose
+#   plug-in faults halfway through writing its file) ends its run within seconds, non-zero and
+#   told as a crash, with no debugger of the prefix and nothing of the run left running, the
+#   file the host would have replaced as it was and no temporary file;
 # - a TERM to a run's process group, while its host works and while it writes its picture,
 #   ends the run within 5 s, leaves no host process of the run, the file it would have
 #   replaced as it was and no temporary file;
@@ -28,9 +41,10 @@
 #   a third folder, as it does in the tree;
 # - no run keeps a file in its TMPDIR, and none says anything of the shell's own.
 # Every wait is for a state, bounded in time.
-# Usage: OvhostSideBySide.sh <run.sh> <format plug-in> <image.png> <scratch folder>
+# Usage: OvhostSideBySide.sh <run.sh> <format plug-in> <image.png> <scratch folder> <probe plug-in>
+#        <faulting program> <lab.vxl>
 set -u
-run=$1 plugin=$2 image=$3 folder=$4
+run=$1 plugin=$2 image=$3 folder=$4 probe=$5 faulting=$6 lab=$7
 tree=$(dirname "$run")
 prefix="$tree/build/win64/wineprefix"
 session="$tree/build/win64/wine-session"
@@ -226,6 +240,10 @@ at_once() {  # seconds, command...
   until "$@"; do [ "${EPOCHREALTIME/./}" -lt "$deadline" ] || return 1; done
 }
 cp "$image" "$folder/appear.png"
+# The FIF file the export makes, to tell a whole new one by.
+mkdir -p "$folder/appear/reference"
+"$run" ovhost export "$(dirname "$plugin")/../Fractal/fractal.8be" "$folder/appear.png" "$folder/appear/reference" \
+  >"$folder/appear.log" 2>&1 || fail "the export of the picture alone ended with status $?: $(cat "$folder/appear.log")"
 for command in save export; do
   for target in group host; do
     into="$folder/appear/$command-$target"
@@ -248,10 +266,116 @@ for command in save export; do
     wait $job || status=$?
     "$run" ovhost info "$plugin" >/dev/null || fail "the run after a $command killed as its file appeared ended with status $?"
     ! appeared "$into" || fail "a $command killed through its $target as its temporary file appeared left $(ls -A "$into")"
-    cmp -s "$into/appear.vxl" "$folder/camera.vxl" && [ "$(cat "$into/appear.fif")" = OLD ] ||
-      fail "a $command killed through its $target as its temporary file appeared changed the file it would have replaced"
+    # The save writes the very file it would replace (the picture saved alone).
+    cmp -s "$into/appear.vxl" "$folder/camera.vxl" &&
+      { [ "$(cat "$into/appear.fif")" = OLD ] || cmp -s "$into/appear.fif" "$folder/appear/reference/appear.fif"; } ||
+      fail "a $command killed through its $target as its temporary file appeared left the file it would have replaced neither old nor new"
   done
 done
+
+# An open of a Lab file into three channel files killed in the launcher's placing of them, as
+# the old files' second names appear (the launcher held in the system call that makes them)
+# and as the first new file has taken its name (held in the next rename): after the next run
+# the three are all old or all new, and no second name is left. Killed through the run's
+# whole process group, the launcher goes with it and the next run finishes the set; through
+# the host alone, the launcher finishes it itself.
+new_channels() { for n in 1 2 3; do png_whole "$1/o.$n.png" 10x6 || return 1; done; }
+old_channels() { for n in 1 2 3; do printf "OLD $n" | cmp -s - "$1/o.$n.png" || return 1; done; }
+for moment in "link,linkat|second names" "rename,renameat,renameat2|first in place"; do
+  IFS='|' read -r call what <<<"$moment"
+  for target in group host; do
+    into="$folder/channels/${call%%,*}-$target"
+    mkdir -p "$into"
+    for n in 1 2 3; do printf "OLD $n" >"$into/o.$n.png"; done
+    set -m
+    "$run" ovhost open "$plugin" "$lab" "$into/o.png" >"$folder/channels.log" 2>&1 &
+    job=$!
+    set +m
+    tracer=""
+    if wait_for 120 has_run_host "$session" "$job"; then
+      # The launcher, held in each such call for 20 s once it makes it.
+      strace -qq -o /dev/null -e trace="$call" -e inject="$call":delay_exit=20000000 -p "$job" &
+      tracer=$!
+    fi
+    seen() { [ "${call%%,*}" = link ] && compgen -G "$into/~ov*.old" >/dev/null || { [ "${call%%,*}" = rename ] && png_whole "$into/o.1.png" 10x6; }; }
+    if [ -n "$tracer" ] && wait_for 120 seen; then
+      # The instrument: held there, the set is half made.
+      if [ "${call%%,*}" = rename ]; then
+        printf "OLD 2" | cmp -s - "$into/o.2.png" || fail "the launcher was not held after the first channel file took its name"
+      fi
+      if [ $target = group ]; then kill -KILL -- -"$job"; else pkill -KILL -P "$job" -f 'ovhost\.exe'; fi
+      # The launcher let go: a launcher that lives on finishes the set at once.
+      kill "$tracer"
+    else
+      fail "the open into channel files never came to its $what"
+      kill -KILL -- -"$job"
+    fi
+    status=0
+    wait "$job" || status=$?
+    [ -z "$tracer" ] || { kill "$tracer" 2>/dev/null; wait "$tracer" 2>/dev/null; }
+    cat "$folder/channels.log"
+    "$run" ovhost info "$plugin" >/dev/null || fail "the run after an open killed at its $what ended with status $?"
+    ! compgen -G "$into/~ov*" >/dev/null || fail "an open killed through its $target at its $what left $(ls -A "$into")"
+    old_channels "$into" || new_channels "$into" ||
+      fail "an open killed through its $target at its $what left its channel files neither all old nor all new: $(head -c 8 "$into"/o.*.png | tr -c '[:print:]\n' .)"
+  done
+done
+
+# A file whose name is led elsewhere while its host writes it (held stopped meanwhile) is
+# refused where it takes its name, with the gate's words; the run ends with status 1, says it
+# wrote nothing, and the file the name now leads to stays as it was.
+mkdir -p "$folder/led"
+printf ELSEWHERE >"$folder/led/elsewhere.png"
+"$run" ovhost open "$plugin" "$folder/camera.vxl" "$folder/led/out.png" --percent 400 >"$folder/led.log" 2>&1 &
+job=$!
+if wait_for 120 host_writing "$folder/led" && held=$(host_process led/out.png) && [ -n "$held" ]; then
+  kill -STOP "$held"
+  ln -s elsewhere.png "$folder/led/out.png"
+  kill -CONT "$held"
+else
+  fail "the open into led/ never started writing"
+fi
+status=0
+wait $job || status=$?
+cat "$folder/led.log"
+[ $status -eq 1 ] || fail "an open whose name was led elsewhere meanwhile ended with status $status, not 1"
+grep -q "cannot write $folder/led/out.png: it changed while its file was written" "$folder/led.log" ||
+  fail "an open whose name was led elsewhere meanwhile did not say so"
+! grep -q "^wrote " "$folder/led.log" || fail "an open whose name was led elsewhere meanwhile said it wrote"
+[ "$(cat "$folder/led/elsewhere.png")" = ELSEWHERE ] || fail "the file the name was led to changed"
+! compgen -G "$folder/led/~ov*" >/dev/null || fail "an open whose name was led elsewhere left $(ls -A "$folder/led")"
+
+# A program that faults ends its run at once, told as a crash: a test program as ctest runs
+# it, and a host whose plug-in faults halfway through writing its file. The runs' own bounds
+# are a minute: a debugger holding the program would show as that.
+debuggers() { processes_with "WINEPREFIX=$prefix" 'winedbg' | grep -v ' ovlaunch '; }
+crashed_within() {  # what, seconds taken, status, log, words...
+  local what=$1 took=$2 status=$3 log=$4
+  shift 4
+  cat "$log"
+  [ "$took" -lt 30 ] || fail "$what ended $took s after it started"
+  [ "$status" -ne 0 ] && [ "$status" -ne 124 ] || fail "$what ended with status $status"
+  for words in "$@"; do grep -qF -- "$words" "$log" || fail "$what did not say: $words"; done
+  [ -z "$(debuggers)" ] || fail "$what left a debugger: $(debuggers)"
+}
+mkdir -p "$folder/crash"
+started=$SECONDS status=0
+OV_WINE_TIMEOUT=60 "$tree/cmake/wine-run.sh" "$prefix" "$faulting" >"$folder/crash.log" 2>&1 || status=$?
+crashed_within "a test program that faults" $((SECONDS - started)) $status "$folder/crash.log" \
+  "wine: Unhandled page fault on write access to 0000000000000000" \
+  "faulting_program.exe crashed (its fault as Wine tells it is above); no debugger is started in this session, so it ended at once"
+cp "$folder/camera.vxl" "$folder/crash/kept.vxl"
+started=$SECONDS status=0
+(cd "$(dirname "$probe")" && OVHOST_TIMEOUT=60 OV_PROBE_SCENARIO=fault-writing \
+  "$run" ovhost save "./$(basename "$probe")" "$folder/whole.png" "$folder/crash/kept.vxl") >"$folder/crash.log" 2>&1 ||
+  status=$?
+crashed_within "a host whose plug-in faults" $((SECONDS - started)) $status "$folder/crash.log" \
+  "ovhost: the host crashed (Wine: Unhandled page fault on write access to 0000000000000000 at address " \
+  "); no debugger is started in this session, so it ended at once" "its output was not written"
+cmp -s "$folder/crash/kept.vxl" "$folder/camera.vxl" || fail "the file a host that crashed would have replaced changed"
+! compgen -G "$folder/crash/~ov*" >/dev/null || fail "a host that crashed left $(ls -A "$folder/crash")"
+[ -z "$(processes_with OV_PROBE_SCENARIO=fault-writing)" ] ||
+  fail "a host that crashed left processes: $(processes_with OV_PROBE_SCENARIO=fault-writing)"
 
 # The files of the run killed outright do not outlast the next run (here, the one after it).
 "$run" ovhost info "$plugin" >/dev/null || fail "the run after the killed ones ended with status $?"
