@@ -186,10 +186,13 @@ run_ovhost() {
   local plugins="$ROOT/build/win64/plugins"
   if [ ! -x "$plugins/ovhost.exe" ] || [ ! -f "$plugins/Orvanta2/Orvanta 2.8bi" ] ||
     [ ! -f "$plugins/Orvanta2FIF/Orvanta 2 FIF.8bi" ] || [ ! -f "$plugins/Fractal/fractal.8be" ] || [ ! -x "$LAUNCHER" ]; then
+    # No step of an earlier build is told as this one's; the logs named are there from now on.
+    local part
+    for part in tools win64; do
+      mkdir -p "$ROOT/build/$part" && : >"$ROOT/build/$part/build.log" || return 1
+    done
     echo "ovhost: building the stand-in host and the plug-ins first (a few minutes, once; progress below, the" \
-      "build's log in $ROOT/build/win64/build.log)" >&2
-    # No step of an earlier build is told as this one's.
-    rm -f "$ROOT/build/tools/build.log" "$ROOT/build/win64/build.log"
+      "build's logs in $ROOT/build/tools/build.log, then $ROOT/build/win64/build.log)" >&2
     # The build stays in the foreground, where an interrupt reaches it.
     ovhost_build_progress $$ &
     local progress=$! status=0

@@ -6,8 +6,9 @@
 # leads to gets the new contents (a save's VXL, an open's PNG); one that leads to no file is
 # refused and stays. The one gray PNG a channel of a Lab open are each checked as one output
 # is, before the file is read: a read-only one, or one that is a link to another, refuses the
-# open, and the name typed (which such an open does not write) refuses nothing; one that is a
-# link to no file refuses the open when the files are put in place, and the old files stay.
+# open, and the name typed (which such an open does not write) refuses nothing unless it ends
+# in /, a folder's name; one that is a link to no file refuses the open when the files are put
+# in place, and the old files stay. A name ending in a separator, or none, is refused.
 # A file the plug-in refuses leaves the PNG there as it was, and a 12-bit gray one is told for
 # what it holds. An indexed open keeps the first extra channel as alpha and tells of others.
 # Run without ./ovhost's launcher, a link to a twin in capitals stays and its file is written; a
