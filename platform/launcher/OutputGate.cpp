@@ -397,70 +397,84 @@ void OutputGate::RemoveLeft() {
   while (!made_.empty()) Remove(made_.begin()->first);
 }
 
-void CompleteNotedWork(const std::string& gateRecord) {
+NotedWork ReadNotedWork(const std::string& gateRecord) {
   std::map<std::string, bool> left;
-  struct Member {
-    FileState file;  // the new file
-    std::string target;
-    FileState old;  // the old file, under its second name when there is one
-    std::string aside;
-  };
-  std::map<std::string, std::map<std::string, Member>> groups;  // unclosed, by number, their members by number
+  // The groups not closed, by number, and their members by number; each second name's member.
+  std::map<std::string, std::map<std::string, NotedWork::Member>> groups;
+  std::map<std::string, std::pair<std::string, std::string>> asides;
   for (std::size_t at = 0; at < gateRecord.size();) {
     std::size_t end = gateRecord.find('\0', at);
     if (end == std::string::npos) end = gateRecord.size();
     std::string rest = gateRecord.substr(at, end - at);
     at = end + 1;
     const std::string kind = TakeField(&rest);
+    if (rest.empty()) continue;  // every record names something
     if (kind == "temporary") {
       left[rest] = true;
     } else if (kind == "gone") {
       left.erase(rest);
     } else if (kind == "untaken") {
       left.erase(rest);
-      for (auto& [number, members] : groups)
-        for (auto& [n, member] : members)
-          if (member.aside == rest) member.aside.clear();
+      // A second name found taken holds another's file.
+      if (const auto aside = asides.find(rest); aside != asides.end()) {
+        const auto group = groups.find(aside->second.first);
+        if (group != groups.end()) group->second[aside->second.second].aside.clear();
+        asides.erase(aside);
+      }
     } else if (kind == "group") {
       groups[rest];
     } else if (kind == "member" || kind == "aside") {
       const std::string group = TakeField(&rest), n = TakeField(&rest), identity = TakeField(&rest);
       const auto found = groups.find(group);
       if (found == groups.end() || rest.empty()) continue;
-      Member& member = found->second[n];
+      NotedWork::Member& member = found->second[n];
+      const FileState state = IdentityOf(identity);
       if (kind == "member") {
-        member.file = IdentityOf(identity);
+        member.file = {state.there, state.device, state.inode};
         member.target = rest;
       } else {
-        member.old = IdentityOf(identity);
+        member.old = {state.there, state.device, state.inode};
         member.aside = rest;
+        asides[rest] = {group, n};
       }
     } else if (kind == "closed") {
       groups.erase(rest);
     }
   }
+  NotedWork work;
+  for (const auto& [path, noted] : left) work.temporaries.push_back(path);
+  for (const auto& [number, members] : groups) {
+    work.groups.emplace_back();
+    for (const auto& [n, member] : members) work.groups.back().push_back(member);
+  }
+  return work;
+}
+
+void CompleteNotedWork(const std::string& gateRecord) {
+  const NotedWork work = ReadNotedWork(gateRecord);
+  auto state = [](const NotedWork::File& f) { return FileState{f.known, f.device, f.inode}; };
   // A group its run was placing when it was killed: all its new files had taken their names,
   // and the old ones' second names go; or not, and the old files come back under their names
   // and the new ones go. Only files that are what the record says are touched.
-  for (const auto& [number, members] : groups) {
+  for (const std::vector<NotedWork::Member>& members : work.groups) {
     bool all = true;
-    for (const auto& [n, m] : members) all = all && m.file.there && StateOf(m.target).Is(m.file);
-    for (const auto& [n, m] : members) {
+    for (const NotedWork::Member& m : members) all = all && m.file.known && StateOf(m.target).Is(state(m.file));
+    for (const NotedWork::Member& m : members) {
       const bool ours = !m.aside.empty() && m.aside[0] == '/' && SecondNameForm(m.aside);
       const FileState aside = ours ? StateOf(m.aside) : FileState{};
-      const bool oldAside = aside.Is(m.old);
+      const bool oldAside = aside.Is(state(m.old));
       const FileState target = StateOf(m.target);
-      if (all || (oldAside && target.Is(m.old))) {
+      if (all || (oldAside && target.Is(state(m.old)))) {
         // The old file is under its own name too, or has been replaced for good.
         if (oldAside) unlink(m.aside.c_str());
       } else if (oldAside) {
-        if (!target.there || target.Is(m.file)) rename(m.aside.c_str(), m.target.c_str());
-      } else if (!m.old.there && target.Is(m.file)) {
+        if (!target.there || target.Is(state(m.file))) rename(m.aside.c_str(), m.target.c_str());
+      } else if (!m.old.known && target.Is(state(m.file))) {
         unlink(m.target.c_str());  // a new file where there was none
       }
     }
   }
-  for (const auto& [path, noted] : left) {
+  for (const std::string& path : work.temporaries) {
     struct stat s {};
     if (path.empty() || path[0] != '/' || !HostTemporaryName(LastPartOfName(path))) continue;
     if (lstat(path.c_str(), &s) == 0 && S_ISREG(s.st_mode)) unlink(path.c_str());

@@ -65,6 +65,25 @@ class OutputGate {
   unsigned next_ = 0, groups_ = 0;
 };
 
+// What a gate record notes and its run did not finish: the temporary files made and neither
+// put in place nor removed, and the groups of files it was placing and did not close, each
+// member's new file (its identity) and the name it takes, and the old file there before it
+// (its identity) and its second name, where one was noted and not found taken.
+struct NotedWork {
+  struct File {
+    bool known = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+  };
+  struct Member {
+    File file, old;
+    std::string target, aside;
+  };
+  std::vector<std::string> temporaries;
+  std::vector<std::vector<Member>> groups;
+};
+NotedWork ReadNotedWork(const std::string& gateRecord);
+
 // What a gate record (of a run that is gone) notes and the run did not finish, finished now:
 // the temporary files not put in place or removed are removed (only names of the gate's
 // form), and files it was placing together end all new (the old ones' second names removed)

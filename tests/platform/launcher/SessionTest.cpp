@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "platform/launcher/ChildProcess.h"
+#include "platform/launcher/CrashNotes.h"
 #include "platform/launcher/GivenDisplay.h"
 #include "platform/launcher/ProcessTable.h"
 #include "platform/launcher/ServerWatch.h"
@@ -475,6 +476,61 @@ TEST_F(SessionFolder, AProgramThatEndedHadLostItsServerOnlyWhenNoServerOfThePref
   kill(server, SIGKILL);
   for (int tries = 0; tries < 500 && ProcessIs(server, ProcessStart(server)); ++tries) usleep(10000);
   EXPECT_TRUE(watch.Gone()) << "not gone at its end once no server of the prefix runs";
+}
+
+// What Wine starts on a fault names this launcher by a Windows path, its percent signs kept
+// from Wine's formatting, or nothing where a Windows command line cannot carry the path; Wine's
+// words on a fault are read from the line it writes.
+TEST(Crashes, WhatWineStartsOnAFaultAndWhatItSays) {
+  EXPECT_EQ(CrashCommand("/work/tree/build/tools/bin/ovlaunch"), "\"Z:\\work\\tree\\build\\tools\\bin\\ovlaunch\" crashed %ld");
+  EXPECT_EQ(CrashCommand("/a 100%/ovlaunch"), "\"Z:\\a 100%%\\ovlaunch\" crashed %ld");
+  for (const char* cannot : {"", "relative/ovlaunch", "/a\"b/ovlaunch", "/a\\b/ovlaunch", "/a\xff/ovlaunch"})
+    EXPECT_EQ(CrashCommand(cannot), "") << cannot;
+  const std::string line =
+      "wine: Unhandled page fault on write access to 0000000000000000 at address 0000000140007C94 (thread 010c), "
+      "starting debugger...";
+  EXPECT_EQ(WineFaultWords("faulting now\n" + line + "\nmore\n"),
+            "Unhandled page fault on write access to 0000000000000000 at address 0000000140007C94");
+  EXPECT_TRUE(WineFaultLine(line));
+  EXPECT_FALSE(WineFaultLine("wine: could not load kernel32.dll"));
+  EXPECT_EQ(WineFaultWords("wine: Unhandled but not Wine's line\n"), "");
+}
+
+// A run reads the crashes told through its pipe once its program has ended: at once when every
+// holder has gone, after waiting for the command Wine started while that one is on its way,
+// and not past the bound where another holder stays without a word.
+TEST(Crashes, TheRunHearsOfACrashOnItsWay) {
+  struct Case {
+    const char* what;
+    int tellAfterMs;  // -1: never tells
+    int holdMs;       // how long the holder keeps the pipe
+    std::vector<std::string> heard;
+    double atMost;  // seconds the wait may take
+  } cases[] = {
+      {"nobody holds it", -1, 0, {}, 1},
+      {"told on its way", 300, 300, {"268"}, 4},
+      {"held without a word", -1, 60000, {}, 3},
+  };
+  for (const Case& c : cases) {
+    CrashPipe pipe;
+    const pid_t holder = fork();
+    if (holder == 0) {
+      dup2(pipe.given(), kCrashFd);
+      if (c.tellAfterMs >= 0) {
+        usleep(useconds_t(c.tellAfterMs) * 1000);
+        NoteCrash("268");
+        NoteCrash("not a process");
+      }
+      usleep(useconds_t(c.holdMs) * 1000);
+      _exit(0);
+    }
+    pipe.Started();
+    const double start = Now();
+    EXPECT_EQ(pipe.Crashed(2), c.heard) << c.what;
+    EXPECT_LT(Now() - start, c.atMost) << c.what;
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+  }
 }
 
 // The set-up's last step: the prefix counts as set up only once Wine's server, asked to end,
