@@ -87,7 +87,8 @@ std::vector<std::string> CrashPipe::Crashed(double seconds) {
   }
   std::istringstream lines(bytes);
   for (std::string line; std::getline(lines, line);)
-    if (line.rfind(kTold, 0) == 0 && AllDigits(line.substr(sizeof kTold - 1))) processes.push_back(line.substr(sizeof kTold - 1));
+    if (line.rfind(kTold, 0) == 0 && AllDigits(line.substr(sizeof kTold - 1)))
+      processes.push_back(line.substr(sizeof kTold - 1));
   return processes;
 }
 

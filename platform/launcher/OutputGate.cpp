@@ -81,7 +81,9 @@ struct FileState {
   bool there = false;
   dev_t device = 0;
   ino_t inode = 0;
-  bool Is(const FileState& other) const { return there && other.there && device == other.device && inode == other.inode; }
+  bool Is(const FileState& other) const {
+    return there && other.there && device == other.device && inode == other.inode;
+  }
 };
 FileState StateOf(const std::string& path) {
   struct stat s {};
@@ -99,7 +101,8 @@ FileState IdentityOf(const std::string& text) {
   if (colon == std::string::npos || colon == 0 || colon + 1 == text.size() ||
       text.find_first_not_of("0123456789:") != std::string::npos || text.find(':', colon + 1) != std::string::npos)
     return {};
-  return {true, dev_t(std::strtoull(text.c_str(), nullptr, 10)), ino_t(std::strtoull(text.c_str() + colon + 1, nullptr, 10))};
+  return {true, dev_t(std::strtoull(text.c_str(), nullptr, 10)),
+          ino_t(std::strtoull(text.c_str() + colon + 1, nullptr, 10))};
 }
 
 // Whether a path's last part is of the form SecondName gives: a temporary file's of the host
@@ -332,7 +335,8 @@ std::vector<std::string> OutputGate::Place(bool replace, const std::vector<std::
     int why = 0;
     bool moved = false;
     const NewFileNotice note = [&](const std::string& aside, bool made) {
-      Note(made ? "aside " + group + " " + std::to_string(n) + " " + IdentityText(old) + " " + aside : "untaken " + aside);
+      Note(made ? "aside " + group + " " + std::to_string(n) + " " + IdentityText(old) + " " + aside
+                : "untaken " + aside);
     };
     asides[n] = SecondName(targets[n], note, &moved, &why);
     asideMoved[n] = moved;

@@ -349,9 +349,9 @@ bool WineSession::PreparePrefix(bool first, std::string* error) {
   int status = 0;
   for (const std::vector<std::string>& value : values) {
     SpawnOptions quiet;
-    status = RunWineProgram(
-        paths_, NullStreams({wine_, "reg", "add", value[0], "/v", value[1], "/t", "REG_SZ", "/d", value[2], "/f"}, &quiet),
-        quiet, kSettingSeconds, &how, &lost, error);
+    const std::vector<std::string> add = {wine_, "reg", "add", value[0], "/v", value[1], "/t", "REG_SZ", "/d",
+                                          value[2], "/f"};
+    status = RunWineProgram(paths_, NullStreams(add, &quiet), quiet, kSettingSeconds, &how, &lost, error);
     if (how != Ended::kExited || status != 0 || lost) break;
   }
   const bool ended = lost || !AnyRuns(server);

@@ -374,8 +374,9 @@ crashed_within "a host whose plug-in faults" $((SECONDS - started)) $status "$fo
   "); no debugger is started in this session, so it ended at once" "its output was not written"
 cmp -s "$folder/crash/kept.vxl" "$folder/camera.vxl" || fail "the file a host that crashed would have replaced changed"
 ! compgen -G "$folder/crash/~ov*" >/dev/null || fail "a host that crashed left $(ls -A "$folder/crash")"
-[ -z "$(processes_with OV_PROBE_SCENARIO=fault-writing)" ] ||
-  fail "a host that crashed left processes: $(processes_with OV_PROBE_SCENARIO=fault-writing)"
+# (Wine's desktop, which the host may have started with its environment, is the session's.)
+[ -z "$(processes_with OV_PROBE_SCENARIO=fault-writing 'ovhost\.exe')" ] ||
+  fail "a host that crashed left processes: $(processes_with OV_PROBE_SCENARIO=fault-writing 'ovhost\.exe')"
 
 # The files of the run killed outright do not outlast the next run (here, the one after it).
 "$run" ovhost info "$plugin" >/dev/null || fail "the run after the killed ones ended with status $?"

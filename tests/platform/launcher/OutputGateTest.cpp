@@ -86,6 +86,17 @@ class Gate : public ::testing::Test {
     }
     return answer;
   }
+  // Begins the channel files d/o.1.png to d/o.3.png, each with new contents of its own: their
+  // tickets and names (none of one that was refused).
+  std::vector<std::pair<std::string, std::string>> BeginChannels() {
+    std::vector<std::pair<std::string, std::string>> files;
+    for (int n = 1; n <= 3; ++n) {
+      const std::string name = "d/o." + std::to_string(n) + ".png";
+      const std::vector<std::string> begun = Begin(name, "NEW " + std::to_string(n));
+      if (begun.size() == 3) files.emplace_back(begun[1], name);
+    }
+    return files;
+  }
   std::vector<std::string> Place(const std::vector<std::pair<std::string, std::string>>& files, bool replace = true) {
     std::vector<std::string> request = {"place", replace ? "1" : "0"};
     for (const auto& [ticket, name] : files) {
@@ -335,13 +346,8 @@ TEST_F(Gate, FilesPlacedTogetherGoAllOrNone) {
   Put(Folder() + "/o.1.png", "OLD 1");
   Put(Folder() + "/O.2.PNG", "OLD 2");
   fs::create_symlink("O.2.PNG", Folder() + "/o.2.png");
-  std::vector<std::pair<std::string, std::string>> files;
-  for (int n = 1; n <= 3; ++n) {
-    const std::string name = "d/o." + std::to_string(n) + ".png";
-    const std::vector<std::string> begun = Begin(name, "NEW " + std::to_string(n));
-    ASSERT_EQ(begun.size(), 3u);
-    files.emplace_back(begun[1], name);
-  }
+  const std::vector<std::pair<std::string, std::string>> files = BeginChannels();
+  ASSERT_EQ(files.size(), 3u);
   fs::create_directories(Folder() + "/o.3.png");
   const std::map<std::string, std::string> before = Snapshot(Folder());
   EXPECT_EQ(Place(files), (std::vector<std::string>{"refused", "cannot write d/o.3.png: it is a folder"}));
@@ -395,13 +401,8 @@ TEST_F(Gate, FilesPlacedTogetherEndAllOldOrAllNewWhereverTheirRunIsKilled) {
     gate_ = std::make_unique<OutputGate>(real_ + "/run", "Z:\\run");
     Put(Folder() + "/o.2.png", "OLD 2");
     Put(Folder() + "/o.3.png", "OLD 3");
-    std::vector<std::pair<std::string, std::string>> files;
-    for (int n = 1; n <= 3; ++n) {
-      const std::string name = "d/o." + std::to_string(n) + ".png";
-      const std::vector<std::string> begun = Begin(name, "NEW " + std::to_string(n));
-      ASSERT_EQ(begun.size(), 3u);
-      files.emplace_back(begun[1], name);
-    }
+    const std::vector<std::pair<std::string, std::string>> files = BeginChannels();
+    ASSERT_EQ(files.size(), 3u);
     const pid_t child = fork();
     if (child == 0) {
       if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(77);
@@ -517,7 +518,8 @@ TEST_F(Gate, TheServiceAnswersOnlyWholeRequests) {
     for (ssize_t n; (n = read(answers[0], buffer, sizeof buffer)) > 0;) bytes.append(buffer, std::size_t(n));
     std::vector<std::vector<std::string>> taken;
     std::size_t at = 0;
-    for (std::vector<std::string> fields; TakeGateMessage(bytes, &at, &fields) == GateTake::kWhole;) taken.push_back(fields);
+    for (std::vector<std::string> fields; TakeGateMessage(bytes, &at, &fields) == GateTake::kWhole;)
+      taken.push_back(fields);
     EXPECT_EQ(at, bytes.size()) << "an answer cut short";
     return taken;
   };

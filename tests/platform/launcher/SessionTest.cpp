@@ -482,7 +482,8 @@ TEST_F(SessionFolder, AProgramThatEndedHadLostItsServerOnlyWhenNoServerOfThePref
 // from Wine's formatting, or nothing where a Windows command line cannot carry the path; Wine's
 // words on a fault are read from the line it writes.
 TEST(Crashes, WhatWineStartsOnAFaultAndWhatItSays) {
-  EXPECT_EQ(CrashCommand("/work/tree/build/tools/bin/ovlaunch"), "\"Z:\\work\\tree\\build\\tools\\bin\\ovlaunch\" crashed %ld");
+  EXPECT_EQ(CrashCommand("/work/tree/build/tools/bin/ovlaunch"),
+            "\"Z:\\work\\tree\\build\\tools\\bin\\ovlaunch\" crashed %ld");
   EXPECT_EQ(CrashCommand("/a 100%/ovlaunch"), "\"Z:\\a 100%%\\ovlaunch\" crashed %ld");
   for (const char* cannot : {"", "relative/ovlaunch", "/a\"b/ovlaunch", "/a\\b/ovlaunch", "/a\xff/ovlaunch"})
     EXPECT_EQ(CrashCommand(cannot), "") << cannot;
@@ -679,9 +680,11 @@ TEST_F(SessionFolder, RunsThatAreGoneAreForgottenAndLiveOnesKept) {
     std::ofstream(channel[n]) << "OLD " << n;
     std::ofstream(made[n]) << "NEW " << n;
     ASSERT_EQ(link(channel[n].c_str(), aside[n].c_str()), 0);
-    gate += "temporary " + made[n] + '\0' + "member 1 " + std::to_string(n) + " " + identity(made[n]) + " " + channel[n] + '\0';
+    gate += "temporary " + made[n] + '\0';
+    gate += "member 1 " + std::to_string(n) + " " + identity(made[n]) + " " + channel[n] + '\0';
   }
-  for (int n = 0; n < 2; ++n) gate += "aside 1 " + std::to_string(n) + " " + identity(channel[n]) + " " + aside[n] + '\0';
+  for (int n = 0; n < 2; ++n)
+    gate += "aside 1 " + std::to_string(n) + " " + identity(channel[n]) + " " + aside[n] + '\0';
   ASSERT_EQ(rename(made[0].c_str(), channel[0].c_str()), 0);
   std::ofstream(paths.runs + "/" + std::to_string(gone) + "/gate", std::ios::binary) << gate;
   EXPECT_FALSE(OtherRuns(paths, self, false));
