@@ -25,9 +25,10 @@ namespace {
 // A display that answers does so at once; this bounds one that takes the connection and says
 // nothing (held stopped).
 constexpr double kDisplayAnswerSeconds = 10;
-// A program that ended without finishing may have crashed: the command Wine starts on a fault
+// A program that ended with a failure may have crashed: the command Wine starts on a fault
 // tells the run within milliseconds, after the program has ended. This bounds the wait where
-// a process the program started holds the pipe on after it.
+// a process the program started holds the pipe on after it (Wine's desktop, when the program
+// was the session's first to show a window).
 constexpr double kCrashWaitSeconds = 5;
 
 bool DisplaySet() {
@@ -172,8 +173,9 @@ int RunOvhost(const std::string& prefix, const std::string& host, std::vector<st
   std::fputs(ErrorLines(said, false).c_str(), stderr);
   const RunReport done = ReadRunReport(FileBytes(report));
   const std::string fault = WineFaultWords(said);
-  const bool crashed = !crashes.Crashed(done.finished && status == done.status ? 0 : kCrashWaitSeconds).empty() ||
-                       !fault.empty();
+  // Wine's line on the fault is in the host's error stream before it starts what tells the run:
+  // nothing on its way is waited for.
+  const bool crashed = !fault.empty() || !crashes.Crashed(0).empty();
   if (done.finished && how == Ended::kExited) {
     // The host had finished: its words are said and its outputs in place. Its process, ended
     // on its way out (its server gone under it, a crash, or from outside), takes nothing from
