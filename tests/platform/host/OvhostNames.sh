@@ -89,9 +89,16 @@ root=$(cd "$(dirname "$run")" && pwd)
 launcher=$root/build/tools/bin/ovlaunch prefix=$root/build/win64/wineprefix
 # The short name Wine lists for an entry of a folder (full paths here), file or folder, by its
 # own dir: the word before the entry's name (its size or <DIR> where it has none).
+# A listing that comes back empty (its run cut short, as a busy machine's Wine start may be) is
+# asked for again, twice at most.
 short_name() {  # folder, entry
-  "$launcher" run "$prefix" --timeout 120 --wine -- cmd /c "dir /x Z:${1//\//\\}" 2>/dev/null | tr -d '\r' |
-    awk -v n=" $2" 'substr($0, length($0) - length(n) + 1) == n { $0 = substr($0, 1, length($0) - length(n)); print $NF; exit }'
+  local try listed
+  for try in 1 2 3; do
+    listed=$("$launcher" run "$prefix" --timeout 120 --wine -- cmd /c "dir /x Z:${1//\//\\}" 2>/dev/null | tr -d '\r')
+    [ -z "$listed" ] || break
+  done
+  awk -v n=" $2" 'substr($0, length($0) - length(n) + 1) == n { $0 = substr($0, 1, length($0) - length(n)); print $NF; exit }' \
+    <<<"$listed"
 }
 twin=$(short_name "$folder/tw" "shots 10:00")
 case $twin in
