@@ -60,10 +60,14 @@
 set -u
 # shellcheck source=support/WaitFor.sh
 source "$(dirname "${BASH_SOURCE[0]}")/support/WaitFor.sh"
+# shellcheck source=support/FailuresFirst.sh
+source "$(dirname "${BASH_SOURCE[0]}")/support/FailuresFirst.sh"
 run=$1 format=$2 vxl=$3 png=$4 folder=$5 export=$6
 # A run cut short may have left its folder that cannot be written so.
 chattr -i "$folder/imm" 2>/dev/null
 rm -rf "$folder"
+mkdir -p "$(dirname "$folder")"
+failures_first "$folder.log"
 nl=$'\n'
 mkdir -p "$folder/b" "$folder/b." "$folder/elsewhere/sub" "$folder/elsewhere/b" "$folder/q'\"x" "$folder/-d" \
   "$folder/δέ" "$folder/été" "$folder/aux/x" "$folder/con.d/x" "$folder/nul/x" "$folder/shots 10:00" "$folder/q*?" \
@@ -103,7 +107,7 @@ short_name() {  # folder, entry
 twin=$(short_name "$folder/tw" "shots 10:00")
 case $twin in
   *"~"*) ;;
-  *) echo "FAIL: Wine lists no short name for \"shots 10:00\" (\"$twin\"): the twin rows test nothing"; exit 1 ;;
+  *) fail "Wine lists no short name for \"shots 10:00\" (\"$twin\"): the twin rows test nothing"; exit 1 ;;
 esac
 mkdir "$folder/tw/${twin,,}" "$folder/tw2/$twin"
 printf OLD >"$folder/tw/${twin,,}/out.vxl"
@@ -126,7 +130,7 @@ victim=$(short_name "$folder" "the victim picture.fif")
 for s in "$long" "$outp" "$victim"; do
   case $s in
     *"~"*) ;;
-    *) echo "FAIL: Wine lists no short name for a long file name (\"$s\"): the short-name rows test nothing"; exit 1 ;;
+    *) fail "Wine lists no short name for a long file name (\"$s\"): the short-name rows test nothing"; exit 1 ;;
   esac
 done
 cp "$png" "$folder/${victim%.*}.png"
@@ -145,7 +149,7 @@ cp "$png" "$folder/${abcd%.*}.png"
 for s in "$lzat" "$lshots" "$abcd"; do
   case $s in
     *"~"*) ;;
-    *) echo "FAIL: Wine lists no short name for a long name (\"$s\"): the rows of folders given as folders test nothing"; exit 1 ;;
+    *) fail "Wine lists no short name for a long name (\"$s\"): the rows of folders given as folders test nothing"; exit 1 ;;
   esac
 done
 cp "$png" "$folder/dead.png"
@@ -157,12 +161,8 @@ printf OLD >"$folder/t"$'\xff'".vxl"
 printf OLD >"$folder/t$fffd.vxl"
 ln -s "t"$'\xff'".vxl" "$folder/lk.vxl"
 cd "$folder" || exit 1
-failed=0
-fail() {
-  echo "FAIL: $*"
-  failed=1
-}
-listing() { ls -lRA --time-style=+%s.%N . | grep -v '^total'; }
+# -a: names that are not UTF-8 are listed too, not taken for the end of text.
+listing() { ls -lRA --time-style=+%s.%N . | grep -av '^total'; }
 # This folder as Windows names it, where it tells the file it found.
 winpwd=$(pwd -P)
 winpwd="Z:${winpwd//\//\\}"
@@ -246,11 +246,11 @@ mkdir imm
 printf OLD >imm/t.vxl
 ln -s imm/t.vxl lkimm.vxl
 if chattr +i imm 2>/dev/null; then
-  trap 'chattr -i "$folder/imm" 2>/dev/null' EXIT
+  at_end+=('chattr -i "$folder/imm" 2>/dev/null')
   cases+=("save${T}camera.png${T}lkimm.vxl${T}cannot write lkimm.vxl: the folder $(pwd -P)/imm, where it leads, cannot be written"
     "save${T}camera.png${T}imm/x.vxl${T}cannot write imm/x.vxl: the folder imm cannot be written")
 else
-  echo "note: no immutable folders here: the rows of a folder that cannot be written are left out"
+  echo "note: no immutable folders here: the rows of a folder that cannot be written are left out" | tee /dev/fd/3
 fi
 before=$(listing)
 for c in "${cases[@]}"; do

@@ -27,7 +27,7 @@ ln -s "plugin/$(basename "$plugin")" "$folder/plug.8bi"
 cp "$folder"/pic.* "$folder/warm.act" "$folder/pristine/"
 cp "$plugin" "$folder/pristine/plug.8bi"
 cd "$folder" || exit 1
-listing() { ls -lR --time-style=+%s.%N . | grep -v '^total'; }
+listing() { ls -lR --time-style=+%s.%N . | grep -av '^total'; }
 before=$(listing)
 
 # command | its arguments after the plug-in (the plug-in is the export one for export)
