@@ -93,16 +93,17 @@ root=$(cd "$(dirname "$run")" && pwd)
 launcher=$root/build/tools/bin/ovlaunch prefix=$root/build/win64/wineprefix
 # The short name Wine lists for an entry of a folder (full paths here), file or folder, by its
 # own dir: the word before the entry's name (its size or <DIR> where it has none).
-# A listing that comes back empty (its run cut short, as a busy machine's Wine start may be) is
-# asked for again, twice at most.
+# A listing that does not show the entry (its run cut short, as a busy machine's Wine start may
+# be) is asked for again, twice at most; what the runs said goes to the log.
 short_name() {  # folder, entry
-  local try listed
+  local try listed shown
   for try in 1 2 3; do
-    listed=$("$launcher" run "$prefix" --timeout 120 --wine -- cmd /c "dir /x Z:${1//\//\\}" 2>/dev/null | tr -d '\r')
-    [ -z "$listed" ] || break
+    listed=$("$launcher" run "$prefix" --timeout 120 --wine -- cmd /c "dir /x Z:${1//\//\\}" | tr -d '\r')
+    shown=$(awk -v n=" $2" 'substr($0, length($0) - length(n) + 1) == n { $0 = substr($0, 1, length($0) - length(n)); print $NF; exit }' \
+      <<<"$listed")
+    [ -z "$shown" ] || break
   done
-  awk -v n=" $2" 'substr($0, length($0) - length(n) + 1) == n { $0 = substr($0, 1, length($0) - length(n)); print $NF; exit }' \
-    <<<"$listed"
+  echo "$shown"
 }
 twin=$(short_name "$folder/tw" "shots 10:00")
 case $twin in
