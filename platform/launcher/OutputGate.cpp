@@ -2,11 +2,14 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "platform/imagefile/FileChecks.h"
 #include "platform/imagefile/FileNames.h"
@@ -61,13 +64,15 @@ std::string FolderPart(const std::string& path) { return path.substr(0, path.rfi
 
 // A second name beside path for the file there ("~ov<process>-<n>-<time>.old"), made only
 // where nothing has the name: a hard link, which leaves the file under its own name too, or
-// where the volume has none the file itself moved there (*moved set). Empty with why when
-// neither can be made. Each name is told to notice before it is tried, as a temporary file's
-// is (see MakeTemporaryIn).
-std::string SecondName(const std::string& path, const NewFileNotice& notice, bool* moved, int* why) {
+// where the volume has none the file itself moved there (*moved set; told to moving before).
+// Empty with why when neither can be made. Each name is told to notice before it is tried, as
+// a temporary file's is (see MakeTemporaryIn).
+std::string SecondName(const std::string& path, const NewFileNotice& notice,
+                       const std::function<void(const std::string&)>& moving, bool* moved, int* why) {
   const std::string aside = MakeTemporaryIn(FolderPart(path), ".old", notice, [&](const std::string& name) {
     if (link(path.c_str(), name.c_str()) == 0) return NewFile::kMade;
     if (errno == EEXIST) return NewFile::kTaken;
+    moving(name);
     if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) != 0)
       return errno == EEXIST ? NewFile::kTaken : NewFile::kFailed;
     *moved = true;
@@ -77,32 +82,76 @@ std::string SecondName(const std::string& path, const NewFileNotice& notice, boo
   return aside;
 }
 
-struct FileState {
-  bool there = false;
-  dev_t device = 0;
-  ino_t inode = 0;
-  bool Is(const FileState& other) const {
-    return there && other.there && device == other.device && inode == other.inode;
-  }
-};
-FileState StateOf(const std::string& path) {
-  struct stat s {};
-  if (lstat(path.c_str(), &s) != 0) return {};
-  return {true, s.st_dev, s.st_ino};
+// A time of a file's, in the record "<seconds>.<nanoseconds>", and back (false when the text is
+// not one).
+std::string TimeText(const FileState::Time& t) {
+  char nanos[16];
+  std::snprintf(nanos, sizeof nanos, ".%09ld", t.nanoseconds);
+  return std::to_string(t.seconds) + nanos;
+}
+bool TimeOf(const std::string& text, FileState::Time* t) {
+  const std::size_t dot = text.find('.');
+  const std::size_t digits = text[0] == '-' ? 1 : 0;
+  if (dot == std::string::npos || dot == digits || dot > digits + 18 || text.size() != dot + 10 ||
+      text.find_first_not_of("0123456789", digits) != dot || text.find_first_not_of("0123456789", dot + 1) != std::string::npos)
+    return false;
+  t->seconds = std::strtoll(text.c_str(), nullptr, 10);
+  t->nanoseconds = std::strtol(text.c_str() + dot + 1, nullptr, 10);
+  return true;
 }
 
-// A file's identity in the gate's record, "<device>:<inode>", and back.
+// A file's identity in the gate's record, "<device>:<inode>:<size>:<modified>:<born>", and back
+// (an earlier form, "<device>:<inode>", as a file whose state was not noted).
 std::string IdentityText(const FileState& state) {
   return std::to_string(static_cast<unsigned long long>(state.device)) + ":" +
-         std::to_string(static_cast<unsigned long long>(state.inode));
+         std::to_string(static_cast<unsigned long long>(state.inode)) + ":" + std::to_string(state.size) + ":" +
+         TimeText(state.modified) + ":" + TimeText(state.born);
 }
 FileState IdentityOf(const std::string& text) {
-  const std::size_t colon = text.find(':');
-  if (colon == std::string::npos || colon == 0 || colon + 1 == text.size() ||
-      text.find_first_not_of("0123456789:") != std::string::npos || text.find(':', colon + 1) != std::string::npos)
-    return {};
-  return {true, dev_t(std::strtoull(text.c_str(), nullptr, 10)),
-          ino_t(std::strtoull(text.c_str() + colon + 1, nullptr, 10))};
+  std::vector<std::string> fields;
+  for (std::size_t at = 0;;) {
+    const std::size_t colon = text.find(':', at);
+    fields.push_back(text.substr(at, colon == std::string::npos ? std::string::npos : colon - at));
+    if (colon == std::string::npos) break;
+    at = colon + 1;
+  }
+  auto number = [](const std::string& field) {
+    return !field.empty() && field.size() <= 20 && field.find_first_not_of("0123456789") == std::string::npos;
+  };
+  if ((fields.size() != 2 && fields.size() != 5) || !number(fields[0]) || !number(fields[1])) return {};
+  FileState state;
+  state.device = dev_t(std::strtoull(fields[0].c_str(), nullptr, 10));
+  state.inode = ino_t(std::strtoull(fields[1].c_str(), nullptr, 10));
+  if (fields.size() == 5) {
+    if (!number(fields[2]) || fields[2].size() > 18 || !TimeOf(fields[3], &state.modified) || !TimeOf(fields[4], &state.born))
+      return {};
+    state.size = std::strtoll(fields[2].c_str(), nullptr, 10);
+  }
+  state.there = true;
+  return state;
+}
+
+// Removes the file under path where it is still the one in state, as it was.
+void RemoveIfAsLeft(const std::string& path, const FileState& state) {
+  if (StateOf(path).AsLeft(state)) unlink(path.c_str());
+}
+
+// The old file under its second name put back under target, in place of the run's new file
+// there (placed, as the run left it), which goes: the two are exchanged in one step, and where
+// the file exchanged was not the run's after all (another's, put there meanwhile) they are
+// exchanged back. Where the volume exchanges no files, the new file is removed first and the
+// old one takes the name only while nothing else has it. Nothing is renamed over a file the
+// run did not make. True once the old file is back.
+bool PutBack(const std::string& aside, const std::string& target, const FileState& placed) {
+  if (!StateOf(target).AsLeft(placed)) return false;
+  if (renameat2(AT_FDCWD, aside.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+    if (StateOf(aside).AsLeft(placed)) return unlink(aside.c_str()), true;
+    renameat2(AT_FDCWD, aside.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE);
+    return false;
+  }
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
+  RemoveIfAsLeft(target, placed);
+  return renameat2(AT_FDCWD, aside.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0;
 }
 
 // Whether a path's last part is of the form SecondName gives: a temporary file's of the host
@@ -122,6 +171,19 @@ std::string TakeField(std::string* rest, bool last = false) {
 }
 
 }  // namespace
+
+FileState StateOf(const std::string& path) {
+  struct statx s {};
+  if (statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &s) != 0) return {};
+  FileState state;
+  state.there = true;
+  state.device = makedev(s.stx_dev_major, s.stx_dev_minor);
+  state.inode = ino_t(s.stx_ino);
+  state.size = (s.stx_mask & STATX_SIZE) != 0 ? static_cast<long long>(s.stx_size) : -1;
+  state.modified = {s.stx_mtime.tv_sec, long(s.stx_mtime.tv_nsec)};
+  if ((s.stx_mask & STATX_BTIME) != 0) state.born = {s.stx_btime.tv_sec, long(s.stx_btime.tv_nsec)};
+  return state;
+}
 
 OutputGate::OutputGate(std::string runFolder, std::string windowsRunFolder)
     : run_(std::move(runFolder)), windowsRun_(std::move(windowsRunFolder)) {
@@ -296,24 +358,24 @@ std::vector<std::string> OutputGate::Place(bool replace, const std::vector<std::
     made[n]->device = now.device;
     made[n]->inode = now.inode;
   }
+  // The new files as they are written, by which each is known where it has taken its name.
+  std::vector<FileState> written(count);
+  for (std::size_t n = 0; n < count; ++n) written[n] = StateOf(made[n]->temporary);
   // Several files go all or none: each old one gets a second name first, by which it comes
   // back when a later file cannot take its name. The old file keeps its own name meanwhile.
   std::vector<std::string> asides(count);
   std::vector<char> asideMoved(count, 0);
   auto giveBack = [&](std::size_t placed, const std::string& why) {
     for (std::size_t n = 0; n < count; ++n) {
-      if (n < placed) {
-        if (!asides[n].empty()) {
-          rename(asides[n].c_str(), targets[n].c_str());
-          asides[n].clear();
-        } else {
-          const FileState now = StateOf(targets[n]);
-          if (now.there && now.device == made[n]->device && now.inode == made[n]->inode) unlink(targets[n].c_str());
-        }
-      } else if (asideMoved[n]) {
-        rename(asides[n].c_str(), targets[n].c_str());
+      if (n < placed && !asides[n].empty()) {
+        if (PutBack(asides[n], targets[n], written[n])) asides[n].clear();
+      } else if (n < placed) {
+        RemoveIfAsLeft(targets[n], written[n]);
+      } else if (asideMoved[n] &&
+                 renameat2(AT_FDCWD, asides[n].c_str(), AT_FDCWD, targets[n].c_str(), RENAME_NOREPLACE) == 0) {
         asides[n].clear();
       }
+      // An old file that cannot come back (another's file under its name meanwhile) goes.
       if (!asides[n].empty()) unlink(asides[n].c_str());
     }
     return std::vector<std::string>{"refused", why};
@@ -326,8 +388,7 @@ std::vector<std::string> OutputGate::Place(bool replace, const std::vector<std::
   if (grouped) {
     Note("group " + group);
     for (std::size_t n = 0; n < count; ++n)
-      Note("member " + group + " " + std::to_string(n) + " " +
-           IdentityText({true, made[n]->device, made[n]->inode}) + " " + targets[n]);
+      Note("member " + group + " " + std::to_string(n) + " " + IdentityText(written[n]) + " " + targets[n]);
   }
   for (std::size_t n = 0; grouped && n < count; ++n) {
     const FileState old = StateOf(targets[n]);
@@ -338,7 +399,8 @@ std::vector<std::string> OutputGate::Place(bool replace, const std::vector<std::
       Note(made ? "aside " + group + " " + std::to_string(n) + " " + IdentityText(old) + " " + aside
                 : "untaken " + aside);
     };
-    asides[n] = SecondName(targets[n], note, &moved, &why);
+    const auto moving = [&](const std::string& aside) { Note("moving " + aside); };
+    asides[n] = SecondName(targets[n], note, moving, &moved, &why);
     asideMoved[n] = moved;
     if (asides[n].empty()) {
       std::vector<std::string> refused = giveBack(0, ReplaceWords(files[n].second, why));
@@ -372,6 +434,7 @@ std::vector<std::string> OutputGate::Place(bool replace, const std::vector<std::
   }
   std::vector<std::string> answer = {"placed"};
   for (std::size_t n = 0; n < count; ++n) {
+    placed_.push_back(files[n].second);
     if (!asides[n].empty() && unlink(asides[n].c_str()) != 0)
       answer.push_back("the old file under " + files[n].second + " could not be removed (" + std::strerror(errno) +
                        "): it is kept as " + asides[n]);
@@ -422,9 +485,18 @@ NotedWork ReadNotedWork(const std::string& gateRecord) {
       // A second name found taken holds another's file.
       if (const auto aside = asides.find(rest); aside != asides.end()) {
         const auto group = groups.find(aside->second.first);
-        if (group != groups.end()) group->second[aside->second.second].aside.clear();
+        if (group != groups.end()) {
+          NotedWork::Member& member = group->second[aside->second.second];
+          member.aside.clear();
+          member.moved = false;
+        }
         asides.erase(aside);
       }
+    } else if (kind == "moving") {
+      // The old file itself is to be moved to its second name (no second name can be made).
+      if (const auto aside = asides.find(rest); aside != asides.end())
+        if (const auto group = groups.find(aside->second.first); group != groups.end())
+          group->second[aside->second.second].moved = true;
     } else if (kind == "group") {
       groups[rest];
     } else if (kind == "member" || kind == "aside") {
@@ -432,12 +504,11 @@ NotedWork ReadNotedWork(const std::string& gateRecord) {
       const auto found = groups.find(group);
       if (found == groups.end() || rest.empty()) continue;
       NotedWork::Member& member = found->second[n];
-      const FileState state = IdentityOf(identity);
       if (kind == "member") {
-        member.file = {state.there, state.device, state.inode};
+        member.file = IdentityOf(identity);
         member.target = rest;
       } else {
-        member.old = {state.there, state.device, state.inode};
+        member.old = IdentityOf(identity);
         member.aside = rest;
         asides[rest] = {group, n};
       }
@@ -456,26 +527,44 @@ NotedWork ReadNotedWork(const std::string& gateRecord) {
 
 void CompleteNotedWork(const std::string& gateRecord) {
   const NotedWork work = ReadNotedWork(gateRecord);
-  auto state = [](const NotedWork::File& f) { return FileState{f.known, f.device, f.inode}; };
-  // A group its run was placing when it was killed: all its new files had taken their names,
-  // and the old ones' second names go; or not, and the old files come back under their names
-  // and the new ones go. Only files that are what the record says are touched.
+  // A group its run was placing when it was killed. Each member is as the run left it (its new
+  // file under its name, or still the old one, or no file where there was none), or the user
+  // has made something else of its name since, which is theirs and stays as it is. The members
+  // left as the run left them end all new where every one had taken its name (the old files'
+  // second names go), or else all old.
   for (const std::vector<NotedWork::Member>& members : work.groups) {
-    bool all = true;
-    for (const NotedWork::Member& m : members) all = all && m.file.known && StateOf(m.target).Is(state(m.file));
-    for (const NotedWork::Member& m : members) {
-      const bool ours = !m.aside.empty() && m.aside[0] == '/' && SecondNameForm(m.aside);
-      const FileState aside = ours ? StateOf(m.aside) : FileState{};
-      const bool oldAside = aside.Is(state(m.old));
-      const FileState target = StateOf(m.target);
-      if (all || (oldAside && target.Is(state(m.old)))) {
-        // The old file is under its own name too, or has been replaced for good.
-        if (oldAside) unlink(m.aside.c_str());
-      } else if (oldAside) {
-        if (!target.there || target.Is(state(m.file))) rename(m.aside.c_str(), m.target.c_str());
-      } else if (!m.old.known && target.Is(state(m.file))) {
-        unlink(m.target.c_str());  // a new file where there was none
+    struct Seen {
+      FileState target, aside;
+      bool isNew = false, isOld = false;
+    };
+    std::vector<Seen> seen(members.size());
+    bool allNew = true;
+    for (std::size_t n = 0; n < members.size(); ++n) {
+      const NotedWork::Member& m = members[n];
+      Seen& s = seen[n];
+      s.target = StateOf(m.target);
+      if (!m.aside.empty() && m.aside[0] == '/' && SecondNameForm(m.aside)) s.aside = StateOf(m.aside);
+      s.isNew = s.target.AsLeft(m.file);
+      s.isOld = m.moved     ? !s.target.there && s.aside.AsLeft(m.old)
+                : m.old.there ? s.target.AsLeft(m.old)
+                              : !s.target.there && m.aside.empty();
+      allNew = allNew && (s.isNew || !s.isOld);
+    }
+    for (std::size_t n = 0; n < members.size(); ++n) {
+      const NotedWork::Member& m = members[n];
+      const Seen& s = seen[n];
+      if (!s.aside.there) {
+        if (!allNew && s.isNew && !m.old.there && m.aside.empty()) RemoveIfAsLeft(m.target, m.file);  // none was there
+        continue;
       }
+      const bool oldAside = s.aside.AsLeft(m.old);
+      if (!allNew && oldAside && s.isNew && PutBack(m.aside, m.target, m.file)) continue;
+      if (!allNew && oldAside && s.isOld && m.moved &&
+          renameat2(AT_FDCWD, m.aside.c_str(), AT_FDCWD, m.target.c_str(), RENAME_NOREPLACE) == 0)
+        continue;
+      // The old file is under its own name too (a second name of the file there, whatever was
+      // written to it since), or it has been replaced for good: by the run, or by the user.
+      if (oldAside || s.aside.SameFile(s.target)) unlink(m.aside.c_str());
     }
   }
   for (const std::string& path : work.temporaries) {

@@ -38,6 +38,9 @@ class OutputGate {
   std::vector<std::string> Answer(const std::vector<std::string>& request);
   // Removes the temporary files made and never put in place (a host that ended first).
   void RemoveLeft();
+  // The names of the files put in place, as the host named them, in turn: what a host ended
+  // from outside had written, whether it heard so or not.
+  const std::vector<std::string>& placed() const { return placed_; }
 
   // What a name written means here, decided by this system's names: the entry it names, the
   // file written (the entry, or the file a link there leads to), or why it cannot be written.
@@ -62,33 +65,58 @@ class OutputGate {
 
   std::string run_, windowsRun_;
   std::map<std::string, Made> made_;  // by ticket
+  std::vector<std::string> placed_;
   unsigned next_ = 0, groups_ = 0;
 };
 
+// A file as the gate noted it: which file it is (device and inode) and how it was (its size,
+// and its modification and birth times, the birth time 0 where the file system keeps none),
+// which tells it from the same file written since and from a file made anew under its number.
+struct FileState {
+  struct Time {
+    long long seconds = 0;
+    long nanoseconds = 0;
+    bool operator==(const Time& o) const { return seconds == o.seconds && nanoseconds == o.nanoseconds; }
+  };
+  bool there = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  long long size = -1;  // -1: not noted (a record of an earlier form noted only the file)
+  Time modified, born;
+  // Whether both are the one file; and whether it is, as it was (by the file alone where one
+  // was noted in the earlier form, as the release that noted it told it).
+  bool SameFile(const FileState& o) const { return there && o.there && device == o.device && inode == o.inode; }
+  bool AsLeft(const FileState& o) const {
+    return SameFile(o) && (size < 0 || o.size < 0 || (size == o.size && modified == o.modified && born == o.born));
+  }
+};
+// The file under a path as it is now (a link as a link); not there when there is none.
+FileState StateOf(const std::string& path);
+
 // What a gate record notes and its run did not finish: the temporary files made and neither
 // put in place nor removed, and the groups of files it was placing and did not close, each
-// member's new file (its identity) and the name it takes, and the old file there before it
-// (its identity) and its second name, where one was noted and not found taken.
+// member's new file and the name it takes, and the old file there before it and its second
+// name, where one was noted and not found taken (moved: the old file itself moved there, on a
+// volume that makes no second names).
 struct NotedWork {
-  struct File {
-    bool known = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-  };
   struct Member {
-    File file, old;
+    FileState file, old;
     std::string target, aside;
+    bool moved = false;
   };
   std::vector<std::string> temporaries;
   std::vector<std::vector<Member>> groups;
 };
 NotedWork ReadNotedWork(const std::string& gateRecord);
 
-// What a gate record (of a run that is gone) notes and the run did not finish, finished now:
-// the temporary files not put in place or removed are removed (only names of the gate's
-// form), and files it was placing together end all new (the old ones' second names removed)
-// or, where not all had taken their names, all old (the old files back under their names, the
-// new ones removed). Only files that are those the record names are touched.
+// What a gate record (of a run that is gone) notes and the run did not finish, finished now,
+// touching only what the run left, as it left it: the temporary files not put in place or
+// removed are removed (only names of the gate's form), and of files it was placing together
+// those the user has not changed since end all new (the old ones' second names removed) or,
+// where not all had taken their names, all old (each old file back under its name in place of
+// the new one, which goes, or a new file where there was none removed). A name whose file is
+// not the one the run left there (written since, replaced, removed or made anew) is the user's
+// and stays as it is; an old file that can no longer come back loses its second name.
 void CompleteNotedWork(const std::string& gateRecord);
 
 }  // namespace ov::launcher

@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const ov::launcher::NotedWork::Member& m : members) {
       if (!m.target.empty() && bytes.find(m.target) == std::string::npos) std::abort();
       if (!m.aside.empty() && !noted("", m.aside)) std::abort();
-      if (!m.aside.empty() && !m.old.known && bytes.find(" " + m.aside) == std::string::npos) std::abort();
+      if (!m.aside.empty() && !m.old.there && bytes.find(" " + m.aside) == std::string::npos) std::abort();
     }
   return 0;
 }

@@ -15,9 +15,11 @@
 #include <sys/ioctl.h>
 #include <sys/ptrace.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -378,74 +380,209 @@ TEST_F(Gate, AnAbandonedFileIsRemovedOnlyWhereItIsTheGatesOwn) {
 }
 
 // Files placed together, their run killed at every moment of the placing (before each system
-// call it makes, stopped there by a tracer): once the session's next run has finished what the
-// record notes, the set is all old or all new, and nothing of the gate's is left. The sweep
-// checks that it reached the moments that matter: with second names made, and with some of
-// the new files in place and some not.
+// call it makes, stopped there by a tracer), and then, before the session's next run, the
+// user's own moves on their names (a row a move): once the next run has finished what the
+// record notes, a name the user wrote, replaced, removed or made anew holds what the user left
+// there, the members left alone are all old or all new, and nothing of the gate's is left. The
+// sweep checks that it reached the moments that matter: with second names made, and with some
+// of the new files in place and some not.
 TEST_F(Gate, FilesPlacedTogetherEndAllOldOrAllNewWhereverTheirRunIsKilled) {
   // The first has no old file: where it takes its name before the others, it must go again.
   const std::vector<std::string> oldSet = {"", "OLD 2", "OLD 3"}, newSet = {"NEW 1", "NEW 2", "NEW 3"};
+  auto path = [&](int n) { return Folder() + "/o." + std::to_string(n) + ".png"; };
   auto contents = [&] {
     std::vector<std::string> set;
-    for (int n = 1; n <= 3; ++n) set.push_back(testing::FileContents(Folder() + "/o." + std::to_string(n) + ".png"));
+    for (int n = 1; n <= 3; ++n) set.push_back(fs::exists(path(n)) ? testing::FileContents(path(n)) : "");
     return set;
   };
+  // Writes into the file under a name as an editor saving in place does (its inode kept; made
+  // where there is none).
+  auto writeInPlace = [](const std::string& file, const std::string& text) {
+    const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, text.data(), text.size()), ssize_t(text.size()));
+    close(fd);
+  };
+  // Another run that places its own files under names of the set, through a gate of its own.
+  auto anotherRun = [&](const std::vector<int>& members) {
+    fs::create_directories(real_ + "/run2");
+    OutputGate other(real_ + "/run2", "Z:\\run2");
+    std::vector<std::string> request = {"place", "1"};
+    for (int n : members) {
+      const std::string name = "d/o." + std::to_string(n) + ".png";
+      const std::vector<std::string> begun = other.Answer({"begin", name});
+      ASSERT_EQ(begun.size(), 3u);
+      Put(real_ + "/run2/files/" + begun[1], "THEIRS " + std::to_string(n));
+      request.push_back(begun[1]);
+      request.push_back(name);
+    }
+    ASSERT_EQ(other.Answer(request), std::vector<std::string>{"placed"});
+  };
+  struct Move {
+    const char* what;
+    std::function<void()> make;
+    std::map<int, std::string> left;  // what the user left under the names they changed ("": none)
+  };
+  const std::vector<Move> moves = {
+      {"none", [] {}, {}},
+      {"o.1 written in place", [&] { writeInPlace(path(1), "MINE"); }, {{1, "MINE"}}},
+      {"o.2 written in place", [&] { writeInPlace(path(2), "MINE"); }, {{2, "MINE"}}},
+      {"o.1 removed and made anew",
+       [&] {
+         fs::remove(path(1));
+         writeInPlace(path(1), "MINE");
+       },
+       {{1, "MINE"}}},
+      {"o.2 removed and made anew",
+       [&] {
+         fs::remove(path(2));
+         writeInPlace(path(2), "MINE");
+       },
+       {{2, "MINE"}}},
+      {"o.2 removed", [&] { fs::remove(path(2)); }, {{2, ""}}},
+      {"another file moved over o.2",
+       [&] {
+         Put(Folder() + "/mine", "MINE");
+         fs::rename(Folder() + "/mine", path(2));
+       },
+       {{2, "MINE"}}},
+      {"another run placing o.2", [&] { anotherRun({2}); }, {{2, "THEIRS 2"}}},
+      {"another run placing the set", [&] { anotherRun({1, 2, 3}); },
+       {{1, "THEIRS 1"}, {2, "THEIRS 2"}, {3, "THEIRS 3"}}},
+  };
   bool sawAside = false, sawHalf = false;
-  for (int moment = 0;; ++moment) {
-    SCOPED_TRACE("killed before system call " + std::to_string(moment));
-    gate_.reset();
-    fs::remove_all(Folder());
-    fs::remove_all(real_ + "/run");
-    fs::create_directories(Folder());
-    fs::create_directories(real_ + "/run");
-    gate_ = std::make_unique<OutputGate>(real_ + "/run", "Z:\\run");
-    Put(Folder() + "/o.2.png", "OLD 2");
-    Put(Folder() + "/o.3.png", "OLD 3");
-    const std::vector<std::pair<std::string, std::string>> files = BeginChannels();
-    ASSERT_EQ(files.size(), 3u);
-    const pid_t child = fork();
-    if (child == 0) {
-      if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(77);
-      raise(SIGSTOP);
-      Place(files);
-      _exit(0);
-    }
-    ASSERT_GT(child, 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "no tracing here";
-    ASSERT_TRUE(WIFSTOPPED(status));
-    ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
-    // Each system call stops the child twice, as it enters and as it leaves.
-    bool finished = false;
-    for (int stops = 0;; ++stops) {
-      if (stops == 2 * moment) {
-        kill(child, SIGKILL);
+  for (const Move& move : moves) {
+    for (int moment = 0;; ++moment) {
+      SCOPED_TRACE(std::string("the user's move: ") + move.what + "; killed before system call " + std::to_string(moment));
+      gate_.reset();
+      fs::remove_all(Folder());
+      fs::remove_all(real_ + "/run");
+      fs::remove_all(real_ + "/run2");
+      fs::create_directories(Folder());
+      fs::create_directories(real_ + "/run");
+      gate_ = std::make_unique<OutputGate>(real_ + "/run", "Z:\\run");
+      Put(path(2), "OLD 2");
+      Put(path(3), "OLD 3");
+      const std::vector<std::pair<std::string, std::string>> files = BeginChannels();
+      ASSERT_EQ(files.size(), 3u);
+      const pid_t child = fork();
+      if (child == 0) {
+        if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(77);
+        raise(SIGSTOP);
+        Place(files);
+        _exit(0);
+      }
+      ASSERT_GT(child, 0);
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "no tracing here";
+      ASSERT_TRUE(WIFSTOPPED(status));
+      ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+      // Each system call stops the child twice, as it enters and as it leaves.
+      bool finished = false;
+      for (int stops = 0;; ++stops) {
+        if (stops == 2 * moment) {
+          kill(child, SIGKILL);
+          waitpid(child, &status, 0);
+          break;
+        }
+        ptrace(PTRACE_SYSCALL, child, nullptr, nullptr);
         waitpid(child, &status, 0);
-        break;
+        if (WIFEXITED(status) || WIFSIGNALED(status)) {
+          finished = true;
+          break;
+        }
       }
-      ptrace(PTRACE_SYSCALL, child, nullptr, nullptr);
-      waitpid(child, &status, 0);
-      if (WIFEXITED(status) || WIFSIGNALED(status)) {
-        finished = true;
-        break;
+      sawAside = sawAside || !Leftovers().empty();
+      const std::vector<std::string> before = contents();
+      sawHalf = sawHalf || (before[0] == "NEW 1" && before[1] == "OLD 2");
+      move.make();
+      CompleteNotedWork(FileBytes(real_ + "/run/gate"));
+      const std::vector<std::string> after = contents();
+      // The user's names as they left them; the others all old or all new.
+      bool allOld = true, allNew = true;
+      for (int n = 1; n <= 3; ++n) {
+        const auto mine = move.left.find(n);
+        if (mine != move.left.end()) {
+          EXPECT_EQ(after[n - 1], mine->second) << "o." << n << ".png, which the user changed";
+          EXPECT_EQ(fs::exists(path(n)), !mine->second.empty()) << "o." << n << ".png, which the user changed";
+          continue;
+        }
+        allOld = allOld && after[n - 1] == oldSet[n - 1];
+        allNew = allNew && after[n - 1] == newSet[n - 1];
       }
+      EXPECT_TRUE(allOld || allNew) << after[0] << " / " << after[1] << " / " << after[2];
+      if (finished && move.left.empty()) EXPECT_EQ(after, newSet);
+      EXPECT_EQ(Leftovers(), std::vector<std::string>());
+      if (finished) break;
+      ASSERT_LT(moment, 5000) << "the placing never ended";
     }
-    sawAside = sawAside || !Leftovers().empty();
-    const std::vector<std::string> before = contents();
-    sawHalf = sawHalf || (before[0] == "NEW 1" && before[1] == "OLD 2");
-    CompleteNotedWork(FileBytes(real_ + "/run/gate"));
-    const std::vector<std::string> after = contents();
-    EXPECT_TRUE(after == oldSet || after == newSet) << after[0] << " / " << after[1] << " / " << after[2];
-    EXPECT_EQ(Leftovers(), std::vector<std::string>());
-    if (finished) {
-      EXPECT_EQ(after, newSet);
-      break;
-    }
-    ASSERT_LT(moment, 5000) << "the placing never ended";
   }
   EXPECT_TRUE(sawAside) << "no kill fell while a second name was there";
   EXPECT_TRUE(sawHalf) << "no kill fell while some new files were in place and others not";
+}
+
+// On a volume that makes no second names the old file itself is moved to its second name
+// while the new one takes its name (noted as moving). A record of a run killed then, its files
+// as the rows leave them: the old file comes back under its name where the name is as the run
+// left it (free, or its new file there), never over a file the user put there since, and no
+// second name is left. The identities are written as the record holds them:
+// "<device>:<inode>:<size>:<modified>:<born>".
+TEST_F(Gate, AnOldFileMovedToItsSecondNameComesBackOnlyWhereTheRunLeftTheName) {
+  auto identity = [](const std::string& file) {
+    struct statx s {};
+    EXPECT_EQ(statx(AT_FDCWD, file.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &s), 0) << file;
+    char text[160];
+    std::snprintf(text, sizeof text, "%llu:%llu:%llu:%lld.%09u:%lld.%09u",
+                  static_cast<unsigned long long>(makedev(s.stx_dev_major, s.stx_dev_minor)),
+                  static_cast<unsigned long long>(s.stx_ino), static_cast<unsigned long long>(s.stx_size),
+                  static_cast<long long>(s.stx_mtime.tv_sec), s.stx_mtime.tv_nsec,
+                  (s.stx_mask & STATX_BTIME) != 0 ? static_cast<long long>(s.stx_btime.tv_sec) : 0LL,
+                  (s.stx_mask & STATX_BTIME) != 0 ? s.stx_btime.tv_nsec : 0u);
+    return std::string(text);
+  };
+  struct Case {
+    const char* what;
+    bool newInPlace;   // the run's new file had taken the name
+    bool userFile;     // then the user put a file of their own under the name
+    const char* left;  // under the name at the end
+  } cases[] = {
+      {"killed before the new file took the name", false, false, "OLD 1"},
+      {"killed once the new file had taken it", true, false, "OLD 1"},
+      {"a file of the user's there since", false, true, "MINE"},
+      {"the new file written over since", true, true, "MINE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(Folder());
+    fs::create_directories(Folder());
+    // The second member never takes its name: the group ends old.
+    const std::string target = Folder() + "/o.1.png", made = Folder() + "/~ov1f-1-00ab.tmp",
+                      aside = Folder() + "/~ov1f-2-00ab.old", other = Folder() + "/o.2.png",
+                      otherMade = Folder() + "/~ov1f-3-00ab.tmp", otherAside = Folder() + "/~ov1f-4-00ab.old";
+    Put(target, "OLD 1");
+    Put(made, "NEW 1");
+    Put(other, "OLD 2");
+    Put(otherMade, "NEW 2");
+    std::string record = "temporary " + made + '\0' + "temporary " + otherMade + '\0' + "group 1" + '\0';
+    record += "member 1 0 " + identity(made) + " " + target + '\0';
+    record += "member 1 1 " + identity(otherMade) + " " + other + '\0';
+    record += "aside 1 0 " + identity(target) + " " + aside + '\0' + "moving " + aside + '\0';
+    record += "aside 1 1 " + identity(other) + " " + otherAside + '\0';
+    ASSERT_EQ(link(other.c_str(), otherAside.c_str()), 0);
+    ASSERT_EQ(rename(target.c_str(), aside.c_str()), 0);
+    if (c.newInPlace) ASSERT_EQ(rename(made.c_str(), target.c_str()), 0);
+    if (c.userFile) {
+      const int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(write(fd, "MINE", 4), 4);
+      close(fd);
+    }
+    CompleteNotedWork(record);
+    EXPECT_EQ(testing::FileContents(target), c.left);
+    EXPECT_EQ(testing::FileContents(other), "OLD 2");
+    EXPECT_EQ(Leftovers(), std::vector<std::string>());
+  }
 }
 
 // Each temporary file is in the gate's record before it is there: at any moment of a run, the

@@ -666,7 +666,8 @@ TEST_F(SessionFolder, RunsThatAreGoneAreForgottenAndLiveOnesKept) {
   report(gone, goneTemporary);
   report(self, liveTemporary);
   // Its launcher was placing two channel files together, the first already in place, each old
-  // file under a second name too: both are old again, and no second name is left.
+  // file under a second name too: both are old again, and no second name is left. (Its record
+  // is of the earlier form, which noted only which file each was.)
   const std::string channel[2] = {paths.session + "/o.1.png", paths.session + "/o.2.png"};
   const std::string aside[2] = {paths.session + "/~ov1f-3-00ab.old", paths.session + "/~ov1f-4-00ab.old"};
   const std::string made[2] = {paths.session + "/~ov1f-5-00ab.tmp", paths.session + "/~ov1f-6-00ab.tmp"};
