@@ -54,7 +54,8 @@ class LauncherPlacer : public ov::FilePlacer {
   void Abandon(const std::string&, const std::string& ticket) override { Ask({"abandon", ticket}); }
 
  private:
-  // One request and its answer; empty when the launcher did not answer.
+  // One request and its answer; empty when the launcher did not answer, and {"unread", why}
+  // when its answer could not be read.
   std::vector<std::string> Ask(const std::vector<std::string>& request) {
     std::lock_guard<std::mutex> lock(mutex_);
     const std::string bytes = ov::GateMessage(request);
@@ -74,13 +75,27 @@ class LauncherPlacer : public ov::FilePlacer {
       if (took == ov::GateTake::kBad) return {};
       char buffer[4096];
       DWORD read = 0;
-      if (!ReadFile(in, buffer, sizeof buffer, &read, nullptr) || read == 0) return {};
+      if (!ReadFile(in, buffer, sizeof buffer, &read, nullptr)) {
+        // A pipe the launcher has let go of ends the answers; anything else failed the read
+        // itself (a fault that came to the host as it waited there, which Wine gives the call).
+        const DWORD why = GetLastError();
+        if (why != ERROR_BROKEN_PIPE && why != ERROR_HANDLE_EOF) {
+          char code[16];
+          std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(why));
+          return {"unread", code};
+        }
+        return {};
+      }
+      if (read == 0) return {};
       answers_.append(buffer, read);
     }
   }
 
   static std::string Refusal(const std::vector<std::string>& answer, const std::string& name) {
     if (answer.size() == 2 && answer[0] == "refused") return answer[1];
+    if (answer.size() == 2 && answer[0] == "unread")
+      return "cannot write " + name + ": the host could not read the answer of ./ovhost's launcher, which puts the "
+             "files in place (its read failed with " + answer[1] + ")";
     return "cannot write " + name + ": ./ovhost's launcher, which puts the files in place, did not answer";
   }
 

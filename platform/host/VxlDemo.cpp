@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "platform/host/DocumentPng.h"
+#include "platform/host/ExitReport.h"
 #include "platform/host/FormatHost.h"
 #include "platform/host/HostDocument.h"
 #include "platform/imagefile/FileChecks.h"
@@ -123,6 +124,8 @@ int RunVxlDemo(PluginModule& plugin, HostServices& services, const std::vector<o
         ++failures;
         return false;
       }
+      // In the host's report as each is in place: a run cut short names those it wrote.
+      ReportPlaced(file);
       const double bytes = double(host.writtenBytes());
       std::printf("%-12s %-24s %10.0f %8.3f %9.3f %8s\n", name.c_str(), step, bytes,
                   bytes * 8 / (double(d.width) * d.height), t, "");
@@ -146,6 +149,8 @@ int RunVxlDemo(PluginModule& plugin, HostServices& services, const std::vector<o
       if (!WriteDocumentPng(png, *out, &error)) {
         std::printf("%s\n", error.c_str());
         ++failures;
+      } else {
+        for (const std::string& written : DocumentPngNames(png, *out)) ReportPlaced(written);
       }
       // Over the area both share (99 for identical samples).
       const std::int32_t w = std::min(out->width, reference->width), h = std::min(out->height, reference->height);

@@ -172,6 +172,11 @@ int RunOvhost(const std::string& prefix, const std::string& host, std::vector<st
   const std::string said = FileBytes(errors);
   std::fputs(ErrorLines(said, false).c_str(), stderr);
   const RunReport done = ReadRunReport(FileBytes(report));
+  // Its outputs in place: those its report names, and those the launcher put there that it
+  // never heard were.
+  const std::vector<std::string> unheard = UnheardPlaced(done, gate.placed());
+  RunReport placed = done;
+  placed.placed.insert(placed.placed.end(), unheard.begin(), unheard.end());
   const std::string fault = WineFaultWords(said);
   // Wine's line on the fault is in the host's error stream before it starts what tells the run:
   // nothing on its way is waited for.
@@ -184,7 +189,9 @@ int RunOvhost(const std::string& prefix, const std::string& host, std::vector<st
       const std::string why = lost      ? SessionServer(session.paths()) + " ended under it"
                               : crashed ? CrashWords("it", fault)
                                         : "";
-      std::fprintf(stderr, "%s\n", EndedOnItsWayOutWords(done, status, why).c_str());
+      std::fprintf(stderr, "%s\n", EndedOnItsWayOutWords(placed, status, why).c_str());
+    } else if (done.status != 0 && !unheard.empty()) {
+      std::fprintf(stderr, "%s\n", InPlaceAllTheSameWords(unheard).c_str());
     }
     status = done.status;
   }
@@ -200,7 +207,7 @@ int RunOvhost(const std::string& prefix, const std::string& host, std::vector<st
     // fatal errors), and so may a crash.
     std::fputs(ErrorLines(said, true).c_str(), stderr);
     if (crashed && !lost) std::fprintf(stderr, "%s\n", CrashWords("ovhost: the host", fault).c_str());
-    std::fprintf(stderr, "%s\n", CutShortWords(done, status).c_str());
+    std::fprintf(stderr, "%s\n", CutShortWords(placed, status).c_str());
     if (status == 0) status = 1;
   }
   if (lost) status = 1;

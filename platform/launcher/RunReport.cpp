@@ -1,5 +1,6 @@
 #include "platform/launcher/RunReport.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 
@@ -107,6 +108,21 @@ std::string CutShortWords(const RunReport& report, int status) {
   std::string words = "ovhost: the host process was ended before it finished (status " + std::to_string(status) + ")";
   if (report.placed.empty()) return words + "; its output was not written";
   return words + ", after it had written " + Listed(report.placed);
+}
+
+std::vector<std::string> UnheardPlaced(const RunReport& report, const std::vector<std::string>& placed) {
+  std::vector<std::string> unheard;
+  for (const std::string& name : placed)
+    if (std::find(report.placed.begin(), report.placed.end(), name) == report.placed.end() &&
+        std::find(unheard.begin(), unheard.end(), name) == unheard.end())
+      unheard.push_back(name);
+  return unheard;
+}
+
+std::string InPlaceAllTheSameWords(const std::vector<std::string>& names) {
+  return "ovhost: " + Listed(names) + (names.size() == 1 ? " is" : " are") +
+         " in place all the same: the launcher put " + (names.size() == 1 ? "it" : "them") +
+         " there, and the host did not hear so";
 }
 
 std::string EndedOnItsWayOutWords(const RunReport& report, int status, const std::string& why) {

@@ -38,6 +38,15 @@ void RemoveTemporaries(const RunReport& report, const std::string& prefix);
 // outputs it had put in place, or that none was written.
 std::string CutShortWords(const RunReport& report, int status);
 
+// The outputs the launcher put in place (placed, in turn) that the report does not name: the
+// host never heard they were (it was ended from outside meanwhile, or its read of the answer
+// failed).
+std::vector<std::string> UnheardPlaced(const RunReport& report, const std::vector<std::string>& placed);
+
+// ./ovhost's words on outputs the launcher put in place that a host which finished with a
+// failure never heard were (its read of the launcher's answer failed): in place all the same.
+std::string InPlaceAllTheSameWords(const std::vector<std::string>& names);
+
 // ./ovhost's words on a host that had finished but whose process was ended on its way out,
 // with status, for a reason (why, or none known): the host's status and its outputs in place.
 std::string EndedOnItsWayOutWords(const RunReport& report, int status, const std::string& why);

@@ -26,7 +26,14 @@
 # - an open of a Lab file into three channel files, killed as the old files' second names
 #   appear and as the first new file has taken its name (the launcher held in that system call
 #   meanwhile), through the run's whole process group and through the host alone: after the
-#   next run no second name is left and the three are all old or all new;
+#   next run no second name is left and the three are all old or all new; the host killed
+#   alone, the run names the three files its launcher put in place; killed with its launcher
+#   as the first new file has taken its name, and the user's moves before the next run (a file
+#   written in place, removed and made anew, an old one removed, the set placed by another
+#   run), a name the user changed holds what the user left there, the others are all old or
+#   all new, and no second name is left;
+# - a save whose host is sent a fault as it waits for its launcher, which has just put its
+#   file in place, ends with status 1 and says the file is in place;
 # - a file whose name was led elsewhere while its host wrote it is refused where it takes its
 #   name: the run ends with status 1 and the gate's words, says it wrote nothing, and the file
 #   the name now leads to stays as it was;
@@ -281,45 +288,134 @@ done
 # the host alone, the launcher finishes it itself.
 new_channels() { for n in 1 2 3; do png_whole "$1/o.$n.png" 10x6 || return 1; done; }
 old_channels() { for n in 1 2 3; do printf "OLD $n" | cmp -s - "$1/o.$n.png" || return 1; done; }
+# The user's moves between a killed run and the next: the members each changes and what it
+# leaves there ("": no file; THEIRS: another run's files). Another run places the set after
+# the kill: it is started before, and held stopped at its start until then; it finishes the
+# killed run's set as it leaves, its own files in place.
+user_moves=("none||" "o.1 written in place|1|MINE" "o.1 removed and made anew|1|MINE" "o.2 removed|2|"
+  "the set placed by another run|1 2 3|THEIRS")
+before_kill() {  # move
+  other=""
+  [ "$1" = "the set placed by another run" ] || return 0
+  "$run" ovhost open "$plugin" "$lab" "$into/o.png" >"$folder/other.log" 2>&1 &
+  other=$!
+  wait_for 120 hold_run_host "$session" "$other" || fail "another run's host never started"
+}
+user_move() {  # move
+  case $1 in
+    "o.1 written in place") printf MINE 1<>"$into/o.1.png" && truncate -s 4 "$into/o.1.png" ;;
+    "o.1 removed and made anew") rm "$into/o.1.png" && printf MINE >"$into/o.1.png" ;;
+    "o.2 removed") rm "$into/o.2.png" ;;
+    "the set placed by another run")
+      [ -z "$held" ] || kill -CONT $held
+      wait "$other" || fail "another run placing the set ended with status $?: $(cat "$folder/other.log")"
+      ;;
+  esac
+}
 for moment in "link,linkat|second names" "rename,renameat,renameat2|first in place"; do
   IFS='|' read -r call what <<<"$moment"
   for target in group host; do
-    into="$folder/channels/${call%%,*}-$target"
-    mkdir -p "$into"
-    for n in 1 2 3; do printf "OLD $n" >"$into/o.$n.png"; done
-    set -m
-    "$run" ovhost open "$plugin" "$lab" "$into/o.png" >"$folder/channels.log" 2>&1 &
-    job=$!
-    set +m
-    tracer=""
-    if wait_for 120 has_run_host "$session" "$job"; then
-      # The launcher, held in each such call for 20 s once it makes it.
-      strace -qq -o /dev/null -e trace="$call" -e inject="$call":delay_exit=20000000 -p "$job" &
-      tracer=$!
-    fi
-    seen() { [ "${call%%,*}" = link ] && compgen -G "$into/~ov*.old" >/dev/null || { [ "${call%%,*}" = rename ] && png_whole "$into/o.1.png" 10x6; }; }
-    if [ -n "$tracer" ] && wait_for 120 seen; then
-      # The instrument: held there, the set is half made.
-      if [ "${call%%,*}" = rename ]; then
-        printf "OLD 2" | cmp -s - "$into/o.2.png" || fail "the launcher was not held after the first channel file took its name"
+    for user_move in "${user_moves[@]}"; do
+      IFS='|' read -r move members left <<<"$user_move"
+      # The user's moves follow a kill of the whole run at its first rename only.
+      [ "$move" = none ] || [ "$target-${call%%,*}" = group-rename ] || continue
+      into="$folder/channels/${call%%,*}-$target-${move// /-}"
+      mkdir -p "$into"
+      for n in 1 2 3; do printf "OLD $n" >"$into/o.$n.png"; done
+      before_kill "$move"
+      set -m
+      "$run" ovhost open "$plugin" "$lab" "$into/o.png" >"$folder/channels.log" 2>&1 &
+      job=$!
+      set +m
+      tracer=""
+      if wait_for 120 has_run_host "$session" "$job"; then
+        # The launcher, held in each such call for 20 s once it makes it.
+        strace -qq -o /dev/null -e trace="$call" -e inject="$call":delay_exit=20000000 -p "$job" &
+        tracer=$!
       fi
-      if [ $target = group ]; then kill -KILL -- -"$job"; else pkill -KILL -P "$job" -f 'ovhost\.exe'; fi
-      # The launcher let go: a launcher that lives on finishes the set at once.
-      kill "$tracer"
-    else
-      fail "the open into channel files never came to its $what"
-      kill -KILL -- -"$job"
-    fi
-    status=0
-    wait "$job" || status=$?
-    [ -z "$tracer" ] || { kill "$tracer" 2>/dev/null; wait "$tracer" 2>/dev/null; }
-    cat "$folder/channels.log"
-    "$run" ovhost info "$plugin" >/dev/null || fail "the run after an open killed at its $what ended with status $?"
-    ! compgen -G "$into/~ov*" >/dev/null || fail "an open killed through its $target at its $what left $(ls -A "$into")"
-    old_channels "$into" || new_channels "$into" ||
-      fail "an open killed through its $target at its $what left its channel files neither all old nor all new: $(head -c 8 "$into"/o.*.png | tr -c '[:print:]\n' .)"
+      seen() { [ "${call%%,*}" = link ] && compgen -G "$into/~ov*.old" >/dev/null || { [ "${call%%,*}" = rename ] && png_whole "$into/o.1.png" 10x6; }; }
+      if [ -n "$tracer" ] && wait_for 120 seen; then
+        # The instrument: held there, the set is half made.
+        if [ "${call%%,*}" = rename ]; then
+          printf "OLD 2" | cmp -s - "$into/o.2.png" || fail "the launcher was not held after the first channel file took its name"
+        fi
+        if [ $target = group ]; then kill -KILL -- -"$job"; else pkill -KILL -P "$job" -f 'ovhost\.exe'; fi
+        # The launcher let go: a launcher that lives on finishes the set at once.
+        kill "$tracer"
+      else
+        fail "the open into channel files never came to its $what"
+        kill -KILL -- -"$job"
+      fi
+      status=0
+      wait "$job" || status=$?
+      [ -z "$tracer" ] || { kill "$tracer" 2>/dev/null; wait "$tracer" 2>/dev/null; }
+      cat "$folder/channels.log"
+      # The launcher lived on and put the three in place: the run names them.
+      if [ $target = host ] && ! grep -qF "after it had written $into/o.1.png, $into/o.2.png, $into/o.3.png" "$folder/channels.log"; then
+        fail "an open whose host was killed at its $what did not name the three files its launcher put in place"
+      fi
+      user_move "$move" || fail "the user's move ($move) failed"
+      # What the user left (another run's channel files whole), for the check below.
+      mine=()
+      for n in $members; do
+        if [ "$left" = THEIRS ]; then
+          png_whole "$into/o.$n.png" 10x6 && cp "$into/o.$n.png" "$folder/theirs.$n" || fail "another run's o.$n.png is not whole"
+        fi
+        mine+=("$n")
+      done
+      "$run" ovhost info "$plugin" >/dev/null || fail "the run after an open killed at its $what ended with status $?"
+      ! compgen -G "$into/~ov*" >/dev/null || fail "an open killed through its $target at its $what, then $move, left $(ls -A "$into")"
+      untouched=""
+      for n in 1 2 3; do
+        if [[ " ${mine[*]} " == *" $n "* ]]; then
+          case $left in
+            "") [ ! -e "$into/o.$n.png" ] || fail "o.$n.png, which the user removed ($move), came back" ;;
+            THEIRS) cmp -s "$folder/theirs.$n" "$into/o.$n.png" || fail "another run's o.$n.png did not stay ($move)" ;;
+            *) [ "$(cat "$into/o.$n.png")" = "$left" ] || fail "o.$n.png, which the user changed ($move), holds $(head -c 8 "$into/o.$n.png" | tr -c '[:print:]' .)" ;;
+          esac
+        else
+          untouched+=" $n"
+        fi
+      done
+      # The others all old or all new.
+      olds=0 news=0
+      for n in $untouched; do
+        printf "OLD $n" | cmp -s - "$into/o.$n.png" && olds=$((olds + 1))
+        png_whole "$into/o.$n.png" 10x6 && news=$((news + 1))
+      done
+      count=$(wc -w <<<"$untouched")
+      [ $olds -eq "$count" ] || [ $news -eq "$count" ] ||
+        fail "an open killed through its $target at its $what, then $move, left the others ($untouched) neither all old nor all new: $(head -c 8 "$into"/o.*.png | tr -c '[:print:]\n' .)"
+    done
   done
 done
+
+# A save whose host is sent a fault as it waits for its launcher's answer, the launcher held
+# just after it has put the file in place: Wine gives the fault to the host's read, which
+# fails; the run ends with status 1 and says the file is in place all the same.
+mkdir -p "$folder/unheard"
+printf OLD >"$folder/unheard/saved.vxl"
+"$run" ovhost save "$plugin" "$image" "$folder/unheard/saved.vxl" >"$folder/unheard.log" 2>&1 &
+job=$!
+tracer=""
+if wait_for 120 has_run_host "$session" "$job"; then
+  strace -qq -o /dev/null -e trace=rename,renameat,renameat2 -e inject=rename,renameat,renameat2:delay_exit=20000000 -p "$job" &
+  tracer=$!
+fi
+placed() { cmp -s "$folder/unheard/saved.vxl" "$folder/camera.vxl"; }
+if [ -n "$tracer" ] && wait_for 120 placed && host=$(run_hosts "$session" "$job") && [ -n "$host" ]; then
+  kill -SEGV $host
+else
+  fail "the save whose host was to be sent a fault never put its file in place"
+fi
+[ -z "$tracer" ] || { kill "$tracer" 2>/dev/null; wait "$tracer" 2>/dev/null; }
+status=0
+wait $job || status=$?
+cat "$folder/unheard.log"
+[ $status -eq 1 ] || fail "a save whose host was sent a fault as its file was placed ended with status $status, not 1"
+grep -qF "ovhost: $folder/unheard/saved.vxl is in place all the same" "$folder/unheard.log" ||
+  fail "a save whose host was sent a fault as its file was placed did not say the file is in place"
+placed || fail "the file of a save whose host was sent a fault as it was placed is not the new one"
 
 # A file whose name is led elsewhere while its host writes it (held stopped meanwhile) is
 # refused where it takes its name, with the gate's words; the run ends with status 1, says it

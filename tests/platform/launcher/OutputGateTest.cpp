@@ -343,7 +343,8 @@ TEST_F(Gate, ANameIsLookedAtAgainWhereItsFileTakesIt) {
 
 // Files placed together go all or none: the third cannot take its name (a folder there by
 // then), so the first two keep their old files, or stay free; nothing of the gate's is left.
-// Two names that lead to one file are refused together. Once the way is clear, all go.
+// Two names that lead to one file are refused together. Once the way is clear, all go, and the
+// gate names them as placed.
 TEST_F(Gate, FilesPlacedTogetherGoAllOrNone) {
   Put(Folder() + "/o.1.png", "OLD 1");
   Put(Folder() + "/O.2.PNG", "OLD 2");
@@ -357,7 +358,10 @@ TEST_F(Gate, FilesPlacedTogetherGoAllOrNone) {
   fs::remove(Folder() + "/o.3.png");
   EXPECT_EQ(Place({files[0], {files[1].first, "d/o.1.png"}}),
             (std::vector<std::string>{"refused", "cannot write d/o.1.png: it is the same file as d/o.1.png, which one would replace"}));
+  // The gate tells the names it put in place only once they are.
+  EXPECT_EQ(gate_->placed(), std::vector<std::string>());
   EXPECT_EQ(Place(files), std::vector<std::string>{"placed"});
+  EXPECT_EQ(gate_->placed(), (std::vector<std::string>{"d/o.1.png", "d/o.2.png", "d/o.3.png"}));
   EXPECT_EQ(testing::FileContents(Folder() + "/o.1.png"), "NEW 1");
   EXPECT_EQ(testing::FileContents(Folder() + "/O.2.PNG"), "NEW 2");
   EXPECT_TRUE(fs::is_symlink(Folder() + "/o.2.png"));

@@ -115,6 +115,16 @@ TEST(RunReport, TheLastWordsNameWhatWasPutInPlace) {
   }
   // A record cut off by the host's end still counts, and a name may break a line.
   EXPECT_EQ(ReadRunReport("placed a\nb\0placed c"s).placed, (std::vector<std::string>{"a\nb", "c"}));
+  // What the launcher put in place beyond what the report names (each once), and the words
+  // for it where the host finished with a failure.
+  const RunReport heard = ReadRunReport(Records({"placed o.1.png", "status 1"}));
+  EXPECT_EQ(UnheardPlaced(heard, {"o.1.png", "o.2.png", "o.3.png", "o.2.png"}),
+            (std::vector<std::string>{"o.2.png", "o.3.png"}));
+  EXPECT_EQ(UnheardPlaced(heard, {"o.1.png"}), std::vector<std::string>());
+  EXPECT_EQ(InPlaceAllTheSameWords({"big.vxl"}),
+            "ovhost: big.vxl is in place all the same: the launcher put it there, and the host did not hear so");
+  EXPECT_EQ(InPlaceAllTheSameWords({"o.2.png", "o.3.png"}),
+            "ovhost: o.2.png, o.3.png are in place all the same: the launcher put them there, and the host did not hear so");
 }
 
 // A host that had finished keeps the status it recorded (one it could not have written counts
