@@ -223,7 +223,8 @@ run_ovhost() {
     local lock
     mkdir -p "$ROOT/build" && exec {lock}>>"$ROOT/build/ovhost-build.lock" || return 1
     if ! flock -w 5 "$lock"; then
-      echo "ovhost: waiting for the build another run of this tree is making (its log: $ROOT/build/win64/build.log)" >&2
+      echo "ovhost: waiting for the build another run of this tree is making (its logs:" \
+        "$ROOT/build/tools/build.log, then $ROOT/build/win64/build.log)" >&2
       flock "$lock" || return 1
     fi
     if ! ovhost_built || tree_changed; then
