@@ -13,7 +13,8 @@
 # - a rebuild that fails says so, ends non-zero and runs nothing, and the next run builds again;
 # - a change made while a build runs is built by the next run;
 # - two runs started at once after a change make one build: the second waits for the first's
-#   (saying so, as the first's is held long), then runs without building.
+#   (saying so, as the first's is held long), then runs without building (the stand-in's note
+#   of two builds at once is checked first).
 # Every wait is for a state, bounded in time.
 # Usage: FirstBuildLog.sh <run.sh> <scratch folder>
 set -u
@@ -69,12 +70,25 @@ case $2 in
       [ -e "$f" ] || : >"$f"
     done
     chmod +x "$p/ovhost.exe"
-    rmdir "$top/building"
+    rmdir "$top/building" 2>/dev/null
     ;;
 esac
 EOF
 printf '#!/bin/sh\necho "install ok installed"\n' >"$folder/bin/dpkg-query"
 chmod +x "$folder/bin/cmake" "$folder/bin/dpkg-query"
+# The stand-in notes two builds at once: two started together in a tree of its own, the first
+# held until the second has started.
+apart="$folder/apart"
+mkdir -p "$apart/tree"
+touch "$apart/hold"
+TREE="$apart/tree" "$folder/bin/cmake" --build "$apart/tree/build/win64" &
+held=$!
+wait_for 60 test -d "$apart/building" || fail "the stand-in's first build did not start"
+TREE="$apart/tree" "$folder/bin/cmake" --build "$apart/tree/build/win64" &
+second=$!
+wait_for 60 test -e "$apart/overlap" || fail "the stand-in did not note two builds at once"
+rm "$apart/hold"
+wait $held $second
 
 # One ./ovhost run from the scratch folder: its words in said, its status, and the number of
 # calls of the build it made in calls_made.
