@@ -202,20 +202,20 @@ check "the tree built since" none
 # Two runs at once: the first's build held until the second says it waits.
 past_build
 echo '// edited for two runs' >>"$tree/src/a.cpp"
-before=$(grep -c -- '--build .*win64' "$folder/calls")
+before=$(grep -cF -- "--build $tree/build/win64 " "$folder/calls")
 touch "$folder/hold"
 (cd "$folder" && TREE="$tree" PATH="$folder/bin:$PATH" "$tree/run.sh" ovhost --help >"$folder/first.log" 2>&1) &
 one=$!
 wait_for 60 test -d "$folder/building" || fail "the first of two runs did not start its build"
 (cd "$folder" && TREE="$tree" PATH="$folder/bin:$PATH" "$tree/run.sh" ovhost --help >"$folder/second.log" 2>&1) &
 two=$!
-wait_for 60 grep -q '^ovhost: waiting for the build another run' "$folder/second.log" ||
+wait_for 60 grep -qs '^ovhost: waiting for the build another run' "$folder/second.log" ||
   fail "the second of two runs did not say it waits for the first's build"
 rm "$folder/hold"
 wait_for 120 eval '! kill -0 $one 2>/dev/null && ! kill -0 $two 2>/dev/null' || { kill $one $two 2>/dev/null; fail "two runs did not end"; }
 wait $one && [ "$(tail -n 1 "$folder/first.log")" = "host ran" ] || fail "the first of two runs did not run the host"
 wait $two && [ "$(tail -n 1 "$folder/second.log")" = "host ran" ] || fail "the second of two runs did not run the host"
-! grep -q 'building' "$folder/second.log" || fail "the second of two runs built too: $(cat "$folder/second.log")"
-[ "$(grep -c -- '--build .*win64' "$folder/calls")" -eq $((before + 1)) ] || fail "two runs at once made more than one build"
+! grep -q '^ovhost: \(re\)\?building' "$folder/second.log" || fail "the second of two runs built too: $(cat "$folder/second.log")"
+[ "$(grep -cF -- "--build $tree/build/win64 " "$folder/calls")" -eq $((before + 1)) ] || fail "two runs at once made more than one build"
 [ ! -e "$folder/overlap" ] || fail "two runs at once: $(cat "$folder/overlap")"
 exit $failed
