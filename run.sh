@@ -180,41 +180,93 @@ ovhost_build_progress() {  # shell
     printf 'ovhost: %s, %d min %02d s so far\n' "$what" $(((SECONDS - since) / 60)) $(((SECONDS - since) % 60)) >&2
   done
 }
-# ovhost as a user runs it (see platform/launcher/HostRun.h), built on first use. It runs in
-# the caller's folder, which names are taken from.
-run_ovhost() {
+# The tree's last good build of what ./ovhost runs (the launcher, the host and the plug-ins):
+# build/ovhost-built, whose time is that build's start. It is made under another name as the
+# build starts and put in place once the build has succeeded, so that a change made while it
+# built is seen by the next run.
+BUILT="$ROOT/build/ovhost-built"
+ovhost_build_starts() {
+  mkdir -p "$ROOT/build" && : >"$BUILT.$$" && trap 'rm -f "$BUILT.$$"' EXIT
+}
+ovhost_build_done() { mv -f "$BUILT.$$" "$BUILT"; }
+# Whether anything in the tree but its builds and git's own files changed since that build: a
+# file edited, added, removed or moved in changes the time of its status, or its folder's. No
+# note of the build, or a tree that cannot be looked through, counts as changed.
+tree_changed() {
+  local found
+  [ -f "$BUILT" ] || return 0
+  found=$(find "$ROOT" \( -path "$ROOT/build" -o -path "$ROOT/.git" \) -prune -o -cnewer "$BUILT" -print -quit 2>/dev/null) ||
+    return 0
+  [ -n "$found" ]
+}
+# Files that came in keeping an older time than the build's (moved in, unpacked, or in a folder
+# moved in) are given the present time: ninja, which goes by times, rebuilds from them too.
+touch_moved_in() {
+  local moved=()
+  [ -f "$BUILT" ] || return 0
+  mapfile -d '' moved < <(find "$ROOT" \( -path "$ROOT/build" -o -path "$ROOT/.git" \) -prune -o \
+    -cnewer "$BUILT" ! -newer "$BUILT" -print0)
+  [ ${#moved[@]} -eq 0 ] ||
+    find "${moved[@]}" \( -path "$ROOT/build" -o -path "$ROOT/.git" \) -prune -o -type f ! -newer "$BUILT" -exec touch -c -- {} +
+}
+ovhost_built() {
   local plugins="$ROOT/build/win64/plugins"
-  if [ ! -x "$plugins/ovhost.exe" ] || [ ! -f "$plugins/Orvanta2/Orvanta 2.8bi" ] ||
-    [ ! -f "$plugins/Orvanta2FIF/Orvanta 2 FIF.8bi" ] || [ ! -f "$plugins/Fractal/fractal.8be" ] || [ ! -x "$LAUNCHER" ]; then
-    # No step of an earlier build is told as this one's; the logs named are there from now on.
-    local part
-    for part in tools win64; do
-      mkdir -p "$ROOT/build/$part" && : >"$ROOT/build/$part/build.log" || return 1
-    done
-    echo "ovhost: building the stand-in host and the plug-ins first (a few minutes, once; progress below, the" \
-      "build's logs in $ROOT/build/tools/build.log, then $ROOT/build/win64/build.log)" >&2
-    # The build stays in the foreground, where an interrupt reaches it.
-    ovhost_build_progress $$ &
-    local progress=$! status=0
-    (setup && cd "$ROOT" && build_tools && build_win64_targets ovhost orvanta2_folder orvanta2fif_folder fractal_folder) >&2 ||
-      status=$?
-    kill $progress 2>/dev/null
-    wait $progress 2>/dev/null || true
-    if [ $status -ne 0 ]; then
-      # quiet_build has shown the log's tail; its name in full, for a caller in another folder.
-      local log
-      for log in "$ROOT/build/win64/build.log" "$ROOT/build/tools/build.log" ""; do
-        [ -z "$log" ] || grep -q '^ninja: build stopped' "$log" 2>/dev/null && break
-      done
-      if [ -n "$log" ]; then
-        echo "ovhost: the build failed; its log: $log" >&2
-      else
-        echo "ovhost: the build failed as it was set up (above)" >&2
-      fi
-      return 1
+  [ -x "$plugins/ovhost.exe" ] && [ -f "$plugins/Orvanta2/Orvanta 2.8bi" ] &&
+    [ -f "$plugins/Orvanta2FIF/Orvanta 2 FIF.8bi" ] && [ -f "$plugins/Fractal/fractal.8be" ] && [ -x "$LAUNCHER" ]
+}
+# ovhost as a user runs it (see platform/launcher/HostRun.h), built on first use and rebuilt
+# where the tree changed since. It runs in the caller's folder, which names are taken from.
+run_ovhost() {
+  if ! ovhost_built || tree_changed; then
+    # One build of the tree at a time: a run that finds another building waits for it, then
+    # finds what is left to build (nothing, once that build has succeeded).
+    local lock
+    mkdir -p "$ROOT/build" && exec {lock}>>"$ROOT/build/ovhost-build.lock" || return 1
+    if ! flock -w 5 "$lock"; then
+      echo "ovhost: waiting for the build another run of this tree is making (its logs:" \
+        "$ROOT/build/tools/build.log, then $ROOT/build/win64/build.log)" >&2
+      flock "$lock" || return 1
     fi
+    if ! ovhost_built || tree_changed; then
+      ovhost_build {lock}>&- || return 1
+    fi
+    exec {lock}>&-
   fi
-  exec "$LAUNCHER" ovhost "$PREFIX" "$plugins/ovhost.exe" "$@"
+  exec "$LAUNCHER" ovhost "$PREFIX" "$ROOT/build/win64/plugins/ovhost.exe" "$@"
+}
+ovhost_build() {
+  local what="building the stand-in host and the plug-ins first (a few minutes, once; "
+  ! ovhost_built || what="rebuilding what changed in the tree since its last build ("
+  touch_moved_in
+  ovhost_build_starts || return 1
+  # No step of an earlier build is told as this one's; the logs named are there from now on.
+  local part
+  for part in tools win64; do
+    mkdir -p "$ROOT/build/$part" && : >"$ROOT/build/$part/build.log" || return 1
+  done
+  echo "ovhost: ${what}progress below, the" \
+    "build's logs in $ROOT/build/tools/build.log, then $ROOT/build/win64/build.log)" >&2
+  # The build stays in the foreground, where an interrupt reaches it.
+  ovhost_build_progress $$ &
+  local progress=$! status=0
+  (setup && cd "$ROOT" && build_tools && build_win64_targets ovhost orvanta2_folder orvanta2fif_folder fractal_folder) >&2 ||
+    status=$?
+  kill $progress 2>/dev/null
+  wait $progress 2>/dev/null || true
+  if [ $status -ne 0 ]; then
+    # quiet_build has shown the log's tail; its name in full, for a caller in another folder.
+    local log
+    for log in "$ROOT/build/win64/build.log" "$ROOT/build/tools/build.log" ""; do
+      [ -z "$log" ] || grep -q '^ninja: build stopped' "$log" 2>/dev/null && break
+    done
+    if [ -n "$log" ]; then
+      echo "ovhost: the build failed; its log: $log" >&2
+    else
+      echo "ovhost: the build failed as it was set up (above)" >&2
+    fi
+    return 1
+  fi
+  ovhost_build_done
 }
 
 run_fuzz() {
@@ -248,8 +300,11 @@ case "${1:-}" in
     setup
     build_native
     log "native tools (the launcher of ./ovhost and of the Windows programs)"
+    # What ./ovhost runs is built here too: its runs, the tests' among them, need not build it.
+    ovhost_build_starts
     build_tools
     build_win64
+    ovhost_build_done
     build_win32
     build_fuzz
     failed=0

@@ -92,6 +92,8 @@ mkdir -p "$tree/build/win64"
 ln -s "$run" "$tree/run.sh"
 ln -s "$(dirname "$ovhost")" "$tree/build/win64/plugins"
 ln -s "$(dirname "$run")/build/tools" "$tree/build/tools"
+# Built as it is: its last good build noted after all of it was in place (see run.sh).
+: >"$tree/build/ovhost-built"
 # The build's prefix, linked, not copied (hundreds of megabytes): Wine leaves the files of an
 # up-to-date prefix as they are, but its registry files, which it writes in place when they
 # have more than one link, are copied. Without the files the test programs running in the
