@@ -8,10 +8,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <sstream>
 
 #include "platform/launcher/ChildProcess.h"
-#include "platform/launcher/NameRecords.h"
 
 namespace ov::launcher {
 
@@ -25,15 +25,24 @@ bool AllDigits(const std::string& text) {
 
 }  // namespace
 
-std::string CrashCommand(const std::string& launcher) {
-  if (launcher.empty() || launcher[0] != '/' || launcher.find_first_of("\"\\") != std::string::npos ||
-      NotUtf8At(launcher) != std::string::npos)
-    return "";
-  // Wine formats the value with the process's number (%ld): any other percent sign is doubled
-  // to stay itself.
-  std::string windows = "\"Z:";
-  for (char c : launcher) windows += c == '/' ? "\\" : c == '%' ? "%%" : std::string(1, c);
-  return windows + "\" crashed %ld";
+bool LinkCrashCommand(const std::string& prefix, const std::string& launcher, std::string* error) {
+  const std::string link = prefix + "/" + kCrashLink;
+  struct stat s {};
+  if (lstat(link.c_str(), &s) == 0) {
+    if (!S_ISLNK(s.st_mode)) {
+      *error = link + " is there, and is not the link Wine is to start on a fault";
+      return false;
+    }
+    if (unlink(link.c_str()) != 0 && errno != ENOENT) {
+      *error = "the link " + link + " cannot be removed: " + std::strerror(errno);
+      return false;
+    }
+  }
+  if (!launcher.empty() && symlink(launcher.c_str(), link.c_str()) != 0) {
+    *error = "the link " + link + " cannot be made: " + std::strerror(errno);
+    return false;
+  }
+  return true;
 }
 
 int NoteCrash(const std::string& process) {

@@ -1,13 +1,13 @@
 // Programs of the session that crash. On a program's unhandled fault Wine starts the debugger
 // its prefix names; its own debugger would hold the program until somebody ended it, and
-// outlive the run. The session's prefix names this launcher instead ("ovlaunch crashed
-// <process>"), which only tells the run and returns: Wine does not wait for a program of this
-// system, and ends the faulting program at once, its status the fault's code (the code's low
-// byte under Wine's loader). The run hands its program the end of a pipe under a number of its
-// own (kCrashFd), which the program's processes and the command Wine starts inherit; the
-// command writes the crash there. Once its program has ended, the run reads what came, waiting
-// a moment for the command while it may still be on its way (until every holder of the pipe
-// has gone, or a bound).
+// outlive the run. The session's prefix names this launcher instead ("C:\ovlaunch crashed
+// <process>", a link in the prefix to it), which only tells the run and returns: Wine does not
+// wait for a program of this system, and ends the faulting program at once, its status the
+// fault's code (the code's low byte under Wine's loader). The run hands its program the end of
+// a pipe under a number of its own (kCrashFd), which the program's processes and the command
+// Wine starts inherit; the command writes the crash there. Once its program has ended, the run
+// reads what came, waiting a moment for the command while it may still be on its way (until
+// every holder of the pipe has gone, or a bound).
 #pragma once
 
 #include <string>
@@ -18,12 +18,20 @@ namespace ov::launcher {
 // The descriptor under which a run's programs hold the pipe of crashes.
 constexpr int kCrashFd = 201;
 
-// The command line Wine is to start on a fault in the prefix (its AeDebug key's Debugger
-// value, which Wine formats with the process's number and an event's): launcher, this program
-// by its path here. Empty where a Windows command line cannot carry the path (a quote, a
-// backslash, or bytes that are not UTF-8): Wine then starts nothing and ends the program just
-// the same, untold.
-std::string CrashCommand(const std::string& launcher);
+// What Wine starts on a fault in the prefix (its AeDebug key's Debugger value, which Wine
+// formats with the process's number and an event's): the link kCrashLink, by its path on the
+// prefix's drive C:. Wine turns a command line into Unicode by the locale of the program that
+// writes it (reg add), and the value's path back into this system's bytes by the locale of the
+// program that faults; the value is ASCII, which every locale keeps. The link, which Wine
+// reaches by the prefix's own bytes (WINEPREFIX), holds the launcher's path as it is: any
+// bytes, quotes and backslashes included.
+constexpr char kCrashCommand[] = "C:\\ovlaunch crashed %ld";
+// The link, in the prefix (C:\ovlaunch).
+constexpr char kCrashLink[] = "drive_c/ovlaunch";
+// Makes the prefix's link lead to launcher, in place of an earlier link; none where launcher is
+// empty (Wine then starts nothing, and ends the program just the same, untold). False with why
+// when it cannot, or when something other than a link bears its name.
+bool LinkCrashCommand(const std::string& prefix, const std::string& launcher, std::string* error);
 
 // ovlaunch crashed <process>: tells the run whose pipe this process holds that the Windows
 // process crashed. Its exit status: 0, whatever happened.
