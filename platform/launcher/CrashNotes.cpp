@@ -117,4 +117,18 @@ std::string CrashWords(const std::string& who, const std::string& fault) {
          "); no debugger is started in this session, so it ended at once";
 }
 
+bool FaultStatus(int status) {
+  // A page fault, an illegal or a privileged instruction, a division by zero, an overflow, an
+  // array bound and a stack overflow.
+  for (unsigned code : {0xC0000005u, 0xC000001Du, 0xC0000096u, 0xC0000094u, 0xC0000095u, 0xC000008Cu, 0xC00000FDu})
+    if (int(code & 0xff) == status) return true;
+  return false;
+}
+
+std::string ProgramCrashWords(const std::string& program, int status) {
+  const std::string code = std::to_string(status);
+  if (FaultStatus(status)) return CrashWords(program, "") + " (status " + code + ")";
+  return program + " ended with status " + code + "; " + CrashWords("a process it started", "");
+}
+
 }  // namespace ov::launcher

@@ -68,4 +68,19 @@ bool WineFaultLine(const std::string& line);
 // ended at once, with no debugger to hold it.
 std::string CrashWords(const std::string& who, const std::string& fault);
 
+// Which process crashed: the command Wine starts learns only the Windows number of the process
+// that faulted, which has ended by the time it runs. Wine starts it through a second process
+// that ends at once (its parent is then init), with the faulting process's group, session,
+// folder and descriptors and little of its environment, all of which a process the program
+// starts has from the program alike; nothing outside Wine maps the number to a process here.
+// The program's status tells instead: a fault ends a program with the fault's code as its
+// status (its low byte), so a program that ended otherwise after a crash was told ended by
+// itself, a process it started having crashed.
+// Whether status is the low byte of the code of a fault Wine names on its line ("Unhandled page
+// fault ..."): 5 for a page fault.
+bool FaultStatus(int status);
+// The words for a run's program that ended with a failure status after a crash was told: its
+// own crash when its status is a fault's, else that of a process it started.
+std::string ProgramCrashWords(const std::string& program, int status);
+
 }  // namespace ov::launcher

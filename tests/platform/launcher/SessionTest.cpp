@@ -512,6 +512,29 @@ TEST(Crashes, WhatWineStartsOnAFaultAndWhatItSays) {
   EXPECT_EQ(WineFaultWords("wine: Unhandled but not Wine's line\n"), "");
 }
 
+// A program that ended with a failure after a crash was told: told as crashed itself when its
+// status is the one a fault Wine names gives it (the code's low byte), else as ended by itself
+// after a process it started crashed.
+TEST(Crashes, AProgramIsToldAsCrashedWhenAFaultEndedIt) {
+  const std::string itself = "crashed (its fault as Wine tells it is above); no debugger is started in this session, "
+                             "so it ended at once (status ";
+  const std::string started = "a process it started crashed (its fault as Wine tells it is above); no debugger is "
+                              "started in this session, so it ended at once";
+  const struct {
+    int status;
+    std::string words;
+  } cases[] = {
+      {5, "x.exe " + itself + "5)"},                 // 0xC0000005, a page fault
+      {253, "x.exe " + itself + "253)"},             // 0xC00000FD, a stack overflow
+      {29, "x.exe " + itself + "29)"},               // 0xC000001D, an illegal instruction
+      {148, "x.exe " + itself + "148)"},             // 0xC0000094, a division by zero
+      {3, "x.exe ended with status 3; " + started},  // abort(), or the program's own
+      {1, "x.exe ended with status 1; " + started},
+      {4, "x.exe ended with status 4; " + started},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ProgramCrashWords("x.exe", c.status), c.words) << c.status;
+}
+
 // A run reads the crashes told through its pipe once its program has ended: at once when every
 // holder has gone, after waiting for the command Wine started while that one is on its way,
 // and not past the bound where another holder stays without a word.
