@@ -336,11 +336,11 @@ bool WineSession::PreparePrefix(bool first, std::string* error) {
   const std::vector<std::pair<pid_t, std::string>> server = ServersNow(paths_);
   // On a program's fault Wine starts no debugger, which would hold the program until somebody
   // ended it: it starts this launcher, through the prefix's link to it, which notes the crash
-  // and returns, and the program ends at once (Auto 1: without asking, even where the program
-  // has loaded user32, which would show a message box). Where the launcher cannot be named, it
-  // starts nothing and the program ends alike. Then windows not managed by a window manager
-  // (there is none): Wine otherwise waits two seconds for one each time a window is hidden
-  // (measured). That value goes last: the write-out is checked by it.
+  // and returns, and the program ends at once (Auto 1: without asking first, which Wine does in
+  // a message box nobody answers where the program has loaded user32). Where the launcher
+  // cannot be named, it starts nothing and the program ends alike. Then windows not managed by
+  // a window manager (there is none): Wine otherwise waits two seconds for one each time a
+  // window is hidden (measured). That value goes last: the write-out is checked by it.
   std::string why;
   if (!LinkCrashCommand(paths_.prefix, ThisLauncher(), &why)) {
     *error = "Wine's prefix in " + paths_.prefix + " could not be set up (" + why + ")";
