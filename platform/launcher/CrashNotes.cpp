@@ -8,10 +8,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <sstream>
 
 #include "platform/launcher/ChildProcess.h"
-#include "platform/launcher/NameRecords.h"
 
 namespace ov::launcher {
 
@@ -25,15 +25,24 @@ bool AllDigits(const std::string& text) {
 
 }  // namespace
 
-std::string CrashCommand(const std::string& launcher) {
-  if (launcher.empty() || launcher[0] != '/' || launcher.find_first_of("\"\\") != std::string::npos ||
-      NotUtf8At(launcher) != std::string::npos)
-    return "";
-  // Wine formats the value with the process's number (%ld): any other percent sign is doubled
-  // to stay itself.
-  std::string windows = "\"Z:";
-  for (char c : launcher) windows += c == '/' ? "\\" : c == '%' ? "%%" : std::string(1, c);
-  return windows + "\" crashed %ld";
+bool LinkCrashCommand(const std::string& prefix, const std::string& launcher, std::string* error) {
+  const std::string link = prefix + "/" + kCrashLink;
+  struct stat s {};
+  if (lstat(link.c_str(), &s) == 0) {
+    if (!S_ISLNK(s.st_mode)) {
+      *error = link + " is there, and is not the link Wine is to start on a fault";
+      return false;
+    }
+    if (unlink(link.c_str()) != 0 && errno != ENOENT) {
+      *error = "the link " + link + " cannot be removed: " + std::strerror(errno);
+      return false;
+    }
+  }
+  if (!launcher.empty() && symlink(launcher.c_str(), link.c_str()) != 0) {
+    *error = "the link " + link + " cannot be made: " + std::strerror(errno);
+    return false;
+  }
+  return true;
 }
 
 int NoteCrash(const std::string& process) {
@@ -106,6 +115,20 @@ std::string WineFaultWords(const std::string& errors) {
 std::string CrashWords(const std::string& who, const std::string& fault) {
   return who + " crashed (" + (fault.empty() ? "its fault as Wine tells it is above" : "Wine: " + fault) +
          "); no debugger is started in this session, so it ended at once";
+}
+
+bool FaultStatus(int status) {
+  // A page fault, an illegal or a privileged instruction, a division by zero, an overflow, an
+  // array bound and a stack overflow.
+  for (unsigned code : {0xC0000005u, 0xC000001Du, 0xC0000096u, 0xC0000094u, 0xC0000095u, 0xC000008Cu, 0xC00000FDu})
+    if (int(code & 0xff) == status) return true;
+  return false;
+}
+
+std::string ProgramCrashWords(const std::string& program, int status) {
+  const std::string code = std::to_string(status);
+  if (FaultStatus(status)) return CrashWords(program, "") + " (status " + code + ")";
+  return program + " ended with status " + code + "; " + CrashWords("a process it started", "");
 }
 
 }  // namespace ov::launcher

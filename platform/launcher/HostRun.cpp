@@ -247,7 +247,7 @@ int RunInSession(const std::string& prefix, double seconds, bool wine, const std
     std::fprintf(stderr, "ovlaunch: %s was stopped after %g s\n", command[0].c_str(), seconds);
     status = 124;
   } else if (wine && how == Ended::kExited && status != 0 && !lost && !crashes.Crashed(kCrashWaitSeconds).empty()) {
-    std::fprintf(stderr, "%s (status %d)\n", CrashWords("ovlaunch: " + command[0], "").c_str(), status);
+    std::fprintf(stderr, "%s\n", ProgramCrashWords("ovlaunch: " + command[0], status).c_str());
   }
   if (how == Ended::kStopped) status = StoppedStatus();
   session.Leave();

@@ -313,7 +313,8 @@ bool WineSession::StartWineOnceMore(double bound, bool fresh, std::string* error
 }
 
 std::string WineSession::SetUpStamp() const {
-  return "set up; on a program's fault Wine starts: " + CrashCommand(ThisLauncher()) + "\n";
+  return "set up; on a program's fault Wine starts: " + std::string(kCrashCommand) + ", a link to " + ThisLauncher() +
+         "\n";
 }
 
 bool WineSession::SetUp() const { return Exists(paths_.stamp) && FileBytes(paths_.stamp) == SetUpStamp(); }
@@ -334,14 +335,20 @@ bool WineSession::PreparePrefix(bool first, std::string* error) {
   // which reads the registry from disk without it.
   const std::vector<std::pair<pid_t, std::string>> server = ServersNow(paths_);
   // On a program's fault Wine starts no debugger, which would hold the program until somebody
-  // ended it: it starts this launcher, which notes the crash and returns, and the program ends
-  // at once (Auto 1: without asking). Where the launcher cannot be named, it starts nothing and
-  // the program ends alike. Then windows not managed by a window manager (there is none): Wine
-  // otherwise waits two seconds for one each time a window is hidden (measured). That value
-  // goes last: the write-out is checked by it.
+  // ended it: it starts this launcher, through the prefix's link to it, which notes the crash
+  // and returns, and the program ends at once (Auto 1: without asking first, which Wine does in
+  // a message box nobody answers where the program has loaded user32). Where the launcher
+  // cannot be named, it starts nothing and the program ends alike. Then windows not managed by
+  // a window manager (there is none): Wine otherwise waits two seconds for one each time a
+  // window is hidden (measured). That value goes last: the write-out is checked by it.
+  std::string why;
+  if (!LinkCrashCommand(paths_.prefix, ThisLauncher(), &why)) {
+    *error = "Wine's prefix in " + paths_.prefix + " could not be set up (" + why + ")";
+    return failed();
+  }
   const std::vector<std::vector<std::string>> values = {
       {kFaultKey, "Auto", "1"},
-      {kFaultKey, "Debugger", CrashCommand(ThisLauncher())},
+      {kFaultKey, "Debugger", kCrashCommand},
       {"HKCU\\Software\\Wine\\X11 Driver", "Managed", "N"},
   };
   Ended how = Ended::kExited;

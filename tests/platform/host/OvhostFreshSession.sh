@@ -18,6 +18,14 @@
 # - a prefix whose set-up was stopped, and one an older tree made without the mark of a
 #   finished set-up, are made anew, each with its own words, and the run that makes one anew
 #   has a display that is its keeper's and up;
+# - a prefix the release before set up (its mark names no command, and Wine's own debugger
+#   would hold a program that faults) is made anew with its words, and a program that faults
+#   there then ends at once, told as a crash;
+# - a launcher in a folder named outside ASCII, and one in a folder named with a quote, a
+#   backslash, a percent sign and a byte that is not UTF-8, set the prefix up under the C
+#   locale, and a program that faults there ends at once, told as a crash, under the C locale
+#   and under C.UTF-8; the tree's own launcher then makes anew the prefix another launcher set
+#   up, with its words, and tells a crash there;
 # - a KILL to Wine's server as the set-up writes its registry (while reg add runs, and just
 #   before it starts) fails the run within seconds with words that say so and that the
 #   session's next first run makes the prefix anew, and leaves nothing running; so does a
@@ -58,11 +66,12 @@
 # Every wait is for a state, bounded in time.
 # Usage: OvhostFreshSession.sh <run.sh> <wine-run.sh> <build's prefix> <ovhost.exe> <format plug-in>
 #        <file.vxl> <Google Test program> <scratch folder> <image.png> <press_dialog.exe>
+#        <faulting program>
 set -um  # each run in a process group of its own, which an interrupt is sent to
 # The session has a display of its own: a prefix being made, and a run held stopped, never
 # stand in the way of the windows other tests show.
 unset DISPLAY
-run=$1 wine_run=$2 build_prefix=$3 ovhost=$4 plugin=$5 vxl=$6 gtest=$7 folder=$8 image=$9 press_dialog=${10}
+run=$1 wine_run=$2 build_prefix=$3 ovhost=$4 plugin=$5 vxl=$6 gtest=$7 folder=$8 image=$9 press_dialog=${10} faulting=${11}
 tree="$folder/tree"
 prefix="$tree/build/win64/wineprefix"
 session="$tree/build/win64/wine-session"  # where Wine's server keeps its folder (its tmp)
@@ -192,6 +201,47 @@ grep -q "was made without the mark of a finished set-up (by an earlier version o
 session_display_is "$(cat "$folder/held-display")" ||
   fail "the run that made the prefix anew has the display '$(cat "$folder/held-display")', which is not its keeper's and up"
 end_held_run
+
+# A program that faults, run in the prefix by a launcher (under the environment given): it
+# ends with a page fault's status within its bound, told as a crash. The bound is a minute: a
+# debugger holding it would show as that.
+faults_told() {  # what, launcher, [NAME=value...]
+  local what=$1 launcher=$2 started=$SECONDS
+  shift 2
+  status=0
+  env "$@" timeout -k 10 300 "$launcher" run "$prefix" --timeout 60 --wine -- "$faulting" >"$folder/crash.log" 2>&1 ||
+    status=$?
+  cat "$folder/crash.log"
+  [ $status -eq 5 ] && grep -qF "faulting_program.exe crashed (its fault as Wine tells it is above); no debugger is started in this session, so it ended at once (status 5)" "$folder/crash.log" ||
+    fail "$what ended with status $status after $((SECONDS - started)) s, not told as a crash"
+}
+moved="was set up by an earlier version of this tree, or where the tree was before it moved"
+# A prefix the release before set up: its mark names no command, its registry has Wine's own
+# debugger start on a fault (which holds the program), and it has no link to the launcher.
+# (The prefix's files are the build's, linked: each is replaced, never written in place.)
+copy_prefix
+rm -f "$prefix/ov-prefix-set-up" "$prefix/drive_c/ovlaunch"
+: >"$prefix/ov-prefix-set-up"
+sed -i 's/^"Debugger"=.*/"Debugger"="winedbg --auto %ld %ld"/' "$prefix/system.reg"
+grep -qxF '"Debugger"="winedbg --auto %ld %ld"' "$prefix/system.reg" || fail "the registry of the release before was not made"
+faults_told "a program that faults in a prefix the release before set up" "$tree/build/tools/bin/ovlaunch"
+grep -qF "$moved" "$folder/crash.log" || fail "the prefix the release before set up was not made anew with its words"
+
+# Launchers in folders named outside ASCII, and with a quote, a backslash, a percent sign and
+# a byte that is not UTF-8 (copies), each the first to run in the prefix, under the C locale:
+# they set it up there, with the tree's folder in ASCII. A Debugger value that named the
+# launcher's own path was garbled by the C locale's code page where it was written, and where
+# Wine turned it back to start the launcher, or was left empty.
+for place in тест 'q"b\c 100%'$'\xff'; do
+  mkdir -p "$folder/$place"
+  cp "$tree/build/tools/bin/ovlaunch" "$folder/$place/ovlaunch"
+  for locale in C C.UTF-8; do
+    faults_told "a program that faults under $locale, the prefix set up under C by a launcher in $place" \
+      "$folder/$place/ovlaunch" LC_ALL=$locale
+  done
+done
+faults_told "a program that faults in a prefix another launcher set up" "$tree/build/tools/bin/ovlaunch"
+grep -qF "$moved" "$folder/crash.log" || fail "the prefix another launcher set up was not made anew with its words"
 
 # A set-up whose Wine server is killed as it writes the registry: while reg add runs, and just
 # before it starts, where reg add would start a server anew, without what the prefix's maker

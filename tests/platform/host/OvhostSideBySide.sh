@@ -37,10 +37,13 @@
 # - a file whose name was led elsewhere while its host wrote it is refused where it takes its
 #   name: the run ends with status 1 and the gate's words, says it wrote nothing, and the file
 #   the name now leads to stays as it was;
-# - a program of the session that faults (a test program run as ctest runs it; a host whose
-#   plug-in faults halfway through writing its file) ends its run within seconds, non-zero and
-#   told as a crash, with no debugger of the prefix and nothing of the run left running, the
-#   file the host would have replaced as it was and no temporary file;
+# - a program of the session that faults (a test program run as ctest runs it, as it is and
+#   with user32 loaded; a host whose plug-in faults halfway through writing its file) ends its
+#   run within seconds, non-zero and told as a crash, with no debugger of the prefix and
+#   nothing of the run left running, the file the host would have replaced as it was and no
+#   temporary file; a test program whose child faults and which then ends with status 3 by
+#   itself is told so, not as crashed, and one that fails with status 3 or 5 without a fault
+#   is not told as crashed;
 # - a TERM to a run's process group, while its host works and while it writes its picture,
 #   ends the run within 5 s, leaves no host process of the run, the file it would have
 #   replaced as it was and no temporary file;
@@ -442,30 +445,55 @@ grep -q "cannot write $folder/led/out.png: it changed while its file was written
 ! compgen -G "$folder/led/~ov*" >/dev/null || fail "an open whose name was led elsewhere left $(ls -A "$folder/led")"
 
 # A program that faults ends its run at once, told as a crash: a test program as ctest runs
-# it, and a host whose plug-in faults halfway through writing its file. The runs' own bounds
-# are a minute: a debugger holding the program would show as that.
+# it (as it is, and with user32 loaded, where Wine would ask first), and a host whose plug-in
+# faults halfway through writing its file. A test program whose child faults and which then
+# ends with status 3 by itself is told as that, not as crashed; one that fails with status 3
+# or 5 without a fault is not told as crashed at all. The runs' own bounds are a minute: a
+# debugger holding the program, or a question nobody answers, would show as that.
 debuggers() { processes_with "WINEPREFIX=$prefix" 'winedbg' | grep -v ' ovlaunch '; }
-crashed_within() {  # what, seconds taken, status, log, words...
-  local what=$1 took=$2 status=$3 log=$4
-  shift 4
+ended_within() {  # what, seconds taken, status wanted ("-": any failure), status, log, words (!: not said)...
+  local what=$1 took=$2 wanted=$3 status=$4 log=$5 words
+  shift 5
   cat "$log"
   [ "$took" -lt 30 ] || fail "$what ended $took s after it started"
-  [ "$status" -ne 0 ] && [ "$status" -ne 124 ] || fail "$what ended with status $status"
-  for words in "$@"; do grep -qF -- "$words" "$log" || fail "$what did not say: $words"; done
+  if [ "$wanted" = - ]; then
+    [ "$status" -ne 0 ] && [ "$status" -ne 124 ] || fail "$what ended with status $status"
+  else
+    [ "$status" -eq "$wanted" ] || fail "$what ended with status $status, not $wanted"
+  fi
+  for words in "$@"; do
+    if [ "${words:0:1}" = '!' ]; then
+      ! grep -qF -- "${words:1}" "$log" || fail "$what said: ${words:1}"
+    else
+      grep -qF -- "$words" "$log" || fail "$what did not say: $words"
+    fi
+  done
   [ -z "$(debuggers)" ] || fail "$what left a debugger: $(debuggers)"
 }
 mkdir -p "$folder/crash"
-started=$SECONDS status=0
-OV_WINE_TIMEOUT=60 "$tree/cmake/wine-run.sh" "$prefix" "$faulting" >"$folder/crash.log" 2>&1 || status=$?
-crashed_within "a test program that faults" $((SECONDS - started)) $status "$folder/crash.log" \
-  "wine: Unhandled page fault on write access to 0000000000000000" \
-  "faulting_program.exe crashed (its fault as Wine tells it is above); no debugger is started in this session, so it ended at once"
+fault="wine: Unhandled page fault on write access to 0000000000000000"
+crashed="faulting_program.exe crashed (its fault as Wine tells it is above); no debugger is started in this session, so it ended at once"
+# its arguments | what | status | words
+programs=(
+  "|a test program that faults|5|$fault|$crashed (status 5)"
+  "user32|a test program that faults with user32 loaded|5|USER32 loaded|$fault|$crashed (status 5)"
+  "child|a test program whose child faults, ending with status 3|3|$fault|faulting_program.exe ended with status 3; a process it started crashed (its fault as Wine tells it is above); no debugger is started in this session, so it ended at once|!faulting_program.exe crashed"
+  "exit 3|a test program that fails with status 3 without a fault|3|!crashed"
+  "exit 5|a test program that fails with status 5 without a fault|5|!crashed"
+)
+for row in "${programs[@]}"; do
+  IFS='|' read -r -a fields <<<"$row"
+  read -r -a arguments <<<"${fields[0]}"
+  started=$SECONDS status=0
+  OV_WINE_TIMEOUT=60 "$tree/cmake/wine-run.sh" "$prefix" "$faulting" "${arguments[@]}" >"$folder/crash.log" 2>&1 || status=$?
+  ended_within "${fields[1]}" $((SECONDS - started)) "${fields[2]}" $status "$folder/crash.log" "${fields[@]:3}"
+done
 cp "$folder/camera.vxl" "$folder/crash/kept.vxl"
 started=$SECONDS status=0
 (cd "$(dirname "$probe")" && OVHOST_TIMEOUT=60 OV_PROBE_SCENARIO=fault-writing \
   "$run" ovhost save "./$(basename "$probe")" "$folder/whole.png" "$folder/crash/kept.vxl") >"$folder/crash.log" 2>&1 ||
   status=$?
-crashed_within "a host whose plug-in faults" $((SECONDS - started)) $status "$folder/crash.log" \
+ended_within "a host whose plug-in faults" $((SECONDS - started)) - $status "$folder/crash.log" \
   "ovhost: the host crashed (Wine: Unhandled page fault on write access to 0000000000000000 at address " \
   "); no debugger is started in this session, so it ended at once" "its output was not written"
 cmp -s "$folder/crash/kept.vxl" "$folder/camera.vxl" || fail "the file a host that crashed would have replaced changed"

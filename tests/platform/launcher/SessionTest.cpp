@@ -478,15 +478,30 @@ TEST_F(SessionFolder, AProgramThatEndedHadLostItsServerOnlyWhenNoServerOfThePref
   EXPECT_TRUE(watch.Gone()) << "not gone at its end once no server of the prefix runs";
 }
 
-// What Wine starts on a fault names this launcher by a Windows path, its percent signs kept
-// from Wine's formatting, or nothing where a Windows command line cannot carry the path; Wine's
-// words on a fault are read from the line it writes.
+// What Wine starts on a fault is the prefix's link to this launcher, by its path on drive C:
+// in ASCII, which no locale changes; the link holds any launcher's path as it is (quotes,
+// backslashes, percent signs and bytes that are not UTF-8 included), replaces an earlier link
+// and nothing else. Wine's words on a fault are read from the line it writes.
 TEST(Crashes, WhatWineStartsOnAFaultAndWhatItSays) {
-  EXPECT_EQ(CrashCommand("/work/tree/build/tools/bin/ovlaunch"),
-            "\"Z:\\work\\tree\\build\\tools\\bin\\ovlaunch\" crashed %ld");
-  EXPECT_EQ(CrashCommand("/a 100%/ovlaunch"), "\"Z:\\a 100%%\\ovlaunch\" crashed %ld");
-  for (const char* cannot : {"", "relative/ovlaunch", "/a\"b/ovlaunch", "/a\\b/ovlaunch", "/a\xff/ovlaunch"})
-    EXPECT_EQ(CrashCommand(cannot), "") << cannot;
+  EXPECT_EQ(std::string(kCrashCommand), "C:\\ovlaunch crashed %ld");
+  for (unsigned char c : std::string(kCrashCommand)) EXPECT_LT(c, 0x80) << kCrashCommand;
+  const fs::path prefix = testing::ScratchFolder("ov-crash-link");
+  fs::create_directories(prefix / "drive_c");
+  const fs::path link = prefix / kCrashLink;
+  EXPECT_EQ(link, prefix / "drive_c" / "ovlaunch");
+  std::string error;
+  for (const std::string launcher : {"/work/tree/build/tools/bin/ovlaunch", "/a \"q\"\\b 100%/\xd1\x82\xff/ovlaunch"}) {
+    EXPECT_TRUE(LinkCrashCommand(prefix.string(), launcher, &error)) << error;
+    EXPECT_EQ(fs::read_symlink(link).string(), launcher);
+  }
+  // Without the launcher's path, no link: Wine starts nothing.
+  EXPECT_TRUE(LinkCrashCommand(prefix.string(), "", &error)) << error;
+  EXPECT_FALSE(fs::is_symlink(link));
+  std::ofstream(link) << "a file of somebody's";
+  EXPECT_FALSE(LinkCrashCommand(prefix.string(), "/work/tree/build/tools/bin/ovlaunch", &error));
+  EXPECT_NE(error.find("is not the link Wine is to start on a fault"), std::string::npos) << error;
+  EXPECT_EQ(testing::FileContents(link), "a file of somebody's");
+  fs::remove_all(prefix);
   const std::string line =
       "wine: Unhandled page fault on write access to 0000000000000000 at address 0000000140007C94 (thread 010c), "
       "starting debugger...";
@@ -495,6 +510,29 @@ TEST(Crashes, WhatWineStartsOnAFaultAndWhatItSays) {
   EXPECT_TRUE(WineFaultLine(line));
   EXPECT_FALSE(WineFaultLine("wine: could not load kernel32.dll"));
   EXPECT_EQ(WineFaultWords("wine: Unhandled but not Wine's line\n"), "");
+}
+
+// A program that ended with a failure after a crash was told: told as crashed itself when its
+// status is the one a fault Wine names gives it (the code's low byte), else as ended by itself
+// after a process it started crashed.
+TEST(Crashes, AProgramIsToldAsCrashedWhenAFaultEndedIt) {
+  const std::string itself = "crashed (its fault as Wine tells it is above); no debugger is started in this session, "
+                             "so it ended at once (status ";
+  const std::string started = "a process it started crashed (its fault as Wine tells it is above); no debugger is "
+                              "started in this session, so it ended at once";
+  const struct {
+    int status;
+    std::string words;
+  } cases[] = {
+      {5, "x.exe " + itself + "5)"},                 // 0xC0000005, a page fault
+      {253, "x.exe " + itself + "253)"},             // 0xC00000FD, a stack overflow
+      {29, "x.exe " + itself + "29)"},               // 0xC000001D, an illegal instruction
+      {148, "x.exe " + itself + "148)"},             // 0xC0000094, a division by zero
+      {3, "x.exe ended with status 3; " + started},  // abort(), or the program's own
+      {1, "x.exe ended with status 1; " + started},
+      {4, "x.exe ended with status 4; " + started},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ProgramCrashWords("x.exe", c.status), c.words) << c.status;
 }
 
 // A run reads the crashes told through its pipe once its program has ended: at once when every
