@@ -153,6 +153,7 @@ int RunOvhost(const std::string& prefix, const std::string& host, std::vector<st
   CrashPipe crashes;
   options.passFd = crashes.given();
   options.passAs = kCrashFd;
+  options.fixedLayout = true;
   const pid_t pid = Spawn(argv, options, &error);
   crashes.Started();
   if (errorFd >= 0) close(errorFd);
@@ -222,6 +223,7 @@ int RunInSession(const std::string& prefix, double seconds, bool wine, const std
   if (wine) {
     options.passFd = crashes.given();
     options.passAs = kCrashFd;
+    options.fixedLayout = true;
   }
   const pid_t pid = Spawn(argv, options, &error);
   crashes.Started();
