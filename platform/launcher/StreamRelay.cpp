@@ -96,7 +96,8 @@ StreamRelay::StreamRelay(bool wanted) {
 StreamRelay::~StreamRelay() {
   Finish();
   LetGo();
-  for (Stream& s : streams_) close(s.from);
+  for (Stream& s : streams_)
+    if (s.from >= 0) close(s.from);
   for (int fd : stop_)
     if (fd >= 0) close(fd);
 }
@@ -113,7 +114,13 @@ void StreamRelay::Start() {
   try {
     thread_ = std::thread([this] { Relay(); });
   } catch (const std::system_error&) {
-    // Without a thread nothing is read: what the program writes is dropped, the run goes on.
+    // Without a thread nothing would read the pipes, and a program that fills one would wait
+    // for good: they are closed, and what the program writes is dropped.
+    for (Stream& s : streams_) {
+      close(s.from);
+      s.from = -1;
+      s.open = false;
+    }
   }
 }
 
