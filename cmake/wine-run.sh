@@ -5,9 +5,10 @@
 # platform/launcher/WineSession.h), so that the last run to leave, which ends Wine, never ends
 # it mid-run; without DISPLAY it takes the session's display.
 # A program that ends with a failure status is named with its status: one that dies before
-# it prints anything would otherwise leave its test's log empty. A Google Test program that
-# did not finish fails even when Wine's loader ends with status 0, as a program ended from
-# outside may.
+# it prints anything would otherwise leave its test's log empty (the launcher then tells when
+# it ended and Wine's own lines of the run: its errors and the modules its loader loaded). A
+# Google Test program that did not finish fails even when Wine's loader ends with status 0,
+# as a program ended from outside may.
 # Usage: wine-run.sh <wineprefix> <program> [args...]
 prefix=$1
 shift

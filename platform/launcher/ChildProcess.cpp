@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/personality.h>
 #include <sys/prctl.h>
 #include <sys/signalfd.h>
 #include <sys/wait.h>
@@ -139,6 +140,10 @@ pid_t Spawn(const std::vector<std::string>& argv, const SpawnOptions& options, s
       if (flags < 0 || fcntl(options.passFd, F_SETFD, flags & ~FD_CLOEXEC) < 0) FailInChild(report[1]);
     }
     for (const std::string& entry : options.environment) putenv(const_cast<char*>(entry.c_str()));
+    if (options.fixedLayout) {
+      const int now = personality(0xffffffff);
+      if (now != -1) personality(static_cast<unsigned long>(now) | ADDR_NO_RANDOMIZE);
+    }
     execvp(args[0], args.data());
     FailInChild(report[1]);
   }

@@ -40,6 +40,15 @@ struct SpawnOptions {
   bool dieWithParent = true;  // killed when the launcher ends
   int passFd = -1;            // a descriptor given to the child, under its own number
   int passAs = -1;            // or under this one
+  // The child's address space laid out the same on every start (no randomization, which its
+  // own children keep): every Wine program of the session is started so. Debian's Wine has no
+  // preloader to hold the fixed addresses Wine needs before anything else is mapped, and the
+  // heap of Wine's loader, which the kernel starts at random up to 1 GB above the loader (at
+  // 0x7d000000), is in use before Wine maps its shared data at 0x7ffe0000: when it starts in
+  // the 132 KB below that page (once in about 8,000 starts; 6 of 57,000 starts measured) Wine
+  // ends at once with status 1, before the program's code ran, saying so only on its error
+  // channel. Laid out the same, the heap starts right above the loader, far below.
+  bool fixedLayout = false;
 };
 // Starts argv[0] (looked up in PATH) with argv; 0 with why when it cannot be started.
 pid_t Spawn(const std::vector<std::string>& argv, const SpawnOptions& options, std::string* error);

@@ -16,6 +16,7 @@
 #include "platform/launcher/RunReport.h"
 #include "platform/launcher/ServerWatch.h"
 #include "platform/launcher/SmallFiles.h"
+#include "platform/launcher/StreamRelay.h"
 #include "platform/launcher/WineSession.h"
 
 namespace ov::launcher {
@@ -68,13 +69,8 @@ std::string LostServerWords(const SessionPaths& paths, const std::string& progra
 std::string ErrorLines(const std::string& errors, bool wineOnly) {
   auto starts = [](const std::string& line, const char* start) { return line.rfind(start, 0) == 0; };
   auto wine = [&](const std::string& line) { return starts(line, "wine: ") || starts(line, "wineserver: "); };
-  // "0024:fixme:..." and the like
-  auto channel = [&](const std::string& line) {
-    return line.size() > 5 && line.find_first_not_of("0123456789abcdef") == 4 && line[4] == ':' &&
-           (starts(line.substr(5), "fixme:") || starts(line.substr(5), "err:") || starts(line.substr(5), "warn:"));
-  };
   auto chatter = [&](const std::string& line) {
-    return wine(line) || channel(line) || starts(line, "it looks like wine32") || starts(line, "multiarch") ||
+    return wine(line) || WineChannelLine(line) || starts(line, "it looks like wine32") || starts(line, "multiarch") ||
            starts(line, "execute \"dpkg");
   };
   std::string kept;
@@ -153,6 +149,7 @@ int RunOvhost(const std::string& prefix, const std::string& host, std::vector<st
   CrashPipe crashes;
   options.passFd = crashes.given();
   options.passAs = kCrashFd;
+  options.fixedLayout = true;
   const pid_t pid = Spawn(argv, options, &error);
   crashes.Started();
   if (errorFd >= 0) close(errorFd);
@@ -225,13 +222,23 @@ int RunInSession(const std::string& prefix, double seconds, bool wine, const std
   std::string error;
   // A crash of a Wine program is told through the pipe it holds (see CrashNotes.h).
   CrashPipe crashes;
+  // Wine's own lines of the run are kept aside, for a program that ends before it says a word.
+  StreamRelay relay(wine);
   SpawnOptions options;
   if (wine) {
     options.passFd = crashes.given();
     options.passAs = kCrashFd;
+    options.fixedLayout = true;
   }
+  if (relay.active()) {
+    options.output = relay.output();
+    options.error = relay.error();
+    options.environment = {std::string("WINEDEBUG=") + kKeptWineDebug};
+  }
+  const double started = Now();
   const pid_t pid = Spawn(argv, options, &error);
   crashes.Started();
+  relay.Start();
   if (pid == 0) {
     std::fprintf(stderr, "ovlaunch: %s\n", error.c_str());
     return 127;
@@ -239,6 +246,9 @@ int RunInSession(const std::string& prefix, double seconds, bool wine, const std
   Ended how = Ended::kExited;
   bool lost = false;
   int status = wine ? AwaitWineProgram(session.paths(), pid, seconds, 10, &how, &lost) : AwaitChild(pid, seconds, 10, &how);
+  const double took = Now() - started;
+  // The program's last words come before the launcher's.
+  relay.Finish();
   if (lost) {
     std::fprintf(stderr, "ovlaunch: %s\n", LostServerWords(session.paths(), command[0]).c_str());
     status = 1;
@@ -249,7 +259,11 @@ int RunInSession(const std::string& prefix, double seconds, bool wine, const std
   } else if (wine && how == Ended::kExited && status != 0 && !lost && !crashes.Crashed(kCrashWaitSeconds).empty()) {
     std::fprintf(stderr, "%s\n", ProgramCrashWords("ovlaunch: " + command[0], status).c_str());
   }
-  if (how == Ended::kStopped) status = StoppedStatus();
+  if (how == Ended::kStopped) {
+    status = StoppedStatus();
+  } else if (status != 0 && relay.active() && !relay.printed()) {
+    std::fprintf(stderr, "ovlaunch: %s\n", EndedSilentWords(command[0], took, relay).c_str());
+  }
   session.Leave();
   return status;
 }

@@ -5,7 +5,9 @@
 //       ./ovhost's run (see HostRun.h)
 //   ovlaunch run <prefix> [--timeout S] [--wine] -- <command...>
 //       a command in the session, under Wine's loader with --wine, stopped after S seconds
-//       (no bound without --timeout, or with 0)
+//       (no bound without --timeout, or with 0); under Wine's loader, a program that ends
+//       with a failure before it printed anything is told with Wine's own lines of its run
+//       (see StreamRelay.h)
 //   ovlaunch keep-display <prefix>
 //       the session's display (started by a run that needs it)
 //   ovlaunch crashed <process>

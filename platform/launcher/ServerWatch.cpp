@@ -110,7 +110,9 @@ int RunWineProgram(const SessionPaths& paths, const std::vector<std::string>& ar
                    double seconds, Ended* how, bool* lost, std::string* error) {
   *how = Ended::kExited;
   *lost = false;
-  const pid_t pid = Spawn(argv, options, error);
+  SpawnOptions fixed = options;
+  fixed.fixedLayout = true;
+  const pid_t pid = Spawn(argv, fixed, error);
   return pid == 0 ? 127 : AwaitWineProgram(paths, pid, seconds, 5, how, lost);
 }
 

@@ -61,6 +61,10 @@
 # - a Windows program started through cmake/wine-run.sh outlives an ./ovhost run beside it
 #   that is the last of the session's runs to leave: the program is held stopped while the
 #   run starts and ends, and must then finish its output;
+# - every Wine program of the session (an ./ovhost run's host, a program started through
+#   wine-run.sh) has its address space laid out the same on every start: the loader's heap
+#   right above the loader, never where the kernel would put it at random, up to 1 GB above,
+#   over the fixed addresses Wine then needs (once in a few thousand starts it ended Wine);
 # - a Google Test program whose Wine server is ended under it (as the last run to leave ends
 #   it) fails through wine-run.sh, whatever status Wine's loader gives.
 # Every wait is for a state, bounded in time.
@@ -86,6 +90,16 @@ end_prefix_processes() { local pid; for pid in $(prefix_processes | cut -d' ' -f
 none_of_the_prefix() { [ -z "$(prefix_processes)" ]; }
 # Whether a process of the prefix runs whose command line holds a text.
 prefix_runs() { prefix_processes | grep -qF -- "$1"; }
+# Whether the heap of process pid starts right above its program's image (its highest page),
+# where the kernel puts it when it lays the process out the same on every start; at random it
+# starts anywhere up to 1 GB above (the heap's start is the 47th field of its stat).
+heap_above_image() {  # pid
+  local image end start
+  image=$(readlink "/proc/$1/exe") || return 1
+  end=$(awk -v image="$image" '$6 == image { split($1, range, "-"); end = range[2] } END { print end }' "/proc/$1/maps")
+  start=$(awk '{ sub(/.*\) /, ""); print $45 }' "/proc/$1/stat")
+  [ -n "$end" ] && [ -n "$start" ] && [ $((16#$end)) -eq "$start" ]
+}
 # Whatever happens, nothing of the scratch session is left running: its server and its display.
 leave_nothing() {
   local number pid
@@ -651,6 +665,12 @@ held_run=$!
 wait_for 120 host_writing "$folder" || fail "the run under tA never started writing"
 held=$(host_process "$folder/tmpdir\.png")
 [ -n "$held" ] && kill -STOP "$held" || fail "no host process to hold stopped"
+# (the instrument tells a heap put at random: this script's own sleep's)
+sleep 60 &
+randomized=$!
+! heap_above_image $randomized || fail "heap_above_image finds the heap of a process laid out at random right above its image"
+kill $randomized
+heap_above_image "$held" || fail "the host of an ./ovhost run has its heap at random, not right above Wine's loader"
 TMPDIR="$folder/tB" info_works "a run under tB beside the first under tA"
 [ -z "$held" ] || kill -CONT "$held"
 status=0
@@ -721,6 +741,7 @@ beside=$!
 wait_for 120 host_writing "$folder" || fail "the program started through wine-run.sh never started writing"
 held=$(host_process "$folder/beside\.png")
 [ -n "$held" ] && kill -STOP "$held" || fail "no host process to hold stopped"
+heap_above_image "$held" || fail "the program started through wine-run.sh has its heap at random, not right above Wine's loader"
 info_works "the ./ovhost run beside a program started through wine-run.sh"
 [ -z "$held" ] || kill -CONT "$held"
 status=0
