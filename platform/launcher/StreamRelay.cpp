@@ -211,6 +211,10 @@ void StreamRelay::Put(Stream* s, const std::string& bytes) {
     const ssize_t n = write(s->to, bytes.data() + at, bytes.size() - at);
     if (n > 0) {
       at += std::size_t(n);
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // A stream its reader set not to wait: it waits here instead, as the program would have.
+      pollfd ready{s->to, POLLOUT, 0};
+      poll(&ready, 1, -1);
     } else if (n < 0 && errno != EINTR) {
       s->to = -1;  // nobody reads it any longer: what comes is dropped, the program goes on
     }

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -128,6 +129,44 @@ TEST(StreamRelay, ABegunLineOfTheProgramsPassesAtOnce) {
     Write(o, seen == "progress 50 %" ? " seen\n" : " not seen\n");
   });
   EXPECT_EQ(r.out, "progress 50 % seen\n");
+}
+
+// Where the log is a pipe set not to wait (its reader's choice) and read slowly, the relay waits
+// for room as the program would have: every byte reaches the reader.
+TEST(StreamRelay, APipeThatDoesNotWaitGetsEveryByte) {
+  int log[2];
+  ASSERT_EQ(pipe(log), 0);
+  std::string written;
+  for (int i = 0; i < 20000; ++i) written += "line " + std::to_string(i) + " of the program\n";
+  const pid_t child = fork();
+  if (child == 0) {
+    close(log[0]);
+    dup2(log[1], 1);
+    dup2(log[1], 2);
+    fcntl(1, F_SETFL, fcntl(1, F_GETFL) | O_NONBLOCK);
+    StreamRelay relay(true);
+    if (!relay.active()) _exit(3);
+    const int programOut = dup(relay.output());
+    relay.Start();
+    for (std::size_t at = 0; at < written.size(); at += 4096)
+      if (write(programOut, written.data() + at, std::min<std::size_t>(4096, written.size() - at)) <= 0) _exit(4);
+    close(programOut);
+    relay.Finish();
+    _exit(0);
+  }
+  close(log[1]);
+  std::string read;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(log[0], buffer, sizeof buffer)) > 0;) {
+    read.append(buffer, std::size_t(n));
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  close(log[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(read.size(), written.size());
+  EXPECT_TRUE(read == written);
 }
 
 }  // namespace
