@@ -189,14 +189,17 @@ ovhost_build_starts() {
   mkdir -p "$ROOT/build" && : >"$BUILT.$$" && trap 'rm -f "$BUILT.$$"' EXIT
 }
 ovhost_build_done() { mv -f "$BUILT.$$" "$BUILT"; }
-# Whether anything in the tree but its builds and git's own files changed since that build: a
-# file edited, added, removed or moved in changes the time of its status, or its folder's. No
-# note of the build, or a tree that cannot be looked through, counts as changed.
+# What a build of what ./ovhost runs does not read: the builds, git's own files, and the tests
+# and benchmarks (their programs are not among what ./ovhost runs). Left out of the looks below,
+# which every run of ./ovhost makes: the tests are near half the tree.
+NOT_BUILT=(\( -path "$ROOT/build" -o -path "$ROOT/.git" -o -path "$ROOT/tests" -o -path "$ROOT/bench" \) -prune)
+# Whether anything else in the tree changed since that build: a file edited, added, removed or
+# moved in changes the time of its status, or its folder's. No note of the build, or a tree that
+# cannot be looked through, counts as changed.
 tree_changed() {
   local found
   [ -f "$BUILT" ] || return 0
-  found=$(find "$ROOT" \( -path "$ROOT/build" -o -path "$ROOT/.git" \) -prune -o -cnewer "$BUILT" -print -quit 2>/dev/null) ||
-    return 0
+  found=$(find "$ROOT" "${NOT_BUILT[@]}" -o -cnewer "$BUILT" -print -quit 2>/dev/null) || return 0
   [ -n "$found" ]
 }
 # Files that came in keeping an older time than the build's (moved in, unpacked, or in a folder
@@ -204,10 +207,8 @@ tree_changed() {
 touch_moved_in() {
   local moved=()
   [ -f "$BUILT" ] || return 0
-  mapfile -d '' moved < <(find "$ROOT" \( -path "$ROOT/build" -o -path "$ROOT/.git" \) -prune -o \
-    -cnewer "$BUILT" ! -newer "$BUILT" -print0)
-  [ ${#moved[@]} -eq 0 ] ||
-    find "${moved[@]}" \( -path "$ROOT/build" -o -path "$ROOT/.git" \) -prune -o -type f ! -newer "$BUILT" -exec touch -c -- {} +
+  mapfile -d '' moved < <(find "$ROOT" "${NOT_BUILT[@]}" -o -cnewer "$BUILT" ! -newer "$BUILT" -print0)
+  [ ${#moved[@]} -eq 0 ] || find "${moved[@]}" "${NOT_BUILT[@]}" -o -type f ! -newer "$BUILT" -exec touch -c -- {} +
 }
 ovhost_built() {
   local plugins="$ROOT/build/win64/plugins"

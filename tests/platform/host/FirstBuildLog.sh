@@ -9,7 +9,8 @@
 # - a run of a tree whose sources changed since (a file edited, one added, one removed, an older
 #   file moved in, a folder of older files moved in, an older file copied over one keeping its
 #   time) rebuilds and says so, then runs the host; a file that came in with an older time is
-#   given one after what the last build made, so that ninja sees it;
+#   given one after what the last build made, so that ninja sees it; a change to the tests
+#   alone, which ./ovhost does not run, builds nothing;
 # - a rebuild that fails says so, ends non-zero and runs nothing, and the next run builds again;
 # - a change made while a build runs is built by the next run;
 # - two runs started at once after a change make one build: the second waits for the first's
@@ -31,7 +32,8 @@ rm -rf "$folder"
 mkdir -p "$tree" "$folder/bin" "$folder/outside/folder"
 cp "$run" "$tree/run.sh"
 # Files of the tree and files to move in later, older than every build.
-mkdir -p "$tree/src"
+mkdir -p "$tree/src" "$tree/tests"
+echo 'int t;' >"$tree/tests/t.cpp"
 echo 'int a;' >"$tree/src/a.cpp"
 echo 'int b;' >"$tree/src/b.cpp"
 echo 'int old;' >"$folder/outside/old.cpp"
@@ -178,6 +180,10 @@ check "an older file copied over a source, keeping its time" rebuilt
 [ "$tree/src/a.cpp" -nt "$built" ] || fail "the older file copied over a source is not newer than what the build made"
 ovhost_run
 check "a tree unchanged since files were moved in" none
+past_build
+echo '// edited' >>"$tree/tests/t.cpp"
+ovhost_run
+check "a test edited" none
 
 past_build
 echo '// edited again' >>"$tree/src/a.cpp"
